@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace bootwell {
+
+// The server compares names folding only A-Z onto a-z: bytes of 128 and
+// above are text in whatever code page the server runs in, and folding
+// them would make two different names equal.
+char FoldAsciiCase(char c);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+
+}  // namespace bootwell

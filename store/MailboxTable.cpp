@@ -1,0 +1,144 @@
+#include "MailboxTable.h"
+
+#include "AsciiText.h"
+#include "DecimalText.h"
+#include "Md5Digest.h"
+#include "PrimaryDomain.h"
+#include "RecordWalk.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view MailboxContainer = "user";
+constexpr std::string_view UserAliasContainer = "useralias";
+constexpr std::string_view GroupContainer = "group";
+constexpr std::string_view NameField = "name";
+constexpr std::string_view AliasNameField = "aliasname";
+constexpr std::string_view DomainFieldName = "domain";
+constexpr std::string_view DigestPrefix = "{md5}";
+
+// An empty domain, stored or asked for, means the primary domain.
+std::string_view ResolveDomain(std::string_view domain, std::string_view primary)
+{
+    return domain.empty() ? primary : domain;
+}
+
+bool IsEntry(std::string_view storedName, std::string_view storedDomain, std::string_view name,
+             std::string_view domain)
+{
+    return EqualsIgnoringAsciiCase(storedName, name) && EqualsIgnoringAsciiCase(storedDomain, domain);
+}
+
+// Mailbox and user-alias items are read the way the server writes them:
+// the domain is only looked for after the name.
+bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_view nameField, std::string_view name,
+                    std::string_view domain)
+{
+    const std::string primary(PrimaryDomain::Get());
+    const std::string_view wanted = ResolveDomain(domain, primary);
+    return VisitRecords(file, container, [&](MarkupDocument& document) {
+        document.ClearChild();
+        const std::string storedName = FindFieldText(document, nameField).value_or(std::string());
+        const std::optional<std::string> storedDomain = FindFieldText(document, DomainFieldName);
+        const std::string_view resolved = storedDomain ? ResolveDomain(*storedDomain, primary) : std::string_view();
+        return IsEntry(storedName, resolved, name, wanted);
+    });
+}
+
+std::string StoredPassword(std::string_view password)
+{
+    if (StartsWithIgnoringAsciiCase(password, DigestPrefix)) {
+        return std::string(password);
+    }
+    return std::string(DigestPrefix) + Md5Hex(password);
+}
+
+}  // namespace
+
+MailboxTable::MailboxTable(std::string_view installDir) : ConfigFile(installDir, FileName) {}
+
+bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
+{
+    return FindKeyedEntry(*this, MailboxContainer, NameField, name, domain);
+}
+
+bool MailboxTable::FindUserAlias(std::string_view name, std::string_view domain)
+{
+    return FindKeyedEntry(*this, UserAliasContainer, AliasNameField, name, domain);
+}
+
+bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
+{
+    const std::string primary(PrimaryDomain::Get());
+    const std::string_view wanted = ResolveDomain(domain, primary);
+    return VisitRecords(*this, GroupContainer, [&](MarkupDocument& document) {
+        std::string storedName;
+        std::string storedDomain;
+        // Group items are matched by field name in any case and any order;
+        // a repeated field counts with its last value.
+        VisitFields(document, [&](std::string_view fieldName) {
+            if (EqualsIgnoringAsciiCase(fieldName, NameField)) {
+                storedName = document.ChildData();
+            } else if (EqualsIgnoringAsciiCase(fieldName, DomainFieldName)) {
+                storedDomain = ResolveDomain(document.ChildData(), primary);
+            }
+        });
+        return IsEntry(storedName, storedDomain, name, wanted);
+    });
+}
+
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record) { return AddMailbox(record, std::time(nullptr)); }
+
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now)
+{
+    const std::string_view name = record.name.View();
+    const std::string_view domain = record.domain.View();
+    if (FindMailbox(name, domain)) {
+        return AddMailboxResult::MailboxExists;
+    }
+    if (FindUserAlias(name, domain)) {
+        return AddMailboxResult::UserAliasExists;
+    }
+    if (FindGroup(name, domain)) {
+        return AddMailboxResult::GroupExists;
+    }
+
+    // The server keeps the primary domain's mailboxes without a domain.
+    const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
+    const std::vector<std::pair<std::string_view, std::string>> fields = {
+        {"name", std::string(name)},
+        {"domain", inPrimaryDomain ? std::string() : std::string(domain)},
+        {"password", StoredPassword(record.password.View())},
+        {"fullname", std::string(record.fullname.View())},
+        {"description", std::string(record.description.View())},
+        {"authtype", WriteDecimal(record.authtype)},
+        {"accoutstatus", WriteDecimal(record.accoutstatus)},
+        {"remotecontrol", WriteDecimal(record.remotecontrol)},
+        {"sendcontrol", WriteDecimal(record.sendcontrol)},
+        {"recvcontrol", WriteDecimal(record.recvcontrol)},
+        {"mailquota", WriteDecimal(record.mailquota)},
+        {"mailtotallimit", WriteDecimal(record.mailtotallimit)},
+        {"warninglimit", WriteDecimal(record.warninglimit)},
+        {"autoreplystatus", WriteDecimal(record.autoreplystatus)},
+        {"forwardaddr", std::string(record.forwardaddr.View())},
+        {"savecopy", WriteDecimal(record.savecopy)},
+        {"lastvisittime", WriteDecimal(static_cast<uint32_t>(now))},
+    };
+
+    if (!OpenContainer(MailboxContainer)) {
+        return AddMailboxResult::Failed;
+    }
+    AppendRecord(RecordElement);
+    MarkupDocument& document = Document();
+    for (const auto& [fieldName, value] : fields) {
+        document.AddChild(fieldName, value);
+    }
+    return Save() ? AddMailboxResult::Added : AddMailboxResult::Failed;
+}
+
+}  // namespace bootwell
