@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// Where and how the server is installed, gathered once at start-up.
+struct InstallContext {
+    std::string InstallDir;    // ends with the platform's separator
+    std::string HostName;
+    std::string HostAddress;   // dotted IPv4
+    std::string LanguageName;  // base name of the language file
+};
+
+// The places Locate asks. Tests replace them so that no answer depends on
+// the machine the tests run on.
+struct LocateSources {
+    // The running executable's full path; nullopt when it cannot be had.
+    std::function<std::optional<std::string>()> executablePath;
+    // The local host's name; nullopt when the call fails.
+    std::function<std::optional<std::string>()> hostName;
+    // The first IPv4 address of a name, in network byte order; nullopt
+    // when the name does not resolve.
+    std::function<std::optional<uint32_t>(std::string_view)> resolveIpv4;
+    // Where the server's registry values live on this platform.
+    std::string registryFile;
+
+    static LocateSources System();
+};
+
+class ServerInstall {
+public:
+    static constexpr std::string_view RegistryKey = "SOFTWARE\\Bellwick\\Server";
+    static constexpr std::string_view DefaultLanguage = "english";
+    static constexpr std::string_view FallbackHostName = "localhost";
+#ifdef _WIN32
+    static constexpr std::string_view DefaultInstallDir = "C:\\Program Files\\Bellwick\\server";
+    static constexpr char Separator = '\\';
+#else
+    static constexpr std::string_view DefaultInstallDir = "/opt/bellwick/server";
+    static constexpr std::string_view DefaultRegistryFile = "/etc/bellwick/registry.ini";
+    static constexpr char Separator = '/';
+#endif
+
+    // Never fails: every value has its fallback. As its last step it loads
+    // PrimaryDomain from the installation's domain.cfg.
+    static InstallContext Locate(const LocateSources& sources = LocateSources::System());
+};
+
+// The string value of the server's registry key; "" when the key or the
+// value cannot be read. Only reads. On Linux the key is a section of an INI
+// file at registryFile.
+std::string ReadServerRegistryValue(std::string_view keyPath, std::string_view valueName,
+                                    std::string_view registryFile);
+
+}  // namespace bootwell

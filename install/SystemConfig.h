@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// Where one of the server's services listens.
+struct ServiceEndpoint {
+    std::string BindAddress = "0.0.0.0";  // at most 64 characters
+    int32_t Port = 0;                     // 0: not configured
+};
+
+// The server's global settings in "system.cfg". Each call reads the file
+// anew and keeps nothing.
+class SystemConfig {
+public:
+    static constexpr std::string_view FileName = "system.cfg";
+
+    explicit SystemConfig(std::string_view installDir);
+
+    // Always overwrites the endpoint; false when the file has no service
+    // table (the endpoint then holds "0.0.0.0" and 0).
+    bool ReadServiceEndpoint(std::string_view serviceName, ServiceEndpoint& endpoint) const;
+    // Sets sendauth and, when given, bouncemailaddress in smtpoption/option.
+    bool SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace bootwell
