@@ -1,0 +1,44 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace bootwell {
+
+// A blocking IPv4 TCP client with optional TLS. Every failing step throws
+// a constant text naming it ("Create", "Connect", "Receive timeout", ...);
+// every wait is bounded by the time-out.
+class ClientSocket {
+public:
+    static constexpr int DefaultTimeoutSeconds = 120;
+
+    ClientSocket() = default;
+    // Aborts whatever is still open, so no descriptor or TLS object leaks.
+    virtual ~ClientSocket();
+
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+
+    void Create(int type, int timeoutSeconds, bool sslMode);
+    void InitSsl(bool clientMode, const char* certificateFile, const char* keyFile);
+    void Connect(const sockaddr_in& address);
+    void Send(const char* data, std::size_t length);
+    // Bytes received; 0 when the peer closed the connection.
+    std::size_t Receive(char* buffer, std::size_t capacity);
+    void Close();
+    void Abort() noexcept;
+    void ReleaseSsl() noexcept;
+
+private:
+    int handle_ = -1;
+    int timeoutSeconds_ = DefaultTimeoutSeconds;
+    bool sslMode_ = false;
+    SSL_CTX* sslContext_ = nullptr;
+    SSL* ssl_ = nullptr;
+};
+
+}  // namespace bootwell
