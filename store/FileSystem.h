@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace bootwell {
+
+// The file-system calls the store makes, behind one seam so that tests can
+// make any single step fail. Each member does what the POSIX call of that
+// name does: it returns the call's result and leaves the reason in errno.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual int Open(const char* path, int flags, mode_t mode = 0);
+    virtual ssize_t Read(int fd, void* buffer, std::size_t count);
+    virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
+    virtual int Fsync(int fd);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+    virtual int Fstat(int fd, struct stat& status);
+    virtual int Lstat(const char* path, struct stat& status);
+    virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
+    virtual int Fchmod(int fd, mode_t mode);
+    virtual int Fchown(int fd, uid_t owner, gid_t group);
+
+    // The instance every store function uses: the real calls, unless a
+    // ScopedFileSystem stands in for them.
+    static FileSystem& Active();
+};
+
+// Makes another FileSystem the active one while it lives.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& replacement);
+    ~ScopedFileSystem();
+
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous_;
+};
+
+}  // namespace bootwell
