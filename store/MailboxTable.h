@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ConfigFile.h"
+#include "MailboxRecord.h"
+
+#include <ctime>
+#include <string_view>
+
+namespace bootwell {
+
+enum class AddMailboxResult {
+    Added = 0,
+    Failed = 1,
+    MailboxExists = 2,
+    UserAliasExists = 3,
+    GroupExists = 4,
+};
+
+// The server's mailboxes, user aliases and groups in "userauth.cfg": three
+// kinds of names that share one name space within a domain. An empty domain
+// stands for the primary domain.
+class MailboxTable : public ConfigFile {
+public:
+    static constexpr std::string_view FileName = "userauth.cfg";
+
+    explicit MailboxTable(std::string_view installDir);
+
+    bool FindMailbox(std::string_view name, std::string_view domain = {});
+    bool FindUserAlias(std::string_view name, std::string_view domain = {});
+    bool FindGroup(std::string_view name, std::string_view domain = {});
+
+    // Stores the password as "{md5}" and its digest unless it already
+    // carries that prefix. `now` is the lastvisittime written.
+    AddMailboxResult AddMailbox(const MailboxRecord& record);
+    AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
+};
+
+}  // namespace bootwell
