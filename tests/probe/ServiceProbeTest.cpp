@@ -1,0 +1,192 @@
+#include "probe/ServiceProbe.h"
+
+#include "tests/probe/OpenDescriptors.h"
+#include "tests/support/LoopbackHandlers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestCertificate.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace bootwell {
+namespace {
+
+using namespace std::string_literals;
+using test::LoopbackHandlers;
+using test::LoopbackServer;
+using test::ServerOptions;
+using test::TestCertificate;
+
+constexpr int ShortTimeout = 1;
+constexpr const char* Loopback = "127.0.0.1";
+
+// Any look-up of a name would leave the machine; the tests answer them here.
+ServiceProbe::Resolver NoResolver()
+{
+    return [](std::string_view host) -> std::optional<uint32_t> {
+        ADD_FAILURE() << "looked up " << host;
+        return std::nullopt;
+    };
+}
+
+ServiceProbe ShortProbe() { return ServiceProbe(ShortTimeout, NoResolver()); }
+
+uint16_t UnusedPort()
+{
+    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(handle);
+    return ntohs(address.sin_port);
+}
+
+TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBanner)
+{
+    const std::string filler(4000, 'x');
+    const struct {
+        const char* service;
+        std::vector<std::string> greeting;
+        bool ours;
+        const char* what;
+    } cases[] = {
+        {"smtp", {"220 mail.example.com Bellwick Server ESMTP ready\r\n"}, true, "banner in the line"},
+        {"smtp", {"220 Bellwick Server\r\n"}, true, "banner alone"},
+        {"smtp", {"220 mail.example.com bellwick server ready\r\n"}, false, "other letter case"},
+        {"smtp", {"220 mail.example.com ESMTP Service ready\r\n"}, false, "another mail server"},
+        {"smtp", {"421 Bellwick Server service not available\r\n"}, true, "unavailable status"},
+        {"SMTP", {"220 Bellwick Server\r\n"}, true, "service name in capitals"},
+        {"pop3", {"+OK Bellwick Server POP3 ready\r\n"}, true, "pop3"},
+        {"Pop3", {"+OK POP3 server ready\r\n"}, false, "another pop3 server"},
+        {"smtp", {"220 mail.example.com ", "Bellwick Server ready\r\n"}, false, "banner in the second piece"},
+        {"smtp", {"220 \0Bellwick Server ready\r\n"s}, false, "zero byte before the banner"},
+        {"smtp", {"220 " + filler + " Bellwick Server\r\n"}, true, "long greeting, banner in reach"},
+        {"smtp", {"220 " + filler + filler + " Bellwick Server\r\n"}, false, "banner beyond 4096 bytes"},
+        {"smtp", {"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}, false, "banner across 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(LoopbackHandlers::Greeting(c.greeting, std::chrono::milliseconds(500)));
+        ASSERT_TRUE(server.Listening()) << server.Error();
+        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false), c.ours) << c.what;
+        // The goodbye is said whether the banner was found or not.
+        ASSERT_TRUE(server.WaitForRecords(1)) << c.what;
+        EXPECT_EQ(server.Records()[0].received, "QUIT\r\n") << c.what;
+    }
+}
+
+TEST(ServiceProbe, AnsweringIsNotEnoughForAMailService)
+{
+    const struct {
+        const char* what;
+        LoopbackServer::Handler handler;
+    } cases[] = {
+        {"silent", LoopbackHandlers::Silent()},
+        {"closes at once", LoopbackHandlers::CloseAtOnce()},
+        {"resets at once", LoopbackHandlers::ResetAtOnce()},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(c.handler);
+        EXPECT_FALSE(ShortProbe().Probe("smtp", Loopback, server.Port(), false)) << c.what;
+    }
+}
+
+TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
+{
+    const TestCertificate certificate;
+    LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true));
+    ASSERT_TRUE(tls.WaitForRecords(1));
+    EXPECT_TRUE(tls.Records()[0].tls);
+    // Nothing is said after the handshake.
+    EXPECT_EQ(tls.Records()[0].received, "");
+
+    LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true));
+    LoopbackServer silent(LoopbackHandlers::Silent());
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true));
+}
+
+TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
+{
+    LoopbackServer server(LoopbackHandlers::Silent());
+    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false));
+    ASSERT_TRUE(server.WaitForRecords(1));
+    EXPECT_EQ(server.Records()[0].received, "");
+
+    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedPort(), false));
+}
+
+TEST(ServiceProbe, UsesTheLowSixteenBitsOfThePort)
+{
+    LoopbackServer server(LoopbackHandlers::Silent());
+    const int port = server.Port();
+    for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536}) {
+        EXPECT_TRUE(ShortProbe().Probe("http", Loopback, wrapped, false)) << wrapped;
+    }
+}
+
+TEST(ServiceProbe, HostNamesGoThroughTheResolver)
+{
+    LoopbackServer server(LoopbackHandlers::Silent());
+    std::vector<std::string> asked;
+    const auto resolver = [&asked](std::string_view host) -> std::optional<uint32_t> {
+        asked.emplace_back(host);
+        if (host == "mail.example.test") {
+            return htonl(INADDR_LOOPBACK);
+        }
+        return std::nullopt;
+    };
+    const ServiceProbe probe(ShortTimeout, resolver);
+
+    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false));
+    EXPECT_FALSE(probe.Probe("http", "nowhere.example.test", server.Port(), false));
+    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false));
+    EXPECT_EQ(asked, (std::vector<std::string>{"mail.example.test", "nowhere.example.test"}));
+}
+
+// Every way a probe can end, many times over: the socket and its TLS
+// objects are released on each path.
+TEST(ServiceProbe, LeavesNoDescriptorOpen)
+{
+    const TestCertificate certificate;
+    const uint16_t unused = UnusedPort();
+    {
+        // The TLS library may keep files of its own open once it is in use.
+        LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
+        ShortProbe().Probe("admin", Loopback, warmUp.Port(), true);
+    }
+    const auto before = test::OpenDescriptors();
+    {
+        LoopbackServer ours(LoopbackHandlers::Greeting({"220 Bellwick Server\r\n"}));
+        LoopbackServer other(LoopbackHandlers::Greeting({"220 ready\r\n"}));
+        LoopbackServer silent(LoopbackHandlers::Silent());
+        LoopbackServer closing(LoopbackHandlers::CloseAtOnce());
+        LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
+        const ServiceProbe immediate(0, [](std::string_view) { return std::nullopt; });
+        for (int round = 0; round < 20; ++round) {
+            ShortProbe().Probe("smtp", Loopback, ours.Port(), false);
+            ShortProbe().Probe("pop3", Loopback, other.Port(), false);
+            immediate.Probe("smtp", Loopback, silent.Port(), false);
+            ShortProbe().Probe("smtp", Loopback, closing.Port(), false);
+            ShortProbe().Probe("smtp", Loopback, unused, false);
+            ShortProbe().Probe("admin", Loopback, tls.Port(), true);
+            ShortProbe().Probe("admin", Loopback, ours.Port(), true);
+            ShortProbe().Probe("http", Loopback, silent.Port(), false);
+            immediate.Probe("http", "unknown.example.test", silent.Port(), false);
+        }
+    }
+    EXPECT_EQ(test::OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace bootwell
