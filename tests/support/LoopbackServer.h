@@ -31,7 +31,7 @@ struct ServerOptions {
     uint16_t port = 0;
     // One thread per connection instead of one connection after another.
     bool concurrent = false;
-    // Speak TLS with this certificate; the server keeps its own reference.
+    // Speak TLS with this certificate; it is only read while the server starts.
     const TestCertificate* tls = nullptr;
     // Called on the server's thread as each connection ends.
     std::function<void(const ConnectionRecord&)> onConnection;
