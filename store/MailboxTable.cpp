@@ -92,7 +92,10 @@ bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
     });
 }
 
-AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record) { return AddMailbox(record, std::time(nullptr)); }
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)
+{
+    return AddMailbox(record, std::time(nullptr));
+}
 
 AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now)
 {
@@ -111,8 +114,8 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     // The server keeps the primary domain's mailboxes without a domain.
     const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
     const std::vector<std::pair<std::string_view, std::string>> fields = {
-        {"name", std::string(name)},
-        {"domain", inPrimaryDomain ? std::string() : std::string(domain)},
+        {NameField, std::string(name)},
+        {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
         {"password", StoredPassword(record.password.View())},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},

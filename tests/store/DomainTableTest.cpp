@@ -180,8 +180,8 @@ TEST(DomainTable, ReadsNumbersAsTheServerDoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         TempInstall install;
-        install.WriteFile(File, DomainFileWith("<item><domain>d.example</domain><maxmailboxquota>" + std::string(c.text) +
-                                               "</maxmailboxquota></item>\r\n"));
+        install.WriteFile(File, DomainFileWith("<item><domain>d.example</domain><maxmailboxquota>" +
+                                               std::string(c.text) + "</maxmailboxquota></item>\r\n"));
         DomainTable table(install.Dir());
 
         DomainRecord record;
@@ -194,8 +194,8 @@ TEST(DomainTable, CutsTextsToTheirWidthsOnReading)
 {
     const std::string longName = std::string(70, 'n') + ".example";
     TempInstall install;
-    install.WriteFile(File, DomainFileWith("<item><domain>" + longName + "</domain>" +                 //
-                                           "<description>" + std::string(200, 'd') + "</description>" +  //
+    install.WriteFile(File, DomainFileWith("<item><domain>" + longName + "</domain>" +
+                                           "<description>" + std::string(200, 'd') + "</description>" +
                                            "<defaultmailbox>" + std::string(100, 'm') + "</defaultmailbox>" +
                                            "<adminmailbox>" + std::string(129, 'a') + "</adminmailbox>" +
                                            "<directlyvisiturl>" + std::string(128, 'u') + "</directlyvisiturl>" +
