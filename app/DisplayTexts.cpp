@@ -1,0 +1,74 @@
+#include "app/DisplayTexts.h"
+
+#include "app/StringTable.h"
+#include "install/ServerInstall.h"
+#include "store/ProfileFile.h"
+
+#include <string>
+
+namespace bootwell {
+
+namespace {
+constexpr std::string_view ResultSection = "InitResult";
+}  // namespace
+
+DisplayTexts::DisplayTexts(std::string languageFilePath) : path_(std::move(languageFilePath)) {}
+
+std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
+{
+    std::string path = context.InstallDir;
+    path += "language";
+    path += ServerInstall::Separator;
+    path += context.LanguageName;
+    path += ".ini";
+    return path;
+}
+
+std::string DisplayTexts::LoadText(unsigned id) const
+{
+    return ReadProfileString(path_, ResultSection, std::to_string(id), BuiltInText(id), ValueBufferSize);
+}
+
+std::string DisplayTexts::Format(unsigned id, std::initializer_list<std::string_view> args) const
+{
+    std::string out;
+    if (FormatText(LoadText(id), args, out)) {
+        return out;
+    }
+    // The built-in texts always agree with their callers' arguments.
+    FormatText(BuiltInText(id), args, out);
+    return out;
+}
+
+std::string DisplayTexts::Replace(std::string_view section, std::string_view key, std::string_view current) const
+{
+    return ReadProfileString(path_, section, key, current, ValueBufferSize);
+}
+
+bool FormatText(std::string_view format, std::initializer_list<std::string_view> args, std::string& out)
+{
+    std::string result;
+    auto next = args.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            result += format[i];
+            continue;
+        }
+        const char spec = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (spec == '%') {
+            result += '%';
+        } else if (spec == 's' && next != args.end()) {
+            result += *next++;
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    if (next != args.end()) {
+        return false;
+    }
+    out = std::move(result);
+    return true;
+}
+
+}  // namespace bootwell

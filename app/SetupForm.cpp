@@ -1,0 +1,71 @@
+#include "app/SetupForm.h"
+
+#include "app/StringTable.h"
+
+namespace bootwell {
+
+namespace {
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsAsciiLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void Trim(std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsWhiteSpace(text[end - 1])) {
+        --end;
+    }
+    std::size_t begin = 0;
+    while (begin < end && IsWhiteSpace(text[begin])) {
+        ++begin;
+    }
+    text = text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+bool IsValidMailboxName(std::string_view name)
+{
+    for (const char c : name) {
+        if (!IsAsciiLetterOrDigit(c) && c != '.' && c != '_' && c != '-') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsValidDomainName(std::string_view name)
+{
+    for (const char c : name) {
+        if (!IsAsciiLetterOrDigit(c) && c != '.' && c != '-') {
+            return false;
+        }
+    }
+    const auto isEdge = [](char c) { return c == '.' || c == '-'; };
+    return name.empty() || (!isEdge(name.front()) && !isEdge(name.back()));
+}
+
+std::optional<unsigned> ValidateForm(SetupForm& form)
+{
+    Trim(form.MailboxName);
+    Trim(form.DomainName);
+    if (form.MailboxName.empty() || form.DomainName.empty()) {
+        return TextId::MailboxNameEmpty;
+    }
+    if (form.Password.empty() || form.ConfirmPassword.empty()) {
+        return TextId::PasswordEmpty;
+    }
+    if (!IsValidMailboxName(form.MailboxName) || !IsValidDomainName(form.DomainName)) {
+        return TextId::InvalidChars;
+    }
+    if (form.Password != form.ConfirmPassword) {
+        return TextId::PasswordMismatch;
+    }
+    return std::nullopt;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string_view>
+
+namespace bootwell {
+
+// String ids of the built-in texts; the language file overrides the ones
+// read through DisplayTexts::LoadText under section "InitResult".
+namespace TextId {
+inline constexpr unsigned About = 101;
+inline constexpr unsigned MailboxNameEmpty = 102;
+inline constexpr unsigned PasswordEmpty = 103;
+inline constexpr unsigned InvalidChars = 104;
+inline constexpr unsigned PasswordMismatch = 105;
+inline constexpr unsigned Caption = 106;
+inline constexpr unsigned DomainAddSuccess = 107;
+inline constexpr unsigned DomainAddFailure = 108;
+inline constexpr unsigned DomainExisted = 109;
+inline constexpr unsigned MailboxAddSuccess = 110;
+inline constexpr unsigned MailboxAddFailure = 111;
+inline constexpr unsigned MailboxExisted = 112;
+inline constexpr unsigned TestHint = 113;
+inline constexpr unsigned SmtpServer = 114;
+inline constexpr unsigned SmtpPort = 115;
+inline constexpr unsigned SmtpAuthEnabled = 116;
+inline constexpr unsigned SmtpAuthDisabled = 117;
+inline constexpr unsigned Pop3Server = 118;
+inline constexpr unsigned Pop3Port = 119;
+inline constexpr unsigned WebmailUrl = 120;
+inline constexpr unsigned DomainNotFound = 121;
+inline constexpr unsigned MailboxNotFound = 122;
+inline constexpr unsigned Starting = 123;
+inline constexpr unsigned Finished = 124;
+inline constexpr unsigned SocketError = 125;
+inline constexpr unsigned ServiceConfigError = 126;
+inline constexpr unsigned Pop3User = 127;
+inline constexpr unsigned Pop3Password = 128;
+inline constexpr unsigned AdminServer = 129;
+inline constexpr unsigned AdminPort = 130;
+inline constexpr unsigned ConnectSuccess = 131;
+inline constexpr unsigned ConnectFailure = 132;
+inline constexpr unsigned LimitReached = 137;
+}  // namespace TextId
+
+// The built-in English text of a string id; "" for an id without one.
+std::string_view BuiltInText(unsigned id);
+
+}  // namespace bootwell

@@ -1,0 +1,225 @@
+#include "app/Unattended.h"
+
+#include "app/DisplayTexts.h"
+#include "app/SetupRun.h"
+#include "install/ServerInstall.h"
+#include "probe/ServiceProbe.h"
+#include "store/AsciiText.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view Program = "bootwell";
+
+// Writes each new part of the report as it is written, with plain line ends.
+class StreamView : public ReportView {
+public:
+    explicit StreamView(std::FILE* out) : out_(out) {}
+
+    void ShowResult(std::string_view text, bool /*repaint*/) override
+    {
+        if (text.size() < written_) {
+            written_ = 0;  // a new report
+        }
+        for (const char c : text.substr(written_)) {
+            if (c != '\r') {
+                std::fputc(c, out_);
+            }
+        }
+        written_ = text.size();
+        std::fflush(out_);
+    }
+    void ScrollToEnd() override {}
+    void SetButtonsEnabled(bool /*enabled*/) override {}
+
+private:
+    std::FILE* out_;
+    std::size_t written_ = 0;
+};
+
+// Restores the terminal's echo on every way out.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd)
+    {
+        active_ = tcgetattr(fd_, &saved_) == 0;
+        if (active_) {
+            termios quiet = saved_;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(fd_, TCSAFLUSH, &quiet);
+        }
+    }
+    ~EchoOff()
+    {
+        if (active_) {
+            tcsetattr(fd_, TCSAFLUSH, &saved_);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_;
+    bool active_ = false;
+    termios saved_{};
+};
+
+std::optional<std::string> ReadLine(std::FILE* in)
+{
+    std::string line;
+    int c = 0;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        line += static_cast<char>(c);
+    }
+    if (c == EOF && line.empty()) {
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question)
+{
+    std::fprintf(prompt, "%.*s", static_cast<int>(question.size()), question.data());
+    std::fflush(prompt);
+    std::optional<std::string> answer;
+    {
+        const EchoOff quiet(fileno(in));
+        answer = ReadLine(in);
+    }
+    std::fputc('\n', prompt);
+    return answer;
+}
+
+// The dialog's boxes turn letters to lower case as they are typed.
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower;
+    for (const char c : text) {
+        lower += FoldAsciiCase(c);
+    }
+    return lower;
+}
+
+void PrintLine(std::FILE* stream, std::string_view text)
+{
+    std::fprintf(stream, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace
+
+std::string_view UsageText()
+{
+    return "Usage: bootwell                      open the initialise wizard\n"
+           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
+           "                                     run Setup without a display; the password\n"
+           "                                     is read from standard input\n"
+           "       bootwell --help | --version\n"
+           "\n"
+           "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
+           "Exit codes: 0 everything set up and every service answered, 1 the run\n"
+           "reported a failure, 2 wrong arguments or form.\n";
+}
+
+std::string_view VersionText() { return "Initialize Wizard Tool V2.4(Build 0530)"; }
+
+ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
+{
+    UnattendedOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const auto value = [&](std::string& target) {
+            if (i + 1 >= arguments.size()) {
+                return false;
+            }
+            target = arguments[++i];
+            return true;
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--unattended") {
+            options.unattended = true;
+        } else if (argument == "--open-relay") {
+            options.openRelay = true;
+        } else if (argument == "--mailbox" || argument == "--domain") {
+            if (!value(argument == "--mailbox" ? options.mailbox : options.domain)) {
+                return {std::nullopt, std::string(argument) + " needs a value"};
+            }
+        } else {
+            return {std::nullopt, "unknown argument '" + std::string(argument) + "'"};
+        }
+    }
+    if (!options.help && !options.version && !options.unattended) {
+        return {std::nullopt, "--mailbox, --domain and --open-relay need --unattended"};
+    }
+    return {options, {}};
+}
+
+Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
+{
+    if (!isatty(fileno(in))) {
+        const std::string line = ReadLine(in).value_or("");
+        return {line, line};
+    }
+    std::string first = AskWithoutEcho(in, prompt, "Password: ").value_or("");
+    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ").value_or("");
+    return {std::move(first), std::move(second)};
+}
+
+int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    if (options.help) {
+        std::fprintf(out, "%.*s", static_cast<int>(UsageText().size()), UsageText().data());
+        return ExitSucceeded;
+    }
+    if (options.version) {
+        PrintLine(out, VersionText());
+        return ExitSucceeded;
+    }
+
+    const InstallContext context = ServerInstall::Locate();
+    const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
+
+    SetupForm form;
+    form.MailboxName = LowerAscii(options.mailbox);
+    form.DomainName = LowerAscii(options.domain);
+    form.CloseOpenRelay = options.openRelay ? 0 : 1;
+    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
+        if (text->size() > SetupForm::NameLimit) {
+            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
+            return ExitUsage;
+        }
+    }
+    Passwords passwords = ReadPasswords(in, err);
+    if (passwords.password.size() > SetupForm::PasswordLimit) {
+        std::fprintf(err, "%s: the password is longer than %zu characters\n", Program.data(), SetupForm::PasswordLimit);
+        return ExitUsage;
+    }
+    form.Password = std::move(passwords.password);
+    form.ConfirmPassword = std::move(passwords.confirmation);
+    if (const std::optional<unsigned> message = ValidateForm(form)) {
+        PrintLine(err, texts.LoadText(*message));
+        return ExitUsage;
+    }
+
+    const ServiceProbe probe;
+    SetupEnvironment environment;
+    environment.InstallDir = context.InstallDir;
+    environment.HostAddress = context.HostAddress;
+    environment.Probe = [&probe](std::string_view service, std::string_view host, int port, bool ssl) {
+        return probe.Probe(service, host, port, ssl);
+    };
+    StreamView view(out);
+    const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+    return outcome.Succeeded() ? ExitSucceeded : ExitRunFailed;
+}
+
+}  // namespace bootwell

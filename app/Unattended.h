@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// The Setup run without a display, for scripts and servers without one:
+//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]
+// The password comes from standard input, the report goes to standard
+// output with plain line ends.
+struct UnattendedOptions {
+    bool help = false;
+    bool version = false;
+    bool unattended = false;
+    bool openRelay = false;
+    std::string mailbox;
+    std::string domain;
+};
+
+// Exit codes.
+inline constexpr int ExitSucceeded = 0;
+inline constexpr int ExitRunFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+struct ParsedArguments {
+    std::optional<UnattendedOptions> options;
+    std::string error;  // names the wrong argument when options is empty
+};
+
+ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
+
+std::string_view UsageText();
+std::string_view VersionText();
+
+// The password and its confirmation: one line of the stream used as both,
+// or, at a terminal, two answers asked for without echo.
+struct Passwords {
+    std::string password;
+    std::string confirmation;
+};
+Passwords ReadPasswords(std::FILE* in, std::FILE* prompt);
+
+// Runs the whole unattended mode and returns the process's exit code.
+int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+}  // namespace bootwell

@@ -1,0 +1,75 @@
+#include "app/DisplayTexts.h"
+
+#include "app/StringTable.h"
+#include "install/ServerInstall.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+namespace bootwell {
+namespace {
+
+class DisplayTextsTest : public ::testing::Test {
+protected:
+    test::TempInstall install;
+    DisplayTexts texts{install.PathOf("language/english.ini")};
+};
+
+TEST_F(DisplayTextsTest, BuiltInTextsStandWithoutALanguageFile)
+{
+    EXPECT_EQ(texts.LoadText(TextId::InvalidChars), "Mailbox name contains invaild char(s)!");
+    EXPECT_EQ(texts.LoadText(TextId::SmtpAuthEnabled), "Enable SMTP authentication ");
+    EXPECT_EQ(texts.LoadText(999), "");
+    EXPECT_EQ(texts.Format(TextId::MailboxExisted, {"admin", "example.com"}),
+              "The mailbox admin@example.com has existed.");
+}
+
+TEST_F(DisplayTextsTest, LanguageFileIsReadAnewOnEveryCall)
+{
+    install.WriteFile("language/english.ini", "[InitResult]\n123=Setup begins\n");
+    EXPECT_EQ(texts.LoadText(TextId::Starting), "Setup begins");
+    install.WriteFile("language/english.ini", "[InitResult]\n0123=padded keys are other keys\n");
+    EXPECT_EQ(texts.LoadText(TextId::Starting), "Bootwell starting......");
+}
+
+TEST_F(DisplayTextsTest, OverridesAreUsedAsFormatsOnlyWhenTheirPlaceholdersMatch)
+{
+    const struct {
+        const char* override;
+        const char* result;
+    } cases[] = {
+        {"Mailbox %s at %s exists", "Mailbox admin at example.com exists"},
+        {"100%% sure: %s@%s", "100% sure: admin@example.com"},
+        {"%s", "The mailbox admin@example.com has existed."},
+        {"%s%s%s%s", "The mailbox admin@example.com has existed."},
+        {"%n%s%s", "The mailbox admin@example.com has existed."},
+        {"%1$s %s", "The mailbox admin@example.com has existed."},
+        {"%99999999s%s", "The mailbox admin@example.com has existed."},
+        {"%s@%s %", "The mailbox admin@example.com has existed."},
+        {"%d %s", "The mailbox admin@example.com has existed."},
+    };
+    for (const auto& c : cases) {
+        install.WriteFile("language/english.ini", std::string("[InitResult]\n112=") + c.override + "\n");
+        EXPECT_EQ(texts.Format(TextId::MailboxExisted, {"admin", "example.com"}), c.result) << c.override;
+    }
+}
+
+TEST_F(DisplayTextsTest, DialogTextsKeepTheirCurrentValueUnlessTheFileHasOne)
+{
+    install.WriteFile("language/english.ini", "[InitSetup]\nsetup=\nclose=Beenden\n");
+    EXPECT_EQ(texts.Replace("InitSetup", "setup", "Setup"), "");
+    EXPECT_EQ(texts.Replace("InitSetup", "close", "Close"), "Beenden");
+    EXPECT_EQ(texts.Replace("InitSetup", "result", "Bootwell result"), "Bootwell result");
+    EXPECT_EQ(texts.Replace("InitAbout", "close", "OK"), "OK");
+}
+
+TEST(DisplayTextsPath, LanguageFileLiesInTheInstallationsLanguageFolder)
+{
+    InstallContext context;
+    context.InstallDir = "/opt/bellwick/server/";
+    context.LanguageName = "english";
+    EXPECT_EQ(DisplayTexts::LanguageFilePath(context), "/opt/bellwick/server/language/english.ini");
+}
+
+}  // namespace
+}  // namespace bootwell

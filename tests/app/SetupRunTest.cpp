@@ -1,0 +1,404 @@
+#include "app/SetupRun.h"
+
+#include "store/PrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::ReportLines;
+using test::ServiceSettings;
+using test::SystemFile;
+
+constexpr std::time_t AddTime = 1700000000;
+constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n";
+constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
+
+// Records what the run asks of its view, in order.
+class RecordingView : public ReportView {
+public:
+    void ShowResult(std::string_view text, bool repaint) override
+    {
+        shown = text;
+        events.push_back(repaint ? "show+repaint" : "show");
+    }
+    void ScrollToEnd() override { events.push_back("scroll"); }
+    void SetButtonsEnabled(bool enabled) override { events.push_back(enabled ? "buttons on" : "buttons off"); }
+
+    std::string shown;
+    std::vector<std::string> events;
+};
+
+struct ProbeCall {
+    std::string service;
+    std::string host;
+    int port;
+    bool ssl;
+    bool operator==(const ProbeCall&) const = default;
+};
+
+// A domain item laid out as the run writes it: its fields one per line,
+// texts that the later counter update rewrote from <x/> to <x></x>.
+std::string DomainItem(std::string_view name, std::string_view type, std::string_view usedTotal)
+{
+    std::string item = "<item>\r\n<domain>" + std::string(name) + "</domain>\r\n<type>" + std::string(type) + "</type>\r\n";
+    item += "<description></description>\r\n<ntauthdomain></ntauthdomain>\r\n";
+    for (const char* field : {"externalmailnum", "signaturenum", "maxpop3mailsize", "maxpop3mailtotal", "allowforward"}) {
+        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
+    }
+    item += "<defaultmailbox></defaultmailbox>\r\n<maxmailboxquota>0</maxmailboxquota>\r\n";
+    item += "<maxmailboxmailnum>0</maxmailboxmailnum>\r\n<adminmailbox></adminmailbox>\r\n";
+    item += "<directlyvisiturl></directlyvisiturl>\r\n";
+    for (const char* field : {"allowregister", "adminconfirm", "sendnotifymail", "mailboxstorage", "mailboxtotal",
+                              "minmailboxquota", "usedmailboxstorage"}) {
+        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
+    }
+    item += "<usedmailboxtotal>" + std::string(usedTotal) + "</usedmailboxtotal>\r\n</item>\r\n";
+    return item;
+}
+
+std::string MailboxItem(std::string_view name, std::string_view domain, std::string_view quota = "0")
+{
+    std::string item = "<item>\r\n<name>" + std::string(name) + "</name>\r\n";
+    item += domain.empty() ? "<domain/>\r\n" : "<domain>" + std::string(domain) + "</domain>\r\n";
+    item += "<password>" + std::string(SecretDigest) + "</password>\r\n<fullname/>\r\n<description/>\r\n";
+    for (const char* field : {"authtype", "accoutstatus", "remotecontrol", "sendcontrol", "recvcontrol"}) {
+        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
+    }
+    item += "<mailquota>" + std::string(quota) + "</mailquota>\r\n";
+    item += "<mailtotallimit>0</mailtotallimit>\r\n<warninglimit>0</warninglimit>\r\n";
+    item += "<autoreplystatus>0</autoreplystatus>\r\n<forwardaddr/>\r\n<savecopy>0</savecopy>\r\n";
+    item += "<lastvisittime>" + std::to_string(AddTime) + "</lastvisittime>\r\n</item>\r\n";
+    return item;
+}
+
+std::string DomainFile(std::string_view domainContainer, std::string_view aliasContainer = "  <domainalias/>\r\n")
+{
+    return std::string(Declaration) + "<database>\r\n" + std::string(domainContainer) + std::string(aliasContainer) +
+           "</database>\r\n";
+}
+
+std::string UserFile(std::string_view userContainer, std::string_view rest = "  <useralias/>\r\n  <group/>\r\n")
+{
+    return std::string(Declaration) + "<database>\r\n" + std::string(userContainer) + std::string(rest) +
+           "</database>\r\n";
+}
+
+// The service half of a report for services on 127.0.0.1 at their default
+// ports, each answering.
+std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view auth = "Enable")
+{
+    const std::string authLine = std::string(auth) + " SMTP authentication ";
+    std::vector<std::string> summary = {"SMTP server: 127.0.0.1", "SMTP port: 25", authLine};
+    std::vector<std::string> lines = summary;
+    lines.insert(lines.end(), {"Connect SMTP server success!", "", "POP3 server: 127.0.0.1", "POP3 port: 110"});
+    std::vector<std::string> pop3 = {"POP3 server: 127.0.0.1", "POP3 port: 110"};
+    if (!pop3User.empty()) {
+        lines.insert(lines.end(), {"POP3 user: " + std::string(pop3User), "POP3 password: ********"});
+        pop3.insert(pop3.end(), {"POP3 user: " + std::string(pop3User), "POP3 password: ********"});
+    }
+    lines.insert(lines.end(), {"Connect POP3 server success!", "", "ADMIN server: 127.0.0.1", "ADMIN port: 6000",
+                               "Connect ADMIN server success!", "", "Webmail URL: http://127.0.0.1:6080/ ",
+                               "Connect HTTP server success!", "", "Bootwell finish.", "",
+                               "You can test the mailbox using Outlook Express, Parlo, etc.",
+                               "========================================="});
+    lines.insert(lines.end(), summary.begin(), summary.end());
+    lines.insert(lines.end(), pop3.begin(), pop3.end());
+    lines.push_back("Webmail URL: http://127.0.0.1:6080/ ");
+    return lines;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class SetupRunTest : public ::testing::Test {
+protected:
+    SetupRunTest()
+    {
+        environment.InstallDir = install.Dir();
+        environment.HostAddress = "127.0.0.1";
+        environment.Now = [] { return AddTime; };
+        environment.Probe = [this](std::string_view service, std::string_view host, int port, bool ssl) {
+            probes.push_back({std::string(service), std::string(host), port, ssl});
+            return !silent.contains(std::string(service));
+        };
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}));
+    }
+
+    SetupOutcome Run(std::string_view mailbox = "admin", std::string_view domain = "example.com", int closeRelay = 1)
+    {
+        SetupForm form{std::string(mailbox), std::string(domain), "secret", "secret", closeRelay};
+        const DisplayTexts texts(install.PathOf("language/english.ini"));
+        view = RecordingView();
+        SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+        EXPECT_EQ(view.shown, outcome.Report);
+        return outcome;
+    }
+
+    test::TempInstall install;
+    test::ScopedPrimaryDomain primary;
+    SetupEnvironment environment;
+    RecordingView view;
+    std::vector<ProbeCall> probes;
+    std::set<std::string> silent;
+};
+
+const std::vector<std::string> NewDomainNewMailbox = {
+    "Bootwell starting......", "",
+    "The domain example.com didn't find.", "Add new domain example.com success.", "",
+    "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com success.", "",
+    "=========================================", ""};
+
+TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
+{
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin"))));
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
+    EXPECT_EQ(install.ReadFile("system.cfg"),
+              SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
+    const std::vector<ProbeCall> expectedProbes = {
+        {"smtp", "127.0.0.1", 25, false}, {"pop3", "127.0.0.1", 110, false},
+        {"admin", "127.0.0.1", 6000, true}, {"http", "127.0.0.1", 6080, false}};
+    EXPECT_EQ(probes, expectedProbes);
+}
+
+TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWrittenAndGivesTheButtonsBack)
+{
+    Run();
+
+    const std::vector<std::string> expected = {
+        "buttons off", "show+repaint",                  // starting
+        "show", "show+repaint",                         // domain
+        "show", "show+repaint",                         // mailbox
+        "show+repaint",                                 // separator
+        "show", "show", "show", "show+repaint",         // SMTP
+        "show", "show", "show", "show", "show+repaint", // POP3
+        "show", "show", "show+repaint",                 // ADMIN
+        "show", "show+repaint",                         // HTTP
+        "show+repaint", "show", "show+repaint",         // finish, hint, summary
+        "scroll", "buttons on"};
+    EXPECT_EQ(view.events, expected);
+}
+
+TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
+{
+    test::ScopedPrimaryDomain existing("example.com");
+    const std::string primaryItem = DomainItem("example.com", "1", "0");
+    install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + primaryItem + "</domain>\r\n"));
+
+    const SetupOutcome outcome = Run("sales", "Other.org");
+
+    const std::vector<std::string> head = {
+        "Bootwell starting......", "",
+        "The domain Other.org didn't find.", "Add new domain Other.org success.", "",
+        "The mailbox sales@Other.org didn't find.", "Add new mailbox sales@Other.org success.", "",
+        "=========================================", ""};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("sales@Other.org"))));
+    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(install.ReadFile("domain.cfg"),
+              DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
+    EXPECT_EQ(install.ReadFile("userauth.cfg"),
+              UserFile("  <user>\r\n" + MailboxItem("sales", "Other.org") + "</user>\r\n"));
+    EXPECT_EQ(install.ReadFile("system.cfg"),
+              SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
+}
+
+TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
+{
+    Run();
+    const std::string domains = install.ReadFile("domain.cfg");
+    const std::string users = install.ReadFile("userauth.cfg");
+
+    const SetupOutcome outcome = Run();
+
+    const std::vector<std::string> head = {
+        "Bootwell starting......", "", "The domain example.com has existed.", "",
+        "The mailbox admin@example.com has existed.", "", "=========================================", ""};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("admin"))));
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
+}
+
+TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
+{
+    const std::string domains = DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "3") + "</domain>\r\n");
+    const std::string users[] = {
+        UserFile("  <user/>\r\n", "  <useralias>\r\n    <item>\r\n      <aliasname>Admin</aliasname>\r\n"
+                                  "      <domain/>\r\n    </item>\r\n  </useralias>\r\n  <group/>\r\n"),
+        UserFile("  <user/>\r\n", "  <useralias/>\r\n  <group>\r\n    <item>\r\n      <domain>EXAMPLE.com</domain>\r\n"
+                                  "      <name>admin</name>\r\n    </item>\r\n  </group>\r\n"),
+    };
+    for (const std::string& userFile : users) {
+        test::ScopedPrimaryDomain existing("example.com");
+        install.WriteFile("domain.cfg", domains);
+        install.WriteFile("userauth.cfg", userFile);
+
+        const SetupOutcome outcome = Run();
+
+        EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
+        const std::vector<std::string> head = {
+            "Bootwell starting......", "", "The domain example.com has existed.", "",
+            "The mailbox admin@example.com has existed.", "", "=========================================", ""};
+        EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("admin"))));
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), userFile);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    }
+}
+
+TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
+{
+    test::ScopedPrimaryDomain existing("example.com");
+    std::string item = DomainItem("example.com", "1", "10");
+    item.replace(item.find("<mailboxtotal>0"), 15, "<mailboxtotal>10");
+    const std::string domains = DomainFile("  <domain>\r\n" + item + "</domain>\r\n");
+    install.WriteFile("domain.cfg", domains);
+
+    const SetupOutcome outcome = Run();
+
+    const std::vector<std::string> head = {
+        "Bootwell starting......", "", "The domain example.com has existed.", "",
+        "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com failure.",
+        "The quota or number that all of mailbox in the domain have attached the domain limitation!", "",
+        "=========================================", ""};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines(""))));
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+}
+
+TEST_F(SetupRunTest, DomainWithStorageLeftGivesTheMailboxItsQuotaAndIsCharged)
+{
+    test::ScopedPrimaryDomain existing("example.com");
+    std::string item = DomainItem("example.com", "1", "2");
+    const auto set = [&item](std::string_view field, std::string_view value) {
+        const std::string open = "<" + std::string(field) + ">";
+        const std::size_t at = item.find(open) + open.size();
+        item.replace(at, item.find('<', at) - at, value);
+    };
+    set("mailboxstorage", "100");
+    set("usedmailboxstorage", "90");
+    set("maxmailboxquota", "20480");
+    set("minmailboxquota", "5120");
+    install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + item + "</domain>\r\n"));
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "", "5120") + "</user>\r\n"));
+    set("usedmailboxstorage", "95");
+    set("usedmailboxtotal", "3");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), DomainFile("  <domain>\r\n" + item + "</domain>\r\n"));
+}
+
+TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefaults)
+{
+    test::TempInstall empty;
+    environment.InstallDir = empty.Dir();
+
+    const SetupOutcome outcome = Run();
+
+    const std::vector<std::string> expected = {
+        "Bootwell starting......", "",
+        "The domain example.com didn't find.", "Add new domain example.com failure.", "",
+        "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com failure.", "",
+        "=========================================", "",
+        "Geting service config parameter occurs error!", "SMTP server: 127.0.0.1", "SMTP port: 25",
+        "Disable SMTP authentication ", "Connect SMTP server success!", "",
+        "Geting service config parameter occurs error!", "POP3 server: 127.0.0.1", "POP3 port: 110",
+        "Connect POP3 server success!", "",
+        "Geting service config parameter occurs error!", "ADMIN server: 127.0.0.1", "ADMIN port: 6000",
+        "Connect ADMIN server success!", "",
+        "Geting service config parameter occurs error!", "Webmail URL: http://127.0.0.1:6080/ ",
+        "Connect HTTP server success!", "",
+        "Bootwell finish.", "", "You can test the mailbox using Outlook Express, Parlo, etc.",
+        "=========================================",
+        "SMTP server: 127.0.0.1", "SMTP port: 25", "Disable SMTP authentication ",
+        "POP3 server: 127.0.0.1", "POP3 port: 110", "Webmail URL: http://127.0.0.1:6080/ "};
+    EXPECT_EQ(outcome.Report, ReportLines(expected));
+    // The failed add still made the typed domain the primary one.
+    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Pop3UserName, "admin");
+    EXPECT_FALSE(empty.Exists("domain.cfg"));
+    EXPECT_FALSE(empty.Exists("userauth.cfg"));
+    EXPECT_FALSE(empty.Exists("system.cfg"));
+}
+
+TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
+{
+    silent = {"pop3", "admin"};
+
+    const SetupOutcome outcome = Run();
+
+    std::string expected = ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin")));
+    for (const char* label : {"POP3", "ADMIN"}) {
+        const std::string success = "Connect " + std::string(label) + " server success!";
+        expected.replace(expected.find(success), success.size(), "Connect " + std::string(label) + " server failure!");
+    }
+    EXPECT_EQ(outcome.Report, expected);
+    EXPECT_FALSE(outcome.AllServicesAnswered);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(probes.size(), 4U);
+}
+
+TEST_F(SetupRunTest, BindAddressAndPortFromTheSettingsAreShownAndProbed)
+{
+    install.WriteFile("system.cfg", SystemFile({{"smtp", "2525", "127.0.0.1"}, {"http", "0", "10.1.2.3"}}));
+    environment.HostAddress = "192.0.2.7";
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_NE(outcome.Report.find("\r\nSMTP server: 127.0.0.1\r\nSMTP port: 2525\r\nEnable SMTP authentication \r\n"
+                                  "Connect SMTP server success!\r\n\r\nPOP3 server: 192.0.2.7\r\nPOP3 port: 110\r\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.Report.find("Webmail URL: http://10.1.2.3:6080/ \r\n"), std::string::npos);
+    const std::vector<ProbeCall> expectedProbes = {
+        {"smtp", "127.0.0.1", 2525, false}, {"pop3", "192.0.2.7", 110, false},
+        {"admin", "192.0.2.7", 6000, true}, {"http", "10.1.2.3", 6080, false}};
+    EXPECT_EQ(probes, expectedProbes);
+}
+
+TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
+{
+    install.WriteFile("system.cfg", SystemFile({}, "1", "old@example.net"));
+
+    const SetupOutcome outcome = Run("admin", "example.com", 0);
+
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", "Disable"))));
+    EXPECT_TRUE(outcome.SmtpOptionWritten);
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
+}
+
+TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)
+{
+    install.WriteFile("language/english.ini",
+                      "[InitResult]\r\n123=Setup begins\r\n0124=not used\r\n107=Domain %s is new (100%%)\r\n"
+                      "121=%s%s%s\r\n131=%n\r\n");
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.Report.rfind("Setup begins\r\n\r\n", 0), 0U);
+    EXPECT_NE(outcome.Report.find("Domain example.com is new (100%)\r\n"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("The domain example.com didn't find.\r\n"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("Connect SMTP server success!"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("Bootwell finish."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,65 @@
+#include "app/Unattended.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+ParsedArguments Parse(std::vector<std::string_view> arguments) { return ParseArguments(arguments); }
+
+TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
+{
+    const ParsedArguments parsed = Parse({"--unattended", "--domain", "example.com", "--mailbox", "admin", "--open-relay"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_TRUE(parsed.options->unattended);
+    EXPECT_TRUE(parsed.options->openRelay);
+    EXPECT_EQ(parsed.options->mailbox, "admin");
+    EXPECT_EQ(parsed.options->domain, "example.com");
+
+    const ParsedArguments closed = Parse({"--unattended", "--mailbox", "admin", "--domain", "example.com"});
+    ASSERT_TRUE(closed.options);
+    EXPECT_FALSE(closed.options->openRelay);
+}
+
+TEST(UnattendedArguments, AWrongArgumentIsNamed)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--unattended", "--mailbox"}, "--mailbox needs a value"},
+        {{"--unattended", "--domian", "x"}, "unknown argument '--domian'"},
+        {{"setup"}, "unknown argument 'setup'"},
+        {{"--mailbox", "admin"}, "--mailbox, --domain and --open-relay need --unattended"},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(UnattendedArguments, HelpAndVersionStandAlone)
+{
+    EXPECT_TRUE(Parse({"--help"}).options->help);
+    EXPECT_TRUE(Parse({"--version"}).options->version);
+}
+
+TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)
+{
+    for (const char* input : {"s3cret\n", "s3cret\r\n", "s3cret", "s3cret\nsecond line\n"}) {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::tmpfile(), &std::fclose);
+        std::fputs(input, in.get());
+        std::rewind(in.get());
+        const Passwords passwords = ReadPasswords(in.get(), stderr);
+        EXPECT_EQ(passwords.password, "s3cret");
+        EXPECT_EQ(passwords.confirmation, "s3cret");
+    }
+}
+
+}  // namespace
+}  // namespace bootwell
