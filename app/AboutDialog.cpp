@@ -1,0 +1,90 @@
+#include "app/AboutDialog.h"
+
+#include "app/Artwork.h"
+#include "app/DialogUnits.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view AboutSection = "InitAbout";
+
+QString FromLocal(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+QLabel* MakeLabel(QWidget* parent, std::string_view text, const char* name)
+{
+    auto* label = new QLabel(FromLocal(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    // Shown exactly as written: "&" included, and no markup from the
+    // language file.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+AboutDialog::AboutDialog(const InstallContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("aboutDialog"));
+    CreateControls();
+    PlaceControls();
+    ReplaceTexts(DisplayTexts(DisplayTexts::LanguageFilePath(context)));
+}
+
+void AboutDialog::CreateControls()
+{
+    setWindowTitle(QStringLiteral("About"));
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("aboutPicture"));
+    picture_->setPixmap(Artwork::AboutPicture());
+    version_ = MakeLabel(this, Version, "version");
+    copyright_ = MakeLabel(this, Copyright, "copyright");
+    auto* rule = new QFrame(this);
+    rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    rule_ = rule;
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &AboutDialog::accept);
+    okButton_->setFocus();
+}
+
+void AboutDialog::PlaceControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.Size(269, 83));
+    // The picture keeps its own size, as a bitmap control does.
+    picture_->setGeometry(QRect(QPoint(units.X(8), units.Y(15)), Artwork::AboutPictureSize));
+    version_->setGeometry(units.Rect(48, 10, 214, 8));
+    copyright_->setGeometry(units.Rect(48, 22, 214, 8));
+    rule_->setGeometry(units.Rect(48, 51, 214, 1).adjusted(0, -1, 0, 1));
+    okButton_->setGeometry(units.Rect(212, 59, 50, 14));
+}
+
+void AboutDialog::ReplaceTexts(const DisplayTexts& texts)
+{
+    const auto replace = [&texts](std::string_view key, const QString& current) {
+        return FromLocal(texts.Replace(AboutSection, key, ToLocal(current)));
+    };
+    setWindowTitle(replace("caption", windowTitle()));
+    version_->setText(replace("version", version_->text()));
+    copyright_->setText(replace("copyright", copyright_->text()));
+    // "right" names a line this box does not have: its value is read and
+    // has nowhere to go.
+    replace("right", QString());
+    okButton_->setText(replace("close", okButton_->text()));
+}
+
+}  // namespace bootwell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/DisplayTexts.h"
+#include "install/ServerInstall.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace bootwell {
+
+// The About box: the product's picture, version and copyright, in the
+// language the server was installed in.
+class AboutDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view Version = "Initialize Wizard Tool V2.4(Build 0530)";
+    static constexpr std::string_view Copyright = "Copyright (C) 2026 Bellwick. All rights reserved.";
+
+    explicit AboutDialog(const InstallContext& context, QWidget* parent = nullptr);
+
+private:
+    void CreateControls();
+    void PlaceControls();
+    void ReplaceTexts(const DisplayTexts& texts);
+
+    QLabel* picture_ = nullptr;
+    QLabel* version_ = nullptr;
+    QLabel* copyright_ = nullptr;
+    QWidget* rule_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+};
+
+}  // namespace bootwell

@@ -1,0 +1,395 @@
+#include "app/SetupDialog.h"
+
+#include "app/AboutDialog.h"
+#include "app/Artwork.h"
+#include "app/DialogUnits.h"
+#include "app/StringTable.h"
+#include "probe/ServiceProbe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QValidator>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <utility>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view DialogSection = "InitSetup";
+constexpr int NameLimit = static_cast<int>(SetupForm::NameLimit);
+constexpr int PasswordLimit = static_cast<int>(SetupForm::PasswordLimit);
+#ifdef _WIN32
+// The About item's command in the system menu; Windows keeps the low four
+// bits of system commands for itself.
+constexpr UINT AboutCommand = 0x10;
+#endif
+
+// Mailbox and domain names are kept in lower case: what is typed or pasted
+// is turned to lower case on the spot, and the cursor stays where it was.
+class LowerCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        input = input.toLower();
+        position = std::min(position, static_cast<int>(input.size()));
+        return Acceptable;
+    }
+};
+
+// Carries the calls of a run on its own thread over to the dialog, in the
+// order they were made. The calls may arrive after the run, and this view,
+// are gone, so they hold only the dialog.
+class QueuedReportView final : public ReportView {
+public:
+    explicit QueuedReportView(SetupDialog& dialog) : dialog_(dialog) {}
+
+    void ShowResult(std::string_view text, bool repaint) override
+    {
+        Post([dialog = &dialog_, text = std::string(text), repaint] { dialog->ShowResult(text, repaint); });
+    }
+    void ScrollToEnd() override
+    {
+        Post([dialog = &dialog_] { dialog->ScrollToEnd(); });
+    }
+    void SetButtonsEnabled(bool enabled) override
+    {
+        Post([dialog = &dialog_, enabled] { dialog->SetButtonsEnabled(enabled); });
+    }
+
+private:
+    template <typename Call>
+    void Post(Call call)
+    {
+        QMetaObject::invokeMethod(&dialog_, std::move(call), Qt::QueuedConnection);
+    }
+
+    SetupDialog& dialog_;
+};
+
+QString FromLocal(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// The report ends its lines with "\r\n"; the box wants plain line breaks.
+QString ForDisplay(std::string_view report)
+{
+    return FromLocal(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+SetupDialog::MessageSink& FormMessageSink()
+{
+    static SetupDialog::MessageSink sink;
+    return sink;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text, const char* name)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int limit)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(limit);
+    return edit;
+}
+
+}  // namespace
+
+SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint),
+      context_(context),
+      texts_(std::string())
+{
+    setObjectName(QStringLiteral("setupDialog"));
+    CreateControls();
+    PlaceControls();
+    Initialise();
+}
+
+SetupDialog::~SetupDialog()
+{
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void SetupDialog::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
+
+void SetupDialog::SetMessageSink(MessageSink sink) { FormMessageSink() = std::move(sink); }
+
+std::string SetupDialog::LoadText(unsigned id) const { return texts_.LoadText(id); }
+
+void SetupDialog::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Bellwick Server Initialize Wizard Tool"));
+
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    mailboxLabel_ = MakeLabel(this, "New mailbox name", "mailboxLabel");
+    mailboxName_ = MakeEdit(this, "mailboxName", NameLimit);
+    mailboxName_->setValidator(new LowerCaseValidator(mailboxName_));
+    atLabel_ = MakeLabel(this, "@", "atLabel");
+    domainName_ = MakeEdit(this, "domainName", NameLimit);
+    domainName_->setValidator(new LowerCaseValidator(domainName_));
+
+    // Masked, unlike the text shown as typed of old: the screen may be seen
+    // by others while the password is entered.
+    passwordLabel_ = MakeLabel(this, "Password", "passwordLabel");
+    password_ = MakeEdit(this, "password", PasswordLimit);
+    password_->setEchoMode(QLineEdit::Password);
+    confirmLabel_ = MakeLabel(this, "Confirm password", "confirmLabel");
+    confirmPassword_ = MakeEdit(this, "confirmPassword", PasswordLimit);
+    confirmPassword_->setEchoMode(QLineEdit::Password);
+
+    closeOpenRelay_ = new QCheckBox(QStringLiteral("Close open relay (Need SMTP authentication)"), this);
+    closeOpenRelay_->setObjectName(QStringLiteral("closeOpenRelay"));
+    closeOpenRelay_->setChecked(true);
+
+    setupButton_ = new QPushButton(QStringLiteral("Setup"), this);
+    setupButton_->setObjectName(QStringLiteral("setupButton"));
+    setupButton_->setDefault(true);
+    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    connect(setupButton_, &QPushButton::clicked, this, &SetupDialog::RunSetup);
+    connect(closeButton_, &QPushButton::clicked, this, &SetupDialog::reject);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    rule_ = rule;
+    resultLabel_ = MakeLabel(this, "Bootwell result", "resultLabel");
+
+    resultBox_ = new QPlainTextEdit(this);
+    resultBox_->setObjectName(QStringLiteral("resultBox"));
+    resultBox_->setReadOnly(true);
+    resultBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    resultBox_->setTabChangesFocus(true);
+    resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    resultBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    setTabOrder(mailboxName_, domainName_);
+    setTabOrder(domainName_, password_);
+    setTabOrder(password_, confirmPassword_);
+    setTabOrder(confirmPassword_, closeOpenRelay_);
+    setTabOrder(closeOpenRelay_, setupButton_);
+    setTabOrder(setupButton_, closeButton_);
+    setTabOrder(closeButton_, resultBox_);
+    mailboxName_->setFocus();
+}
+
+void SetupDialog::PlaceControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.Size(345, 227));
+
+    // The picture reaches down to the result box's lower edge, whatever
+    // height the font gives the dialog.
+    picture_->setGeometry(units.Rect(6, 7, 112, 218 - 7));
+    picture_->setPixmap(Artwork::SetupPicture(picture_->contentsRect().size()));
+
+    mailboxLabel_->setGeometry(units.Rect(126, 11, 72, 8));
+    mailboxName_->setGeometry(units.Rect(198, 7, 50, 14));
+    atLabel_->setGeometry(units.Rect(250, 11, 8, 8));
+    domainName_->setGeometry(units.Rect(258, 7, 80, 14));
+    passwordLabel_->setGeometry(units.Rect(126, 27, 72, 8));
+    password_->setGeometry(units.Rect(198, 24, 140, 14));
+    confirmLabel_->setGeometry(units.Rect(126, 44, 72, 8));
+    confirmPassword_->setGeometry(units.Rect(198, 41, 140, 14));
+    closeOpenRelay_->setGeometry(units.Rect(126, 59, 212, 11));
+    setupButton_->setGeometry(units.Rect(182, 78, 50, 14));
+    closeButton_->setGeometry(units.Rect(240, 78, 50, 14));
+    rule_->setGeometry(units.Rect(126, 100, 212, 1).adjusted(0, -1, 0, 1));
+    resultLabel_->setGeometry(units.Rect(126, 104, 158, 8));
+    resultBox_->setGeometry(units.Rect(126, 116, 212, 102));
+}
+
+void SetupDialog::Initialise()
+{
+    setWindowIcon(Artwork::AppIcon());
+
+    // The About item keeps its built-in text: it is reachable before any
+    // language has been read.
+    const std::string_view about = BuiltInText(TextId::About);
+    if (!about.empty()) {
+        aboutAction_ = new QAction(FromLocal(about), this);
+        aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+        aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
+        connect(aboutAction_, &QAction::triggered, this, &SetupDialog::OpenAbout);
+        addAction(aboutAction_);
+#ifdef _WIN32
+        const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+        if (menu != nullptr) {
+            const std::string item(about);
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(menu, MF_STRING, AboutCommand, item.c_str());
+        }
+#else
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+#endif
+    }
+
+    environment_.InstallDir = context_.InstallDir;
+    environment_.HostAddress = context_.HostAddress;
+    environment_.Probe = [probe = ServiceProbe()](std::string_view service, std::string_view host, int port,
+                                                   bool ssl) { return probe.Probe(service, host, port, ssl); };
+
+    texts_ = DisplayTexts(DisplayTexts::LanguageFilePath(context_));
+    ReplaceTexts();
+    ShowResult({}, false);
+}
+
+void SetupDialog::ReplaceTexts()
+{
+    const auto replace = [this](std::string_view key, const QString& current) {
+        return FromLocal(texts_.Replace(DialogSection, key, ToLocal(current)));
+    };
+    setWindowTitle(replace("caption", windowTitle()));
+    mailboxLabel_->setText(replace("mailbox", mailboxLabel_->text()));
+    passwordLabel_->setText(replace("password", passwordLabel_->text()));
+    confirmLabel_->setText(replace("confirmpwd", confirmLabel_->text()));
+    closeOpenRelay_->setText(replace("smtpauth", closeOpenRelay_->text()));
+    setupButton_->setText(replace("setup", setupButton_->text()));
+    closeButton_->setText(replace("close", closeButton_->text()));
+    resultLabel_->setText(replace("result", resultLabel_->text()));
+}
+
+SetupForm SetupDialog::ReadForm() const
+{
+    SetupForm form;
+    form.MailboxName = ToLocal(mailboxName_->text());
+    form.DomainName = ToLocal(domainName_->text());
+    form.Password = ToLocal(password_->text());
+    form.ConfirmPassword = ToLocal(confirmPassword_->text());
+    form.CloseOpenRelay = closeOpenRelay_->isChecked() ? 1 : 0;
+    return form;
+}
+
+void SetupDialog::RunSetup()
+{
+    if (running_) {
+        return;
+    }
+    ShowResult({}, false);
+    SetupForm form = ReadForm();
+    const std::string caption = LoadText(TextId::Caption);
+    // The trimmed names go only into the run; the boxes keep what was typed.
+    if (const auto message = ValidateForm(form)) {
+        ShowFormMessage(caption, *message);
+        return;
+    }
+
+    running_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    worker_ = std::thread([this, form = std::move(form), environment = environment_, texts = texts_] {
+        QueuedReportView view(*this);
+        SetupRun(environment, texts, view).Run(form);
+        QMetaObject::invokeMethod(this, [this] { FinishRun(); }, Qt::QueuedConnection);
+    });
+}
+
+void SetupDialog::FinishRun()
+{
+    worker_.join();
+    running_ = false;
+    QApplication::restoreOverrideCursor();
+    emit RunFinished();
+}
+
+void SetupDialog::ShowFormMessage(const std::string& caption, unsigned id)
+{
+    const QString title = FromLocal(caption);
+    const QString text = FromLocal(LoadText(id));
+    if (FormMessageSink()) {
+        FormMessageSink()(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void SetupDialog::ShowResult(std::string_view text, bool repaint)
+{
+    resultText_ = text;
+    resultBox_->setPlainText(ForDisplay(resultText_));
+    if (repaint) {
+        resultBox_->viewport()->repaint();
+    }
+}
+
+void SetupDialog::ScrollToEnd()
+{
+    QScrollBar* bar = resultBox_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void SetupDialog::SetButtonsEnabled(bool enabled)
+{
+    setupButton_->setEnabled(enabled);
+    closeButton_->setEnabled(enabled);
+}
+
+void SetupDialog::OpenAbout()
+{
+    AboutDialog about(context_, this);
+    about.exec();
+}
+
+void SetupDialog::reject()
+{
+    if (running_) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void SetupDialog::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+#ifdef _WIN32
+bool SetupDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == AboutCommand) {
+        OpenAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+}  // namespace bootwell

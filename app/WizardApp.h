@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace bootwell {
+
+// The program with its one window: starts the socket layer, shows the
+// main dialog until it is closed, and releases the socket layer again.
+class WizardApp {
+public:
+    // argc and argv must outlive the object, as QApplication requires.
+    WizardApp(int& argc, char** argv);
+    ~WizardApp();
+
+    WizardApp(const WizardApp&) = delete;
+    WizardApp& operator=(const WizardApp&) = delete;
+
+    // Returns when the dialog has been closed, or at once when the socket
+    // layer could not be started (after saying so).
+    void Start();
+    void Exit();
+
+private:
+    bool StartSockets();
+
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> application_;
+    bool socketsStarted_ = false;
+};
+
+}  // namespace bootwell
