@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -92,6 +93,7 @@ private slots:
     void boxesRefuseCharactersBeyondTheirLimits();
     void formErrorsShowTheirMessageAndStartNothing_data();
     void formErrorsShowTheirMessageAndStartNothing();
+    void formMessageIsAWarningBoxOwnedByTheDialog();
     void runUsesTrimmedNamesWhileTheBoxesKeepWhatWasTyped();
     void enterInAnyBoxRunsSetup_data();
     void enterInAnyBoxRunsSetup();
@@ -259,6 +261,37 @@ void SetupDialogTest::formErrorsShowTheirMessageAndStartNothing()
     QVERIFY(Find<QPlainTextEdit>(*dialog, "resultBox")->toPlainText().isEmpty());
     QVERIFY(Find<QPushButton>(*dialog, "setupButton")->isEnabled());
     QCOMPARE(install_->ReadFile("domain.cfg"), domainsBefore);
+}
+
+void SetupDialogTest::formMessageIsAWarningBoxOwnedByTheDialog()
+{
+    SetupDialog::SetMessageSink({});
+    auto dialog = MakeDialog();
+    FillForm(*dialog, QStringLiteral("box"), QString(), QStringLiteral("secret"), QStringLiteral("secret"));
+
+    QMessageBox* shown = nullptr;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (shown != nullptr) {
+            caption = shown->windowTitle();
+            text = shown->text();
+            icon = shown->icon();
+            owner = shown->parentWidget();
+            shown->button(QMessageBox::Ok)->click();
+        }
+    });
+    QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
+
+    QVERIFY(shown != nullptr);
+    QCOMPARE(caption, QStringLiteral("Bellwick Bootwell Tool"));
+    QCOMPARE(text, QStringLiteral("Mailbox name can not be empty!"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(owner, static_cast<QWidget*>(dialog.get()));
+    QVERIFY(!dialog->IsRunning());
 }
 
 void SetupDialogTest::runUsesTrimmedNamesWhileTheBoxesKeepWhatWasTyped()
