@@ -1,0 +1,107 @@
+#include "tools/standin/StandIn.h"
+
+#include "install/SystemConfig.h"
+#include "tests/support/LoopbackHandlers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestCertificate.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view Loopback = "127.0.0.1";
+
+struct ServiceKind {
+    std::string_view name;
+    int defaultPort;
+};
+
+constexpr std::array<ServiceKind, 4> Kinds{{{"smtp", 25}, {"pop3", 110}, {"admin", 6000}, {"http", 6080}}};
+
+std::string LocalHostName()
+{
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') {
+        return "localhost";
+    }
+    return name.data();
+}
+
+test::LoopbackServer::Handler HandlerFor(std::string_view service)
+{
+    using test::LoopbackHandlers;
+    if (service == "smtp") {
+        return LoopbackHandlers::MailService("220 " + LocalHostName() + " ESMTP Bellwick Server ready\r\n",
+                                             "221 Bye\r\n");
+    }
+    if (service == "pop3") {
+        return LoopbackHandlers::MailService("+OK Bellwick Server ready\r\n", "+OK Bye\r\n", "-ERR unknown command\r\n");
+    }
+    if (service == "admin") {
+        return LoopbackHandlers::Silent();
+    }
+    return LoopbackHandlers::HttpPage("Bellwick Server web mail (stand-in)");
+}
+
+}  // namespace
+
+std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* log, std::string& error)
+{
+    std::unique_ptr<StandIn> standIn(new StandIn());
+    const SystemConfig config(installDir);
+    for (const ServiceKind& kind : Kinds) {
+        ServiceEndpoint endpoint;
+        config.ReadServiceEndpoint(kind.name, endpoint);
+        const int port = endpoint.Port != 0 ? endpoint.Port : kind.defaultPort;
+        if (endpoint.BindAddress != Loopback) {
+            error = "refusing to listen for " + std::string(kind.name) + " on " + endpoint.BindAddress +
+                    ": the stand-in listens on " + std::string(Loopback) + " only";
+            return nullptr;
+        }
+        if (port <= 0 || port > 65535) {
+            error = "port " + std::to_string(port) + " of " + std::string(kind.name) + " is not a TCP port";
+            return nullptr;
+        }
+        standIn->services_.push_back({std::string(kind.name), endpoint.BindAddress, port});
+    }
+
+    standIn->certificate_ = std::make_unique<test::TestCertificate>();
+    for (const ServiceInfo& service : standIn->services_) {
+        test::ServerOptions options;
+        options.port = static_cast<uint16_t>(service.port);
+        options.concurrent = true;
+        if (service.name == "admin") {
+            options.tls = standIn->certificate_.get();
+        }
+        options.onConnection = [log, name = service.name](const test::ConnectionRecord& record) {
+            std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.peer.c_str(),
+                         record.tls ? " over TLS" : "", record.received.size());
+            std::fflush(log);
+        };
+        auto server = std::make_unique<test::LoopbackServer>(HandlerFor(service.name), options);
+        if (!server->Listening()) {
+            error = service.name + ": " + server->Error();
+            return nullptr;
+        }
+        std::fprintf(log, "%s: listening on %s:%d\n", service.name.c_str(), service.address.c_str(), service.port);
+        standIn->servers_.push_back(std::move(server));
+    }
+    std::fflush(log);
+    return standIn;
+}
+
+StandIn::~StandIn() { Stop(); }
+
+void StandIn::Stop()
+{
+    for (auto& server : servers_) {
+        server->Stop();
+    }
+    servers_.clear();
+}
+
+}  // namespace bootwell
