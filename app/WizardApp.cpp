@@ -12,6 +12,7 @@
 #include <winsock2.h>
 #endif
 
+#include <cstdlib>
 #include <string_view>
 
 namespace bootwell {
@@ -28,6 +29,22 @@ QString FromLocal(std::string_view text)
 WizardApp::WizardApp(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
 WizardApp::~WizardApp() { Exit(); }
+
+bool WizardApp::CanShowWindows()
+{
+#ifdef _WIN32
+    return true;
+#else
+    // A platform chosen explicitly (offscreen, vnc, ...) needs no display.
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+#endif
+}
 
 void WizardApp::Start()
 {

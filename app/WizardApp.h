@@ -17,6 +17,10 @@ public:
     WizardApp(const WizardApp&) = delete;
     WizardApp& operator=(const WizardApp&) = delete;
 
+    // False on a machine without a display, where the toolkit could only
+    // fail: there the unattended mode is the way.
+    static bool CanShowWindows();
+
     // Returns when the dialog has been closed, or at once when the socket
     // layer could not be started (after saying so).
     void Start();

@@ -1,6 +1,7 @@
 #include "app/SetupRun.h"
 
 #include "store/PrimaryDomain.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
 
@@ -13,6 +14,7 @@
 namespace bootwell {
 namespace {
 
+using test::Concat;
 using test::ReportLines;
 using test::ServiceSettings;
 using test::SystemFile;
@@ -92,33 +94,13 @@ std::string UserFile(std::string_view userContainer, std::string_view rest = "  
 }
 
 // The service half of a report for services on 127.0.0.1 at their default
-// ports, each answering.
-std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view auth = "Enable")
+// ports.
+std::vector<std::string> ServiceLines(std::string_view pop3User, bool authEnabled = true)
 {
-    const std::string authLine = std::string(auth) + " SMTP authentication ";
-    std::vector<std::string> summary = {"SMTP server: 127.0.0.1", "SMTP port: 25", authLine};
-    std::vector<std::string> lines = summary;
-    lines.insert(lines.end(), {"Connect SMTP server success!", "", "POP3 server: 127.0.0.1", "POP3 port: 110"});
-    std::vector<std::string> pop3 = {"POP3 server: 127.0.0.1", "POP3 port: 110"};
-    if (!pop3User.empty()) {
-        lines.insert(lines.end(), {"POP3 user: " + std::string(pop3User), "POP3 password: ********"});
-        pop3.insert(pop3.end(), {"POP3 user: " + std::string(pop3User), "POP3 password: ********"});
-    }
-    lines.insert(lines.end(), {"Connect POP3 server success!", "", "ADMIN server: 127.0.0.1", "ADMIN port: 6000",
-                               "Connect ADMIN server success!", "", "Webmail URL: http://127.0.0.1:6080/ ",
-                               "Connect HTTP server success!", "", "Bootwell finish.", "",
-                               "You can test the mailbox using Outlook Express, Parlo, etc.",
-                               "========================================="});
-    lines.insert(lines.end(), summary.begin(), summary.end());
-    lines.insert(lines.end(), pop3.begin(), pop3.end());
-    lines.push_back("Webmail URL: http://127.0.0.1:6080/ ");
-    return lines;
-}
-
-std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
+    test::ServiceReport report;
+    report.pop3User = pop3User;
+    report.authEnabled = authEnabled;
+    return test::ServiceReportLines(report);
 }
 
 class SetupRunTest : public ::testing::Test {
@@ -155,11 +137,8 @@ protected:
     std::set<std::string> silent;
 };
 
-const std::vector<std::string> NewDomainNewMailbox = {
-    "Bootwell starting......", "",
-    "The domain example.com didn't find.", "Add new domain example.com success.", "",
-    "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com success.", "",
-    "=========================================", ""};
+const std::vector<std::string> ExistingHead = test::ExistingDomainAndMailboxLines("admin", "example.com");
+const std::vector<std::string> NewDomainNewMailbox = test::NewDomainAndMailboxLines("admin", "example.com");
 
 TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
 {
@@ -204,12 +183,8 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
 
     const SetupOutcome outcome = Run("sales", "Other.org");
 
-    const std::vector<std::string> head = {
-        "Bootwell starting......", "",
-        "The domain Other.org didn't find.", "Add new domain Other.org success.", "",
-        "The mailbox sales@Other.org didn't find.", "Add new mailbox sales@Other.org success.", "",
-        "=========================================", ""};
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("sales@Other.org"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "Other.org"),
+                                                 ServiceLines("sales@Other.org"))));
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
@@ -227,10 +202,7 @@ TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
 
     const SetupOutcome outcome = Run();
 
-    const std::vector<std::string> head = {
-        "Bootwell starting......", "", "The domain example.com has existed.", "",
-        "The mailbox admin@example.com has existed.", "", "=========================================", ""};
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("admin"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin"))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
@@ -253,10 +225,7 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
         const SetupOutcome outcome = Run();
 
         EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
-        const std::vector<std::string> head = {
-            "Bootwell starting......", "", "The domain example.com has existed.", "",
-            "The mailbox admin@example.com has existed.", "", "=========================================", ""};
-        EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("admin"))));
+        EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin"))));
         EXPECT_EQ(install.ReadFile("userauth.cfg"), userFile);
         EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     }
@@ -346,12 +315,10 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
 
     const SetupOutcome outcome = Run();
 
-    std::string expected = ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin")));
-    for (const char* label : {"POP3", "ADMIN"}) {
-        const std::string success = "Connect " + std::string(label) + " server success!";
-        expected.replace(expected.find(success), success.size(), "Connect " + std::string(label) + " server failure!");
-    }
-    EXPECT_EQ(outcome.Report, expected);
+    test::ServiceReport services;
+    services.pop3User = "admin";
+    services.silent = {"POP3", "ADMIN"};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
     EXPECT_FALSE(outcome.AllServicesAnswered);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(probes.size(), 4U);
@@ -380,7 +347,7 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
 
     const SetupOutcome outcome = Run("admin", "example.com", 0);
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", "Disable"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", false))));
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
 }

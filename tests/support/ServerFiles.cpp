@@ -48,13 +48,4 @@ std::string SystemFile(const std::vector<ServiceSettings>& services, std::string
     return text;
 }
 
-std::string ReportLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
-
 }  // namespace bootwell::test

@@ -26,8 +26,4 @@ struct ServiceSettings {
 std::string SystemFile(const std::vector<ServiceSettings>& services, std::string_view sendauth = "0",
                        std::string_view bounce = "");
 
-// Lines joined as a report writes them: each ended with CR LF; an empty
-// string stands for the empty line after a group.
-std::string ReportLines(const std::vector<std::string>& lines);
-
 }  // namespace bootwell::test

@@ -1,0 +1,76 @@
+#include "tests/support/ExpectedReport.h"
+
+namespace bootwell::test {
+
+namespace {
+constexpr std::string_view Separator = "=========================================";
+
+std::string Joined(const std::vector<std::string>& lines, std::string_view ending)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += ending;
+    }
+    return text;
+}
+
+std::string Connect(const ServiceReport& report, const std::string& label)
+{
+    return "Connect " + label + " server " + (report.silent.contains(label) ? "failure!" : "success!");
+}
+}  // namespace
+
+std::vector<std::string> ServiceReportLines(const ServiceReport& report)
+{
+    const std::string& host = report.host;
+    const std::vector<std::string> smtp = {"SMTP server: " + host, "SMTP port: " + std::to_string(report.ports.smtp),
+                                           std::string(report.authEnabled ? "Enable" : "Disable") +
+                                               " SMTP authentication "};
+    std::vector<std::string> pop3 = {"POP3 server: " + host, "POP3 port: " + std::to_string(report.ports.pop3)};
+    if (!report.pop3User.empty()) {
+        pop3.insert(pop3.end(), {"POP3 user: " + report.pop3User, "POP3 password: ********"});
+    }
+    const std::string webmail = "Webmail URL: http://" + host + ":" + std::to_string(report.ports.http) + "/ ";
+
+    std::vector<std::string> lines = smtp;
+    lines.insert(lines.end(), {Connect(report, "SMTP"), ""});
+    lines.insert(lines.end(), pop3.begin(), pop3.end());
+    lines.insert(lines.end(), {Connect(report, "POP3"), "", "ADMIN server: " + host,
+                               "ADMIN port: " + std::to_string(report.ports.admin), Connect(report, "ADMIN"), "",
+                               webmail, Connect(report, "HTTP"), "", "Bootwell finish.", "",
+                               "You can test the mailbox using Outlook Express, Parlo, etc.", std::string(Separator)});
+    lines.insert(lines.end(), smtp.begin(), smtp.end());
+    lines.insert(lines.end(), pop3.begin(), pop3.end());
+    lines.push_back(webmail);
+    return lines;
+}
+
+std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std::string_view domain)
+{
+    const std::string d(domain);
+    const std::string address = std::string(mailbox) + "@" + d;
+    return {"Bootwell starting......", "",
+            "The domain " + d + " didn't find.", "Add new domain " + d + " success.", "",
+            "The mailbox " + address + " didn't find.", "Add new mailbox " + address + " success.", "",
+            std::string(Separator), ""};
+}
+
+std::vector<std::string> ExistingDomainAndMailboxLines(std::string_view mailbox, std::string_view domain)
+{
+    const std::string d(domain);
+    return {"Bootwell starting......", "", "The domain " + d + " has existed.", "",
+            "The mailbox " + std::string(mailbox) + "@" + d + " has existed.", "", std::string(Separator), ""};
+}
+
+std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::string ReportLines(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
+
+std::string PlainLines(const std::vector<std::string>& lines) { return Joined(lines, "\n"); }
+
+}  // namespace bootwell::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell::test {
+
+// Expected Setup reports, written line by line from what a run must say.
+
+struct ServicePorts {
+    int smtp = 25;
+    int pop3 = 110;
+    int admin = 6000;
+    int http = 6080;
+};
+
+struct ServiceReport {
+    std::string host = "127.0.0.1";
+    ServicePorts ports;
+    std::string pop3User;       // empty: the mailbox was not created
+    bool authEnabled = true;
+    std::set<std::string> silent;  // labels of services that do not answer
+};
+
+// The four service blocks, the finish, the hint and the summary.
+std::vector<std::string> ServiceReportLines(const ServiceReport& report);
+
+// The start and the provisioning half for a new domain and a new mailbox.
+std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std::string_view domain);
+// The same when both existed already.
+std::vector<std::string> ExistingDomainAndMailboxLines(std::string_view mailbox, std::string_view domain);
+
+std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second);
+
+// Lines joined as the report holds them: each ended with CR LF; an empty
+// string stands for the empty line after a group.
+std::string ReportLines(const std::vector<std::string>& lines);
+// The same with plain line ends, as unattended mode prints it.
+std::string PlainLines(const std::vector<std::string>& lines);
+
+}  // namespace bootwell::test
