@@ -15,12 +15,14 @@ namespace bootwell {
 namespace {
 
 using test::Concat;
+using test::DomainFile;
+using test::DomainItem;
+using test::UserFile;
 using test::ReportLines;
 using test::ServiceSettings;
 using test::SystemFile;
 
 constexpr std::time_t AddTime = 1700000000;
-constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n";
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
 
 // Records what the run asks of its view, in order.
@@ -46,51 +48,9 @@ struct ProbeCall {
     bool operator==(const ProbeCall&) const = default;
 };
 
-// A domain item laid out as the run writes it: its fields one per line,
-// texts that the later counter update rewrote from <x/> to <x></x>.
-std::string DomainItem(std::string_view name, std::string_view type, std::string_view usedTotal)
-{
-    std::string item = "<item>\r\n<domain>" + std::string(name) + "</domain>\r\n<type>" + std::string(type) + "</type>\r\n";
-    item += "<description></description>\r\n<ntauthdomain></ntauthdomain>\r\n";
-    for (const char* field : {"externalmailnum", "signaturenum", "maxpop3mailsize", "maxpop3mailtotal", "allowforward"}) {
-        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
-    }
-    item += "<defaultmailbox></defaultmailbox>\r\n<maxmailboxquota>0</maxmailboxquota>\r\n";
-    item += "<maxmailboxmailnum>0</maxmailboxmailnum>\r\n<adminmailbox></adminmailbox>\r\n";
-    item += "<directlyvisiturl></directlyvisiturl>\r\n";
-    for (const char* field : {"allowregister", "adminconfirm", "sendnotifymail", "mailboxstorage", "mailboxtotal",
-                              "minmailboxquota", "usedmailboxstorage"}) {
-        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
-    }
-    item += "<usedmailboxtotal>" + std::string(usedTotal) + "</usedmailboxtotal>\r\n</item>\r\n";
-    return item;
-}
-
 std::string MailboxItem(std::string_view name, std::string_view domain, std::string_view quota = "0")
 {
-    std::string item = "<item>\r\n<name>" + std::string(name) + "</name>\r\n";
-    item += domain.empty() ? "<domain/>\r\n" : "<domain>" + std::string(domain) + "</domain>\r\n";
-    item += "<password>" + std::string(SecretDigest) + "</password>\r\n<fullname/>\r\n<description/>\r\n";
-    for (const char* field : {"authtype", "accoutstatus", "remotecontrol", "sendcontrol", "recvcontrol"}) {
-        item += "<" + std::string(field) + ">0</" + field + ">\r\n";
-    }
-    item += "<mailquota>" + std::string(quota) + "</mailquota>\r\n";
-    item += "<mailtotallimit>0</mailtotallimit>\r\n<warninglimit>0</warninglimit>\r\n";
-    item += "<autoreplystatus>0</autoreplystatus>\r\n<forwardaddr/>\r\n<savecopy>0</savecopy>\r\n";
-    item += "<lastvisittime>" + std::to_string(AddTime) + "</lastvisittime>\r\n</item>\r\n";
-    return item;
-}
-
-std::string DomainFile(std::string_view domainContainer, std::string_view aliasContainer = "  <domainalias/>\r\n")
-{
-    return std::string(Declaration) + "<database>\r\n" + std::string(domainContainer) + std::string(aliasContainer) +
-           "</database>\r\n";
-}
-
-std::string UserFile(std::string_view userContainer, std::string_view rest = "  <useralias/>\r\n  <group/>\r\n")
-{
-    return std::string(Declaration) + "<database>\r\n" + std::string(userContainer) + std::string(rest) +
-           "</database>\r\n";
+    return test::NewMailboxItem(name, domain, SecretDigest, AddTime, quota);
 }
 
 // The service half of a report for services on 127.0.0.1 at their default

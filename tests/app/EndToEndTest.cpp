@@ -1,0 +1,240 @@
+// The built bootwell, copied into a temporary installation, run unattended
+// against the stand-in services on loopback.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ExpectedReport.h"
+#include "tests/support/ServerFiles.h"
+#include "tests/support/TempInstall.h"
+#include "tools/standin/StandIn.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+namespace bootwell {
+namespace {
+
+using test::Concat;
+using test::PlainLines;
+
+constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
+
+int FreeLoopbackPort()
+{
+    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+    close(handle);
+    return ntohs(address.sin_port);
+}
+
+// Whether nothing listens on the loopback port (binding it would fail).
+bool NothingListensOn(int port)
+{
+    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1;
+    setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(handle);
+    return free;
+}
+
+// The wizard looks its own host name up. The tests run only where that
+// answer comes from /etc/hosts and is a loopback address, so that no query
+// and no probe ever leaves this machine.
+std::optional<std::string> HostAddressFromHostsFile()
+{
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) {
+        return std::nullopt;
+    }
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string address;
+        std::string alias;
+        fields >> address;
+        while (fields >> alias) {
+            if (alias == name.data()) {
+                return address.rfind("127.", 0) == 0 ? std::optional(address) : std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hostAddress = HostAddressFromHostsFile();
+        if (!hostAddress) {
+            GTEST_SKIP() << "this machine's name does not resolve to loopback through /etc/hosts";
+        }
+        std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        ports = {FreeLoopbackPort(), FreeLoopbackPort(), FreeLoopbackPort(), FreeLoopbackPort()};
+        install.WriteFile("system.cfg", SystemFile("0", ""));
+        std::string error;
+        standIn = StandIn::Start(install.Dir(), log.get(), error);
+        ASSERT_TRUE(standIn) << error;
+    }
+
+    std::string SystemFile(std::string_view sendauth, std::string_view bounce) const
+    {
+        return test::SystemFile({{"smtp", std::to_string(ports.smtp), "127.0.0.1"},
+                                 {"pop3", std::to_string(ports.pop3), "127.0.0.1"},
+                                 {"admin", std::to_string(ports.admin), "127.0.0.1"},
+                                 {"http", std::to_string(ports.http), "127.0.0.1"}},
+                                sendauth, bounce);
+    }
+
+    test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n")
+    {
+        before = std::time(nullptr);
+        test::ProgramResult result = test::RunProgram(install.PathOf("bootwell"), arguments, input);
+        after = std::time(nullptr);
+        return result;
+    }
+
+    std::vector<std::string> Services(bool authEnabled = true) const
+    {
+        test::ServiceReport report;
+        report.ports = ports;
+        report.pop3User = "admin";
+        report.authEnabled = authEnabled;
+        return test::ServiceReportLines(report);
+    }
+
+    // userauth.cfg with its one mailbox, whose lastvisittime must fall
+    // within the run.
+    void ExpectOneMailbox() const
+    {
+        const std::string users = install.ReadFile("userauth.cfg");
+        const std::size_t at = users.find("<lastvisittime>") + 15;
+        const std::time_t added = std::stoll(users.substr(at, users.find('<', at) - at));
+        EXPECT_GE(added, before);
+        EXPECT_LE(added, after);
+        EXPECT_EQ(users, test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, added) +
+                                        "</user>\r\n"));
+    }
+
+    const std::vector<std::string> freshArguments = {"--unattended", "--mailbox", "Admin", "--domain", "example.com"};
+    test::TempInstall install;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log{std::fopen("/dev/null", "w"), &std::fclose};
+    std::optional<std::string> hostAddress;
+    test::ServicePorts ports;
+    std::unique_ptr<StandIn> standIn;
+    std::time_t before = 0;
+    std::time_t after = 0;
+};
+
+TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
+{
+    const test::ProgramResult result = Run(freshArguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(install.ReadFile("domain.cfg"),
+              test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    ExpectOneMailbox();
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("1", "postmaster@example.com"));
+}
+
+TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
+{
+    ASSERT_EQ(Run(freshArguments).exitCode, 0);
+    const std::string domains = install.ReadFile("domain.cfg");
+    const std::string users = install.ReadFile("userauth.cfg");
+
+    const test::ProgramResult result = Run(freshArguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
+}
+
+TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
+{
+    const test::ProgramResult result = Run({"--unattended", "--mailbox", "ad min", "--domain", "example.com"});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Mailbox name contains invaild char(s)!\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+
+    const test::ProgramResult noPassword = Run(freshArguments, "");
+    EXPECT_EQ(noPassword.exitCode, 2);
+    EXPECT_EQ(noPassword.err, "Password can not be empty!\n");
+}
+
+TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
+{
+    std::vector<std::string> arguments = freshArguments;
+    arguments.push_back("--open-relay");
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false))));
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
+}
+
+TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
+{
+    std::filesystem::remove(install.PathOf("system.cfg"));
+    // Without settings the services are probed at their default ports on
+    // this host's (loopback) address; the stand-in is not there.
+    standIn->Stop();
+    for (const int port : {25, 110, 6000, 6080}) {
+        if (!NothingListensOn(port)) {
+            GTEST_SKIP() << "something listens on port " << port << " of this machine";
+        }
+    }
+
+    const test::ProgramResult result = Run(freshArguments);
+
+    const std::string& host = *hostAddress;
+    const std::string error = "Geting service config parameter occurs error!";
+    const std::vector<std::string> services = {
+        error, "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
+        "Connect SMTP server failure!", "",
+        error, "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
+        "Connect POP3 server failure!", "",
+        error, "ADMIN server: " + host, "ADMIN port: 6000", "Connect ADMIN server failure!", "",
+        error, "Webmail URL: http://" + host + ":6080/ ", "Connect HTTP server failure!", "",
+        "Bootwell finish.", "", "You can test the mailbox using Outlook Express, Parlo, etc.",
+        "=========================================",
+        "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
+        "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
+        "Webmail URL: http://" + host + ":6080/ "};
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
+    EXPECT_FALSE(install.Exists("system.cfg"));
+    ExpectOneMailbox();
+}
+
+}  // namespace
+}  // namespace bootwell
