@@ -1,6 +1,7 @@
 #include "probe/ServiceProbe.h"
 
 #include "probe/ClientSocket.h"
+#include "store/AsciiText.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -18,25 +19,10 @@ constexpr std::string_view Pop3Service = "pop3";
 constexpr std::string_view Goodbye = "QUIT\r\n";
 constexpr std::size_t GreetingCapacity = 4096;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Only the mail services greet; the others are judged by the connect alone.
 bool GreetsFirst(std::string_view serviceName)
 {
-    return EqualsIgnoringCase(serviceName, SmtpService) || EqualsIgnoringCase(serviceName, Pop3Service);
+    return EqualsIgnoringAsciiCase(serviceName, SmtpService) || EqualsIgnoringAsciiCase(serviceName, Pop3Service);
 }
 
 // An address that cannot be resolved stays 0.0.0.0 port 0, so the connect
