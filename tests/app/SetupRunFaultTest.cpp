@@ -1,0 +1,130 @@
+#include "app/SetupRun.h"
+
+#include "tests/support/ExpectedReport.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ServerFiles.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::Concat;
+using test::ReportLines;
+
+constexpr std::time_t AddTime = 1700000000;
+constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
+const std::vector<test::ServiceSettings> Services = {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}};
+
+class SilentView : public ReportView {
+public:
+    void ShowResult(std::string_view, bool) override {}
+    void ScrollToEnd() override {}
+    void SetButtonsEnabled(bool) override {}
+};
+
+std::vector<std::string> Replaced(std::vector<std::string> lines, std::string_view line, std::string_view by)
+{
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    EXPECT_NE(found, lines.end()) << line;
+    if (found != lines.end()) {
+        *found = by;
+    }
+    return lines;
+}
+
+// Services that all answer, and the form admin / example.com / secret with
+// the relay to be closed, against a fresh installation.
+class SetupRunFaultTest : public ::testing::Test {
+protected:
+    static void LayOut(const test::TempInstall& install)
+    {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", test::SystemFile(Services));
+    }
+
+    static SetupOutcome Run(const test::TempInstall& install)
+    {
+        SetupEnvironment environment;
+        environment.InstallDir = install.Dir();
+        environment.HostAddress = "127.0.0.1";
+        environment.Now = [] { return AddTime; };
+        environment.Probe = [](std::string_view, std::string_view, int, bool) { return true; };
+        const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+        const DisplayTexts texts(install.PathOf("language/english.ini"));
+        SilentView view;
+        return SetupRun(environment, texts, view).Run(form);
+    }
+
+    test::ScopedPrimaryDomain noPrimary;
+};
+
+TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedAndKeptAsItWas)
+{
+    const std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
+    test::ServiceReport services;
+    services.pop3User = "admin";
+    test::ServiceReport noMailbox = services;
+    noMailbox.pop3User = "";
+    test::ServiceReport authOff = services;
+    authOff.authEnabled = false;
+
+    const struct {
+        const char* file;
+        std::string report;
+    } cases[] = {
+        {"domain.cfg", ReportLines(Concat(Replaced(head, "Add new domain example.com success.",
+                                                   "Add new domain example.com failure."),
+                                          test::ServiceReportLines(services)))},
+        {"userauth.cfg", ReportLines(Concat(Replaced(head, "Add new mailbox admin@example.com success.",
+                                                     "Add new mailbox admin@example.com failure."),
+                                            test::ServiceReportLines(noMailbox)))},
+        // The box was ticked, but the switch never reached the file.
+        {"system.cfg", ReportLines(Concat(head, test::ServiceReportLines(authOff)))},
+    };
+    const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg"};
+    for (const auto& c : cases) {
+        for (const test::SaveFault& fault : test::SaveFaults()) {
+            SCOPED_TRACE(std::string(c.file) + ", " + std::string(fault.step));
+            test::TempInstall install;
+            LayOut(install);
+            const std::string original = install.ReadFile(c.file);
+            test::ScopedPrimaryDomain clear;
+
+            const auto failing = fault.arm(install.PathOf(c.file));
+            const SetupOutcome outcome = Run(install);
+
+            EXPECT_EQ(outcome.Report, c.report);
+            EXPECT_FALSE(outcome.Succeeded());
+            EXPECT_EQ(install.ReadFile(c.file), original);
+            EXPECT_EQ(test::FilesIn(install.Dir()), files);
+        }
+    }
+}
+
+TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtpSwitchWritten)
+{
+    test::TempInstall install;
+    LayOut(install);
+    const auto failing = test::SaveFaults().back().arm(install.PathOf("domain.cfg"));
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
+    EXPECT_TRUE(outcome.SmtpOptionWritten);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(install.ReadFile("userauth.cfg"),
+              test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
+    EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+}
+
+}  // namespace
+}  // namespace bootwell
