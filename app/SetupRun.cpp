@@ -121,7 +121,12 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
         } else if (mailboxes.AddMailbox(mailbox, environment_.Now()) == AddMailboxResult::Added) {
             outcome.Mailbox = MailboxOutcome::Added;
             ChargeMailbox(domain, mailbox.mailquota);
-            domains.UpdateDomain(domain);
+            // A domain whose save failed still stands unsaved in the table;
+            // rewriting its counters would write the domain the report
+            // calls not added.
+            if (outcome.Domain != DomainOutcome::AddFailed) {
+                domains.UpdateDomain(domain);
+            }
         } else {
             outcome.Mailbox = MailboxOutcome::AddFailed;
         }

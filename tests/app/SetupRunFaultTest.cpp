@@ -1,6 +1,7 @@
 #include "app/SetupRun.h"
 
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
@@ -124,6 +125,22 @@ TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtp
     EXPECT_EQ(install.ReadFile("userauth.cfg"),
               test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
     EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+}
+
+TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)
+{
+    test::TempInstall install;
+    LayOut(install);
+    // Only the first save fails, as on a disk that had briefly run full.
+    test::FailingFileSystem files;
+    files.FailUnder(test::FailingFileSystem::Call::Write, test::TemporaryPrefixOf(install.PathOf("domain.cfg")), ENOSPC,
+                    1);
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+    EXPECT_NE(outcome.Report.find("\r\nAdd new domain example.com failure.\r\n"), std::string::npos);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
 }
 
 }  // namespace
