@@ -40,6 +40,12 @@ std::vector<std::string> Replaced(std::vector<std::string> lines, std::string_vi
     return lines;
 }
 
+std::vector<std::string> ReplacedAll(std::vector<std::string> lines, std::string_view line, std::string_view by)
+{
+    std::replace(lines.begin(), lines.end(), std::string(line), std::string(by));
+    return lines;
+}
+
 // Services that all answer, and the form admin / example.com / secret with
 // the relay to be closed, against a fresh installation.
 class SetupRunFaultTest : public ::testing::Test {
@@ -141,6 +147,39 @@ TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)
     EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
     EXPECT_NE(outcome.Report.find("\r\nAdd new domain example.com failure.\r\n"), std::string::npos);
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+TEST_F(SetupRunFaultTest, HostileTextOverridesAreNeverUsedAsFormats)
+{
+    // Lines with a placeholder fall back to their built-in text; lines
+    // without one show the override as it stands.
+    const std::string plainLines[] = {"Bootwell starting......", "Enable SMTP authentication ", "Bootwell finish.",
+                                      "You can test the mailbox using Outlook Express, Parlo, etc."};
+    test::ServiceReport services;
+    services.pop3User = "admin";
+    const std::vector<std::string> builtIn =
+        Concat(test::NewDomainAndMailboxLines("admin", "example.com"), test::ServiceReportLines(services));
+
+    for (const char* override : {"%n", "%s%s%s%s", "%1$s", "%", "%99999999s"}) {
+        SCOPED_TRACE(override);
+        test::TempInstall install;
+        LayOut(install);
+        std::string language = "[InitResult]\r\n";
+        for (unsigned id = 101; id <= 137; ++id) {
+            language += std::to_string(id) + "=" + override + "\r\n";
+        }
+        install.WriteFile("language/english.ini", language);
+        test::ScopedPrimaryDomain clear;
+
+        const SetupOutcome outcome = Run(install);
+
+        std::vector<std::string> expected = builtIn;
+        for (const std::string& line : plainLines) {
+            expected = ReplacedAll(expected, line, override);
+        }
+        EXPECT_EQ(outcome.Report, ReportLines(expected));
+        EXPECT_TRUE(outcome.Succeeded());
+    }
 }
 
 }  // namespace
