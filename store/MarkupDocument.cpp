@@ -245,6 +245,7 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
             return fail();
         }
         MarkupKind kind = MarkupKind::Element;
+        bool ended = false;
         name = {};
         int count = 0;
         token.next = records_[i].startOpen + 1;
@@ -268,6 +269,7 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
                 }
             } else if (first == '>') {
                 if (kind != MarkupKind::Declaration) {
+                    ended = true;
                     break;
                 }
             } else if (first == '-' && kind == MarkupKind::Declaration && TokenText(token) == "--") {
@@ -284,6 +286,13 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
         }
         if (kind == MarkupKind::Element) {
             break;
+        }
+        // Skipped markup that runs to the end of the text never ended. Going
+        // on from its last token would read on from inside a quote that runs
+        // to the end, and a '"' written by a later edit would change what
+        // everything before it means.
+        if (!ended) {
+            return fail();
         }
         records_[i].startOpen = token.start;
     }

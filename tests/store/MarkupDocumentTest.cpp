@@ -63,6 +63,8 @@ TEST(MarkupDocument, RefusesTextsThatAreNotWellFormed)
         "<a><!-- comment inside a leaf --></a>",
         "<a><b/><!-- after the last child --></a>",
         "<!DOCTYPE a><a/>",
+        "<?\"<a/>",
+        "<!-- \"<a/>\"  ",
         "<!--no space--><a/>",
         "<?xml version=\"1.0\"?>",
     };
