@@ -10,6 +10,19 @@ namespace bootwell {
 
 namespace {
 constexpr std::string_view ResultSection = "InitResult";
+
+// The number of "%s" in a format, "%%" being a plain '%'.
+std::size_t CountPlaceholders(std::string_view format)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] == '%') {
+            count += format[i + 1] == 's' ? 1 : 0;
+            ++i;
+        }
+    }
+    return count;
+}
 }  // namespace
 
 DisplayTexts::DisplayTexts(std::string languageFilePath) : path_(std::move(languageFilePath)) {}
@@ -31,12 +44,14 @@ std::string DisplayTexts::LoadText(unsigned id) const
 
 std::string DisplayTexts::Format(unsigned id, std::initializer_list<std::string_view> args) const
 {
+    const std::string_view builtIn = BuiltInText(id);
+    const std::string text = LoadText(id);
     std::string out;
-    if (FormatText(LoadText(id), args, out)) {
+    if (CountPlaceholders(text) == CountPlaceholders(builtIn) && FormatText(text, args, out)) {
         return out;
     }
     // The built-in texts always agree with their callers' arguments.
-    FormatText(BuiltInText(id), args, out);
+    FormatText(builtIn, args, out);
     return out;
 }
 
