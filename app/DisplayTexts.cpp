@@ -69,10 +69,10 @@ bool FormatText(std::string_view format, std::initializer_list<std::string_view>
             result += format[i];
             continue;
         }
-        const char spec = i + 1 < format.size() ? format[i + 1] : '\0';
-        if (spec == '%') {
+        const char conversion = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (conversion == '%') {
             result += '%';
-        } else if (spec == 's' && next != args.end()) {
+        } else if (conversion == 's' && next != args.end()) {
             result += *next++;
         } else {
             return false;
