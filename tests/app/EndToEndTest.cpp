@@ -236,5 +236,17 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
     ExpectOneMailbox();
 }
 
+TEST(StandIn, RefusesToListenBeyondLoopback)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen("/dev/null", "w"), &std::fclose);
+    for (const char* bindip : {"0.0.0.0", "192.0.2.1", "127.0.0.2", ""}) {
+        test::TempInstall install;
+        install.WriteFile("system.cfg", test::SystemFile({{"smtp", "0", "127.0.0.1"}, {"pop3", "0", bindip}}));
+        std::string error;
+        EXPECT_EQ(StandIn::Start(install.Dir(), log.get(), error), nullptr) << bindip;
+        EXPECT_NE(error.find("refusing to listen for pop3"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace bootwell
