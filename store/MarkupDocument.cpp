@@ -13,6 +13,14 @@ struct MarkupDocument::MarkupToken {
     bool quoted = false;
 };
 
+// What a start tag says: its name, whether it is written <x/>, and where
+// its '>' stands.
+struct MarkupDocument::StartTag {
+    std::string_view name;
+    bool empty = false;
+    int32_t close = 0;
+};
+
 namespace {
 
 constexpr std::size_t InitialRecordCount = 50;
@@ -224,46 +232,67 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
         return 0;
     }
     const int32_t i = AllocateRecord();
-    const auto fail = [this, i] {
-        ReleaseRecordsFrom(i);
-        return 0;
-    };
     records_[i].startOpen = records_[parent].endOpen;
     records_[i].following = records_[parent].startClose + 1;
     records_[i].parent = parent;
 
-    bool emptyElement = false;
+    const std::optional<StartTag> tag = ReadStartTag(records_[i].startOpen);
+    if (!tag) {
+        ReleaseRecordsFrom(i);
+        return 0;
+    }
+    records_[i].startClose = tag->close;
+    if (tag->empty) {
+        records_[i].endOpen = tag->close - 1;
+        records_[i].endClose = tag->close;
+    } else {
+        ParseChildren(i, depth);
+        const std::optional<int32_t> endClose = ReadEndTag(records_[i].endOpen, tag->name);
+        if (!endClose) {
+            ReleaseRecordsFrom(i);
+            return 0;
+        }
+        records_[i].endClose = *endClose;
+    }
+    records_[i].following = records_[i].endClose;
+    ScanTo(records_[i].following, '<');
+    return i;
+}
+
+// Reads the start tag at or after startOpen. Declarations, processing
+// instructions and comments standing where an element may begin are
+// skipped and stay in the text; startOpen ends on the element's '<'.
+std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTag(int32_t& startOpen) const
+{
+    StartTag tag;
     int slashCount = 0;
     int32_t lastSlash = -1;
-    std::string_view name;
     MarkupToken token;
 
-    // Declarations, processing instructions and comments standing where
-    // an element may begin are skipped and stay in the text.
     for (;;) {
-        if (!ScanTo(records_[i].startOpen, '<')) {
-            return fail();
+        if (!ScanTo(startOpen, '<')) {
+            return std::nullopt;
         }
         MarkupKind kind = MarkupKind::Element;
         bool ended = false;
-        name = {};
+        tag.name = {};
         int count = 0;
-        token.next = records_[i].startOpen + 1;
+        token.next = startOpen + 1;
         while (NextToken(token)) {
             ++count;
             if (token.quoted) {
                 if (count == 1) {
-                    return fail();  // a quoted name could not be matched by its end tag
+                    return std::nullopt;  // a quoted name could not be matched by its end tag
                 }
                 continue;
             }
             const char first = text_[token.start];
             if (first == '/') {
                 if (count == 1) {
-                    return fail();
+                    return std::nullopt;
                 }
                 if (kind == MarkupKind::Element) {
-                    emptyElement = true;
+                    tag.empty = true;
                     ++slashCount;
                     lastSlash = token.start;
                 }
@@ -276,10 +305,10 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
                 kind = MarkupKind::Comment;
             }
             if (count == 1) {
-                name = TokenText(token);
-                if (name == "?") {
+                tag.name = TokenText(token);
+                if (tag.name == "?") {
                     kind = MarkupKind::ProcessingInstruction;
-                } else if (name == "!") {
+                } else if (tag.name == "!") {
                     kind = MarkupKind::Declaration;
                 }
             }
@@ -292,75 +321,77 @@ int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
         // to the end, and a '"' written by a later edit would change what
         // everything before it means.
         if (!ended) {
-            return fail();
+            return std::nullopt;
         }
-        records_[i].startOpen = token.start;
+        startOpen = token.start;
     }
 
     // The start tag must end in '>', and the '/' of an empty element must
     // stand right before it: edits rewrite exactly that byte.
     if (token.start > token.end || token.quoted || text_[token.start] != '>') {
-        return fail();
+        return std::nullopt;
     }
-    const int32_t startClose = token.start;
-    if (emptyElement && (slashCount != 1 || lastSlash != startClose - 1)) {
-        return fail();
+    tag.close = token.start;
+    if (tag.empty && (slashCount != 1 || lastSlash != tag.close - 1)) {
+        return std::nullopt;
     }
-    records_[i].startClose = startClose;
+    return tag;
+}
 
-    if (emptyElement) {
-        records_[i].endOpen = startClose - 1;
-        records_[i].endClose = startClose;
-    } else {
-        records_[i].endOpen = startClose + 1;
-        int32_t previous = 0;
-        for (;;) {
-            const int32_t child = ParseElement(i, depth + 1);
-            if (child == 0) {
-                break;
-            }
-            if (previous == 0) {
-                records_[i].firstChild = child;
-            } else {
-                records_[previous].nextSibling = child;
-            }
-            previous = child;
-            records_[i].endOpen = records_[child].endClose + 1;
+// Parses the element's children one after another and links them; its
+// endOpen follows the last child, where the end tag is looked for.
+void MarkupDocument::ParseChildren(int32_t index, int depth)
+{
+    records_[index].endOpen = records_[index].startClose + 1;
+    int32_t previous = 0;
+    for (;;) {
+        const int32_t child = ParseElement(index, depth + 1);
+        if (child == 0) {
+            return;
         }
-
-        if (!ScanTo(records_[i].endOpen, '<')) {
-            return fail();
+        if (previous == 0) {
+            records_[index].firstChild = child;
+        } else {
+            records_[previous].nextSibling = child;
         }
-        int count = 0;
-        token.next = records_[i].endOpen + 1;
-        while (NextToken(token)) {
-            ++count;
-            if (token.quoted) {
-                if (count <= 2) {
-                    return fail();
-                }
-                continue;
-            }
-            const char first = text_[token.start];
-            if (count == 1 && first != '/') {
-                return fail();
-            }
-            if (count == 2 && TokenText(token) != name) {
-                return fail();
-            }
-            if (first == '>') {
-                break;
-            }
-        }
-        if (token.start > token.end || count < 2 || token.quoted || text_[token.start] != '>') {
-            return fail();
-        }
-        records_[i].endClose = token.start;
+        previous = child;
+        records_[index].endOpen = records_[child].endClose + 1;
     }
+}
 
-    records_[i].following = records_[i].endClose;
-    ScanTo(records_[i].following, '<');
-    return i;
+// Reads the end tag at or after endOpen, which ends on its '<': "/", then
+// the element's name, then anything up to '>'. The offset of that '>'.
+std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_view name) const
+{
+    if (!ScanTo(endOpen, '<')) {
+        return std::nullopt;
+    }
+    MarkupToken token;
+    int count = 0;
+    token.next = endOpen + 1;
+    while (NextToken(token)) {
+        ++count;
+        if (token.quoted) {
+            if (count <= 2) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const char first = text_[token.start];
+        if (count == 1 && first != '/') {
+            return std::nullopt;
+        }
+        if (count == 2 && TokenText(token) != name) {
+            return std::nullopt;
+        }
+        if (first == '>') {
+            break;
+        }
+    }
+    if (token.start > token.end || count < 2 || token.quoted || text_[token.start] != '>') {
+        return std::nullopt;
+    }
+    return token.start;
 }
 
 int32_t MarkupDocument::AllocateRecord()

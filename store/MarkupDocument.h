@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,8 +62,12 @@ public:
 
 private:
     struct MarkupToken;
+    struct StartTag;
 
     int32_t ParseElement(int32_t parent, int depth);
+    std::optional<StartTag> ReadStartTag(int32_t& startOpen) const;
+    void ParseChildren(int32_t index, int depth);
+    std::optional<int32_t> ReadEndTag(int32_t& endOpen, std::string_view name) const;
     int32_t AllocateRecord();
     // Drops the record and every one handed out after it.
     void ReleaseRecordsFrom(int32_t index);
