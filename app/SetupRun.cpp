@@ -12,6 +12,14 @@
 
 namespace bootwell {
 
+// One of the server's four services as the report names and probes it.
+struct ReportedService {
+    std::string_view name;
+    int defaultPort;
+    bool ssl;
+    std::string_view label;
+};
+
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -19,14 +27,8 @@ constexpr std::string_view GroupEnd = "\r\n\r\n";
 constexpr std::string_view AllAddresses = "0.0.0.0";
 constexpr std::string_view BouncePrefix = "postmaster@";
 
-struct Service {
-    std::string_view name;
-    int defaultPort;
-    bool ssl;
-    std::string_view label;
-};
-
-constexpr std::array<Service, 4> Services{{
+// In the order the report gives them.
+constexpr std::array<ReportedService, 4> Services{{
     {"smtp", 25, false, "SMTP"},
     {"pop3", 110, false, "POP3"},
     {"admin", 6000, true, "ADMIN"},
@@ -62,6 +64,19 @@ void SetupRun::Append(std::string_view text, std::string_view ending)
 
 void SetupRun::Show(bool repaint) { view_.ShowResult(report_, repaint); }
 
+void SetupRun::ReportLine(std::string_view line)
+{
+    Append(line, LineEnd);
+    Show(false);
+}
+
+void SetupRun::SummaryLine(std::string_view line, std::string& summary)
+{
+    ReportLine(line);
+    summary += line;
+    summary += LineEnd;
+}
+
 SetupOutcome SetupRun::Run(const SetupForm& form)
 {
     SetupOutcome outcome;
@@ -73,74 +88,93 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     // Every file is changed before the first outcome line is written.
     DomainTable domains(environment_.InstallDir);
     DomainRecord domain{};
-    if (domains.FindAliasDomain(form.DomainName) || domains.FindDomain(form.DomainName)) {
-        // An alias has no item of its own: its record stays zero, which
-        // means no limits.
-        domains.ReadDomain(form.DomainName, domain);
-        outcome.Domain = DomainOutcome::Existed;
-    } else {
-        if (PrimaryDomain::IsEmpty()) {
-            domain.type = 1;
-        }
-        domain.domain.Assign(form.DomainName);
-        if (domains.AddDomain(domain)) {
-            outcome.Domain = DomainOutcome::Added;
-            if (PrimaryDomain::IsEmpty()) {
-                PrimaryDomain::Set(form.DomainName);
-            }
-        } else {
-            outcome.Domain = DomainOutcome::AddFailed;
-        }
-    }
-
+    outcome.Domain = CreateDomain(form, domains, domain);
     outcome.Pop3UserName = form.MailboxName;
     if (IsOtherThanPrimary(form.DomainName)) {
         outcome.Pop3UserName += "@" + form.DomainName;
     }
-
-    MailboxTable mailboxes(environment_.InstallDir);
-    if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
-        mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
-        mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
-        outcome.Mailbox = MailboxOutcome::Existed;
-    } else {
-        MailboxRecord mailbox{};
-        mailbox.name.Assign(form.MailboxName);
-        if (IsOtherThanPrimary(form.DomainName)) {
-            mailbox.domain.Assign(form.DomainName);
-        }
-        mailbox.password.Assign(form.Password);
-        bool admitted = true;
-        if (outcome.Domain == DomainOutcome::Existed) {
-            const QuotaChoice choice = ChooseMailboxQuota(domain);
-            admitted = choice.admitted;
-            mailbox.mailquota = choice.quota;
-        }
-        if (!admitted) {
-            outcome.Mailbox = MailboxOutcome::LimitReached;
-        } else if (mailboxes.AddMailbox(mailbox, environment_.Now()) == AddMailboxResult::Added) {
-            outcome.Mailbox = MailboxOutcome::Added;
-            ChargeMailbox(domain, mailbox.mailquota);
-            // A domain whose save failed still stands unsaved in the table;
-            // rewriting its counters would write the domain the report
-            // calls not added.
-            if (outcome.Domain != DomainOutcome::AddFailed) {
-                domains.UpdateDomain(domain);
-            }
-        } else {
-            outcome.Mailbox = MailboxOutcome::AddFailed;
-        }
-    }
-
+    outcome.Mailbox = CreateMailbox(form, outcome.Domain, domains, domain);
     const SystemConfig systemConfig(environment_.InstallDir);
     const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
     outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
 
+    ReportProvisioning(form, outcome);
+    std::string summary;
+    outcome.AllServicesAnswered = true;
+    for (const ReportedService& service : Services) {
+        const bool answered = ReportService(service, form, outcome, systemConfig, summary);
+        outcome.AllServicesAnswered = outcome.AllServicesAnswered && answered;
+    }
+    Finish(summary);
+
+    outcome.Report = report_;
+    return outcome;
+}
+
+DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const
+{
+    if (domains.FindAliasDomain(form.DomainName) || domains.FindDomain(form.DomainName)) {
+        // An alias has no item of its own: its record stays zero, which
+        // means no limits.
+        domains.ReadDomain(form.DomainName, domain);
+        return DomainOutcome::Existed;
+    }
+    if (PrimaryDomain::IsEmpty()) {
+        domain.type = 1;
+    }
+    domain.domain.Assign(form.DomainName);
+    if (!domains.AddDomain(domain)) {
+        return DomainOutcome::AddFailed;
+    }
+    // The first domain created becomes the primary domain.
+    if (PrimaryDomain::IsEmpty()) {
+        PrimaryDomain::Set(form.DomainName);
+    }
+    return DomainOutcome::Added;
+}
+
+MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
+                                       DomainRecord& domain) const
+{
+    MailboxTable mailboxes(environment_.InstallDir);
+    if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
+        mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
+        mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
+        return MailboxOutcome::Existed;
+    }
+    MailboxRecord mailbox{};
+    mailbox.name.Assign(form.MailboxName);
+    if (IsOtherThanPrimary(form.DomainName)) {
+        mailbox.domain.Assign(form.DomainName);
+    }
+    mailbox.password.Assign(form.Password);
+    // Only a domain that existed before the run has limits to apply.
+    if (domainOutcome == DomainOutcome::Existed) {
+        const QuotaChoice choice = ChooseMailboxQuota(domain);
+        if (!choice.admitted) {
+            return MailboxOutcome::LimitReached;
+        }
+        mailbox.mailquota = choice.quota;
+    }
+    if (mailboxes.AddMailbox(mailbox, environment_.Now()) != AddMailboxResult::Added) {
+        return MailboxOutcome::AddFailed;
+    }
+    ChargeMailbox(domain, mailbox.mailquota);
+    // A domain whose save failed still stands unsaved in the table;
+    // rewriting its counters would write the domain the report calls not
+    // added.
+    if (domainOutcome != DomainOutcome::AddFailed) {
+        domains.UpdateDomain(domain);
+    }
+    return MailboxOutcome::Added;
+}
+
+void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
+{
     if (outcome.Domain == DomainOutcome::Existed) {
         Append(texts_.Format(TextId::DomainExisted, {form.DomainName}), GroupEnd);
     } else {
-        Append(texts_.Format(TextId::DomainNotFound, {form.DomainName}), LineEnd);
-        Show(false);
+        ReportLine(texts_.Format(TextId::DomainNotFound, {form.DomainName}));
         const unsigned id =
             outcome.Domain == DomainOutcome::Added ? TextId::DomainAddSuccess : TextId::DomainAddFailure;
         Append(texts_.Format(id, {form.DomainName}), GroupEnd);
@@ -151,8 +185,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     if (outcome.Mailbox == MailboxOutcome::Existed) {
         Append(texts_.Format(TextId::MailboxExisted, address), GroupEnd);
     } else {
-        Append(texts_.Format(TextId::MailboxNotFound, address), LineEnd);
-        Show(false);
+        ReportLine(texts_.Format(TextId::MailboxNotFound, address));
         if (outcome.Mailbox == MailboxOutcome::Added) {
             Append(texts_.Format(TextId::MailboxAddSuccess, address), GroupEnd);
         } else if (outcome.Mailbox == MailboxOutcome::AddFailed) {
@@ -166,66 +199,55 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
 
     Append(Separator, GroupEnd);
     Show(true);
+}
 
-    std::string summary;
-    const auto reportLine = [this](std::string_view line) {
-        Append(line, LineEnd);
-        Show(false);
-    };
-    const auto summaryLine = [&](std::string_view line) {
-        reportLine(line);
-        summary += line;
-        summary += LineEnd;
-    };
-    const bool mailboxThere = outcome.Mailbox == MailboxOutcome::Added || outcome.Mailbox == MailboxOutcome::Existed;
+// Where the service listens, and whether it answered there.
+bool SetupRun::ReportService(const ReportedService& service, const SetupForm& form, const SetupOutcome& outcome,
+                             const SystemConfig& systemConfig, std::string& summary)
+{
+    ServiceEndpoint endpoint;
+    if (!systemConfig.ReadServiceEndpoint(service.name, endpoint)) {
+        ReportLine(texts_.LoadText(TextId::ServiceConfigError));
+    }
+    const std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
+    const int portNumber = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
+    const std::string port = std::to_string(portNumber);
 
-    outcome.AllServicesAnswered = true;
-    for (const Service& service : Services) {
-        ServiceEndpoint endpoint;
-        if (!systemConfig.ReadServiceEndpoint(service.name, endpoint)) {
-            reportLine(texts_.LoadText(TextId::ServiceConfigError));
+    if (service.name == "smtp") {
+        SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
+        SummaryLine(texts_.Format(TextId::SmtpPort, {port}), summary);
+        const bool enabled = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
+        SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
+    } else if (service.name == "pop3") {
+        SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
+        SummaryLine(texts_.Format(TextId::Pop3Port, {port}), summary);
+        if (outcome.Mailbox == MailboxOutcome::Added || outcome.Mailbox == MailboxOutcome::Existed) {
+            SummaryLine(texts_.Format(TextId::Pop3User, {outcome.Pop3UserName}), summary);
+            SummaryLine(texts_.Format(TextId::Pop3Password, {PasswordMask}), summary);
         }
-        const std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
-        const int portNumber = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
-        const std::string port = std::to_string(portNumber);
-
-        if (service.name == "smtp") {
-            summaryLine(texts_.Format(TextId::SmtpServer, {host}));
-            summaryLine(texts_.Format(TextId::SmtpPort, {port}));
-            const bool enabled = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
-            summaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled));
-        } else if (service.name == "pop3") {
-            summaryLine(texts_.Format(TextId::Pop3Server, {host}));
-            summaryLine(texts_.Format(TextId::Pop3Port, {port}));
-            if (mailboxThere) {
-                summaryLine(texts_.Format(TextId::Pop3User, {outcome.Pop3UserName}));
-                summaryLine(texts_.Format(TextId::Pop3Password, {PasswordMask}));
-            }
-        } else if (service.name == "admin") {
-            reportLine(texts_.Format(TextId::AdminServer, {host}));
-            reportLine(texts_.Format(TextId::AdminPort, {port}));
-        } else {
-            summaryLine(texts_.Format(TextId::WebmailUrl, {host, port}));
-        }
-
-        const bool answered = environment_.Probe(service.name, host, portNumber, service.ssl);
-        outcome.AllServicesAnswered = outcome.AllServicesAnswered && answered;
-        Append(texts_.Format(answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.label}), GroupEnd);
-        Show(true);
+    } else if (service.name == "admin") {
+        ReportLine(texts_.Format(TextId::AdminServer, {host}));
+        ReportLine(texts_.Format(TextId::AdminPort, {port}));
+    } else {
+        SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
+    const bool answered = environment_.Probe(service.name, host, portNumber, service.ssl);
+    Append(texts_.Format(answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.label}), GroupEnd);
+    Show(true);
+    return answered;
+}
+
+void SetupRun::Finish(std::string_view summary)
+{
     Append(texts_.LoadText(TextId::Finished), GroupEnd);
     Show(true);
-    Append(texts_.LoadText(TextId::TestHint), LineEnd);
-    Show(false);
+    ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
-
-    outcome.Report = report_;
-    return outcome;
 }
 
 }  // namespace bootwell

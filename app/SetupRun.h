@@ -11,6 +11,11 @@
 
 namespace bootwell {
 
+class DomainTable;
+class SystemConfig;
+struct DomainRecord;
+struct ReportedService;
+
 enum class DomainOutcome { Existed, Added, AddFailed };
 enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
 
@@ -53,10 +58,20 @@ public:
     SetupOutcome Run(const SetupForm& form);
 
 private:
-    struct State;
+    // The steps of a run, in their order.
+    DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const;
+    MailboxOutcome CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
+                                 DomainRecord& domain) const;
+    void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
+    bool ReportService(const ReportedService& service, const SetupForm& form, const SetupOutcome& outcome,
+                       const SystemConfig& systemConfig, std::string& summary);
+    void Finish(std::string_view summary);
 
     void Append(std::string_view text, std::string_view ending);
     void Show(bool repaint);
+    // Appends the line and shows it; a summary line is also kept for the end.
+    void ReportLine(std::string_view line);
+    void SummaryLine(std::string_view line, std::string& summary);
 
     const SetupEnvironment& environment_;
     const DisplayTexts& texts_;
