@@ -1,5 +1,6 @@
 #include "ServerInstall.h"
 
+#include "probe/HostResolver.h"
 #include "store/DomainTable.h"
 #include "store/PrimaryDomain.h"
 
@@ -17,7 +18,6 @@
 #include "store/ProfileFile.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,7 +27,6 @@
 #endif
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace bootwell {
@@ -131,28 +130,6 @@ std::optional<std::string> SystemHostName()
     return std::string(name.data());
 }
 
-struct AddressListDeleter {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
-std::optional<uint32_t> SystemResolveIpv4(std::string_view name)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(std::string(name).c_str(), nullptr, &hints, &found) != 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<addrinfo, AddressListDeleter> answer(found);
-    for (const addrinfo* entry = answer.get(); entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
-            return reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
-        }
-    }
-    return std::nullopt;
-}
-
 #ifdef _WIN32
 
 constexpr DWORD LongestWindowsPath = 32768;
@@ -214,7 +191,7 @@ LocateSources LocateSources::System()
     LocateSources sources;
     sources.executablePath = SystemExecutablePath;
     sources.hostName = SystemHostName;
-    sources.resolveIpv4 = SystemResolveIpv4;
+    sources.resolveIpv4 = ResolveIpv4;
 #ifndef _WIN32
     sources.registryFile = ServerInstall::DefaultRegistryFile;
 #endif

@@ -1,10 +1,10 @@
 #include "probe/ServiceProbe.h"
 
 #include "probe/ClientSocket.h"
+#include "probe/HostResolver.h"
 #include "store/AsciiText.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -55,21 +55,7 @@ bool GreetingHasBanner(ClientSocket& socket)
 
 }  // namespace
 
-ServiceProbe::Resolver ServiceProbe::SystemResolver()
-{
-    return [](std::string_view host) -> std::optional<uint32_t> {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(std::string(host).c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-            return std::nullopt;
-        }
-        const uint32_t address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-        freeaddrinfo(found);
-        return address;
-    };
-}
+ServiceProbe::Resolver ServiceProbe::SystemResolver() { return ResolveIpv4; }
 
 ServiceProbe::ServiceProbe(int timeoutSeconds, Resolver resolver)
     : timeoutSeconds_(timeoutSeconds), resolver_(std::move(resolver))
