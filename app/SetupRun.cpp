@@ -115,7 +115,7 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
 {
     if (domains.FindAliasDomain(form.DomainName) || domains.FindDomain(form.DomainName)) {
         // An alias has no item of its own: its record stays zero, which
-        // means no limits.
+        // means no limits and no charge.
         domains.ReadDomain(form.DomainName, domain);
         return DomainOutcome::Existed;
     }
@@ -159,11 +159,15 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome doma
     if (mailboxes.AddMailbox(mailbox, environment_.Now()) != AddMailboxResult::Added) {
         return MailboxOutcome::AddFailed;
     }
-    ChargeMailbox(domain, mailbox.mailquota);
-    // A domain whose save failed still stands unsaved in the table;
-    // rewriting its counters would write the domain the report calls not
-    // added.
-    if (domainOutcome != DomainOutcome::AddFailed) {
+    // Only a domain with an item of its own is charged. One whose save
+    // failed still stands unsaved in the table, and rewriting its counters
+    // would write the domain the report calls not added; one known only as
+    // an alias has a zero record, whose empty name would match, and
+    // overwrite, an item that lacks its name.
+    const bool ownItem = domainOutcome == DomainOutcome::Added ||
+                         (domainOutcome == DomainOutcome::Existed && domains.FindDomain(form.DomainName));
+    if (ownItem) {
+        ChargeMailbox(domain, mailbox.mailquota);
         domains.UpdateDomain(domain);
     }
     return MailboxOutcome::Added;

@@ -191,6 +191,26 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
     }
 }
 
+TEST_F(SetupRunTest, DomainKnownOnlyAsAnAliasIsNeitherChargedNorUpdated)
+{
+    // A half-written item without its name sits beside the alias: a charge
+    // of the alias's zero record would land on it.
+    const std::string domains = DomainFile(
+        "  <domain>\r\n    <item>\r\n      <description>half-written by hand</description>\r\n"
+        "      <usedmailboxtotal>7</usedmailboxtotal>\r\n      <mailboxtotal>50</mailboxtotal>\r\n"
+        "    </item>\r\n  </domain>\r\n",
+        "  <domainalias>\r\n    <item>\r\n      <aliasdomain>mail.example.com</aliasdomain>\r\n"
+        "      <domain>example.com</domain>\r\n    </item>\r\n  </domainalias>\r\n");
+    install.WriteFile("domain.cfg", domains);
+
+    const SetupOutcome outcome = Run("admin", "mail.example.com");
+
+    EXPECT_EQ(outcome.Domain, DomainOutcome::Existed);
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 {
     test::ScopedPrimaryDomain existing("example.com");
