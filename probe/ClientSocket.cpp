@@ -183,6 +183,25 @@ void ClientSocket::Create(int type, int timeoutSeconds, bool sslMode)
     }
 }
 
+namespace {
+
+// Older builds of the server speak only TLS 1.0 with ciphers that today's
+// defaults refuse. Nothing is protected by this connection (no data is
+// exchanged, no peer is trusted), so the client offers everything the
+// library can still speak: every protocol version, every cipher, security
+// level 0.
+void AcceptAnyProtocol(SSL_CTX* context)
+{
+    SSL_CTX_set_security_level(context, 0);
+    SSL_CTX_set_min_proto_version(context, 0);
+    SSL_CTX_set_max_proto_version(context, 0);
+    if (SSL_CTX_set_cipher_list(context, "ALL:@SECLEVEL=0") != 1) {
+        ERR_clear_error();
+    }
+}
+
+}  // namespace
+
 void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const char* keyFile)
 {
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
@@ -196,6 +215,9 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
     // The probe only asks whether the service speaks TLS; the server's
     // certificate is typically self-signed, so it is accepted as it is.
     SSL_CTX_set_verify(sslContext_, SSL_VERIFY_NONE, nullptr);
+    if (clientMode) {
+        AcceptAnyProtocol(sslContext_);
+    }
 
     if (certificateFile != nullptr && keyFile != nullptr) {
         if (SSL_CTX_use_certificate_file(sslContext_, certificateFile, SSL_FILETYPE_PEM) <= 0) {

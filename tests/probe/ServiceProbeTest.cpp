@@ -116,6 +116,19 @@ TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
     EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true));
 }
 
+TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
+{
+    const TestCertificate certificate;
+    ServerOptions options = ServerOptions::UsingTls(certificate);
+    options.legacyTlsOnly = true;
+    LoopbackServer legacy(LoopbackHandlers::Silent(), options);
+    ASSERT_TRUE(legacy.Listening()) << legacy.Error();
+
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true));
+    ASSERT_TRUE(legacy.WaitForRecords(1));
+    EXPECT_TRUE(legacy.Records()[0].tls);
+}
+
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
 {
     LoopbackServer server(LoopbackHandlers::Silent());

@@ -130,6 +130,16 @@ bool LoopbackServer::MakeTlsContext(const TestCertificate& certificate)
         error_ = "cannot set up TLS with the test certificate";
         return false;
     }
+    if (options_.legacyTlsOnly) {
+        SSL_CTX_set_security_level(tlsContext_, 0);
+        if (SSL_CTX_set_min_proto_version(tlsContext_, TLS1_VERSION) != 1 ||
+            SSL_CTX_set_max_proto_version(tlsContext_, TLS1_VERSION) != 1 ||
+            SSL_CTX_set_cipher_list(tlsContext_, "DEFAULT:@SECLEVEL=0") != 1) {
+            ERR_clear_error();
+            error_ = "cannot limit TLS to version 1.0";
+            return false;
+        }
+    }
     return true;
 }
 

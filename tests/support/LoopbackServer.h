@@ -33,6 +33,9 @@ struct ServerOptions {
     bool concurrent = false;
     // Speak TLS with this certificate; it is only read while the server starts.
     const TestCertificate* tls = nullptr;
+    // Speak nothing newer than TLS 1.0, at the lowest security level, as
+    // older builds of the server's admin service do.
+    bool legacyTlsOnly = false;
     // Called on the server's thread as each connection ends.
     std::function<void(const ConnectionRecord&)> onConnection;
 
