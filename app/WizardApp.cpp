@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/SetupDialog.h"
 #include "app/StringTable.h"
+#include "app/Unattended.h"
 #include "install/ServerInstall.h"
 
 #include <QApplication>
@@ -12,16 +13,56 @@
 #include <winsock2.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
 namespace {
 
+// Where the toolkit looks for a display, in the order it looks.
+constexpr const char* DisplayVariables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+
 QString FromLocal(std::string_view text)
 {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the toolkit says while it starts, held back until it is clear
+// whether it found a display: its own complaints about a missing one are
+// replaced by ours.
+struct HeldMessage {
+    QtMsgType type;
+    // The toolkit's contexts point at static texts.
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+struct StartMessages {
+    QtMessageHandler previous = nullptr;
+    std::vector<HeldMessage> held;
+};
+
+StartMessages& HeldMessages()
+{
+    static StartMessages messages;
+    return messages;
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        // The toolkit would abort once this returns: a display it cannot
+        // open is no crash, so the program ends as without a display.
+        WizardApp::SayNoDisplay();
+        std::_Exit(ExitRunFailed);
+    }
+    HeldMessages().held.push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
 }  // namespace
@@ -36,7 +77,7 @@ bool WizardApp::CanShowWindows()
     return true;
 #else
     // A platform chosen explicitly (offscreen, vnc, ...) needs no display.
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* variable : DisplayVariables) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
             return true;
@@ -46,11 +87,39 @@ bool WizardApp::CanShowWindows()
 #endif
 }
 
+void WizardApp::SayNoDisplay()
+{
+    for (const char* variable : DisplayVariables) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            std::fprintf(stderr, "bootwell: cannot open the display %s=%s; bootwell --unattended works without one (see --help)\n",
+                         variable, value);
+            return;
+        }
+    }
+    std::fprintf(stderr, "bootwell: no display to show the wizard on (DISPLAY is not set); bootwell --unattended works "
+                         "without one (see --help)\n");
+}
+
+void WizardApp::StartToolkit()
+{
+    if (QApplication::instance() != nullptr) {
+        return;
+    }
+    StartMessages& messages = HeldMessages();
+    messages.previous = qInstallMessageHandler(HoldStartMessage);
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+    qInstallMessageHandler(messages.previous);
+    for (const HeldMessage& message : messages.held) {
+        const QMessageLogContext context(message.file, message.line, message.function, message.category);
+        qt_message_output(message.type, context, message.text);
+    }
+    messages.held.clear();
+}
+
 void WizardApp::Start()
 {
-    if (QApplication::instance() == nullptr) {
-        application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
+    StartToolkit();
     QApplication::setWindowIcon(Artwork::AppIcon());
 
     if (!StartSockets()) {

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
 
     if (!WizardApp::CanShowWindows()) {
-        std::fprintf(stderr, "bootwell: no display to show the wizard on; use bootwell --unattended (see --help)\n");
+        WizardApp::SayNoDisplay();
         return ExitRunFailed;
     }
     WizardApp wizard(argc, argv);

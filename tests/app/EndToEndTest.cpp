@@ -236,6 +236,39 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
     ExpectOneMailbox();
 }
 
+// A display number that no X server on this machine serves.
+std::string UnservedDisplay()
+{
+    for (int number = 7391;; ++number) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            return ":" + std::to_string(number);
+        }
+    }
+}
+
+TEST(WithoutADisplay, TheWizardSaysWhichDisplayItCouldNotOpenAndPointsToTheUnattendedMode)
+{
+    const std::string display = UnservedDisplay();
+    const struct {
+        const char* what;
+        std::string display;
+        std::string said;
+    } cases[] = {
+        {"none at all", "", "no display to show the wizard on (DISPLAY is not set)"},
+        {"one that does not answer", display, "cannot open the display DISPLAY=" + display},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = test::RunProgram(
+            BOOTWELL_BINARY, {}, "",
+            {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}, {"XDG_SESSION_TYPE", ""}});
+
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, "bootwell: " + c.said + "; bootwell --unattended works without one (see --help)\n")
+            << c.what;
+    }
+}
+
 TEST(StandIn, RefusesToListenBeyondLoopback)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen("/dev/null", "w"), &std::fclose);

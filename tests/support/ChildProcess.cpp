@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <stdexcept>
@@ -44,10 +45,39 @@ private:
     std::array<int, 2> ends_{-1, -1};
 };
 
+// Made before the fork: the child may only call what is safe after it.
+std::vector<std::string> ChangedEnvironment(const std::vector<EnvironmentChange>& changes)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        const std::string_view name = variable.substr(0, variable.find('='));
+        const bool changed =
+            std::any_of(changes.begin(), changes.end(), [name](const EnvironmentChange& c) { return c.name == name; });
+        if (!changed) {
+            variables.emplace_back(variable);
+        }
+    }
+    for (const EnvironmentChange& change : changes) {
+        if (!change.value.empty()) {
+            variables.push_back(change.name + "=" + change.value);
+        }
+    }
+    return variables;
+}
+
 }  // namespace
 
-ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input)
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                         const std::vector<EnvironmentChange>& environment)
 {
+    std::vector<std::string> variables = ChangedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     Pipe in;
     Pipe out;
     Pipe err;
@@ -69,7 +99,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
         for (const int fd : {in.Read(), in.Write(), out.Read(), out.Write(), err.Read(), err.Write()}) {
             close(fd);
         }
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     in.CloseRead();

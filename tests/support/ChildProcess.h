@@ -12,8 +12,16 @@ struct ProgramResult {
     std::string err;
 };
 
+// A variable to set for the program; an empty value removes it.
+struct EnvironmentChange {
+    std::string name;
+    std::string value;
+};
+
 // Runs a program to its end with the given standard input (no terminal),
-// collecting what it writes to standard output and standard error.
-ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input);
+// collecting what it writes to standard output and standard error. It gets
+// this process's environment with the given changes.
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                         const std::vector<EnvironmentChange>& environment = {});
 
 }  // namespace bootwell::test
