@@ -52,6 +52,22 @@ public:
     }
 };
 
+// The password's record holds 32 bytes of the local encoding, not 32
+// characters: an edit that would take the password past that is refused as
+// a whole, so that what is digested is exactly what was typed.
+class LocalByteLimitValidator final : public QValidator {
+public:
+    LocalByteLimitValidator(qsizetype limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        return input.toLocal8Bit().size() <= limit_ ? Acceptable : Invalid;
+    }
+
+private:
+    qsizetype limit_;
+};
+
 // Carries the calls of a run on its own thread over to the dialog, in the
 // order they were made. The calls may arrive after the run, and this view,
 // are gone, so they hold only the dialog.
@@ -110,11 +126,23 @@ QLabel* MakeLabel(QWidget* parent, const char* text, const char* name)
     return label;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int limit)
+QLineEdit* MakeNameEdit(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(limit);
+    edit->setMaxLength(NameLimit);
+    edit->setValidator(new LowerCaseValidator(edit));
+    return edit;
+}
+
+// Masked, unlike the text shown as typed of old: the screen may be seen by
+// others while the password is entered.
+QLineEdit* MakePasswordEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setValidator(new LocalByteLimitValidator(PasswordLimit, edit));
+    edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
 
@@ -155,20 +183,13 @@ void SetupDialog::CreateControls()
     picture_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     mailboxLabel_ = MakeLabel(this, "New mailbox name", "mailboxLabel");
-    mailboxName_ = MakeEdit(this, "mailboxName", NameLimit);
-    mailboxName_->setValidator(new LowerCaseValidator(mailboxName_));
+    mailboxName_ = MakeNameEdit(this, "mailboxName");
     atLabel_ = MakeLabel(this, "@", "atLabel");
-    domainName_ = MakeEdit(this, "domainName", NameLimit);
-    domainName_->setValidator(new LowerCaseValidator(domainName_));
-
-    // Masked, unlike the text shown as typed of old: the screen may be seen
-    // by others while the password is entered.
+    domainName_ = MakeNameEdit(this, "domainName");
     passwordLabel_ = MakeLabel(this, "Password", "passwordLabel");
-    password_ = MakeEdit(this, "password", PasswordLimit);
-    password_->setEchoMode(QLineEdit::Password);
+    password_ = MakePasswordEdit(this, "password");
     confirmLabel_ = MakeLabel(this, "Confirm password", "confirmLabel");
-    confirmPassword_ = MakeEdit(this, "confirmPassword", PasswordLimit);
-    confirmPassword_->setEchoMode(QLineEdit::Password);
+    confirmPassword_ = MakePasswordEdit(this, "confirmPassword");
 
     closeOpenRelay_ = new QCheckBox(QStringLiteral("Close open relay (Need SMTP authentication)"), this);
     closeOpenRelay_->setObjectName(QStringLiteral("closeOpenRelay"));
@@ -194,6 +215,13 @@ void SetupDialog::CreateControls()
     resultBox_->setTabChangesFocus(true);
     resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     resultBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // Each label names the box beside it, for screen readers, and its '&'
+    // marks the key that reaches that box, as the buttons' do.
+    mailboxLabel_->setBuddy(mailboxName_);
+    passwordLabel_->setBuddy(password_);
+    confirmLabel_->setBuddy(confirmPassword_);
+    resultLabel_->setBuddy(resultBox_);
 
     setTabOrder(mailboxName_, domainName_);
     setTabOrder(domainName_, password_);

@@ -100,6 +100,7 @@ private slots:
     void escapeAndCloseEndTheDialog();
     void startsWithBuiltInTextsAndTheBoxTicked();
     void textsComeFromTheLanguageFile();
+    void labelsMarkTheKeyThatReachesTheirBox();
     void aboutItemKeepsItsBuiltInTextAndOpensTheAboutBox();
     void closingIsRefusedWhileARunIsInProgress();
     void resultBoxShowsTheWholeReportScrolledToItsEnd();
@@ -209,6 +210,26 @@ void SetupDialogTest::boxesRefuseCharactersBeyondTheirLimits()
         auto* edit = Find<QLineEdit>(*dialog, box.name);
         QTest::keyClicks(edit, QString(box.limit + 1, QLatin1Char('a')));
         QCOMPARE(edit->text(), QString(box.limit, QLatin1Char('a')));
+    }
+
+    // A password is limited in bytes of the local encoding, as its record
+    // is: what fits is exactly what is digested.
+    const struct {
+        QChar character;
+        int fitting;
+    } wide[] = {{QChar(0x00E9), 16}, {QChar(0x20AC), 10}};
+    for (const auto& c : wide) {
+        for (const char* name : {"password", "confirmPassword"}) {
+            auto* edit = Find<QLineEdit>(*dialog, name);
+            edit->clear();
+            // Typed one key at a time, as a keyboard layout with the
+            // character would send it.
+            for (int typed = 0; typed <= c.fitting; ++typed) {
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c.character), Qt::NoModifier);
+            }
+            QCOMPARE(edit->text(), QString(c.fitting, c.character));
+            QVERIFY(edit->text().toLocal8Bit().size() <= 32);
+        }
     }
 }
 
@@ -401,6 +422,22 @@ void SetupDialogTest::textsComeFromTheLanguageFile()
     QTest::keyClick(Find<QLineEdit>(*dialog, "mailboxName"), Qt::Key_Return);
     QCOMPARE(messages_.size(), std::size_t{1});
     QCOMPARE(messages_[0].caption, QStringLiteral("Assistent"));
+}
+
+void SetupDialogTest::labelsMarkTheKeyThatReachesTheirBox()
+{
+    install_->WriteFile("language/english.ini", "[InitSetup]\r\nmailbox=&Postfach\r\npassword=&Kennwort\r\n"
+                                                "confirmpwd=&Wiederholen\r\nresult=&Ergebnis\r\n");
+    auto dialog = MakeDialog();
+    const struct {
+        Qt::Key key;
+        const char* box;
+    } mnemonics[] = {{Qt::Key_K, "password"}, {Qt::Key_W, "confirmPassword"}, {Qt::Key_E, "resultBox"},
+                     {Qt::Key_P, "mailboxName"}};
+    for (const auto& m : mnemonics) {
+        QTest::keyClick(dialog.get(), m.key, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(m.box));
+    }
 }
 
 void SetupDialogTest::aboutItemKeepsItsBuiltInTextAndOpensTheAboutBox()
