@@ -113,10 +113,17 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
 
 DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const
 {
-    if (domains.FindAliasDomain(form.DomainName) || domains.FindDomain(form.DomainName)) {
-        // An alias has no item of its own: its record stays zero, which
-        // means no limits and no charge.
-        domains.ReadDomain(form.DomainName, domain);
+    // An alias has no item of its own: its record stays zero, which means
+    // no limits and no charge.
+    const auto existing = [&](DomainTable& table) {
+        if (!table.FindAliasDomain(form.DomainName) && !table.FindDomain(form.DomainName)) {
+            return false;
+        }
+        domain = DomainRecord{};
+        table.ReadDomain(form.DomainName, domain);
+        return true;
+    };
+    if (existing(domains)) {
         return DomainOutcome::Existed;
     }
     if (PrimaryDomain::IsEmpty()) {
@@ -124,7 +131,11 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     }
     domain.domain.Assign(form.DomainName);
     if (!domains.AddDomain(domain)) {
-        return DomainOutcome::AddFailed;
+        // The server may have made the domain while this run was adding
+        // it. The file tells, not the table, which keeps an add it could
+        // not write.
+        DomainTable onDisk(environment_.InstallDir);
+        return existing(onDisk) ? DomainOutcome::Existed : DomainOutcome::AddFailed;
     }
     // The first domain created becomes the primary domain.
     if (PrimaryDomain::IsEmpty()) {
@@ -134,7 +145,7 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
 }
 
 MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
-                                       DomainRecord& domain) const
+                                       const DomainRecord& domain) const
 {
     MailboxTable mailboxes(environment_.InstallDir);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
@@ -156,19 +167,21 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome doma
         }
         mailbox.mailquota = choice.quota;
     }
-    if (mailboxes.AddMailbox(mailbox, environment_.Now()) != AddMailboxResult::Added) {
+    switch (mailboxes.AddMailbox(mailbox, environment_.Now())) {
+    case AddMailboxResult::Added:
+        break;
+    case AddMailboxResult::Failed:
         return MailboxOutcome::AddFailed;
+    default:
+        // The server made the name while this run was adding it.
+        return MailboxOutcome::Existed;
     }
-    // Only a domain with an item of its own is charged. One whose save
-    // failed still stands unsaved in the table, and rewriting its counters
-    // would write the domain the report calls not added; one known only as
-    // an alias has a zero record, whose empty name would match, and
-    // overwrite, an item that lacks its name.
-    const bool ownItem = domainOutcome == DomainOutcome::Added ||
-                         (domainOutcome == DomainOutcome::Existed && domains.FindDomain(form.DomainName));
-    if (ownItem) {
-        ChargeMailbox(domain, mailbox.mailquota);
-        domains.UpdateDomain(domain);
+    // Only a domain with an item of its own is charged: ChargeDomain finds
+    // none for a name known only as an alias. A domain whose save failed
+    // still stands unsaved in the table, and charging it would write the
+    // domain the report calls not added.
+    if (domainOutcome != DomainOutcome::AddFailed) {
+        domains.ChargeDomain(form.DomainName, mailbox.mailquota);
     }
     return MailboxOutcome::Added;
 }

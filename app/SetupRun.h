@@ -61,7 +61,7 @@ private:
     // The steps of a run, in their order.
     DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const;
     MailboxOutcome CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
-                                 DomainRecord& domain) const;
+                                 const DomainRecord& domain) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     bool ReportService(const ReportedService& service, const SetupForm& form, const SetupOutcome& outcome,
                        const SystemConfig& systemConfig, std::string& summary);

@@ -1,6 +1,7 @@
 #include "SystemConfig.h"
 
 #include "store/AsciiText.h"
+#include "store/ConfigFile.h"
 #include "store/DecimalText.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
@@ -71,34 +72,41 @@ bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndp
 bool SystemConfig::SetSmtpAuthentication(int requireAuthentication,
                                          std::optional<std::string_view> bounceAddress) const
 {
-    MarkupDocument document(ReadTextFile(path_));
-    document.ResetPosition();
-    if (!document.FindNext(RootElement)) {
-        return false;
-    }
-    // A server without these options has nothing to switch; its file is
-    // left exactly as it is.
-    if (!EnterFirstOfName(document, SmtpOptions) || !EnterFirstOfName(document, OptionRecord)) {
-        return true;
-    }
-
+    ConfigFile file({}, path_);
     bool changed = true;
-    document.ClearChild();
-    if (document.FindChild(SendAuthField)) {
-        changed = document.SetChildData(requireAuthentication != 0 ? "1" : "0");
-    }
-    if (bounceAddress) {
-        document.ClearChild();
-        if (document.FindChild(BounceAddressField) && !document.SetChildData(*bounceAddress)) {
+    bool switched = true;
+    const bool saved = file.SaveChange([&] {
+        MarkupDocument& document = file.Document();
+        document.ResetPosition();
+        if (!document.FindNext(RootElement)) {
             changed = false;
+            return false;
         }
+        // A server without these options has nothing to switch; its file
+        // is left exactly as it is.
+        if (!EnterFirstOfName(document, SmtpOptions) || !EnterFirstOfName(document, OptionRecord)) {
+            switched = false;
+            return false;
+        }
+        changed = true;
+        document.ClearChild();
+        if (document.FindChild(SendAuthField)) {
+            changed = document.SetChildData(requireAuthentication != 0 ? "1" : "0");
+        }
+        if (bounceAddress) {
+            document.ClearChild();
+            if (document.FindChild(BounceAddressField) && !document.SetChildData(*bounceAddress)) {
+                changed = false;
+            }
+        }
+        // Written back even when neither field was found; the text is then
+        // the file's own.
+        return true;
+    });
+    if (!switched) {
+        return changed;
     }
-
-    // Written back even when neither field was found; the text is then the
-    // file's own.
-    const std::string text = document.Text();
-    const bool written = !text.empty() && WriteTextFile(path_, text);
-    return changed && written;
+    return changed && saved;
 }
 
 }  // namespace bootwell

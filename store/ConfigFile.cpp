@@ -16,7 +16,7 @@ ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName)
     Load();
 }
 
-void ConfigFile::Load() { document_.Parse(ReadTextFile(path_)); }
+void ConfigFile::Load() { document_.Parse(ReadTextFile(path_, &loaded_)); }
 
 bool ConfigFile::OpenContainer(std::string_view name)
 {
@@ -40,10 +40,35 @@ void ConfigFile::AppendRecord(std::string_view recordName)
     document_.EnterChild();
 }
 
-bool ConfigFile::Save()
+ReplaceOutcome ConfigFile::SaveChecked()
 {
     const std::string text = document_.Text();
-    return !text.empty() && WriteTextFile(path_, text);
+    if (text.empty()) {
+        return ReplaceOutcome::Failed;
+    }
+    return ReplaceTextFile(path_, text, loaded_);
+}
+
+bool ConfigFile::Save() { return SaveChecked() == ReplaceOutcome::Replaced; }
+
+bool ConfigFile::SaveChange(const std::function<bool()>& change)
+{
+    for (int round = 1; round <= MaxChangeRounds; ++round) {
+        if (!change()) {
+            return false;
+        }
+        switch (SaveChecked()) {
+        case ReplaceOutcome::Replaced:
+            return true;
+        case ReplaceOutcome::Failed:
+            return false;
+        case ReplaceOutcome::FileChanged:
+            // The server's write stays; ours is made again on top of it.
+            Load();
+            break;
+        }
+    }
+    return false;
 }
 
 }  // namespace bootwell

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "MarkupDocument.h"
+#include "TextFile.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +31,32 @@ public:
     // Appends an empty record after the container's last one of that name
     // and enters it, ready for its fields.
     void AppendRecord(std::string_view recordName);
-    // False when the document is empty or the file cannot be written.
+    // False when the document is empty, the file cannot be written, or the
+    // file on disk is no longer the one loaded (then nothing is written).
     bool Save();
+
+    // How often a change is applied anew to a file that the running server
+    // keeps rewriting before the change is given up.
+    static constexpr int MaxChangeRounds = 5;
+
+    // Applies a change and saves it. When the file on disk is no longer the
+    // one loaded, it is loaded again and the change applied to its new
+    // content, up to MaxChangeRounds times; after that the file stays as
+    // the server last wrote it. `change` edits the document and says whether
+    // there is anything to save; it must look up anew whatever it relies on.
+    // A change that could not be written stays in the document; one given
+    // up after lost races does not: the document then holds the file's
+    // latest content.
+    bool SaveChange(const std::function<bool()>& change);
 
 protected:
     std::string path_;
     MarkupDocument document_;
+
+private:
+    ReplaceOutcome SaveChecked();
+
+    FileSnapshot loaded_;
 };
 
 }  // namespace bootwell

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace bootwell {
 
@@ -139,7 +140,8 @@ bool DomainTable::ReadDomain(std::string_view name, DomainRecord& record)
 
 bool DomainTable::AddDomain(const DomainRecord& record)
 {
-    if (FindDomain(record.domain.View()) || FindAliasDomain(record.domain.View())) {
+    const std::string_view name = record.domain.View();
+    if (FindDomain(name) || FindAliasDomain(name)) {
         return false;
     }
     if (!PrimaryDomain::IsEmpty() && record.type == PrimaryType) {
@@ -150,21 +152,47 @@ bool DomainTable::AddDomain(const DomainRecord& record)
         // The first domain made becomes the primary one, and stays so for
         // this process even when it cannot be saved.
         type = WriteDecimal(PrimaryType);
-        PrimaryDomain::Set(record.domain.View());
+        PrimaryDomain::Set(name);
     }
 
-    if (!OpenContainer(DomainContainer)) {
-        return false;
-    }
-    AppendRecord(RecordElement);
-    MarkupDocument& document = Document();
-    for (const DomainField& field : Fields) {
-        document.AddChild(field.name, field.name == TypeField ? type : field.format(record));
-    }
-    return Save();
+    // Looked up again in later rounds: the server may have added it since.
+    bool firstRound = true;
+    return SaveChange([&] {
+        if (!std::exchange(firstRound, false) && (FindDomain(name) || FindAliasDomain(name))) {
+            return false;
+        }
+        if (!OpenContainer(DomainContainer)) {
+            return false;
+        }
+        AppendRecord(RecordElement);
+        MarkupDocument& document = Document();
+        for (const DomainField& field : Fields) {
+            document.AddChild(field.name, field.name == TypeField ? type : field.format(record));
+        }
+        return true;
+    });
 }
 
 bool DomainTable::UpdateDomain(const DomainRecord& record)
+{
+    return SaveChange([&] { return WriteCounters(record); });
+}
+
+bool DomainTable::ChargeDomain(std::string_view name, uint32_t mailboxQuota)
+{
+    // The counters are read anew in every round, so that a mailbox the
+    // server counted meanwhile stays counted.
+    return SaveChange([&] {
+        DomainRecord record{};
+        if (!ReadDomain(name, record)) {
+            return false;
+        }
+        ChargeMailbox(record, mailboxQuota);
+        return WriteCounters(record);
+    });
+}
+
+bool DomainTable::WriteCounters(const DomainRecord& record)
 {
     if (!FindDomain(record.domain.View())) {
         return false;
@@ -181,7 +209,7 @@ bool DomainTable::UpdateDomain(const DomainRecord& record)
             document.AddChild(field.name, field.format(record));
         }
     }
-    return Save();
+    return true;
 }
 
 std::string DomainTable::ReadPrimaryDomain()

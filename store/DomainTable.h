@@ -3,6 +3,7 @@
 #include "ConfigFile.h"
 #include "DomainRecord.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,19 @@ public:
     bool ReadDomain(std::string_view name, DomainRecord& record);
     // Sets PrimaryDomain when none is known yet.
     bool AddDomain(const DomainRecord& record);
+    // Writes the record's values as they stand, over whatever the file
+    // holds for that domain by then.
     bool UpdateDomain(const DomainRecord& record);
+    // Charges the named domain one more mailbox of that quota (in
+    // kilobytes) and saves its counters; false when it has no item.
+    bool ChargeDomain(std::string_view name, uint32_t mailboxQuota);
     // The first domain whose type is 1; "" when there is none.
     std::string ReadPrimaryDomain();
+
+private:
+    // The record's fields after its type, set in the named domain's item
+    // in the document; false when there is no such item.
+    bool WriteCounters(const DomainRecord& record);
 };
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #include "store/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,8 @@ ssize_t FileSystem::ReadLink(const char* path, char* buffer, std::size_t size) {
 int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int FileSystem::Flock(int fd, int operation) { return ::flock(fd, operation); }
 
 FileSystem& FileSystem::Active()
 {

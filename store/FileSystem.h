@@ -26,6 +26,7 @@ public:
     virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);
     virtual int Fchmod(int fd, mode_t mode);
     virtual int Fchown(int fd, uid_t owner, gid_t group);
+    virtual int Flock(int fd, int operation);
 
     // The instance every store function uses: the real calls, unless a
     // ScopedFileSystem stands in for them.

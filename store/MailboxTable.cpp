@@ -101,16 +101,6 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
 {
     const std::string_view name = record.name.View();
     const std::string_view domain = record.domain.View();
-    if (FindMailbox(name, domain)) {
-        return AddMailboxResult::MailboxExists;
-    }
-    if (FindUserAlias(name, domain)) {
-        return AddMailboxResult::UserAliasExists;
-    }
-    if (FindGroup(name, domain)) {
-        return AddMailboxResult::GroupExists;
-    }
-
     // The server keeps the primary domain's mailboxes without a domain.
     const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
     const std::vector<std::pair<std::string_view, std::string>> fields = {
@@ -133,15 +123,29 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
         {"lastvisittime", WriteDecimal(static_cast<uint32_t>(now))},
     };
 
-    if (!OpenContainer(MailboxContainer)) {
-        return AddMailboxResult::Failed;
-    }
-    AppendRecord(RecordElement);
-    MarkupDocument& document = Document();
-    for (const auto& [fieldName, value] : fields) {
-        document.AddChild(fieldName, value);
-    }
-    return Save() ? AddMailboxResult::Added : AddMailboxResult::Failed;
+    // Looked up in every round: the server may have added the name since.
+    AddMailboxResult result = AddMailboxResult::Failed;
+    const bool saved = SaveChange([&] {
+        if (FindMailbox(name, domain)) {
+            result = AddMailboxResult::MailboxExists;
+        } else if (FindUserAlias(name, domain)) {
+            result = AddMailboxResult::UserAliasExists;
+        } else if (FindGroup(name, domain)) {
+            result = AddMailboxResult::GroupExists;
+        } else if (OpenContainer(MailboxContainer)) {
+            AppendRecord(RecordElement);
+            MarkupDocument& document = Document();
+            for (const auto& [fieldName, value] : fields) {
+                document.AddChild(fieldName, value);
+            }
+            result = AddMailboxResult::Added;
+            return true;
+        } else {
+            result = AddMailboxResult::Failed;
+        }
+        return false;
+    });
+    return saved || result != AddMailboxResult::Added ? result : AddMailboxResult::Failed;
 }
 
 }  // namespace bootwell

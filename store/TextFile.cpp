@@ -1,8 +1,10 @@
 #include "store/TextFile.h"
 
+#include "store/ContentFingerprint.h"
 #include "store/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,47 +176,94 @@ void FlushFolder(const std::string& folder)
     }
 }
 
-}  // namespace
-
-std::string ReadTextFile(std::string_view path)
+// Hands the file's bytes on, piece by piece, up to its end. False on a read
+// error or a NUL byte.
+template <typename Sink>
+bool ReadAll(int fd, Sink sink)
 {
-    FileSystem& files = FileSystem::Active();
-    const Descriptor file(files.Open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!file.IsOpen()) {
-        return {};
-    }
-    std::string text;
-    struct stat status {};
-    if (files.Fstat(file.Get(), status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(status.st_size));
-    }
     std::vector<char> chunk(ChunkSize);
     for (;;) {
-        const ssize_t count = files.Read(file.Get(), chunk.data(), chunk.size());
+        const ssize_t count = FileSystem::Active().Read(fd, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0) {
-            return {};  // a part of a file must never be written back over it
+            return false;  // a part of a file must never be written back over it
         }
         if (count == 0) {
-            return text;
+            return true;
         }
         if (std::memchr(chunk.data(), '\0', static_cast<std::size_t>(count)) != nullptr) {
-            return {};
+            return false;
         }
-        text.append(chunk.data(), static_cast<std::size_t>(count));
+        sink(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
     }
 }
 
-bool WriteTextFile(std::string_view path, std::string_view text)
+FileSnapshot IdentityOf(const struct stat& status)
+{
+    FileSnapshot identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modified = int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    identity.changed = int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec;
+    return identity;
+}
+
+enum class Comparison { Same, Changed, Unreadable };
+
+// Whether the file at the path still holds the bytes of the snapshot. A
+// different identity settles "changed" at once; "the same" takes the bytes.
+Comparison CompareWithSnapshot(const std::string& path, const FileSnapshot& asRead, FileSnapshot& now)
+{
+    FileSystem& files = FileSystem::Active();
+    const Descriptor file(files.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen()) {
+        return errno == ENOENT ? Comparison::Changed : Comparison::Unreadable;
+    }
+    struct stat status {};
+    if (files.Fstat(file.Get(), status) != 0) {
+        return Comparison::Unreadable;
+    }
+    now = IdentityOf(status);
+    if (!now.SameIdentity(asRead)) {
+        return Comparison::Changed;
+    }
+    ContentFingerprint fingerprint;
+    if (!ReadAll(file.Get(), [&](std::string_view chunk) { fingerprint.Update(chunk); })) {
+        return Comparison::Changed;  // a NUL byte, or a file cut while it was read
+    }
+    return fingerprint.Value() == asRead.fingerprint ? Comparison::Same : Comparison::Changed;
+}
+
+// Other wizards lock the same folder for their own check and rename, so
+// that two of them never both find the file unchanged and then both
+// replace it. The server takes no such lock; see Replace.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : folder_(FileSystem::Active().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (folder_.IsOpen()) {
+            while (FileSystem::Active().Flock(folder_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    // Closing the descriptor releases the lock.
+
+private:
+    Descriptor folder_;
+};
+
+ReplaceOutcome Replace(std::string_view path, std::string_view text, const FileSnapshot* asRead)
 {
     FileSystem& files = FileSystem::Active();
     text = text.substr(0, text.find('\0'));
 
     std::string target(path);
     if (!ResolveLinks(target)) {
-        return false;
+        return ReplaceOutcome::Failed;
     }
 
     // The rename would replace even a read-only file, so its write
@@ -225,32 +274,109 @@ bool WriteTextFile(std::string_view path, std::string_view text)
         const Descriptor probe(files.Open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (probe.IsOpen()) {
             if (files.Fstat(probe.Get(), status) != 0 || !S_ISREG(status.st_mode)) {
-                return false;
+                return ReplaceOutcome::Failed;
             }
             exists = true;
         } else if (errno != ENOENT) {
-            return false;
+            return ReplaceOutcome::Failed;
         }
     }
 
     TemporaryFile temporary(target);
     if (!temporary.Create(exists ? PrivateMode : NewFileMode)) {
-        return false;
+        return ReplaceOutcome::Failed;
     }
     if (exists) {
         if (files.Fchown(temporary.Fd(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-            return false;
+            return ReplaceOutcome::Failed;
         }
         if (files.Fchmod(temporary.Fd(), status.st_mode & PermissionBits) != 0) {
-            return false;
+            return ReplaceOutcome::Failed;
         }
     }
-    if (!WriteAll(temporary.Fd(), text) || files.Fsync(temporary.Fd()) != 0 || !temporary.Close() ||
-        !temporary.RenameOverTarget()) {
-        return false;
+    if (!WriteAll(temporary.Fd(), text) || files.Fsync(temporary.Fd()) != 0 || !temporary.Close()) {
+        return ReplaceOutcome::Failed;
+    }
+
+    // The check comes last, after the slow writing and flushing, so that
+    // as little time as possible lies between it and the rename. What is
+    // left: the check reads the file (milliseconds for a large one), then
+    // one stat shows it is still that file with the same times and size,
+    // and the rename follows at once. A server that renames its own new
+    // file into place between that stat and our rename loses its write,
+    // and so does one that rewrites the file in place within the same
+    // clock tick; nothing short of a lock the server shares can close
+    // that gap of microseconds. Other wizards wait on the folder lock.
+    if (asRead != nullptr) {
+        const FolderLock lock(FolderOf(target));
+        FileSnapshot checked;
+        switch (CompareWithSnapshot(target, *asRead, checked)) {
+        case Comparison::Unreadable:
+            return ReplaceOutcome::Failed;
+        case Comparison::Changed:
+            return ReplaceOutcome::FileChanged;
+        case Comparison::Same:
+            break;
+        }
+        struct stat latest {};
+        if (files.Lstat(target.c_str(), latest) != 0 || !IdentityOf(latest).SameIdentity(checked)) {
+            return ReplaceOutcome::FileChanged;
+        }
+        if (!temporary.RenameOverTarget()) {
+            return ReplaceOutcome::Failed;
+        }
+    } else if (!temporary.RenameOverTarget()) {
+        return ReplaceOutcome::Failed;
     }
     FlushFolder(FolderOf(target));
-    return true;
+    return ReplaceOutcome::Replaced;
+}
+
+}  // namespace
+
+bool FileSnapshot::SameIdentity(const FileSnapshot& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed;
+}
+
+std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot)
+{
+    FileSystem& files = FileSystem::Active();
+    const Descriptor file(files.Open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen()) {
+        return {};
+    }
+    // Taken before the bytes are read: a write while they are read then
+    // shows as a changed file when it is saved.
+    struct stat status {};
+    const bool known = files.Fstat(file.Get(), status) == 0;
+    std::string text;
+    if (known && S_ISREG(status.st_mode) && status.st_size > 0) {
+        text.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    ContentFingerprint fingerprint;
+    if (!ReadAll(file.Get(), [&](std::string_view chunk) {
+            text += chunk;
+            fingerprint.Update(chunk);
+        })) {
+        return {};
+    }
+    if (snapshot != nullptr) {
+        *snapshot = known ? IdentityOf(status) : FileSnapshot{};
+        snapshot->fingerprint = fingerprint.Value();
+    }
+    return text;
+}
+
+bool WriteTextFile(std::string_view path, std::string_view text)
+{
+    return Replace(path, text, nullptr) == ReplaceOutcome::Replaced;
+}
+
+ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead)
+{
+    return Replace(path, text, &asRead);
 }
 
 }  // namespace bootwell

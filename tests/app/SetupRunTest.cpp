@@ -2,6 +2,7 @@
 
 #include "store/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
 
@@ -209,6 +210,20 @@ TEST_F(SetupRunTest, DomainKnownOnlyAsAnAliasIsNeitherChargedNorUpdated)
     EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
+TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
+{
+    const std::string serverUsers = UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n");
+    test::RunningServer server(install.PathOf("userauth.cfg"), [&](const std::string&) { return serverUsers; });
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
+    EXPECT_NE(outcome.Report.find("The mailbox admin@example.com has existed.\r\n"), std::string::npos);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), serverUsers);
+    // Nothing was added, so nothing is charged.
+    EXPECT_NE(install.ReadFile("domain.cfg").find("<usedmailboxtotal>0</usedmailboxtotal>"), std::string::npos);
 }
 
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)

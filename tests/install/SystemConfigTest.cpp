@@ -1,6 +1,7 @@
 #include "install/SystemConfig.h"
 
 #include "tests/support/FailingFileSystem.h"
+#include "tests/support/RunningServer.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,32 @@ TEST(SystemConfig, UnusableFileIsNeverWritten)
         EXPECT_EQ(install.Exists("system.cfg"), file.has_value());
         EXPECT_EQ(install.ReadFile("system.cfg"), file.value_or(""));
     }
+}
+
+TEST(SystemConfig, SwitchIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
+{
+    TempInstall install;
+    install.WriteFile("system.cfg", OptionFile(OptionFields("0", "old@a.example")));
+    const auto serverEdit = [](const std::string& text) { return test::Replaced(text, ">25<", ">2525<"); };
+    {
+        test::RunningServer server(install.PathOf("system.cfg"), serverEdit);
+        EXPECT_TRUE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example"));
+        EXPECT_EQ(server.WritesMade(), 1);
+    }
+    EXPECT_EQ(install.ReadFile("system.cfg"), serverEdit(OptionFile(OptionFields("1", "postmaster@b.example"))));
+
+    // A server that writes at every save keeps its last write.
+    std::string serverLast;
+    int writes = 0;
+    test::RunningServer busy(
+        install.PathOf("system.cfg"),
+        [&](const std::string&) {
+            serverLast = OptionFile(OptionFields(std::to_string(++writes), "busy@a.example"));
+            return serverLast;
+        },
+        100);
+    EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(0, "postmaster@c.example"));
+    EXPECT_EQ(install.ReadFile("system.cfg"), serverLast);
 }
 
 }  // namespace

@@ -219,5 +219,33 @@ TEST(TextFile, WriteFinishesInterruptedAndShortWrites)
     EXPECT_EQ(files.FailureCount(), 3);
 }
 
+TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    FileSnapshot asRead;
+    ASSERT_EQ(ReadTextFile(path, &asRead), OldText);
+
+    // The same file with the same times and size may still hold other
+    // bytes (two writes within one clock tick): the bytes decide.
+    FileSnapshot otherBytes = asRead;
+    otherBytes.fingerprint ^= 1;
+    EXPECT_EQ(ReplaceTextFile(path, NewText, otherBytes), ReplaceOutcome::FileChanged);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+
+    // A file renamed into its place is another file, whatever it holds.
+    install.WriteFile("domain.cfg.new", OldText);
+    fs::rename(install.PathOf("domain.cfg.new"), path);
+    EXPECT_EQ(ReplaceTextFile(path, NewText, asRead), ReplaceOutcome::FileChanged);
+
+    FileSnapshot now;
+    ReadTextFile(path, &now);
+    EXPECT_EQ(now.fingerprint, asRead.fingerprint);
+    EXPECT_EQ(ReplaceTextFile(path, NewText, now), ReplaceOutcome::Replaced);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+    EXPECT_EQ(FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
 }  // namespace
 }  // namespace bootwell

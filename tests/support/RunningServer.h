@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/FileSystem.h"
+
+#include <functional>
+#include <string>
+
+namespace bootwell::test {
+
+// Stands in as the active file system while it lives and plays the running
+// server: whenever a save of the watched file begins (its temporary file is
+// created), the server rewrites that file first, as it does, with a new
+// file renamed over it. Every other call goes to the real file system.
+class RunningServer : public FileSystem {
+public:
+    // The server's edit: takes the file's current text and gives the next.
+    using Edit = std::function<std::string(const std::string& current)>;
+
+    // Edits the file at the start of each of its next `times` saves.
+    RunningServer(std::string path, Edit edit, int times = 1);
+    ~RunningServer() override;
+
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+
+    int WritesMade() const { return writes_; }
+
+    int Open(const char* path, int flags, mode_t mode) override;
+
+private:
+    void Write();
+
+    std::string path_;
+    Edit edit_;
+    int timesLeft_;
+    int writes_ = 0;
+    ScopedFileSystem active_;
+};
+
+// Replaces the first occurrence of `from` in the text.
+std::string Replaced(std::string text, std::string_view from, std::string_view to);
+
+}  // namespace bootwell::test
