@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DisplayTexts.h"
+#include "app/Version.h"
 #include "install/ServerInstall.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view Version = "Initialize Wizard Tool V2.4(Build 0530)";
+    static constexpr std::string_view Version = "Initialize Wizard Tool V" BOOTWELL_VERSION "(Build " BOOTWELL_BUILD ")";
     static constexpr std::string_view Copyright = "Copyright (C) 2026 Bellwick. All rights reserved.";
 
     explicit AboutDialog(const InstallContext& context, QWidget* parent = nullptr);

@@ -206,16 +206,21 @@ QPixmap Artwork::AboutPicture()
     return pixmap;
 }
 
+QPixmap Artwork::Icon(int side)
+{
+    QPixmap pixmap = TransparentPixmap(QSize(side, side));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawIcon(painter, side);
+    painter.end();
+    return pixmap;
+}
+
 QIcon Artwork::AppIcon()
 {
     QIcon icon;
     for (const int side : {16, 32, 48}) {
-        QPixmap pixmap = TransparentPixmap(QSize(side, side));
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        DrawIcon(painter, side);
-        painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(Icon(side));
     }
     return icon;
 }

@@ -20,6 +20,9 @@ public:
     static QPixmap SetupPicture(QSize size = SetupPictureSize);
     // The About box's picture.
     static QPixmap AboutPicture();
+    // The application icon at one size: a simpler picture at 16 pixels and
+    // below, where the badge would be a blur.
+    static QPixmap Icon(int side);
     // The application icon at 16, 32 and 48 pixels.
     static QIcon AppIcon();
 };

@@ -2,6 +2,7 @@
 
 #include "app/DisplayTexts.h"
 #include "app/SetupRun.h"
+#include "app/Version.h"
 #include "install/ServerInstall.h"
 #include "probe/ServiceProbe.h"
 #include "store/AsciiText.h"
@@ -127,7 +128,7 @@ std::string_view UsageText()
            "reported a failure, 2 wrong arguments or form.\n";
 }
 
-std::string_view VersionText() { return "Initialize Wizard Tool V2.4(Build 0530)"; }
+std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {

@@ -236,6 +236,24 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
     ExpectOneMailbox();
 }
 
+// Installed, the wizard lies in the server's folder and /usr/bin holds a
+// symbolic link to it: started through links, absolute or relative, it
+// still sets up the folder it lives in, not the folder of the link.
+TEST_F(EndToEndTest, StartedThroughSymbolicLinksItSetsUpItsOwnFolder)
+{
+    const test::TempInstall elsewhere;
+    elsewhere.WriteFile("domain.cfg", test::EmptyDomainFile());
+    std::filesystem::create_symlink(install.PathOf("bootwell"), elsewhere.PathOf("wizard"));
+    std::filesystem::create_symlink("wizard", elsewhere.PathOf("bootwell"));
+
+    const test::ProgramResult result = test::RunProgram(elsewhere.PathOf("bootwell"), freshArguments, "secret\n");
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(install.ReadFile("domain.cfg"),
+              test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    EXPECT_EQ(elsewhere.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
 // A display number that no X server on this machine serves.
 std::string UnservedDisplay()
 {

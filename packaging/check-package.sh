@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks a built Debian package of bootwell: lintian reports no error, the
+# package links its libraries' packages, and the program, unpacked into a
+# throw-away root, runs there and says the package's version.
+#   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb
+set -euo pipefail
+deb=$1
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+lintian --fail-on error "$deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+server=/opt/bellwick/server
+wizard=$root$server/bootwell
+completion=$root/usr/share/bash-completion/completions/bootwell
+manual=$root/usr/share/man/man1/bootwell.1.gz
+
+[ "$(readlink "$root/usr/bin/bootwell")" = "$server/bootwell" ] || fail "/usr/bin/bootwell is no link to $server/bootwell"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libssl3; do
+    [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+done
+
+# The package's 2.4.0530-1 is version 2.4, build 0530.
+version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*}
+expected="bootwell ${upstream%.*} (build ${upstream##*.})"
+said=$("$wizard" --version)
+[ "$said" = "$expected" ] || fail "--version says '$said', the package is $version"
+
+# Every option --help names is completed and in the manual page.
+help=$("$wizard" --help)
+page=$(zcat "$manual")
+for option in $(grep -o -- '--[a-z-]*' <<<"$help" | sort -u); do
+    grep -qF -- "$option" "$completion" || fail "bash completion lacks $option"
+    grep -qF -- "${option//-/\\-}" <<<"$page" || fail "manual page lacks $option"
+done
+reply=$(bash -c 'source "$1"; COMP_WORDS=(bootwell --open); COMP_CWORD=1; _bootwell; echo "${COMPREPLY[*]}"' \
+        _ "$completion")
+[ "$reply" = "--open-relay" ] || fail "completing --open offers '$reply'"
+
+echo "check-package: $(basename "$deb"): lintian, libraries, --version, --help, completion and manual page fine"
