@@ -1,13 +1,12 @@
 #include "app/StringTable.h"
 
 #include <array>
-#include <utility>
 
 namespace bootwell {
 
 namespace {
 
-constexpr std::array<std::pair<unsigned, std::string_view>, 33> BuiltInTexts{{
+constexpr std::array<BuiltInTextEntry, 33> Texts{{
     {101, "About(&A)..."},
     {102, "Mailbox name can not be empty!"},
     {103, "Password can not be empty!"},
@@ -47,12 +46,14 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 33> BuiltInTexts{{
 
 std::string_view BuiltInText(unsigned id)
 {
-    for (const auto& [textId, text] : BuiltInTexts) {
+    for (const auto& [textId, text] : Texts) {
         if (textId == id) {
             return text;
         }
     }
     return {};
 }
+
+std::span<const BuiltInTextEntry> BuiltInTexts() { return Texts; }
 
 }  // namespace bootwell

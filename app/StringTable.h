@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace bootwell {
@@ -42,7 +43,15 @@ inline constexpr unsigned ConnectFailure = 132;
 inline constexpr unsigned LimitReached = 137;
 }  // namespace TextId
 
+struct BuiltInTextEntry {
+    unsigned id;
+    std::string_view text;
+};
+
 // The built-in English text of a string id; "" for an id without one.
 std::string_view BuiltInText(unsigned id);
+// Every built-in text, by rising id: what the Windows build's string table
+// is made from.
+std::span<const BuiltInTextEntry> BuiltInTexts();
 
 }  // namespace bootwell
