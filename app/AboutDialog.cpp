@@ -1,17 +1,18 @@
 #include "app/AboutDialog.h"
 
 #include "app/Artwork.h"
+#include "app/DialogTexts.h"
 #include "app/DialogUnits.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
+#include <map>
+
 namespace bootwell {
 
 namespace {
-
-constexpr std::string_view AboutSection = "InitAbout";
 
 QString FromLocal(std::string_view text)
 {
@@ -45,16 +46,17 @@ AboutDialog::AboutDialog(const InstallContext& context, QWidget* parent)
 
 void AboutDialog::CreateControls()
 {
-    setWindowTitle(QStringLiteral("About"));
+    const auto builtIn = [](int control) { return BuiltInDialogText(AboutTexts, control); };
+    setWindowTitle(FromLocal(builtIn(DialogText::Caption)));
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("aboutPicture"));
     picture_->setPixmap(Artwork::AboutPicture());
-    version_ = MakeLabel(this, Version, "version");
-    copyright_ = MakeLabel(this, Copyright, "copyright");
+    version_ = MakeLabel(this, builtIn(IDC_VERSION), "version");
+    copyright_ = MakeLabel(this, builtIn(IDC_COPYRIGHT), "copyright");
     auto* rule = new QFrame(this);
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule_ = rule;
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_ = new QPushButton(FromLocal(builtIn(OkButton)), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &AboutDialog::accept);
@@ -75,16 +77,22 @@ void AboutDialog::PlaceControls()
 
 void AboutDialog::ReplaceTexts(const DisplayTexts& texts)
 {
-    const auto replace = [&texts](std::string_view key, const QString& current) {
-        return FromLocal(texts.Replace(AboutSection, key, ToLocal(current)));
-    };
-    setWindowTitle(replace("caption", windowTitle()));
-    version_->setText(replace("version", version_->text()));
-    copyright_->setText(replace("copyright", copyright_->text()));
-    // "right" names a line this box does not have: its value is read and
-    // has nowhere to go.
-    replace("right", QString());
-    okButton_->setText(replace("close", okButton_->text()));
+    // Labels and buttons alike hold their text in the "text" property.
+    const std::map<int, QWidget*> controls = {
+        {IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
+    for (const DialogText& text : AboutTexts) {
+        if (text.control == DialogText::Caption) {
+            setWindowTitle(FromLocal(texts.Replace(AboutSection, text.key, ToLocal(windowTitle()))));
+        } else if (text.control == DialogText::NoControl) {
+            // A line this box does not have: its value is read and has
+            // nowhere to go.
+            texts.Replace(AboutSection, text.key, {});
+        } else {
+            QWidget* control = controls.at(text.control);
+            const std::string current = ToLocal(control->property("text").toString());
+            control->setProperty("text", FromLocal(texts.Replace(AboutSection, text.key, current)));
+        }
+    }
 }
 
 }  // namespace bootwell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/DisplayTexts.h"
-#include "app/Version.h"
 #include "install/ServerInstall.h"
 
 #include <QDialog>
@@ -17,9 +16,6 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view Version = "Initialize Wizard Tool V" BOOTWELL_VERSION "(Build " BOOTWELL_BUILD ")";
-    static constexpr std::string_view Copyright = "Copyright (C) 2026 Bellwick. All rights reserved.";
-
     explicit AboutDialog(const InstallContext& context, QWidget* parent = nullptr);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/Artwork.h"
+#include "app/DialogTexts.h"
 #include "app/DialogUnits.h"
 #include "app/StringTable.h"
 #include "probe/ServiceProbe.h"
@@ -23,13 +24,13 @@
 #include <windows.h>
 #endif
 
+#include <map>
 #include <utility>
 
 namespace bootwell {
 
 namespace {
 
-constexpr std::string_view DialogSection = "InitSetup";
 constexpr int NameLimit = static_cast<int>(SetupForm::NameLimit);
 constexpr int PasswordLimit = static_cast<int>(SetupForm::PasswordLimit);
 #ifdef _WIN32
@@ -117,9 +118,9 @@ SetupDialog::MessageSink& FormMessageSink()
     return sink;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, const char* name)
+QLabel* MakeLabel(QWidget* parent, std::string_view text, const char* name)
 {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    auto* label = new QLabel(FromLocal(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -176,29 +177,30 @@ std::string SetupDialog::LoadText(unsigned id) const { return texts_.LoadText(id
 
 void SetupDialog::CreateControls()
 {
-    setWindowTitle(QStringLiteral("Bellwick Server Initialize Wizard Tool"));
+    const auto builtIn = [](int control) { return BuiltInDialogText(SetupTexts, control); };
+    setWindowTitle(FromLocal(builtIn(DialogText::Caption)));
 
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("picture"));
     picture_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    mailboxLabel_ = MakeLabel(this, "New mailbox name", "mailboxLabel");
+    mailboxLabel_ = MakeLabel(this, builtIn(IDC_MAILBOX_LABEL), "mailboxLabel");
     mailboxName_ = MakeNameEdit(this, "mailboxName");
     atLabel_ = MakeLabel(this, "@", "atLabel");
     domainName_ = MakeNameEdit(this, "domainName");
-    passwordLabel_ = MakeLabel(this, "Password", "passwordLabel");
+    passwordLabel_ = MakeLabel(this, builtIn(IDC_PASSWORD_LABEL), "passwordLabel");
     password_ = MakePasswordEdit(this, "password");
-    confirmLabel_ = MakeLabel(this, "Confirm password", "confirmLabel");
+    confirmLabel_ = MakeLabel(this, builtIn(IDC_CONFIRM_LABEL), "confirmLabel");
     confirmPassword_ = MakePasswordEdit(this, "confirmPassword");
 
-    closeOpenRelay_ = new QCheckBox(QStringLiteral("Close open relay (Need SMTP authentication)"), this);
+    closeOpenRelay_ = new QCheckBox(FromLocal(builtIn(IDC_CLOSE_OPEN_RELAY)), this);
     closeOpenRelay_->setObjectName(QStringLiteral("closeOpenRelay"));
     closeOpenRelay_->setChecked(true);
 
-    setupButton_ = new QPushButton(QStringLiteral("Setup"), this);
+    setupButton_ = new QPushButton(FromLocal(builtIn(OkButton)), this);
     setupButton_->setObjectName(QStringLiteral("setupButton"));
     setupButton_->setDefault(true);
-    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+    closeButton_ = new QPushButton(FromLocal(builtIn(CancelButton)), this);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     connect(setupButton_, &QPushButton::clicked, this, &SetupDialog::RunSetup);
     connect(closeButton_, &QPushButton::clicked, this, &SetupDialog::reject);
@@ -206,7 +208,7 @@ void SetupDialog::CreateControls()
     auto* rule = new QFrame(this);
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule_ = rule;
-    resultLabel_ = MakeLabel(this, "Bootwell result", "resultLabel");
+    resultLabel_ = MakeLabel(this, builtIn(IDC_RESULT_LABEL), "resultLabel");
 
     resultBox_ = new QPlainTextEdit(this);
     resultBox_->setObjectName(QStringLiteral("resultBox"));
@@ -296,17 +298,20 @@ void SetupDialog::Initialise()
 
 void SetupDialog::ReplaceTexts()
 {
-    const auto replace = [this](std::string_view key, const QString& current) {
-        return FromLocal(texts_.Replace(DialogSection, key, ToLocal(current)));
-    };
-    setWindowTitle(replace("caption", windowTitle()));
-    mailboxLabel_->setText(replace("mailbox", mailboxLabel_->text()));
-    passwordLabel_->setText(replace("password", passwordLabel_->text()));
-    confirmLabel_->setText(replace("confirmpwd", confirmLabel_->text()));
-    closeOpenRelay_->setText(replace("smtpauth", closeOpenRelay_->text()));
-    setupButton_->setText(replace("setup", setupButton_->text()));
-    closeButton_->setText(replace("close", closeButton_->text()));
-    resultLabel_->setText(replace("result", resultLabel_->text()));
+    // Labels and buttons alike hold their text in the "text" property.
+    const std::map<int, QWidget*> controls = {
+        {IDC_MAILBOX_LABEL, mailboxLabel_}, {IDC_PASSWORD_LABEL, passwordLabel_}, {IDC_CONFIRM_LABEL, confirmLabel_},
+        {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_}, {OkButton, setupButton_}, {CancelButton, closeButton_},
+        {IDC_RESULT_LABEL, resultLabel_}};
+    for (const DialogText& text : SetupTexts) {
+        if (text.control == DialogText::Caption) {
+            setWindowTitle(FromLocal(texts_.Replace(SetupSection, text.key, ToLocal(windowTitle()))));
+        } else {
+            QWidget* control = controls.at(text.control);
+            const std::string current = ToLocal(control->property("text").toString());
+            control->setProperty("text", FromLocal(texts_.Replace(SetupSection, text.key, current)));
+        }
+    }
 }
 
 SetupForm SetupDialog::ReadForm() const

@@ -5,7 +5,7 @@ execute_process(COMMAND ${TOOL} ${FRESH} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "bootwell-resources failed: ${status}")
 endif()
-foreach(name strings.rc bootwell.ico setup.bmp about.bmp)
+foreach(name strings.rc dialog-texts.h bootwell.ico setup.bmp about.bmp)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FRESH}/${name} ${COMMITTED}/${name}
                     RESULT_VARIABLE differs)
     if(differs)

@@ -4,6 +4,7 @@
 //   bootwell-resources DIR
 //
 // DIR/strings.rc   the string table of every built-in text
+// DIR/dialog-texts.h  the dialogs' built-in texts, as macros for the script
 // DIR/bootwell.ico the application icon at 16, 24, 32, 48 and 256 pixels
 // DIR/setup.bmp    the main dialog's picture
 // DIR/about.bmp    the About box's picture
@@ -12,6 +13,7 @@
 // are what this tool makes of the current code.
 #include "IconFile.h"
 #include "app/Artwork.h"
+#include "app/DialogTexts.h"
 #include "app/StringTable.h"
 
 #include <QBuffer>
@@ -20,7 +22,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +58,30 @@ QByteArray StringTable()
     }
     rc += "END\r\n";
     return QByteArray::fromStdString(rc);
+}
+
+// TEXT_SETUP_CAPTION, TEXT_SETUP_MAILBOX, ...: the dialog's prefix and the
+// text's key.
+void AppendDialogTexts(std::string& header, std::string_view dialog, std::span<const bootwell::DialogText> texts)
+{
+    for (const bootwell::DialogText& text : texts) {
+        if (text.control == bootwell::DialogText::NoControl) {
+            continue;
+        }
+        std::string name = "TEXT_" + std::string(dialog) + "_";
+        for (const char c : text.key) {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        header += "#define " + name + " " + RcLiteral(text.builtIn) + "\r\n";
+    }
+}
+
+QByteArray DialogTextMacros()
+{
+    std::string header = "// Made by bootwell-resources from the dialogs' built-in texts; do not edit.\r\n";
+    AppendDialogTexts(header, "SETUP", bootwell::SetupTexts);
+    AppendDialogTexts(header, "ABOUT", bootwell::AboutTexts);
+    return QByteArray::fromStdString(header);
 }
 
 // Dialog pictures are plain 24-bit bitmaps, which every static control shows.
@@ -101,6 +129,7 @@ int main(int argc, char** argv)
         icons.push_back(bootwell::Artwork::Icon(side).toImage());
     }
     const bool written = Write(dir, "strings.rc", StringTable()) &&
+                         Write(dir, "dialog-texts.h", DialogTextMacros()) &&
                          Write(dir, "bootwell.ico", bootwell::IconFile(icons)) &&
                          Write(dir, "setup.bmp", Bitmap(bootwell::Artwork::SetupPicture())) &&
                          Write(dir, "about.bmp", Bitmap(bootwell::Artwork::AboutPicture()));

@@ -1,4 +1,5 @@
 #include "app/AboutDialog.h"
+#include "app/DialogTexts.h"
 #include "app/Artwork.h"
 #include "tests/support/TempInstall.h"
 
@@ -43,7 +44,7 @@ void AboutDialogTest::showsBuiltInTextsWithoutALanguageFile()
     AboutDialog dialog(Context());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
     QCOMPARE(Text(dialog, "version"), QStringLiteral("Initialize Wizard Tool V2.4(Build 0530)"));
-    QCOMPARE(Text(dialog, "copyright"), QString::fromLatin1(AboutDialog::Copyright.data()));
+    QCOMPARE(Text(dialog, "copyright"), QString::fromLatin1(BuiltInDialogText(AboutTexts, IDC_COPYRIGHT).data()));
     QCOMPARE(OkButton(dialog)->text(), QStringLiteral("OK"));
     QVERIFY(OkButton(dialog)->isDefault());
     auto* picture = dialog.findChild<QLabel*>(QStringLiteral("aboutPicture"));

@@ -1,0 +1,13 @@
+// Made by bootwell-resources from the dialogs' built-in texts; do not edit.
+#define TEXT_SETUP_CAPTION "Bellwick Server Initialize Wizard Tool"
+#define TEXT_SETUP_MAILBOX "New mailbox name"
+#define TEXT_SETUP_PASSWORD "Password"
+#define TEXT_SETUP_CONFIRMPWD "Confirm password"
+#define TEXT_SETUP_SMTPAUTH "Close open relay (Need SMTP authentication)"
+#define TEXT_SETUP_SETUP "Setup"
+#define TEXT_SETUP_CLOSE "Close"
+#define TEXT_SETUP_RESULT "Bootwell result"
+#define TEXT_ABOUT_CAPTION "About"
+#define TEXT_ABOUT_VERSION "Initialize Wizard Tool V2.4(Build 0530)"
+#define TEXT_ABOUT_COPYRIGHT "Copyright (C) 2026 Bellwick. All rights reserved."
+#define TEXT_ABOUT_CLOSE "OK"
