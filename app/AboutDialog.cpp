@@ -2,6 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/DialogTexts.h"
+#include "app/QtDialogTexts.h"
 #include "app/DialogUnits.h"
 
 #include <QFrame>
@@ -18,8 +19,6 @@ QString FromLocal(std::string_view text)
 {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 QLabel* MakeLabel(QWidget* parent, std::string_view text, const char* name)
 {
@@ -77,22 +76,8 @@ void AboutDialog::PlaceControls()
 
 void AboutDialog::ReplaceTexts(const DisplayTexts& texts)
 {
-    // Labels and buttons alike hold their text in the "text" property.
-    const std::map<int, QWidget*> controls = {
-        {IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
-    for (const DialogText& text : AboutTexts) {
-        if (text.control == DialogText::Caption) {
-            setWindowTitle(FromLocal(texts.Replace(AboutSection, text.key, ToLocal(windowTitle()))));
-        } else if (text.control == DialogText::NoControl) {
-            // A line this box does not have: its value is read and has
-            // nowhere to go.
-            texts.Replace(AboutSection, text.key, {});
-        } else {
-            QWidget* control = controls.at(text.control);
-            const std::string current = ToLocal(control->property("text").toString());
-            control->setProperty("text", FromLocal(texts.Replace(AboutSection, text.key, current)));
-        }
-    }
+    const std::map<int, QWidget*> controls = {{IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
+    ReplaceDialogTexts(texts, AboutSection, AboutTexts, QtDialogTextAccess(*this, controls));
 }
 
 }  // namespace bootwell

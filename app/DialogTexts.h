@@ -3,7 +3,9 @@
 #include "app/ControlIds.h"
 #include "app/Version.h"
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace bootwell {
@@ -57,5 +59,17 @@ constexpr std::string_view BuiltInDialogText(std::span<const DialogText> texts, 
     }
     return {};
 }
+
+class DisplayTexts;
+
+// Replaces a dialog's texts from the language file, in the table's order:
+// each control's current text is the default for its key. A face says how
+// to read and set the text of a control (or of the caption).
+struct DialogTextAccess {
+    std::function<std::string(int control)> get;
+    std::function<void(int control, const std::string& text)> set;
+};
+void ReplaceDialogTexts(const DisplayTexts& texts, std::string_view section, std::span<const DialogText> table,
+                        const DialogTextAccess& access);
 
 }  // namespace bootwell

@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/Artwork.h"
 #include "app/DialogTexts.h"
+#include "app/QtDialogTexts.h"
 #include "app/DialogUnits.h"
 #include "app/StringTable.h"
 #include "probe/ServiceProbe.h"
@@ -303,15 +304,7 @@ void SetupDialog::ReplaceTexts()
         {IDC_MAILBOX_LABEL, mailboxLabel_}, {IDC_PASSWORD_LABEL, passwordLabel_}, {IDC_CONFIRM_LABEL, confirmLabel_},
         {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_}, {OkButton, setupButton_}, {CancelButton, closeButton_},
         {IDC_RESULT_LABEL, resultLabel_}};
-    for (const DialogText& text : SetupTexts) {
-        if (text.control == DialogText::Caption) {
-            setWindowTitle(FromLocal(texts_.Replace(SetupSection, text.key, ToLocal(windowTitle()))));
-        } else {
-            QWidget* control = controls.at(text.control);
-            const std::string current = ToLocal(control->property("text").toString());
-            control->setProperty("text", FromLocal(texts_.Replace(SetupSection, text.key, current)));
-        }
-    }
+    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, QtDialogTextAccess(*this, controls));
 }
 
 SetupForm SetupDialog::ReadForm() const

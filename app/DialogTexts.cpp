@@ -1,0 +1,21 @@
+#include "app/DialogTexts.h"
+
+#include "app/DisplayTexts.h"
+
+namespace bootwell {
+
+void ReplaceDialogTexts(const DisplayTexts& texts, std::string_view section, std::span<const DialogText> table,
+                        const DialogTextAccess& access)
+{
+    for (const DialogText& text : table) {
+        if (text.control == DialogText::NoControl) {
+            // A line the box does not have: its value is read and has
+            // nowhere to go.
+            texts.Replace(section, text.key, {});
+            continue;
+        }
+        access.set(text.control, texts.Replace(section, text.key, access.get(text.control)));
+    }
+}
+
+}  // namespace bootwell
