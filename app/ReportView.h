@@ -17,6 +17,10 @@ public:
     virtual void ScrollToEnd() = 0;
     // The Setup and Close buttons.
     virtual void SetButtonsEnabled(bool enabled) = 0;
+    // What the run waits for, outside the report ("Waiting for SMTP at
+    // 127.0.0.1:25, 12 s of 120"); an empty text ends the wait and puts
+    // back what the view showed before.
+    virtual void ShowProgress(std::string_view text) = 0;
 };
 
 }  // namespace bootwell

@@ -89,6 +89,10 @@ public:
     {
         Post([dialog = &dialog_, enabled] { dialog->SetButtonsEnabled(enabled); });
     }
+    void ShowProgress(std::string_view text) override
+    {
+        Post([dialog = &dialog_, text = std::string(text)] { dialog->ShowProgress(text); });
+    }
 
 private:
     template <typename Call>
@@ -289,8 +293,11 @@ void SetupDialog::Initialise()
 
     environment_.InstallDir = context_.InstallDir;
     environment_.HostAddress = context_.HostAddress;
-    environment_.Probe = [probe = ServiceProbe()](std::string_view service, std::string_view host, int port,
-                                                   bool ssl) { return probe.Probe(service, host, port, ssl); };
+    const ServiceProbe probe;
+    environment_.Probe = [probe](std::string_view service, std::string_view host, int port, bool ssl) {
+        return probe.Probe(service, host, port, ssl);
+    };
+    environment_.ProbeTimeoutSeconds = probe.TimeoutSeconds();
 
     texts_ = DisplayTexts(DisplayTexts::LanguageFilePath(context_));
     ReplaceTexts();
@@ -344,6 +351,7 @@ void SetupDialog::RunSetup()
 void SetupDialog::FinishRun()
 {
     worker_.join();
+    ShowProgress({});
     running_ = false;
     QApplication::restoreOverrideCursor();
     emit RunFinished();
@@ -380,6 +388,26 @@ void SetupDialog::SetButtonsEnabled(bool enabled)
 {
     setupButton_->setEnabled(enabled);
     closeButton_->setEnabled(enabled);
+}
+
+// The result box's label tells what the run waits for; it is widened to
+// the box beneath it meanwhile, as the wait's text is longer than its own.
+void SetupDialog::ShowProgress(std::string_view text)
+{
+    if (text.empty()) {
+        if (labelBeforeProgress_) {
+            resultLabel_->setText(*labelBeforeProgress_);
+            resultLabel_->resize(labelWidthBeforeProgress_, resultLabel_->height());
+            labelBeforeProgress_.reset();
+        }
+        return;
+    }
+    if (!labelBeforeProgress_) {
+        labelBeforeProgress_ = resultLabel_->text();
+        labelWidthBeforeProgress_ = resultLabel_->width();
+        resultLabel_->resize(resultBox_->x() + resultBox_->width() - resultLabel_->x(), resultLabel_->height());
+    }
+    resultLabel_->setText(FromLocal(text));
 }
 
 void SetupDialog::OpenAbout()

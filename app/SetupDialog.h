@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,6 +57,7 @@ public:
     void ShowResult(std::string_view text, bool repaint) override;
     void ScrollToEnd() override;
     void SetButtonsEnabled(bool enabled) override;
+    void ShowProgress(std::string_view text) override;
 
 signals:
     void RunFinished();
@@ -86,6 +88,9 @@ private:
     std::string resultText_;
     bool running_ = false;
     std::thread worker_;
+    // The result box's label as it was before a wait was shown in it.
+    std::optional<QString> labelBeforeProgress_;
+    int labelWidthBeforeProgress_ = 0;
 
     QLabel* picture_ = nullptr;
     QLabel* mailboxLabel_ = nullptr;

@@ -7,7 +7,9 @@
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"
 
+#include <algorithm>
 #include <array>
+#include <future>
 #include <string>
 
 namespace bootwell {
@@ -20,7 +22,18 @@ struct ReportedService {
     std::string_view label;
 };
 
+// A service whose probe runs while the report is written.
+struct PlannedService {
+    const ReportedService& service;
+    bool settingsRead;
+    std::string host;
+    int port;
+    std::future<ProbeResult> probe;
+};
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view GroupEnd = "\r\n\r\n";
@@ -42,7 +55,30 @@ bool IsOtherThanPrimary(std::string_view domain)
     return !PrimaryDomain::IsEmpty() && !EqualsIgnoringAsciiCase(PrimaryDomain::Get(), domain);
 }
 
+// What came from the network or another process is shown only as
+// printable ASCII, and never used as a format.
+ProbeResult FitToShow(ProbeResult result)
+{
+    result.detail = PrintableAscii(result.detail, SetupRun::ShownDetailLimit);
+    if (result.heldBy) {
+        result.heldBy->name = PrintableAscii(result.heldBy->name, SetupRun::ShownDetailLimit);
+    }
+    return result;
+}
+
 }  // namespace
+
+std::string PlainLineEnds(std::string_view report)
+{
+    std::string plain;
+    plain.reserve(report.size());
+    for (const char c : report) {
+        if (c != '\r') {
+            plain += c;
+        }
+    }
+    return plain;
+}
 
 bool SetupOutcome::Succeeded() const
 {
@@ -81,6 +117,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
 {
     SetupOutcome outcome;
     report_.clear();
+    progressShown_ = false;
     view_.SetButtonsEnabled(false);
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
@@ -98,14 +135,21 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
     outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
 
+    // The probes start as soon as the files are written, and answer while
+    // the report is being written.
+    std::vector<PlannedService> services = StartProbes(systemConfig);
     ReportProvisioning(form, outcome);
     std::string summary;
-    outcome.AllServicesAnswered = true;
-    for (const ReportedService& service : Services) {
-        const bool answered = ReportService(service, form, outcome, systemConfig, summary);
-        outcome.AllServicesAnswered = outcome.AllServicesAnswered && answered;
+    for (PlannedService& service : services) {
+        ServiceOutcome reported = ReportService(service, form, outcome, summary);
+        outcome.Services.push_back(std::move(reported));
     }
-    Finish(summary);
+    if (progressShown_) {
+        view_.ShowProgress({});
+    }
+    outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
+                                              [](const ServiceOutcome& service) { return service.result.answered; });
+    Finish(summary, outcome.Services);
 
     outcome.Report = report_;
     return outcome;
@@ -218,17 +262,33 @@ void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& out
     Show(true);
 }
 
-// Where the service listens, and whether it answered there.
-bool SetupRun::ReportService(const ReportedService& service, const SetupForm& form, const SetupOutcome& outcome,
-                             const SystemConfig& systemConfig, std::string& summary)
+std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConfig)
 {
-    ServiceEndpoint endpoint;
-    if (!systemConfig.ReadServiceEndpoint(service.name, endpoint)) {
+    std::vector<PlannedService> planned;
+    probesStarted_ = Clock::now();
+    for (const ReportedService& service : Services) {
+        ServiceEndpoint endpoint;
+        const bool read = systemConfig.ReadServiceEndpoint(service.name, endpoint);
+        std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
+        const int port = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
+        std::future<ProbeResult> probe =
+            std::async(std::launch::async, [probe = environment_.Probe, name = service.name, host, port,
+                                            ssl = service.ssl] { return probe(name, host, port, ssl); });
+        planned.push_back({service, read, std::move(host), port, std::move(probe)});
+    }
+    return planned;
+}
+
+// Where the service listens, and whether it answered there.
+ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm& form, const SetupOutcome& outcome,
+                                       std::string& summary)
+{
+    const ReportedService& service = planned.service;
+    if (!planned.settingsRead) {
         ReportLine(texts_.LoadText(TextId::ServiceConfigError));
     }
-    const std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
-    const int portNumber = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
-    const std::string port = std::to_string(portNumber);
+    const std::string& host = planned.host;
+    const std::string port = std::to_string(planned.port);
 
     if (service.name == "smtp") {
         SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
@@ -249,22 +309,100 @@ bool SetupRun::ReportService(const ReportedService& service, const SetupForm& fo
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    const bool answered = environment_.Probe(service.name, host, portNumber, service.ssl);
-    Append(texts_.Format(answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.label}), GroupEnd);
+    ProbeResult result = FitToShow(AwaitProbe(planned));
+    Append(texts_.Format(result.answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.label}),
+           GroupEnd);
     Show(true);
-    return answered;
+    return {service.name, service.label, host, planned.port, std::move(result)};
 }
 
-void SetupRun::Finish(std::string_view summary)
+// Tells the view, from time to time, how long the probe has waited.
+ProbeResult SetupRun::AwaitProbe(PlannedService& planned)
+{
+    const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
+    for (;;) {
+        const auto waited = Clock::now() - probesStarted_;
+        const auto nextTick = probesStarted_ + interval * (waited / interval + 1);
+        // A wait that is already long is shown at once, not at the next tick.
+        if (waited >= interval && planned.probe.wait_for(Clock::duration::zero()) != std::future_status::ready) {
+            ShowWaiting(planned);
+        }
+        if (planned.probe.wait_until(nextTick) == std::future_status::ready) {
+            return planned.probe.get();
+        }
+    }
+}
+
+void SetupRun::ShowWaiting(const PlannedService& planned)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - probesStarted_).count();
+    view_.ShowProgress(texts_.Format(TextId::WaitingFor, {planned.service.label, planned.host,
+                                                          std::to_string(planned.port), std::to_string(seconds),
+                                                          std::to_string(environment_.ProbeTimeoutSeconds)}));
+    progressShown_ = true;
+}
+
+void SetupRun::Finish(std::string_view summary, const std::vector<ServiceOutcome>& services)
 {
     Append(texts_.LoadText(TextId::Finished), GroupEnd);
     Show(true);
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
+    AppendReasons(services);
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
+}
+
+// After the summary, when a service did not answer: why, one line each.
+void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
+{
+    const auto failed = [](const ServiceOutcome& service) { return !service.result.answered; };
+    if (std::none_of(services.begin(), services.end(), failed)) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.LoadText(TextId::WhyHeading), LineEnd);
+    for (const ServiceOutcome& service : services) {
+        if (failed(service)) {
+            Append(ReasonLine(service), LineEnd);
+        }
+    }
+}
+
+std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
+{
+    const ProbeResult& result = service.result;
+    const std::string port = std::to_string(service.port);
+    std::string holder;
+    if (result.heldBy) {
+        holder = " " + texts_.Format(TextId::PortHeldBy, {result.heldBy->name, std::to_string(result.heldBy->pid)});
+    }
+    const std::string_view label = service.label;
+    const std::string_view host = service.host;
+    switch (result.failure) {
+    case ProbeFailure::Refused:
+        return texts_.Format(TextId::WhyRefused, {label, host, port, holder});
+    case ProbeFailure::ConnectTimedOut:
+        return texts_.Format(TextId::WhyConnectTimedOut, {label, host, port, holder});
+    case ProbeFailure::GreetingTimedOut:
+        return texts_.Format(TextId::WhyGreetingTimedOut, {label, host, port, holder});
+    case ProbeFailure::HandshakeTimedOut:
+        return texts_.Format(TextId::WhyHandshakeTimedOut, {label, host, port, holder});
+    case ProbeFailure::GoodbyeTimedOut:
+        return texts_.Format(TextId::WhyGoodbyeTimedOut, {label, host, port, holder});
+    case ProbeFailure::ForeignGreeting:
+        return texts_.Format(TextId::WhyForeignGreeting, {label, host, port, result.detail, holder});
+    case ProbeFailure::HandshakeFailed:
+        return texts_.Format(TextId::WhyHandshakeFailed, {label, host, port, result.detail, holder});
+    case ProbeFailure::Unresolved:
+        return texts_.Format(TextId::WhyUnresolved, {label, host, port});
+    case ProbeFailure::None:
+    case ProbeFailure::SocketError:
+        break;
+    }
+    return texts_.Format(TextId::WhySocketError, {label, host, port, result.detail, holder});
 }
 
 }  // namespace bootwell

@@ -3,11 +3,14 @@
 #include "app/DisplayTexts.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
+#include "probe/ProbeResult.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -15,6 +18,7 @@ class DomainTable;
 class SystemConfig;
 struct DomainRecord;
 struct ReportedService;
+struct PlannedService;
 
 enum class DomainOutcome { Existed, Added, AddFailed };
 enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
@@ -22,12 +26,29 @@ enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
 // Everything a run takes from its surroundings, so that tests can point it
 // at a temporary installation, loopback services and a fixed clock.
 struct SetupEnvironment {
-    using ProbeFunction = std::function<bool(std::string_view service, std::string_view host, int port, bool ssl)>;
+    // Called for the four services at once, each on a thread of its own.
+    using ProbeFunction =
+        std::function<ProbeResult(std::string_view service, std::string_view host, int port, bool ssl)>;
 
     std::string InstallDir;
     std::string HostAddress;
     ProbeFunction Probe;
+    // The probe's bound on each of its waits, as the progress names it.
+    int ProbeTimeoutSeconds = 120;
+    // How long a probe waits before the view hears of it, and how often
+    // it hears again.
+    std::chrono::milliseconds ProgressInterval{1000};
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+};
+
+// One service as the run reported it.
+struct ServiceOutcome {
+    std::string_view name;   // "smtp", "pop3", "admin", "http"
+    std::string_view label;  // as the report names it: "SMTP", ...
+    std::string host;
+    int port = 0;
+    // Its detail and holder's name are already fit to show.
+    ProbeResult result;
 };
 
 struct SetupOutcome {
@@ -36,6 +57,8 @@ struct SetupOutcome {
     bool SmtpOptionWritten = false;
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
+    // In the order of the report.
+    std::vector<ServiceOutcome> Services;
     std::string Report;
 
     // The domain and mailbox exist, the SMTP option was written and every
@@ -43,15 +66,22 @@ struct SetupOutcome {
     bool Succeeded() const;
 };
 
+// The report with plain line ends instead of "\r\n".
+std::string PlainLineEnds(std::string_view report);
+
 // One press of Setup after the form check passed: creates the domain and
-// the mailbox, sets SMTP authentication, probes the four services, and
-// writes the report to the view as it goes.
+// the mailbox, sets SMTP authentication, probes the four services at once,
+// and writes the report to the view as it goes, from the thread that runs
+// it: the view hears of each service in order, as soon as its probe and
+// the ones before it are done.
 class SetupRun {
 public:
     // Shown in place of the typed password: the report is on screen and
     // may be copied anywhere.
     static constexpr std::string_view PasswordMask = "********";
     static constexpr std::string_view Separator = "=========================================";
+    // What the report shows at most of a text from the network.
+    static constexpr std::size_t ShownDetailLimit = 80;
 
     SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
 
@@ -63,9 +93,15 @@ private:
     MailboxOutcome CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
                                  const DomainRecord& domain) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
-    bool ReportService(const ReportedService& service, const SetupForm& form, const SetupOutcome& outcome,
-                       const SystemConfig& systemConfig, std::string& summary);
-    void Finish(std::string_view summary);
+    // Reads where each service listens and starts its probe.
+    std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
+    ServiceOutcome ReportService(PlannedService& service, const SetupForm& form, const SetupOutcome& outcome,
+                                 std::string& summary);
+    ProbeResult AwaitProbe(PlannedService& service);
+    void ShowWaiting(const PlannedService& service);
+    void Finish(std::string_view summary, const std::vector<ServiceOutcome>& services);
+    void AppendReasons(const std::vector<ServiceOutcome>& services);
+    std::string ReasonLine(const ServiceOutcome& service) const;
 
     void Append(std::string_view text, std::string_view ending);
     void Show(bool repaint);
@@ -77,6 +113,8 @@ private:
     const DisplayTexts& texts_;
     ReportView& view_;
     std::string report_;
+    std::chrono::steady_clock::time_point probesStarted_;
+    bool progressShown_ = false;
 };
 
 }  // namespace bootwell

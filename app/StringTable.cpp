@@ -6,7 +6,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::array<BuiltInTextEntry, 33> Texts{{
+constexpr std::array<BuiltInTextEntry, 45> Texts{{
     {101, "About(&A)..."},
     {102, "Mailbox name can not be empty!"},
     {103, "Password can not be empty!"},
@@ -40,6 +40,20 @@ constexpr std::array<BuiltInTextEntry, 33> Texts{{
     {131, "Connect %s server success!"},
     {132, "Connect %s server failure!"},
     {137, "The quota or number that all of mailbox in the domain have attached the domain limitation!"},
+    // Each reason line: label, host, port, then what the reason needs; the
+    // last "%s" takes the port's holder, or nothing.
+    {140, "Why a service did not answer:"},
+    {141, "%s %s:%s: nothing listens there (connection refused)%s."},
+    {142, "%s %s:%s: no answer to the connection within the time-out%s."},
+    {143, "%s %s:%s: accepted the connection, but sent no greeting within the time-out%s."},
+    {144, "%s %s:%s: accepted the connection, but did not finish the SSL/TLS handshake within the time-out%s."},
+    {145, "%s %s:%s: greeted, but did not take the goodbye within the time-out%s."},
+    {146, "%s %s:%s answered, but not as Bellwick Server: \"%s\"%s."},
+    {147, "%s %s:%s: the SSL/TLS handshake failed (%s)%s."},
+    {148, "%s %s:%s: the host name could not be resolved."},
+    {149, "%s %s:%s: the connection failed (%s)%s."},
+    {150, "(port held by %s, pid %s)"},
+    {151, "Waiting for %s at %s:%s, %s s of %s"},
 }};
 
 }  // namespace

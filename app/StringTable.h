@@ -41,6 +41,20 @@ inline constexpr unsigned AdminPort = 130;
 inline constexpr unsigned ConnectSuccess = 131;
 inline constexpr unsigned ConnectFailure = 132;
 inline constexpr unsigned LimitReached = 137;
+// Why a service did not answer: the heading of the report's last part, a
+// line for each reason, the holder of the port, and the progress of a wait.
+inline constexpr unsigned WhyHeading = 140;
+inline constexpr unsigned WhyRefused = 141;
+inline constexpr unsigned WhyConnectTimedOut = 142;
+inline constexpr unsigned WhyGreetingTimedOut = 143;
+inline constexpr unsigned WhyHandshakeTimedOut = 144;
+inline constexpr unsigned WhyGoodbyeTimedOut = 145;
+inline constexpr unsigned WhyForeignGreeting = 146;
+inline constexpr unsigned WhyHandshakeFailed = 147;
+inline constexpr unsigned WhyUnresolved = 148;
+inline constexpr unsigned WhySocketError = 149;
+inline constexpr unsigned PortHeldBy = 150;
+inline constexpr unsigned WaitingFor = 151;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -1,7 +1,9 @@
 #include "app/Unattended.h"
 
 #include "app/DisplayTexts.h"
+#include "app/OutcomeJson.h"
 #include "app/SetupRun.h"
+#include "app/StreamView.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
 #include "probe/ServiceProbe.h"
@@ -15,32 +17,6 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view Program = "bootwell";
-
-// Writes each new part of the report as it is written, with plain line ends.
-class StreamView : public ReportView {
-public:
-    explicit StreamView(std::FILE* out) : out_(out) {}
-
-    void ShowResult(std::string_view text, bool /*repaint*/) override
-    {
-        if (text.size() < written_) {
-            written_ = 0;  // a new report
-        }
-        for (const char c : text.substr(written_)) {
-            if (c != '\r') {
-                std::fputc(c, out_);
-            }
-        }
-        written_ = text.size();
-        std::fflush(out_);
-    }
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool /*enabled*/) override {}
-
-private:
-    std::FILE* out_;
-    std::size_t written_ = 0;
-};
 
 // Restores the terminal's echo on every way out.
 class EchoOff {
@@ -118,12 +94,15 @@ void PrintLine(std::FILE* stream, std::string_view text)
 std::string_view UsageText()
 {
     return "Usage: bootwell                      open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
+           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--json]\n"
            "                                     run Setup without a display; the password\n"
            "                                     is read from standard input\n"
            "       bootwell --help | --version\n"
            "\n"
            "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
+           "--json prints, instead of the report, one JSON object: the domain's and the\n"
+           "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
+           "service with whether it answered and why not, and the report itself.\n"
            "Exit codes: 0 everything set up and every service answered, 1 the run\n"
            "reported a failure, 2 wrong arguments or form.\n";
 }
@@ -150,6 +129,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
             options.unattended = true;
         } else if (argument == "--open-relay") {
             options.openRelay = true;
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--mailbox" || argument == "--domain") {
             if (!value(argument == "--mailbox" ? options.mailbox : options.domain)) {
                 return {std::nullopt, std::string(argument) + " needs a value"};
@@ -159,7 +140,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         }
     }
     if (!options.help && !options.version && !options.unattended) {
-        return {std::nullopt, "--mailbox, --domain and --open-relay need --unattended"};
+        return {std::nullopt, "--mailbox, --domain, --open-relay and --json need --unattended"};
     }
     return {options, {}};
 }
@@ -218,8 +199,14 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     environment.Probe = [&probe](std::string_view service, std::string_view host, int port, bool ssl) {
         return probe.Probe(service, host, port, ssl);
     };
-    StreamView view(out);
+    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    // The wait is shown only to someone watching: a script's log gets none of it.
+    StreamView view(options.json ? nullptr : out, isatty(fileno(err)) ? err : nullptr);
     const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+    if (options.json) {
+        const std::string json = OutcomeJson(form, outcome);
+        std::fwrite(json.data(), 1, json.size(), out);
+    }
     return outcome.Succeeded() ? ExitSucceeded : ExitRunFailed;
 }
 

@@ -9,14 +9,15 @@
 namespace bootwell {
 
 // The Setup run without a display, for scripts and servers without one:
-//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]
+//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--json]
 // The password comes from standard input, the report goes to standard
-// output with plain line ends.
+// output with plain line ends, or with --json one JSON object in its place.
 struct UnattendedOptions {
     bool help = false;
     bool version = false;
     bool unattended = false;
     bool openRelay = false;
+    bool json = false;
     std::string mailbox;
     std::string domain;
 };

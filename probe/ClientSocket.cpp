@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <system_error>
 
 namespace bootwell {
 
@@ -65,21 +66,40 @@ Wait WaitFor(int handle, short events, Clock::time_point deadline)
     }
 }
 
-bool ConnectWithin(int handle, const sockaddr_in& address, Clock::time_point deadline)
+std::string SystemMessage(int error) { return std::system_category().message(error); }
+
+SocketFailure SystemFailure(int error) { return {SocketFailure::Kind::SystemError, SystemMessage(error)}; }
+
+// 0 once connected, else the error; ETIMEDOUT when the deadline passed.
+int ConnectWithin(int handle, const sockaddr_in& address, Clock::time_point deadline)
 {
     if (::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        return true;
+        return 0;
     }
     // The socket is non-blocking, so the connect goes on in the background.
     if (errno != EINPROGRESS && errno != EINTR) {
-        return false;
+        return errno;
     }
     if (WaitFor(handle, POLLOUT, deadline) == Wait::TimedOut) {
-        return false;
+        return ETIMEDOUT;
     }
     int error = 0;
     socklen_t length = sizeof error;
-    return ::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return errno;
+    }
+    return error;
+}
+
+SocketFailure ConnectFailure(int error)
+{
+    if (error == ECONNREFUSED) {
+        return {SocketFailure::Kind::Refused, {}};
+    }
+    if (error == ETIMEDOUT) {
+        return {SocketFailure::Kind::ConnectTimedOut, {}};
+    }
+    return SystemFailure(error);
 }
 
 // The TLS library writes to the socket with plain write(), so a peer that has
@@ -126,7 +146,27 @@ enum class TlsOutcome { Done, PeerClosed, TimedOut, Failed };
 struct TlsResult {
     TlsOutcome outcome;
     int value;
+    // Why it failed, in the library's words or the system's.
+    std::string reason;
 };
+
+// The reason of the error the library reported last, before its queue is
+// cleared.
+std::string TlsErrorReason()
+{
+    const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+    ERR_clear_error();
+    return reason != nullptr ? reason : "unknown error";
+}
+
+std::string TlsFailureReason(int error, int systemError)
+{
+    if (error == SSL_ERROR_SYSCALL) {
+        ERR_clear_error();
+        return systemError != 0 ? SystemMessage(systemError) : "the peer closed the connection";
+    }
+    return TlsErrorReason();
+}
 
 // Repeats one TLS call on the non-blocking socket, waiting whenever the
 // library needs the socket readable or writable, until it completes, fails
@@ -137,22 +177,27 @@ TlsResult RunTls(SSL* ssl, int handle, Clock::time_point deadline, Call call)
     const SigpipeGuard guard;
     for (;;) {
         ERR_clear_error();
+        errno = 0;
         const int result = call();
+        const int systemError = errno;
         if (result > 0) {
-            return {TlsOutcome::Done, result};
+            return {TlsOutcome::Done, result, {}};
         }
         const int error = SSL_get_error(ssl, result);
-        ERR_clear_error();
         short events = 0;
         if (error == SSL_ERROR_WANT_READ) {
             events = POLLIN;
         } else if (error == SSL_ERROR_WANT_WRITE) {
             events = POLLOUT;
+        } else if (error == SSL_ERROR_ZERO_RETURN) {
+            ERR_clear_error();
+            return {TlsOutcome::PeerClosed, result, "the peer closed the connection"};
         } else {
-            return {error == SSL_ERROR_ZERO_RETURN ? TlsOutcome::PeerClosed : TlsOutcome::Failed, result};
+            return {TlsOutcome::Failed, result, TlsFailureReason(error, systemError)};
         }
+        ERR_clear_error();
         if (WaitFor(handle, events, deadline) == Wait::TimedOut) {
-            return {TlsOutcome::TimedOut, 0};
+            return {TlsOutcome::TimedOut, 0, {}};
         }
     }
 }
@@ -164,6 +209,12 @@ bool IsRetry(int error) { return error == EINTR || error == EAGAIN || error == E
 }  // namespace
 
 ClientSocket::~ClientSocket() { Abort(); }
+
+void ClientSocket::Fail(const char* step, SocketFailure failure)
+{
+    failure_ = std::move(failure);
+    throw step;
+}
 
 void ClientSocket::Create(int type, int timeoutSeconds, bool sslMode)
 {
@@ -179,7 +230,7 @@ void ClientSocket::Create(int type, int timeoutSeconds, bool sslMode)
     // included, ends at the time-out.
     handle_ = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (handle_ < 0) {
-        throw CreateFailed;
+        Fail(CreateFailed, SystemFailure(errno));
     }
 }
 
@@ -207,8 +258,7 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     SSL_CTX* context = SSL_CTX_new(clientMode ? TLS_client_method() : TLS_server_method());
     if (context == nullptr) {
-        ERR_clear_error();
-        throw ContextFailed;
+        Fail(ContextFailed, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
     }
     SSL_CTX_free(sslContext_);
     sslContext_ = context;
@@ -221,16 +271,13 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
 
     if (certificateFile != nullptr && keyFile != nullptr) {
         if (SSL_CTX_use_certificate_file(sslContext_, certificateFile, SSL_FILETYPE_PEM) <= 0) {
-            ERR_clear_error();
-            throw CertificateFailed;
+            Fail(CertificateFailed, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
         }
         if (SSL_CTX_use_PrivateKey_file(sslContext_, keyFile, SSL_FILETYPE_PEM) <= 0) {
-            ERR_clear_error();
-            throw PrivateKeyFailed;
+            Fail(PrivateKeyFailed, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
         }
         if (SSL_CTX_check_private_key(sslContext_) != 1) {
-            ERR_clear_error();
-            throw KeyMismatch;
+            Fail(KeyMismatch, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
         }
     }
     sslMode_ = true;
@@ -239,8 +286,8 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
 void ClientSocket::Connect(const sockaddr_in& address)
 {
     const auto deadline = DeadlineAfter(timeoutSeconds_);
-    if (!ConnectWithin(handle_, address, deadline)) {
-        throw ConnectFailed;
+    if (const int error = ConnectWithin(handle_, address, deadline); error != 0) {
+        Fail(ConnectFailed, ConnectFailure(error));
     }
     if (!sslMode_) {
         return;
@@ -248,28 +295,30 @@ void ClientSocket::Connect(const sockaddr_in& address)
     SSL_free(ssl_);
     ssl_ = SSL_new(sslContext_);
     if (ssl_ == nullptr) {
-        ERR_clear_error();
-        throw SslObjectFailed;
+        Fail(SslObjectFailed, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
     }
     if (SSL_set_fd(ssl_, handle_) != 1) {
-        ERR_clear_error();
-        throw HandshakeFailed;
+        Fail(HandshakeFailed, {SocketFailure::Kind::TlsFailed, TlsErrorReason()});
     }
     // An orderly refusal (0) leaves no usable connection either.
     SSL* ssl = ssl_;
-    if (RunTls(ssl, handle_, deadline, [ssl] { return SSL_connect(ssl); }).outcome != TlsOutcome::Done) {
-        throw HandshakeFailed;
+    const TlsResult handshake = RunTls(ssl, handle_, deadline, [ssl] { return SSL_connect(ssl); });
+    if (handshake.outcome == TlsOutcome::TimedOut) {
+        Fail(HandshakeFailed, {SocketFailure::Kind::HandshakeTimedOut, {}});
+    }
+    if (handshake.outcome != TlsOutcome::Done) {
+        Fail(HandshakeFailed, {SocketFailure::Kind::TlsFailed, handshake.reason});
     }
 }
 
 void ClientSocket::Send(const char* data, std::size_t length)
 {
     if (handle_ < 0) {
-        throw SendFailed;
+        Fail(SendFailed, SystemFailure(ENOTCONN));
     }
     const auto deadline = DeadlineAfter(timeoutSeconds_);
     if (WaitFor(handle_, POLLOUT, deadline) == Wait::TimedOut) {
-        throw SendTimedOut;
+        Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
     }
     if (sslMode_ && ssl_ != nullptr) {
         if (length == 0) {
@@ -280,11 +329,11 @@ void ClientSocket::Send(const char* data, std::size_t length)
             return SSL_write(ssl, data, TlsLength(length));
         });
         if (result.outcome == TlsOutcome::TimedOut) {
-            throw SendTimedOut;
+            Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
         }
         // Nothing written because the connection closed is no success.
         if (result.outcome != TlsOutcome::Done) {
-            throw SendFailed;
+            Fail(SendFailed, {SocketFailure::Kind::TlsFailed, result.reason});
         }
         return;
     }
@@ -293,10 +342,10 @@ void ClientSocket::Send(const char* data, std::size_t length)
             return;
         }
         if (!IsRetry(errno)) {
-            throw SendFailed;
+            Fail(SendFailed, SystemFailure(errno));
         }
         if (errno != EINTR && WaitFor(handle_, POLLOUT, deadline) == Wait::TimedOut) {
-            throw SendTimedOut;
+            Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
         }
     }
 }
@@ -304,14 +353,14 @@ void ClientSocket::Send(const char* data, std::size_t length)
 std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
 {
     if (handle_ < 0) {
-        throw ReceiveFailed;
+        Fail(ReceiveFailed, SystemFailure(ENOTCONN));
     }
     const auto deadline = DeadlineAfter(timeoutSeconds_);
     const bool tls = sslMode_ && ssl_ != nullptr;
     // Data the TLS layer already holds would never make the socket readable.
     const bool buffered = tls && SSL_has_pending(ssl_) == 1;
     if (!buffered && WaitFor(handle_, POLLIN, deadline) == Wait::TimedOut) {
-        throw ReceiveTimedOut;
+        Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
     }
     if (tls) {
         SSL* ssl = ssl_;
@@ -324,11 +373,11 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
         case TlsOutcome::PeerClosed:
             return 0;
         case TlsOutcome::TimedOut:
-            throw ReceiveTimedOut;
+            Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
         case TlsOutcome::Failed:
             break;
         }
-        throw ReceiveFailed;
+        Fail(ReceiveFailed, {SocketFailure::Kind::TlsFailed, result.reason});
     }
     for (;;) {
         const ssize_t received = ::recv(handle_, buffer, capacity, 0);
@@ -336,10 +385,10 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
             return static_cast<std::size_t>(received);
         }
         if (!IsRetry(errno)) {
-            throw ReceiveFailed;
+            Fail(ReceiveFailed, SystemFailure(errno));
         }
         if (errno != EINTR && WaitFor(handle_, POLLIN, deadline) == Wait::TimedOut) {
-            throw ReceiveTimedOut;
+            Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
         }
     }
 }
@@ -350,12 +399,13 @@ void ClientSocket::Close()
         return;
     }
     const int result = ::close(handle_);
+    const int error = errno;
     // close() releases the descriptor even when it reports an error; closing
     // it again later could close another file that got the same number.
     handle_ = -1;
     ReleaseSsl();
     if (result != 0) {
-        throw CloseFailed;
+        Fail(CloseFailed, SystemFailure(error));
     }
 }
 

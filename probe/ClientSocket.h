@@ -1,5 +1,7 @@
 #pragma once
 
+#include "probe/SocketFailure.h"
+
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -10,8 +12,9 @@ typedef struct ssl_st SSL;
 namespace bootwell {
 
 // A blocking IPv4 TCP client with optional TLS. Every failing step throws
-// a constant text naming it ("Create", "Connect", "Receive timeout", ...);
-// every wait is bounded by the time-out.
+// a constant text naming it ("Create", "Connect", "Receive timeout", ...)
+// and keeps why it failed in LastFailure(); every wait is bounded by the
+// time-out.
 class ClientSocket {
 public:
     static constexpr int DefaultTimeoutSeconds = 120;
@@ -33,12 +36,18 @@ public:
     void Abort() noexcept;
     void ReleaseSsl() noexcept;
 
+    // Why the step that threw last failed.
+    const SocketFailure& LastFailure() const noexcept { return failure_; }
+
 private:
+    [[noreturn]] void Fail(const char* step, SocketFailure failure);
+
     int handle_ = -1;
     int timeoutSeconds_ = DefaultTimeoutSeconds;
     bool sslMode_ = false;
     SSL_CTX* sslContext_ = nullptr;
     SSL* ssl_ = nullptr;
+    SocketFailure failure_;
 };
 
 }  // namespace bootwell

@@ -2,6 +2,7 @@
 
 #include "probe/ClientSocket.h"
 #include "probe/HostResolver.h"
+#include "probe/PortHolder.h"
 #include "store/AsciiText.h"
 
 #include <arpa/inet.h>
@@ -25,9 +26,11 @@ bool GreetsFirst(std::string_view serviceName)
     return EqualsIgnoringAsciiCase(serviceName, SmtpService) || EqualsIgnoringAsciiCase(serviceName, Pop3Service);
 }
 
-// An address that cannot be resolved stays 0.0.0.0 port 0, so the connect
-// fails and the probe answers false.
-sockaddr_in AddressOf(std::string_view host, int port, const ServiceProbe::Resolver& resolver)
+// Only the low 16 bits of the port count.
+uint16_t PortNumber(int port) { return static_cast<uint16_t>(port); }
+
+// Nothing when the host is neither a dotted address nor a name that resolves.
+std::optional<sockaddr_in> AddressOf(std::string_view host, int port, const ServiceProbe::Resolver& resolver)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -37,20 +40,44 @@ sockaddr_in AddressOf(std::string_view host, int port, const ServiceProbe::Resol
     } else if (const auto resolved = resolver ? resolver(host) : std::nullopt) {
         address.sin_addr.s_addr = *resolved;
     } else {
-        return address;
+        return std::nullopt;
     }
-    // Only the low 16 bits of the port count.
-    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_port = htons(PortNumber(port));
     return address;
 }
 
-bool GreetingHasBanner(ClientSocket& socket)
+// What one receive brings, read as text: it ends at the first zero byte.
+std::string ReceiveGreeting(ClientSocket& socket)
 {
-    // One spare byte keeps the greeting zero-terminated; it is searched as
-    // text, so it ends at the first zero byte.
+    // One spare byte keeps the greeting zero-terminated.
     std::array<char, GreetingCapacity + 1> greeting{};
     socket.Receive(greeting.data(), GreetingCapacity);
-    return std::string_view(greeting.data()).find(ServiceProbe::Banner) != std::string_view::npos;
+    return greeting.data();
+}
+
+std::string FirstLine(std::string_view text) { return std::string(text.substr(0, text.find_first_of("\r\n"))); }
+
+ProbeResult FailureOf(const SocketFailure& failure)
+{
+    using Kind = SocketFailure::Kind;
+    switch (failure.kind) {
+    case Kind::Refused:
+        return ProbeResult::Failed(ProbeFailure::Refused);
+    case Kind::ConnectTimedOut:
+        return ProbeResult::Failed(ProbeFailure::ConnectTimedOut);
+    case Kind::HandshakeTimedOut:
+        return ProbeResult::Failed(ProbeFailure::HandshakeTimedOut);
+    case Kind::TlsFailed:
+        return ProbeResult::Failed(ProbeFailure::HandshakeFailed, failure.detail);
+    case Kind::SendTimedOut:
+        return ProbeResult::Failed(ProbeFailure::GoodbyeTimedOut);
+    case Kind::ReceiveTimedOut:
+        return ProbeResult::Failed(ProbeFailure::GreetingTimedOut);
+    case Kind::None:
+    case Kind::SystemError:
+        break;
+    }
+    return ProbeResult::Failed(ProbeFailure::SocketError, failure.detail);
 }
 
 }  // namespace
@@ -62,11 +89,25 @@ ServiceProbe::ServiceProbe(int timeoutSeconds, Resolver resolver)
 {
 }
 
-bool ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
+ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
+{
+    const std::optional<sockaddr_in> address = AddressOf(host, port, resolver_);
+    if (!address) {
+        return ProbeResult::Failed(ProbeFailure::Unresolved);
+    }
+    ProbeResult result = Converse(serviceName, *address, ssl);
+    if (!result.answered) {
+        // Whoever listens there is the first suspect, whatever went wrong.
+        result.heldBy = FindPortHolder(PortNumber(port));
+    }
+    return result;
+}
+
+ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl) const
 {
     ClientSocket socket;
+    ProbeResult greeted = ProbeResult::Answered();
     try {
-        const sockaddr_in address = AddressOf(host, port, resolver_);
         socket.Create(SOCK_STREAM, timeoutSeconds_, false);
         if (ssl) {
             socket.InitSsl(true, nullptr, nullptr);
@@ -74,16 +115,23 @@ bool ServiceProbe::Probe(std::string_view serviceName, std::string_view host, in
         socket.Connect(address);
         if (!GreetsFirst(serviceName)) {
             socket.Close();
-            return true;
+            return greeted;
         }
-        const bool found = GreetingHasBanner(socket);
+        const std::string greeting = ReceiveGreeting(socket);
+        if (greeting.find(Banner) == std::string::npos) {
+            greeted = ProbeResult::Failed(ProbeFailure::ForeignGreeting, FirstLine(greeting));
+        }
         // Said whether or not it is our server, so no server logs a dropped session.
         socket.Send(Goodbye.data(), Goodbye.size());
         socket.Close();
-        return found;
+        return greeted;
     } catch (...) {
         socket.Abort();
-        return false;
+        // A greeting that was not ours says more than a goodbye that failed after it.
+        if (greeted.failure == ProbeFailure::ForeignGreeting) {
+            return greeted;
+        }
+        return FailureOf(socket.LastFailure());
     }
 }
 

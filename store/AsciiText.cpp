@@ -22,4 +22,18 @@ bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::string PrintableAscii(std::string_view text, std::size_t limit)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (shown.size() == limit) {
+            break;
+        }
+        if (c >= ' ' && c <= '~') {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace bootwell

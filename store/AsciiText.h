@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace bootwell {
@@ -10,5 +12,9 @@ namespace bootwell {
 char FoldAsciiCase(char c);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+
+// Text from outside (a peer's greeting, a process name) made safe to show:
+// only its printable ASCII characters, at most limit of them.
+std::string PrintableAscii(std::string_view text, std::size_t limit);
 
 }  // namespace bootwell

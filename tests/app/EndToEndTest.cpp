@@ -2,12 +2,14 @@
 // against the stand-in services on loopback.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,19 +28,6 @@ using test::Concat;
 using test::PlainLines;
 
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
-
-int FreeLoopbackPort()
-{
-    const int handle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    close(handle);
-    return ntohs(address.sin_port);
-}
 
 // Whether nothing listens on the loopback port (binding it would fail).
 bool NothingListensOn(int port)
@@ -91,7 +80,8 @@ protected:
         std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        ports = {FreeLoopbackPort(), FreeLoopbackPort(), FreeLoopbackPort(), FreeLoopbackPort()};
+        ports = {test::UnusedLoopbackPort(), test::UnusedLoopbackPort(), test::UnusedLoopbackPort(),
+                 test::UnusedLoopbackPort()};
         install.WriteFile("system.cfg", SystemFile("0", ""));
         std::string error;
         standIn = StandIn::Start(install.Dir(), log.get(), error);
@@ -117,11 +107,16 @@ protected:
 
     std::vector<std::string> Services(bool authEnabled = true) const
     {
+        return test::ServiceReportLines(Report(authEnabled));
+    }
+
+    test::ServiceReport Report(bool authEnabled = true) const
+    {
         test::ServiceReport report;
         report.ports = ports;
         report.pop3User = "admin";
         report.authEnabled = authEnabled;
-        return test::ServiceReportLines(report);
+        return report;
     }
 
     // userauth.cfg with its one mailbox, whose lastvisittime must fall
@@ -229,7 +224,11 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
         "=========================================",
         "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
         "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Webmail URL: http://" + host + ":6080/ "};
+        "Webmail URL: http://" + host + ":6080/ ", "", "Why a service did not answer:",
+        "SMTP " + host + ":25: nothing listens there (connection refused).",
+        "POP3 " + host + ":110: nothing listens there (connection refused).",
+        "ADMIN " + host + ":6000: nothing listens there (connection refused).",
+        "HTTP " + host + ":6080: nothing listens there (connection refused)."};
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
     EXPECT_FALSE(install.Exists("system.cfg"));
@@ -252,6 +251,60 @@ TEST_F(EndToEndTest, StartedThroughSymbolicLinksItSetsUpItsOwnFolder)
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     EXPECT_EQ(elsewhere.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
+{
+    standIn->Stop();
+
+    const test::ProgramResult result = Run(freshArguments);
+
+    test::ServiceReport report = Report();
+    report.silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    const auto refused = [](std::string_view label, int port) {
+        return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
+    };
+    report.reasons = {refused("SMTP", ports.smtp), refused("POP3", ports.pop3), refused("ADMIN", ports.admin),
+                      refused("HTTP", ports.http)};
+    EXPECT_EQ(result.exitCode, 1);
+    // Standard error is no terminal here: no progress on it.
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                            test::ServiceReportLines(report))));
+}
+
+TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
+{
+    std::vector<std::string> arguments = freshArguments;
+    arguments.push_back("--json");
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["domain"], nlohmann::json::parse(R"({"name": "example.com", "outcome": "added"})"));
+    EXPECT_EQ(json["mailbox"], nlohmann::json::parse(R"({"name": "admin", "outcome": "added"})"));
+    EXPECT_EQ(json["pop3User"], "admin");
+    EXPECT_EQ(json["smtpAuthentication"], nlohmann::json::parse(R"({"required": true, "written": true})"));
+    const nlohmann::json services = {
+        {{"name", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.smtp}, {"answered", true}},
+        {{"name", "pop3"}, {"host", "127.0.0.1"}, {"port", ports.pop3}, {"answered", true}},
+        {{"name", "admin"}, {"host", "127.0.0.1"}, {"port", ports.admin}, {"answered", true}},
+        {{"name", "http"}, {"host", "127.0.0.1"}, {"port", ports.http}, {"answered", true}}};
+    EXPECT_EQ(json["services"], services);
+    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    ExpectOneMailbox();
+
+    // A second run finds both; the exit code follows the run, not the format.
+    standIn->Stop();
+    const test::ProgramResult again = Run(arguments);
+    EXPECT_EQ(again.exitCode, 1);
+    const nlohmann::json second = nlohmann::json::parse(again.out);
+    EXPECT_EQ(second["domain"]["outcome"], "existed");
+    EXPECT_EQ(second["mailbox"]["outcome"], "existed");
+    EXPECT_EQ(second["services"][2]["answered"], false);
+    EXPECT_EQ(second["services"][2]["reason"], "refused");
 }
 
 // A display number that no X server on this machine serves.

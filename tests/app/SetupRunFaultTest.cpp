@@ -28,6 +28,7 @@ public:
     void ShowResult(std::string_view, bool) override {}
     void ScrollToEnd() override {}
     void SetButtonsEnabled(bool) override {}
+    void ShowProgress(std::string_view) override {}
 };
 
 std::vector<std::string> Replaced(std::vector<std::string> lines, std::string_view line, std::string_view by)
@@ -63,7 +64,7 @@ protected:
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return true; };
+        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Answered(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", 1};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         SilentView view;

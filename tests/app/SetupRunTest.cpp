@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <set>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,12 @@ using test::SystemFile;
 constexpr std::time_t AddTime = 1700000000;
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
 
-// Records what the run asks of its view, in order.
+using namespace std::chrono_literals;
+
+constexpr auto LongWait = 10s;
+
+// Records what the run asks of its view, in order. What it waits for is
+// kept apart, as it comes only when a probe is slow.
 class RecordingView : public ReportView {
 public:
     void ShowResult(std::string_view text, bool repaint) override
@@ -36,10 +45,55 @@ public:
     }
     void ScrollToEnd() override { events.push_back("scroll"); }
     void SetButtonsEnabled(bool enabled) override { events.push_back(enabled ? "buttons on" : "buttons off"); }
+    void ShowProgress(std::string_view text) override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            progress_.emplace_back(text);
+        }
+        progressed_.notify_all();
+    }
+
+    void Clear()
+    {
+        shown.clear();
+        events.clear();
+        const std::lock_guard lock(mutex_);
+        progress_.clear();
+    }
+    // Waits, from another thread, until that many progress texts came.
+    bool WaitForProgress(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return progressed_.wait_for(lock, LongWait, [&] { return progress_.size() >= count; });
+    }
+    std::vector<std::string> Progress()
+    {
+        const std::lock_guard lock(mutex_);
+        return progress_;
+    }
 
     std::string shown;
     std::vector<std::string> events;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable progressed_;
+    std::vector<std::string> progress_;
 };
+
+// What the run asks of its view, in order, whatever the services answer.
+const std::vector<std::string> ViewEvents = {
+    "buttons off", "show+repaint",                  // starting
+    "show", "show+repaint",                         // domain
+    "show", "show+repaint",                         // mailbox
+    "show+repaint",                                 // separator
+    "show", "show", "show", "show+repaint",         // SMTP
+    "show", "show", "show", "show", "show+repaint", // POP3
+    "show", "show", "show+repaint",                 // ADMIN
+    "show", "show+repaint",                         // HTTP
+    "show+repaint", "show", "show+repaint",         // finish, hint, summary and why a service did not answer
+    "scroll", "buttons on"};
 
 struct ProbeCall {
     std::string service;
@@ -71,9 +125,12 @@ protected:
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
+        // The four probes come at once, each from a thread of its own.
         environment.Probe = [this](std::string_view service, std::string_view host, int port, bool ssl) {
-            probes.push_back({std::string(service), std::string(host), port, ssl});
-            return !silent.contains(std::string(service));
+            const std::lock_guard lock(probeMutex);
+            probes[std::string(service)] = {std::string(service), std::string(host), port, ssl};
+            const auto failure = failures.find(std::string(service));
+            return failure != failures.end() ? failure->second : ProbeResult::Answered();
         };
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
@@ -84,7 +141,7 @@ protected:
     {
         SetupForm form{std::string(mailbox), std::string(domain), "secret", "secret", closeRelay};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
-        view = RecordingView();
+        view.Clear();
         SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
         EXPECT_EQ(view.shown, outcome.Report);
         return outcome;
@@ -94,8 +151,10 @@ protected:
     test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
     RecordingView view;
-    std::vector<ProbeCall> probes;
-    std::set<std::string> silent;
+    std::mutex probeMutex;
+    // By service name.
+    std::map<std::string, ProbeCall> probes;
+    std::map<std::string, ProbeResult> failures;
 };
 
 const std::vector<std::string> ExistingHead = test::ExistingDomainAndMailboxLines("admin", "example.com");
@@ -112,9 +171,9 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
     EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
     EXPECT_EQ(install.ReadFile("system.cfg"),
               SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
-    const std::vector<ProbeCall> expectedProbes = {
-        {"smtp", "127.0.0.1", 25, false}, {"pop3", "127.0.0.1", 110, false},
-        {"admin", "127.0.0.1", 6000, true}, {"http", "127.0.0.1", 6080, false}};
+    const std::map<std::string, ProbeCall> expectedProbes = {
+        {"smtp", {"smtp", "127.0.0.1", 25, false}}, {"pop3", {"pop3", "127.0.0.1", 110, false}},
+        {"admin", {"admin", "127.0.0.1", 6000, true}}, {"http", {"http", "127.0.0.1", 6080, false}}};
     EXPECT_EQ(probes, expectedProbes);
 }
 
@@ -122,18 +181,8 @@ TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWrittenAndGivesTheButtonsBack)
 {
     Run();
 
-    const std::vector<std::string> expected = {
-        "buttons off", "show+repaint",                  // starting
-        "show", "show+repaint",                         // domain
-        "show", "show+repaint",                         // mailbox
-        "show+repaint",                                 // separator
-        "show", "show", "show", "show+repaint",         // SMTP
-        "show", "show", "show", "show", "show+repaint", // POP3
-        "show", "show", "show+repaint",                 // ADMIN
-        "show", "show+repaint",                         // HTTP
-        "show+repaint", "show", "show+repaint",         // finish, hint, summary
-        "scroll", "buttons on"};
-    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(view.events, ViewEvents);
+    EXPECT_EQ(view.Progress(), std::vector<std::string>{});
 }
 
 TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
@@ -306,13 +355,16 @@ TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefa
 
 TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
 {
-    silent = {"pop3", "admin"};
+    failures = {{"pop3", ProbeResult::Failed(ProbeFailure::GreetingTimedOut)},
+                {"admin", ProbeResult::Failed(ProbeFailure::Refused)}};
 
     const SetupOutcome outcome = Run();
 
     test::ServiceReport services;
     services.pop3User = "admin";
     services.silent = {"POP3", "ADMIN"};
+    services.reasons = {"POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
+                        "ADMIN 127.0.0.1:6000: nothing listens there (connection refused)."};
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
     EXPECT_FALSE(outcome.AllServicesAnswered);
     EXPECT_FALSE(outcome.Succeeded());
@@ -330,9 +382,9 @@ TEST_F(SetupRunTest, BindAddressAndPortFromTheSettingsAreShownAndProbed)
                                   "Connect SMTP server success!\r\n\r\nPOP3 server: 192.0.2.7\r\nPOP3 port: 110\r\n"),
               std::string::npos);
     EXPECT_NE(outcome.Report.find("Webmail URL: http://10.1.2.3:6080/ \r\n"), std::string::npos);
-    const std::vector<ProbeCall> expectedProbes = {
-        {"smtp", "127.0.0.1", 2525, false}, {"pop3", "192.0.2.7", 110, false},
-        {"admin", "192.0.2.7", 6000, true}, {"http", "10.1.2.3", 6080, false}};
+    const std::map<std::string, ProbeCall> expectedProbes = {
+        {"smtp", {"smtp", "127.0.0.1", 2525, false}}, {"pop3", {"pop3", "192.0.2.7", 110, false}},
+        {"admin", {"admin", "192.0.2.7", 6000, true}}, {"http", {"http", "10.1.2.3", 6080, false}}};
     EXPECT_EQ(probes, expectedProbes);
 }
 
@@ -360,6 +412,164 @@ TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)
     EXPECT_NE(outcome.Report.find("The domain example.com didn't find.\r\n"), std::string::npos);
     EXPECT_NE(outcome.Report.find("Connect SMTP server success!"), std::string::npos);
     EXPECT_NE(outcome.Report.find("Bootwell finish."), std::string::npos);
+}
+
+ProbeResult HeldBy(ProbeResult result, std::string name, long pid)
+{
+    result.heldBy = PortHolder{std::move(name), pid};
+    return result;
+}
+
+TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
+{
+    const ProbeResult refused = ProbeResult::Failed(ProbeFailure::Refused);
+    const std::string postfix = "220 mx.example.com ESMTP Postfix (Debian/GNU)";
+    // Control bytes, a format's conversions and far more than a line.
+    const std::string hostile = "220 \x1b[2J\r\n\x07%s%n\xff" + std::string(10000, 'A');
+    const std::string hostileShown = "220 [2J%s%n" + std::string(69, 'A');
+    const struct {
+        const char* what;
+        std::map<std::string, ProbeResult> failures;
+        std::string languageFile;
+        std::string heading;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"every service answered", {}, "", "", {}},
+        {"one failed", {{"admin", refused}}, "", "",
+         {"ADMIN 127.0.0.1:6000: nothing listens there (connection refused)."}},
+        {"four failed",
+         {{"smtp", HeldBy(ProbeResult::Failed(ProbeFailure::ForeignGreeting, postfix), "master", 812)},
+          {"pop3", ProbeResult::Failed(ProbeFailure::ConnectTimedOut)},
+          {"admin", HeldBy(ProbeResult::Failed(ProbeFailure::HandshakeFailed, "wrong version number"), "inetd", 3)},
+          {"http", ProbeResult::Failed(ProbeFailure::SocketError, "No route to host")}},
+         "", "",
+         {"SMTP 127.0.0.1:25 answered, but not as Bellwick Server: \"" + postfix + "\" (port held by master, pid 812).",
+          "POP3 127.0.0.1:110: no answer to the connection within the time-out.",
+          "ADMIN 127.0.0.1:6000: the SSL/TLS handshake failed (wrong version number) (port held by inetd, pid 3).",
+          "HTTP 127.0.0.1:6080: the connection failed (No route to host)."}},
+        {"every other reason",
+         {{"smtp", ProbeResult::Failed(ProbeFailure::GoodbyeTimedOut)},
+          {"pop3", ProbeResult::Failed(ProbeFailure::Unresolved)},
+          {"admin", ProbeResult::Failed(ProbeFailure::HandshakeTimedOut)}},
+         "", "",
+         {"SMTP 127.0.0.1:25: greeted, but did not take the goodbye within the time-out.",
+          "POP3 127.0.0.1:110: the host name could not be resolved.",
+          "ADMIN 127.0.0.1:6000: accepted the connection, but did not finish the SSL/TLS handshake within the "
+          "time-out."}},
+        {"overridden texts", {{"admin", HeldBy(refused, "master", 812)}},
+         "[InitResult]\r\n140=Warum nicht:\r\n141=%s %s:%s: niemand da%s.\r\n150=(belegt von %s, PID %s)\r\n",
+         "Warum nicht:", {"ADMIN 127.0.0.1:6000: niemand da (belegt von master, PID 812)."}},
+        {"overrides with other placeholders", {{"admin", HeldBy(refused, "master", 812)}},
+         "[InitResult]\r\n141=%s %n refused\r\n150=(held by %s)\r\n", "",
+         {"ADMIN 127.0.0.1:6000: nothing listens there (connection refused) (port held by master, pid 812)."}},
+        {"hostile banner", {{"smtp", ProbeResult::Failed(ProbeFailure::ForeignGreeting, hostile)}}, "", "",
+         {"SMTP 127.0.0.1:25 answered, but not as Bellwick Server: \"" + hostileShown + "\"."}},
+        {"hostile holder", {{"http", HeldBy(refused, "\x1b]0;owned\x07%s%n" + std::string(200, 'p'), 9)}}, "", "",
+         {"HTTP 127.0.0.1:6080: nothing listens there (connection refused) (port held by ]0;owned%s%n" +
+          std::string(68, 'p') + ", pid 9)."}},
+    };
+    for (const auto& c : cases) {
+        failures = c.failures;
+        install.WriteFile("language/english.ini", c.languageFile);
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        test::ScopedPrimaryDomain cleared;
+
+        const SetupOutcome outcome = Run();
+
+        test::ServiceReport expected;
+        expected.pop3User = "admin";
+        for (const auto& [service, result] : c.failures) {
+            expected.silent.insert(service == "smtp" ? "SMTP" : service == "pop3" ? "POP3" : service == "admin" ? "ADMIN" : "HTTP");
+        }
+        expected.reasons = c.reasons;
+        if (!c.heading.empty()) {
+            expected.reasonsHeading = c.heading;
+        }
+        EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(expected))))
+            << c.what;
+        EXPECT_EQ(outcome.AllServicesAnswered, c.failures.empty()) << c.what;
+        EXPECT_EQ(view.events, ViewEvents) << c.what;
+    }
+}
+
+// Holds each probe until all four are in it together; sequential probes
+// would never meet, and each would give up after the long wait.
+class ProbeMeeting {
+public:
+    explicit ProbeMeeting(std::size_t expected) : expected_(expected) {}
+
+    bool Arrive()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        all_.notify_all();
+        return all_.wait_for(lock, LongWait, [this] { return arrived_ >= expected_; });
+    }
+
+private:
+    std::size_t expected_;
+    std::size_t arrived_ = 0;
+    std::mutex mutex_;
+    std::condition_variable all_;
+};
+
+TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
+{
+    ProbeMeeting meeting(4);
+    std::mutex metMutex;
+    std::set<std::string> met;
+    environment.Probe = [&](std::string_view service, std::string_view, int, bool) {
+        if (meeting.Arrive()) {
+            const std::lock_guard lock(metMutex);
+            met.emplace(service);
+        }
+        // Each as a silent service would end.
+        return ProbeResult::Failed(service == "admin"  ? ProbeFailure::HandshakeTimedOut
+                                   : service == "http" ? ProbeFailure::ConnectTimedOut
+                                                       : ProbeFailure::GreetingTimedOut);
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(met, (std::set<std::string>{"smtp", "pop3", "admin", "http"}));
+    test::ServiceReport expected;
+    expected.pop3User = "admin";
+    expected.silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    expected.reasons = {"SMTP 127.0.0.1:25: accepted the connection, but sent no greeting within the time-out.",
+                        "POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
+                        "ADMIN 127.0.0.1:6000: accepted the connection, but did not finish the SSL/TLS handshake "
+                        "within the time-out.",
+                        "HTTP 127.0.0.1:6080: no answer to the connection within the time-out."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(expected))));
+    EXPECT_EQ(view.events, ViewEvents);
+    ASSERT_EQ(outcome.Services.size(), 4U);
+    EXPECT_EQ(outcome.Services[0].name, "smtp");
+    EXPECT_EQ(outcome.Services[3].name, "http");
+}
+
+TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
+{
+    environment.ProgressInterval = 10ms;
+    environment.ProbeTimeoutSeconds = 7;
+    const auto answer = environment.Probe;
+    environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
+        if (service == "pop3") {
+            EXPECT_TRUE(view.WaitForProgress(3));
+        }
+        return answer(service, host, port, ssl);
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin"))));
+    const std::vector<std::string> progress = view.Progress();
+    ASSERT_GE(progress.size(), 4U);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+        EXPECT_TRUE(progress[i].starts_with("Waiting for POP3 at 127.0.0.1:110, ")) << progress[i];
+        EXPECT_TRUE(progress[i].ends_with(" s of 7")) << progress[i];
+    }
+    EXPECT_EQ(progress.back(), "");
 }
 
 }  // namespace

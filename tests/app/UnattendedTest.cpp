@@ -23,6 +23,11 @@ TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
     const ParsedArguments closed = Parse({"--unattended", "--mailbox", "admin", "--domain", "example.com"});
     ASSERT_TRUE(closed.options);
     EXPECT_FALSE(closed.options->openRelay);
+    EXPECT_FALSE(closed.options->json);
+
+    const ParsedArguments json = Parse({"--json", "--unattended", "--mailbox", "admin", "--domain", "example.com"});
+    ASSERT_TRUE(json.options);
+    EXPECT_TRUE(json.options->json);
 }
 
 TEST(UnattendedArguments, AWrongArgumentIsNamed)
@@ -34,7 +39,8 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
         {{"--unattended", "--mailbox"}, "--mailbox needs a value"},
         {{"--unattended", "--domian", "x"}, "unknown argument '--domian'"},
         {{"setup"}, "unknown argument 'setup'"},
-        {{"--mailbox", "admin"}, "--mailbox, --domain and --open-relay need --unattended"},
+        {{"--mailbox", "admin"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
+        {{"--json"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);

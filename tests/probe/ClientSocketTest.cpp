@@ -1,6 +1,7 @@
 #include "probe/ClientSocket.h"
 
 #include "tests/probe/OpenDescriptors.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempInstall.h"
@@ -27,6 +28,8 @@ using test::LoopbackServer;
 using test::ServerOptions;
 using test::TestCertificate;
 
+using Kind = SocketFailure::Kind;
+
 constexpr int ShortTimeout = 1;
 constexpr std::string_view Quit = "QUIT\r\n";
 
@@ -37,19 +40,6 @@ sockaddr_in Loopback(uint16_t port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     return address;
-}
-
-// A loopback port that nothing listens on: bound once to learn a free
-// number, then released.
-uint16_t UnusedPort()
-{
-    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(handle);
-    return ntohs(address.sin_port);
 }
 
 // The text a step threw, or "" when it succeeded.
@@ -124,6 +114,7 @@ TEST_P(ClientSocketModes, ReceiveTimesOutWhenNothingArrives)
     LoopbackServer server(LoopbackHandlers::Silent(), Options());
     Connected client(server, Tls());
     EXPECT_EQ(FailureOf([&] { ReceiveText(client.socket); }), "Receive timeout");
+    EXPECT_EQ(client.socket.LastFailure().kind, Kind::ReceiveTimedOut);
 }
 
 TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
@@ -137,6 +128,7 @@ TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
         failure = FailureOf([&] { client.socket.Send(chunk.data(), chunk.size()); });
     }
     EXPECT_EQ(failure, "Send timeout");
+    EXPECT_EQ(client.socket.LastFailure().kind, Kind::SendTimedOut);
 }
 
 // A send to a peer that has gone would raise SIGPIPE, whose default action
@@ -156,8 +148,14 @@ TEST_P(ClientSocketModes, ResetPeerFailsReceiveAndSendWithoutSignal)
     client.socket.Send(Quit.data(), Quit.size());
     ASSERT_TRUE(server.WaitForRecords(1));
 
+    // Why, in the system's words (through the TLS library's, with TLS on).
+    const Kind failed = Tls() ? Kind::TlsFailed : Kind::SystemError;
     EXPECT_EQ(FailureOf([&] { ReceiveText(client.socket); }), "Receive");
+    EXPECT_EQ(client.socket.LastFailure().kind, failed);
+    EXPECT_NE(client.socket.LastFailure().detail, "");
     EXPECT_EQ(FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); }), "Send");
+    EXPECT_EQ(client.socket.LastFailure().kind, failed);
+    EXPECT_NE(client.socket.LastFailure().detail, "");
 
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
@@ -181,7 +179,18 @@ TEST(ClientSocket, ConnectFailsWhereNothingListens)
 {
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(UnusedPort())); }), "Connect");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(test::UnusedLoopbackPort())); }), "Connect");
+    EXPECT_EQ(socket.LastFailure().kind, Kind::Refused);
+}
+
+TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
+{
+    const test::UnansweredPort port;
+    ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
+    ClientSocket socket;
+    socket.Create(SOCK_STREAM, ShortTimeout, false);
+    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(port.Port())); }), "Connect");
+    EXPECT_EQ(socket.LastFailure().kind, Kind::ConnectTimedOut);
 }
 
 TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
@@ -189,10 +198,11 @@ TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
     const struct {
         const char* server;
         LoopbackServer::Handler handler;
+        Kind why;
     } cases[] = {
-        {"plain greeting", LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"})},
-        {"silent", LoopbackHandlers::Silent()},
-        {"closes at once", LoopbackHandlers::CloseAtOnce()},
+        {"plain greeting", LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}), Kind::TlsFailed},
+        {"silent", LoopbackHandlers::Silent(), Kind::HandshakeTimedOut},
+        {"closes at once", LoopbackHandlers::CloseAtOnce(), Kind::TlsFailed},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);
@@ -200,6 +210,9 @@ TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
         socket.Create(SOCK_STREAM, ShortTimeout, false);
         socket.InitSsl(true, nullptr, nullptr);
         EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(server.Port())); }), "SSL_connect") << c.server;
+        EXPECT_EQ(socket.LastFailure().kind, c.why) << c.server;
+        // The TLS library's reason comes along.
+        EXPECT_EQ(socket.LastFailure().detail.empty(), c.why != Kind::TlsFailed) << c.server;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "probe/ServiceProbe.h"
 
 #include "tests/probe/OpenDescriptors.h"
+#include "tests/probe/ThisProcess.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificate.h"
@@ -38,19 +40,6 @@ ServiceProbe::Resolver NoResolver()
 
 ServiceProbe ShortProbe() { return ServiceProbe(ShortTimeout, NoResolver()); }
 
-uint16_t UnusedPort()
-{
-    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(handle);
-    return ntohs(address.sin_port);
-}
-
 TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBanner)
 {
     const std::string filler(4000, 'x');
@@ -77,43 +66,87 @@ TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBa
     for (const auto& c : cases) {
         LoopbackServer server(LoopbackHandlers::Greeting(c.greeting, std::chrono::milliseconds(500)));
         ASSERT_TRUE(server.Listening()) << server.Error();
-        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false), c.ours) << c.what;
+        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false).answered, c.ours) << c.what;
         // The goodbye is said whether the banner was found or not.
         ASSERT_TRUE(server.WaitForRecords(1)) << c.what;
         EXPECT_EQ(server.Records()[0].received, "QUIT\r\n") << c.what;
     }
 }
 
-TEST(ServiceProbe, AnsweringIsNotEnoughForAMailService)
+// Why a service did not answer, against listeners made here; the ones
+// with a listener name this test program as the port's holder.
+TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 {
+    const TestCertificate certificate;
+    const auto foreign = LoopbackHandlers::Greeting({"220 mx.example.com ESMTP Postfix (Debian/GNU)\r\n250 more\r\n"});
+    const auto plainGreeting = LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"});
     const struct {
         const char* what;
+        const char* service;
+        bool ssl;
         LoopbackServer::Handler handler;
+        ProbeFailure failure;
+        std::string detail;  // "*": any text, as the system or the TLS library words it
     } cases[] = {
-        {"silent", LoopbackHandlers::Silent()},
-        {"closes at once", LoopbackHandlers::CloseAtOnce()},
-        {"resets at once", LoopbackHandlers::ResetAtOnce()},
+        {"silent mail service", "smtp", false, LoopbackHandlers::Silent(), ProbeFailure::GreetingTimedOut, ""},
+        {"another mail server", "smtp", false, foreign, ProbeFailure::ForeignGreeting,
+         "220 mx.example.com ESMTP Postfix (Debian/GNU)"},
+        {"closes without a greeting", "pop3", false, LoopbackHandlers::CloseAtOnce(), ProbeFailure::ForeignGreeting,
+         ""},
+        {"resets at once", "smtp", false, LoopbackHandlers::ResetAtOnce(), ProbeFailure::SocketError, "*"},
+        {"plain listener on the admin port", "admin", true, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
+        {"silent admin port", "admin", true, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);
-        EXPECT_FALSE(ShortProbe().Probe("smtp", Loopback, server.Port(), false)) << c.what;
+        ASSERT_TRUE(server.Listening()) << server.Error();
+
+        const ProbeResult result = ShortProbe().Probe(c.service, Loopback, server.Port(), c.ssl);
+
+        EXPECT_FALSE(result.answered) << c.what;
+        EXPECT_EQ(result.failure, c.failure) << c.what;
+        if (c.detail == "*") {
+            EXPECT_NE(result.detail, "") << c.what;
+        } else {
+            EXPECT_EQ(result.detail, c.detail) << c.what;
+        }
+        EXPECT_EQ(result.heldBy, test::ThisProcessAsHolder()) << c.what;
     }
+}
+
+TEST(ServiceProbe, SaysNothingListensWhereAPortWasJustClosed)
+{
+    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, test::UnusedLoopbackPort(), false);
+    EXPECT_FALSE(result.answered);
+    EXPECT_EQ(result.failure, ProbeFailure::Refused);
+    EXPECT_EQ(result.heldBy, std::nullopt);
+}
+
+TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
+{
+    const test::UnansweredPort port;
+    ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
+
+    const ProbeResult result = ShortProbe().Probe("http", Loopback, port.Port(), false);
+
+    EXPECT_FALSE(result.answered);
+    EXPECT_EQ(result.failure, ProbeFailure::ConnectTimedOut);
 }
 
 TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
 {
     const TestCertificate certificate;
     LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true));
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true).answered);
     ASSERT_TRUE(tls.WaitForRecords(1));
     EXPECT_TRUE(tls.Records()[0].tls);
     // Nothing is said after the handshake.
     EXPECT_EQ(tls.Records()[0].received, "");
 
     LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true));
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true).answered);
     LoopbackServer silent(LoopbackHandlers::Silent());
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true));
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true).answered);
 }
 
 TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
@@ -124,7 +157,7 @@ TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
     LoopbackServer legacy(LoopbackHandlers::Silent(), options);
     ASSERT_TRUE(legacy.Listening()) << legacy.Error();
 
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true));
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true).answered);
     ASSERT_TRUE(legacy.WaitForRecords(1));
     EXPECT_TRUE(legacy.Records()[0].tls);
 }
@@ -132,11 +165,11 @@ TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
 {
     LoopbackServer server(LoopbackHandlers::Silent());
-    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false));
+    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false).answered);
     ASSERT_TRUE(server.WaitForRecords(1));
     EXPECT_EQ(server.Records()[0].received, "");
 
-    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedPort(), false));
+    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, test::UnusedLoopbackPort(), false).answered);
 }
 
 TEST(ServiceProbe, UsesTheLowSixteenBitsOfThePort)
@@ -144,7 +177,7 @@ TEST(ServiceProbe, UsesTheLowSixteenBitsOfThePort)
     LoopbackServer server(LoopbackHandlers::Silent());
     const int port = server.Port();
     for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536}) {
-        EXPECT_TRUE(ShortProbe().Probe("http", Loopback, wrapped, false)) << wrapped;
+        EXPECT_TRUE(ShortProbe().Probe("http", Loopback, wrapped, false).answered) << wrapped;
     }
 }
 
@@ -161,10 +194,16 @@ TEST(ServiceProbe, HostNamesGoThroughTheResolver)
     };
     const ServiceProbe probe(ShortTimeout, resolver);
 
-    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false));
-    EXPECT_FALSE(probe.Probe("http", "nowhere.example.test", server.Port(), false));
-    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false));
+    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false).answered);
+    const ProbeResult unresolved = probe.Probe("http", "nowhere.example.test", server.Port(), false);
+    EXPECT_FALSE(unresolved.answered);
+    EXPECT_EQ(unresolved.failure, ProbeFailure::Unresolved);
+    // Nothing was probed, so nobody is blamed.
+    EXPECT_EQ(unresolved.heldBy, std::nullopt);
+    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false).answered);
     EXPECT_EQ(asked, (std::vector<std::string>{"mail.example.test", "nowhere.example.test"}));
+    ASSERT_TRUE(server.WaitForRecords(2));
+    EXPECT_EQ(server.Records().size(), 2u);
 }
 
 // Every way a probe can end, many times over: the socket and its TLS
@@ -172,7 +211,7 @@ TEST(ServiceProbe, HostNamesGoThroughTheResolver)
 TEST(ServiceProbe, LeavesNoDescriptorOpen)
 {
     const TestCertificate certificate;
-    const uint16_t unused = UnusedPort();
+    const uint16_t unused = test::UnusedLoopbackPort();
     {
         // The TLS library may keep files of its own open once it is in use.
         LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));

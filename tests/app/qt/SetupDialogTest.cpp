@@ -104,6 +104,7 @@ private slots:
     void aboutItemKeepsItsBuiltInTextAndOpensTheAboutBox();
     void closingIsRefusedWhileARunIsInProgress();
     void resultBoxShowsTheWholeReportScrolledToItsEnd();
+    void resultLabelShowsWhatTheRunWaitsForUntilItEnds();
 
 private:
     std::unique_ptr<SetupDialog> MakeDialog();
@@ -155,7 +156,7 @@ std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
     dialog->SetProbe([this](std::string_view service, std::string_view host, int port, bool) {
         std::lock_guard lock(probeMutex_);
         probeCalls_.push_back({std::string(service), std::string(host), port});
-        return true;
+        return ProbeResult::Answered();
     });
     dialog->show();
     dialog->activateWindow();
@@ -467,7 +468,10 @@ void SetupDialogTest::closingIsRefusedWhileARunIsInProgress()
     ProbeGate gate;
     auto dialog = MakeDialog();
     GateOpener opener{gate};
-    dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) { return gate.Pass(); });
+    dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) {
+        gate.Pass();
+        return ProbeResult::Answered();
+    });
     FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
              QStringLiteral("secret"));
     auto* setup = Find<QPushButton>(*dialog, "setupButton");
@@ -525,8 +529,45 @@ void SetupDialogTest::resultBoxShowsTheWholeReportScrolledToItsEnd()
     QCOMPARE(probeCalls_.size(), std::size_t{4});
     for (const ProbeCall& call : probeCalls_) {
         QCOMPARE(call.host, std::string("127.0.0.1"));
+        if (call.service == "smtp") {
+            QCOMPARE(call.port, 25);
+        }
     }
-    QCOMPARE(probeCalls_[0].port, 25);
+}
+
+void SetupDialogTest::resultLabelShowsWhatTheRunWaitsForUntilItEnds()
+{
+    ProbeGate gate;
+    auto dialog = MakeDialog();
+    GateOpener opener{gate};
+    dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) {
+        gate.Pass();
+        return ProbeResult::Failed(ProbeFailure::Refused);
+    });
+    FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
+             QStringLiteral("secret"));
+    auto* label = Find<QLabel>(*dialog, "resultLabel");
+    auto* resultBox = Find<QPlainTextEdit>(*dialog, "resultBox");
+    const QRect place = label->geometry();
+    QSignalSpy finished(dialog.get(), &SetupDialog::RunFinished);
+
+    QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
+    // After a second of waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("Waiting for SMTP at 127.0.0.1:25, ")), 10000);
+    QVERIFY(label->text().endsWith(QStringLiteral(" s of 120")));
+    QVERIFY(!resultBox->toPlainText().contains(QStringLiteral("Waiting")));
+    // The whole text fits: the label reaches as far as the box beneath it.
+    QCOMPARE(label->geometry().right(), resultBox->geometry().right());
+
+    gate.Open();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(label->text(), QStringLiteral("Bootwell result"));
+    QCOMPARE(label->geometry(), place);
+    QVERIFY(dialog->ResultText().ends_with(
+        "\r\nWhy a service did not answer:\r\nSMTP 127.0.0.1:25: nothing listens there (connection refused).\r\n"
+        "POP3 127.0.0.1:110: nothing listens there (connection refused).\r\n"
+        "ADMIN 127.0.0.1:6000: nothing listens there (connection refused).\r\n"
+        "HTTP 127.0.0.1:6080: nothing listens there (connection refused).\r\n"));
 }
 
 }  // namespace bootwell::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace bootwell {
+
+struct SetupForm;
+struct SetupOutcome;
+
+// A run's outcome for scripts, as one JSON object:
+//   {"domain": {"name", "outcome"}, "mailbox": {"name", "outcome"}, "pop3User",
+//    "smtpAuthentication": {"required", "written"},
+//    "services": [{"name", "host", "port", "answered", "reason", "detail", "heldBy": {"name", "pid"}}],
+//    "report"}
+// Outcomes are "added", "existed", "failed" or "limit-reached"; reason,
+// detail and heldBy appear only for a service that did not answer, detail
+// and heldBy only when known. The report has plain line ends.
+std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome);
+
+}  // namespace bootwell

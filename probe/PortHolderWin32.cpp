@@ -1,0 +1,93 @@
+#include "probe/PortHolder.h"
+
+// winsock2.h must come before windows.h, and iphlpapi.h after both.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using ProcessHandle = std::unique_ptr<void, HandleCloser>;
+
+// The listeners of one address family, each row holding its owner's id.
+std::vector<char> ListenerTable(ULONG family)
+{
+    DWORD size = 0;
+    std::vector<char> table;
+    // The table may grow between asking its size and fetching it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, family,
+                                                 TCP_TABLE_OWNER_PID_LISTENER, 0);
+        if (result == NO_ERROR) {
+            return table;
+        }
+        if (result != ERROR_INSUFFICIENT_BUFFER) {
+            break;
+        }
+        table.assign(size, 0);
+    }
+    return {};
+}
+
+template <typename Table>
+std::optional<DWORD> OwnerIn(const std::vector<char>& bytes, uint16_t port)
+{
+    if (bytes.size() < sizeof(Table)) {
+        return std::nullopt;
+    }
+    const auto* table = reinterpret_cast<const Table*>(bytes.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        // The port sits in network byte order in the low 16 bits.
+        if (ntohs(static_cast<u_short>(table->table[i].dwLocalPort)) == port) {
+            return table->table[i].dwOwningPid;
+        }
+    }
+    return std::nullopt;
+}
+
+// The image's file name without its folder; nothing when the process is
+// hidden from us (another user's, or a protected one).
+std::optional<std::string> ImageName(DWORD pid)
+{
+    const ProcessHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) {
+        return std::nullopt;
+    }
+    char path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!QueryFullProcessImageNameA(process.get(), 0, path, &length)) {
+        return std::nullopt;
+    }
+    const std::string full(path, length);
+    return full.substr(full.find_last_of("\\/") + 1);
+}
+
+}  // namespace
+
+std::optional<PortHolder> FindPortHolder(uint16_t port)
+{
+    std::optional<DWORD> pid = OwnerIn<MIB_TCPTABLE_OWNER_PID>(ListenerTable(AF_INET), port);
+    if (!pid) {
+        pid = OwnerIn<MIB_TCP6TABLE_OWNER_PID>(ListenerTable(AF_INET6), port);
+    }
+    if (!pid) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> name = ImageName(*pid);
+    if (!name) {
+        return std::nullopt;
+    }
+    return PortHolder{*name, static_cast<long>(*pid)};
+}
+
+}  // namespace bootwell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "probe/PortHolder.h"
+
+#include <optional>
+#include <string>
+
+namespace bootwell {
+
+// Why a service did not answer as the probe requires.
+enum class ProbeFailure {
+    None,
+    Refused,            // nothing listens there
+    ConnectTimedOut,    // no answer to the connection attempt
+    GreetingTimedOut,   // connected, but no greeting came
+    HandshakeTimedOut,  // connected, but the SSL/TLS handshake did not finish
+    GoodbyeTimedOut,    // greeted, but the goodbye could not be sent
+    ForeignGreeting,    // greeted, but not as this mail server; detail: the greeting's first line
+    HandshakeFailed,    // detail: the TLS library's reason
+    Unresolved,         // the host name has no address
+    SocketError,        // detail: the system's message
+};
+
+// What one probe found out.
+struct ProbeResult {
+    bool answered = false;
+    ProbeFailure failure = ProbeFailure::None;
+    // As the peer, the TLS library or the system said it: not yet made fit
+    // to show.
+    std::string detail;
+    // The local process that listens on the probed port, when the service
+    // failed and one could be seen.
+    std::optional<PortHolder> heldBy;
+
+    static ProbeResult Answered() { return {true, ProbeFailure::None, {}, std::nullopt}; }
+    static ProbeResult Failed(ProbeFailure failure, std::string detail = {})
+    {
+        return {false, failure, std::move(detail), std::nullopt};
+    }
+};
+
+}  // namespace bootwell

@@ -1,0 +1,113 @@
+#include "app/OutcomeJson.h"
+
+#include "app/SetupForm.h"
+#include "app/SetupRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace bootwell {
+namespace {
+
+using Json = nlohmann::json;
+
+SetupForm Form(int closeOpenRelay = 1)
+{
+    return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay};
+}
+
+ServiceOutcome Service(std::string_view name, int port, ProbeResult result)
+{
+    return {name, "label", "127.0.0.1", port, std::move(result)};
+}
+
+TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
+{
+    SetupOutcome outcome;
+    outcome.Domain = DomainOutcome::Existed;
+    outcome.Mailbox = MailboxOutcome::Added;
+    outcome.SmtpOptionWritten = true;
+    outcome.Pop3UserName = "admin@example.com";
+    ProbeResult foreign = ProbeResult::Failed(ProbeFailure::ForeignGreeting, "220 other ready");
+    foreign.heldBy = PortHolder{"master", 812};
+    outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Answered()),
+                        Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
+                        Service("http", 6080, ProbeResult::Answered())};
+    outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    const Json expected = Json::parse(R"({
+        "domain": {"name": "example.com", "outcome": "existed"},
+        "mailbox": {"name": "admin", "outcome": "added"},
+        "pop3User": "admin@example.com",
+        "smtpAuthentication": {"required": true, "written": true},
+        "services": [
+            {"name": "smtp", "host": "127.0.0.1", "port": 25, "answered": false, "reason": "foreign-greeting",
+             "detail": "220 other ready", "heldBy": {"name": "master", "pid": 812}},
+            {"name": "pop3", "host": "127.0.0.1", "port": 110, "answered": true},
+            {"name": "admin", "host": "127.0.0.1", "port": 6000, "answered": false, "reason": "refused"},
+            {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
+        ],
+        "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
+    })");
+    EXPECT_EQ(json, expected);
+}
+
+TEST(OutcomeJson, NamesEveryOutcomeAndReason)
+{
+    const struct {
+        DomainOutcome domain;
+        MailboxOutcome mailbox;
+        const char* domainName;
+        const char* mailboxName;
+    } outcomes[] = {
+        {DomainOutcome::Added, MailboxOutcome::Existed, "added", "existed"},
+        {DomainOutcome::AddFailed, MailboxOutcome::AddFailed, "failed", "failed"},
+        {DomainOutcome::Existed, MailboxOutcome::LimitReached, "existed", "limit-reached"},
+    };
+    for (const auto& o : outcomes) {
+        SetupOutcome outcome;
+        outcome.Domain = o.domain;
+        outcome.Mailbox = o.mailbox;
+        const Json json = Json::parse(OutcomeJson(Form(0), outcome));
+        EXPECT_EQ(json["domain"]["outcome"], o.domainName);
+        EXPECT_EQ(json["mailbox"]["outcome"], o.mailboxName);
+        EXPECT_EQ(json["smtpAuthentication"]["required"], false);
+    }
+
+    const struct {
+        ProbeFailure failure;
+        const char* name;
+    } reasons[] = {
+        {ProbeFailure::Refused, "refused"},
+        {ProbeFailure::ConnectTimedOut, "connect-timeout"},
+        {ProbeFailure::GreetingTimedOut, "greeting-timeout"},
+        {ProbeFailure::HandshakeTimedOut, "handshake-timeout"},
+        {ProbeFailure::GoodbyeTimedOut, "goodbye-timeout"},
+        {ProbeFailure::ForeignGreeting, "foreign-greeting"},
+        {ProbeFailure::HandshakeFailed, "handshake-failed"},
+        {ProbeFailure::Unresolved, "unresolved"},
+        {ProbeFailure::SocketError, "socket-error"},
+    };
+    for (const auto& r : reasons) {
+        SetupOutcome outcome;
+        outcome.Services = {Service("smtp", 25, ProbeResult::Failed(r.failure))};
+        EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["services"][0]["reason"], r.name);
+    }
+}
+
+// The server's texts are in its own code page; a language file in Latin-1
+// must not cost the script its answer.
+TEST(OutcomeJson, TextThatIsNotUtf8StaysReadable)
+{
+    SetupOutcome outcome;
+    outcome.Report = "Dom\xe4ne angelegt.\r\n";
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    EXPECT_EQ(json["report"], "Dom\xef\xbf\xbdne angelegt.\n");
+}
+
+}  // namespace
+}  // namespace bootwell

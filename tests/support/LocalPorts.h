@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bootwell::test {
+
+// A loopback port that nothing listens on: bound once to learn a free
+// number, then released.
+uint16_t UnusedLoopbackPort();
+
+// A loopback port whose listener never accepts and whose queue is full,
+// so that a new connection attempt gets no answer at all, as behind a
+// firewall that drops it.
+class UnansweredPort {
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+    // False when the queue could not be seen to fill up.
+    bool Ready() const { return ready_; }
+    uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::vector<int> clients_;
+    uint16_t port_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace bootwell::test
