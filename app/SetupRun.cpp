@@ -271,9 +271,12 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
         const bool read = systemConfig.ReadServiceEndpoint(service.name, endpoint);
         std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
         const int port = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
+        // Where no thread can be started, the probe runs when it is awaited.
         std::future<ProbeResult> probe =
-            std::async(std::launch::async, [probe = environment_.Probe, name = service.name, host, port,
-                                            ssl = service.ssl] { return probe(name, host, port, ssl); });
+            std::async(std::launch::async | std::launch::deferred,
+                       [probe = environment_.Probe, name = service.name, host, port, ssl = service.ssl] {
+                           return probe(name, host, port, ssl);
+                       });
         planned.push_back({service, read, std::move(host), port, std::move(probe)});
     }
     return planned;
@@ -324,10 +327,10 @@ ProbeResult SetupRun::AwaitProbe(PlannedService& planned)
         const auto waited = Clock::now() - probesStarted_;
         const auto nextTick = probesStarted_ + interval * (waited / interval + 1);
         // A wait that is already long is shown at once, not at the next tick.
-        if (waited >= interval && planned.probe.wait_for(Clock::duration::zero()) != std::future_status::ready) {
+        if (waited >= interval && planned.probe.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
             ShowWaiting(planned);
         }
-        if (planned.probe.wait_until(nextTick) == std::future_status::ready) {
+        if (planned.probe.wait_until(nextTick) != std::future_status::timeout) {
             return planned.probe.get();
         }
     }

@@ -32,6 +32,9 @@ constexpr const char* ReceiveTimedOut = "Receive timeout";
 constexpr const char* ReceiveFailed = "Receive";
 constexpr const char* CloseFailed = "Close";
 
+// The TLS library's reasons are its own English texts; this one joins them.
+constexpr const char* PeerClosedReason = "the peer closed the connection";
+
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point DeadlineAfter(int timeoutSeconds)
@@ -163,7 +166,7 @@ std::string TlsFailureReason(int error, int systemError)
 {
     if (error == SSL_ERROR_SYSCALL) {
         ERR_clear_error();
-        return systemError != 0 ? SystemMessage(systemError) : "the peer closed the connection";
+        return systemError != 0 ? SystemMessage(systemError) : PeerClosedReason;
     }
     return TlsErrorReason();
 }
@@ -191,7 +194,7 @@ TlsResult RunTls(SSL* ssl, int handle, Clock::time_point deadline, Call call)
             events = POLLOUT;
         } else if (error == SSL_ERROR_ZERO_RETURN) {
             ERR_clear_error();
-            return {TlsOutcome::PeerClosed, result, "the peer closed the connection"};
+            return {TlsOutcome::PeerClosed, result, PeerClosedReason};
         } else {
             return {TlsOutcome::Failed, result, TlsFailureReason(error, systemError)};
         }

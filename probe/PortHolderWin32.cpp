@@ -80,7 +80,8 @@ std::optional<PortHolder> FindPortHolder(uint16_t port)
     if (!pid) {
         pid = OwnerIn<MIB_TCP6TABLE_OWNER_PID>(ListenerTable(AF_INET6), port);
     }
-    if (!pid) {
+    // Owner 0 means the system did not say (Wine says so for every socket).
+    if (!pid || *pid == 0) {
         return std::nullopt;
     }
     const std::optional<std::string> name = ImageName(*pid);

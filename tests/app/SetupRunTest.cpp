@@ -414,6 +414,18 @@ TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)
     EXPECT_NE(outcome.Report.find("Bootwell finish."), std::string::npos);
 }
 
+// The report's label of a service: its name in capitals.
+std::string LabelOf(std::string_view service)
+{
+    std::string label(service);
+    for (char& c : label) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return label;
+}
+
 ProbeResult HeldBy(ProbeResult result, std::string name, long pid)
 {
     result.heldBy = PortHolder{std::move(name), pid};
@@ -480,7 +492,7 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         test::ServiceReport expected;
         expected.pop3User = "admin";
         for (const auto& [service, result] : c.failures) {
-            expected.silent.insert(service == "smtp" ? "SMTP" : service == "pop3" ? "POP3" : service == "admin" ? "ADMIN" : "HTTP");
+            expected.silent.insert(LabelOf(service));
         }
         expected.reasons = c.reasons;
         if (!c.heading.empty()) {

@@ -33,15 +33,6 @@ using Kind = SocketFailure::Kind;
 constexpr int ShortTimeout = 1;
 constexpr std::string_view Quit = "QUIT\r\n";
 
-sockaddr_in Loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // The text a step threw, or "" when it succeeded.
 std::string FailureOf(const std::function<void()>& step)
 {
@@ -68,7 +59,7 @@ struct Connected {
         if (tls) {
             socket.InitSsl(true, nullptr, nullptr);
         }
-        socket.Connect(Loopback(server.Port()));
+        socket.Connect(test::LoopbackAddress(server.Port()));
     }
     ClientSocket socket;
 };
@@ -179,7 +170,7 @@ TEST(ClientSocket, ConnectFailsWhereNothingListens)
 {
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(test::UnusedLoopbackPort())); }), "Connect");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(test::LoopbackAddress(test::UnusedLoopbackPort())); }), "Connect");
     EXPECT_EQ(socket.LastFailure().kind, Kind::Refused);
 }
 
@@ -189,7 +180,7 @@ TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
     ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(port.Port())); }), "Connect");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(test::LoopbackAddress(port.Port())); }), "Connect");
     EXPECT_EQ(socket.LastFailure().kind, Kind::ConnectTimedOut);
 }
 
@@ -209,7 +200,7 @@ TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
         ClientSocket socket;
         socket.Create(SOCK_STREAM, ShortTimeout, false);
         socket.InitSsl(true, nullptr, nullptr);
-        EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(server.Port())); }), "SSL_connect") << c.server;
+        EXPECT_EQ(FailureOf([&] { socket.Connect(test::LoopbackAddress(server.Port())); }), "SSL_connect") << c.server;
         EXPECT_EQ(socket.LastFailure().kind, c.why) << c.server;
         // The TLS library's reason comes along.
         EXPECT_EQ(socket.LastFailure().detail.empty(), c.why != Kind::TlsFailed) << c.server;
@@ -221,7 +212,7 @@ TEST(ClientSocket, SslModeWithoutAContextFailsAtSslNew)
     LoopbackServer server(LoopbackHandlers::Silent());
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, true);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(Loopback(server.Port())); }), "SSL_new");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(test::LoopbackAddress(server.Port())); }), "SSL_new");
 }
 
 TEST(ClientSocket, InitSslNamesTheFileThatCannotBeUsed)
@@ -267,7 +258,7 @@ TEST(ClientSocket, InitSslWithoutFilesSwitchesTlsOn)
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
     socket.InitSsl(true, path.c_str(), nullptr);
-    socket.Connect(Loopback(server.Port()));
+    socket.Connect(test::LoopbackAddress(server.Port()));
     socket.Close();
     ASSERT_TRUE(server.WaitForRecords(1));
     EXPECT_TRUE(server.Records()[0].tls);

@@ -15,15 +15,6 @@ constexpr int MostClients = 16;
 // Long enough for a connection the queue takes; loopback answers at once.
 constexpr int AnswerWaitMilliseconds = 200;
 
-sockaddr_in LoopbackAddress(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // Whether a connection attempt from the new socket is answered in time.
 bool Answered(int client, uint16_t port)
 {
@@ -39,6 +30,15 @@ bool Answered(int client, uint16_t port)
 }
 
 }  // namespace
+
+sockaddr_in LoopbackAddress(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
 
 uint16_t UnusedLoopbackPort()
 {

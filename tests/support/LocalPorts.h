@@ -1,9 +1,14 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <vector>
 
 namespace bootwell::test {
+
+// 127.0.0.1 at the port.
+sockaddr_in LoopbackAddress(uint16_t port);
 
 // A loopback port that nothing listens on: bound once to learn a free
 // number, then released.
