@@ -1,14 +1,13 @@
 // How loading, appending one record to and saving a large record file grow
 // with the number of records: every step must stay linear.
 
+#include "bench/ScratchFolder.h"
 #include "store/ConfigFile.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -55,30 +54,6 @@ const std::string& CachedText(int64_t records)
     return found->second;
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bootwell-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch folder");
-        }
-        dir_ = pattern + "/";
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& Dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
-
 void AppendDomain(ConfigFile& file)
 {
     if (!file.OpenContainer("domain")) {
@@ -109,7 +84,7 @@ void Parse(benchmark::State& state)
     const std::string& text = CachedText(state.range(0));
     for (auto _ : state) {
         MarkupDocument document(text);
-        benchmark::DoNotOptimize(document.Records().size());
+        benchmark::DoNotOptimize(document.RecordCapacity());
     }
     SetBytes(state, text.size());
 }
@@ -117,11 +92,11 @@ void Parse(benchmark::State& state)
 void Load(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const ScratchFolder folder;
+    const bench::ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);
-        benchmark::DoNotOptimize(file.Document().Records().size());
+        benchmark::DoNotOptimize(file.Document().RecordCapacity());
     }
     SetBytes(state, text.size());
 }
@@ -129,7 +104,7 @@ void Load(benchmark::State& state)
 void AppendRecord(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const ScratchFolder folder;
+    const bench::ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     ConfigFile file(folder.Dir(), FileName);
     // Each round adds one more record to the same document; a few hundred
@@ -143,7 +118,7 @@ void AppendRecord(benchmark::State& state)
 void Save(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const ScratchFolder folder;
+    const bench::ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     ConfigFile file(folder.Dir(), FileName);
     AppendDomain(file);
@@ -159,7 +134,7 @@ void Save(benchmark::State& state)
 void LoadAppendSave(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const ScratchFolder folder;
+    const bench::ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);

@@ -1,0 +1,272 @@
+// The configuration store side by side with what it is measured against:
+// pugixml's DOM parse of the same bytes, a plain read, write, flush and
+// rename of the same file, and the size of the file itself. Ends with a
+// short table of the ratios.
+
+#include "bench/Rounds.h"
+#include "bench/ScratchFolder.h"
+#include "bench/ServerFileText.h"
+#include "bench/UnattendedRun.h"
+#include "store/MailboxTable.h"
+#include "store/MarkupDocument.h"
+#include "store/PrimaryDomain.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef BOOTWELL_PROGRAM
+#error "BOOTWELL_PROGRAM names the wizard's executable"
+#endif
+
+namespace bootwell::bench {
+namespace {
+
+constexpr int64_t Mailboxes = 100'000;
+constexpr int64_t Domains = 10'000;
+constexpr int64_t LinearityFrom = 1'000;
+constexpr int Rounds = 7;
+constexpr int MemoryRounds = 3;
+constexpr double MinRoundSeconds = 0.05;
+constexpr double MiB = 1024.0 * 1024.0;
+constexpr std::string_view MailboxFile = "userauth.cfg";
+constexpr std::string_view DomainFile = "domain.cfg";
+constexpr std::string_view SystemFile = "system.cfg";
+constexpr std::string_view Password = "bench-password";
+
+struct Ratio {
+    std::string goal;
+    std::string ours;
+    std::string reference;
+    double ratio;
+    double limit;
+};
+
+std::string Milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
+    return text;
+}
+
+std::string Mebibytes(double bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", bytes / MiB);
+    return text;
+}
+
+// Every check counts: a step that failed measures nothing.
+void Require(bool condition, const std::string& what)
+{
+    if (!condition) {
+        throw std::runtime_error(what);
+    }
+}
+
+// What the store is held to: the same bytes read whole, then written to a
+// file beside the target, flushed and renamed over it.
+void PlainRewrite(const std::string& path)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Require(in >= 0, "cannot open " + path);
+    std::string text(static_cast<std::size_t>(::lseek(in, 0, SEEK_END)), '\0');
+    const bool read = ::pread(in, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    ::close(in);
+    Require(read, "cannot read " + path);
+
+    const std::string temporary = path + ".plain.tmp";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Require(out >= 0, "cannot create " + temporary);
+    const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fsync(out) == 0;
+    Require(::close(out) == 0 && written && ::rename(temporary.c_str(), path.c_str()) == 0,
+            "cannot rewrite " + path);
+}
+
+// What a Setup run does to userauth.cfg: load it, look the new name up as a
+// user alias, a mailbox and a group, then add the mailbox and save.
+void AddMailbox(const std::string& dir, int64_t serial)
+{
+    MailboxTable table(dir);
+    const std::string name = "newcomer" + std::to_string(serial);
+    const std::string domain = DomainName(Domains / 2);
+    Require(!table.FindUserAlias(name, domain) && !table.FindMailbox(name, domain) && !table.FindGroup(name, domain),
+            "a new mailbox was found");
+    MailboxRecord record{};
+    record.name.Assign(name);
+    record.domain.Assign(domain);
+    record.password.Assign(Password);
+    Require(table.AddMailbox(record, std::time(nullptr)) == AddMailboxResult::Added, "the mailbox was not added");
+}
+
+// Goal 3, measured first while this process is still small: the wizard's
+// own executable in an installation of its own, four closed ports.
+Ratio PeakMemory()
+{
+    const ScratchFolder install;
+    const std::string program = install.Dir() + "bootwell";
+    std::filesystem::copy_file(BOOTWELL_PROGRAM, program);
+    const std::vector<int> ports = ClosedLoopbackPorts(4);
+    const int portArray[4] = {ports[0], ports[1], ports[2], ports[3]};
+    install.Write(SystemFile, SystemFileText(portArray));
+    const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer", "--domain",
+                                                DomainName(Domains / 2)};
+    const std::string input = std::string(Password) + "\n";
+
+    int64_t largestFile = 0;
+    int64_t peak = 0;
+    for (int round = 0; round < MemoryRounds; ++round) {
+        {
+            const std::string mailboxes = MailboxFileText(Mailboxes);
+            largestFile = static_cast<int64_t>(mailboxes.size());
+            install.Write(MailboxFile, mailboxes);
+            install.Write(DomainFile, DomainFileText(Domains));
+        }
+        const int64_t parentNow = CurrentResidentBytes();
+        const ProcessPeak run = RunAndMeasure(program, arguments, input);
+        // Every service refuses, so the run reports a failure: exit code 1.
+        Require(run.exitCode == 1, "the unattended run ended with " + std::to_string(run.exitCode));
+        Require(run.peakBytes > parentNow, "the run's peak is hidden by this process's own size");
+        Require(std::filesystem::file_size(install.Dir() + std::string(MailboxFile)) >
+                    static_cast<std::uintmax_t>(largestFile),
+                "the unattended run did not add the mailbox");
+        peak = round == 0 ? run.peakBytes : std::min(peak, run.peakBytes);
+    }
+    return {"3 peak memory, whole unattended run", Mebibytes(static_cast<double>(peak)),
+            "largest file " + Mebibytes(static_cast<double>(largestFile)),
+            static_cast<double>(peak) / static_cast<double>(largestFile), 2.0};
+}
+
+Ratio ParseSpeed(const std::string& text)
+{
+    const std::vector<double> medians = InterleavedMedians(
+        Rounds, {
+                    [&] {
+                        MarkupDocument document;
+                        Require(document.Parse(text), "the mailbox file does not parse");
+                    },
+                    [&] {
+                        pugi::xml_document document;
+                        Require(static_cast<bool>(document.load_buffer(text.data(), text.size())),
+                                "pugixml cannot parse the mailbox file");
+                    },
+                });
+    return {"1 Parse, " + Mebibytes(static_cast<double>(text.size())), Milliseconds(medians[0]),
+            "pugixml load_buffer " + Milliseconds(medians[1]), medians[0] / medians[1], 1.0};
+}
+
+Ratio MailboxAdd(const std::string& text)
+{
+    const ScratchFolder folder;
+    folder.Write(MailboxFile, text);
+    const std::string path = folder.Dir() + std::string(MailboxFile);
+    int64_t serial = 0;
+    const std::vector<double> medians = InterleavedMedians(Rounds, {
+                                                                       [&] { AddMailbox(folder.Dir(), ++serial); },
+                                                                       [&] { PlainRewrite(path); },
+                                                                   });
+    return {"2 mailbox add: load, lookups, add, save", Milliseconds(medians[0]),
+            "read+write+fsync+rename " + Milliseconds(medians[1]), medians[0] / medians[1], 2.0};
+}
+
+// Per mailbox, at the largest size against the smallest. The file lies in
+// memory where there is such a file system, so that flushing, a fixed cost
+// that would flatter the small file, stays out of it.
+std::vector<Ratio> Linearity()
+{
+    const std::string memory = "/dev/shm";
+    if (std::filesystem::is_directory(memory)) {
+        ::setenv("TMPDIR", memory.c_str(), 1);
+    }
+    std::vector<Ratio> ratios;
+    std::vector<double> parse;
+    std::vector<double> add;
+    for (const int64_t mailboxes : {LinearityFrom, Mailboxes}) {
+        const std::string text = MailboxFileText(mailboxes);
+        const ScratchFolder folder;
+        folder.Write(MailboxFile, text);
+        int64_t serial = 0;
+        const std::vector<double> medians = InterleavedMedians(
+            Rounds,
+            {
+                [&] {
+                    MarkupDocument document;
+                    Require(document.Parse(text), "the mailbox file does not parse");
+                },
+                [&] { AddMailbox(folder.Dir(), ++serial); },
+            },
+            MinRoundSeconds);
+        parse.push_back(medians[0] / static_cast<double>(mailboxes));
+        add.push_back(medians[1] / static_cast<double>(mailboxes));
+    }
+    ::unsetenv("TMPDIR");
+    const auto perMailbox = [](double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+        return std::string(text);
+    };
+    const std::string sizes = " at " + std::to_string(Mailboxes) + " / " + std::to_string(LinearityFrom);
+    ratios.push_back({"4 Parse per mailbox," + sizes, perMailbox(parse[1]), perMailbox(parse[0]), parse[1] / parse[0],
+                      1.5});
+    ratios.push_back(
+        {"4 mailbox add per mailbox," + sizes, perMailbox(add[1]), perMailbox(add[0]), add[1] / add[0], 1.5});
+    return ratios;
+}
+
+void PrintTable(const std::vector<Ratio>& ratios)
+{
+    std::printf("\n%-46s %12s  %-36s %6s %6s\n", "goal", "ours", "reference", "ratio", "limit");
+    for (const Ratio& r : ratios) {
+        std::printf("%-46s %12s  %-36s %6.2f %6.1f%s\n", r.goal.c_str(), r.ours.c_str(), r.reference.c_str(), r.ratio,
+                    r.limit, r.ratio <= r.limit ? "" : "  (over)");
+    }
+}
+
+int Run()
+{
+    PrimaryDomain::Set(DomainName(0));
+    std::vector<Ratio> ratios;
+    std::printf("Peak memory of the unattended run (%lld mailboxes, %lld domains)...\n",
+                static_cast<long long>(Mailboxes), static_cast<long long>(Domains));
+    std::fflush(stdout);
+    ratios.push_back(PeakMemory());
+
+    const std::string text = MailboxFileText(Mailboxes);
+    std::printf("Parse against pugixml, %d rounds...\n", Rounds);
+    std::fflush(stdout);
+    ratios.push_back(ParseSpeed(text));
+    std::printf("Mailbox add against a plain rewrite, %d rounds...\n", Rounds);
+    std::fflush(stdout);
+    ratios.push_back(MailboxAdd(text));
+    std::printf("Linearity from %lld to %lld mailboxes...\n", static_cast<long long>(LinearityFrom),
+                static_cast<long long>(Mailboxes));
+    std::fflush(stdout);
+    for (Ratio& r : Linearity()) {
+        ratios.push_back(std::move(r));
+    }
+    std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.goal < b.goal; });
+    PrintTable(ratios);
+    return 0;
+}
+
+}  // namespace
+}  // namespace bootwell::bench
+
+int main()
+{
+    try {
+        return bootwell::bench::Run();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_reference: %s\n", failure.what());
+        return 1;
+    }
+}
