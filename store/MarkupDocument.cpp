@@ -1,6 +1,8 @@
 #include "store/MarkupDocument.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +28,14 @@ namespace {
 constexpr std::size_t InitialRecordCount = 50;
 // Every offset is a signed 32-bit value, so a text must stay below 2 GiB.
 constexpr std::size_t MaxTextLength = std::numeric_limits<int32_t>::max();
+// The smallest element, <a/>, takes four bytes: a text below 2 GiB holds
+// fewer than 2^29 of them, so a sibling's index leaves two bits of the link.
+constexpr std::size_t SmallestElement = 4;
+constexpr uint32_t SiblingBits = (1U << 30) - 1;
+constexpr uint32_t HasChildren = 1U << 31;
+constexpr uint32_t FirstChildMoved = 1U << 30;
+constexpr int32_t NearScan = 32;
+constexpr int32_t WordBytes = 8;
 
 constexpr std::string_view Whitespace = " \t\n\r";
 constexpr std::string_view Delimiters = "<>=\\/?!";
@@ -88,23 +98,37 @@ bool IsElementName(std::string_view name)
 
 enum class MarkupKind { Element, ProcessingInstruction, Declaration, Comment };
 
-void ShiftAll(ElementRecord& record, int32_t delta)
+// Room to grow beyond the text, so that the edits that follow a parse do
+// not copy the whole text for the first few bytes they add.
+std::size_t EditRoom(std::size_t length) { return 4096 + length / 256; }
+
+bool StartsPlainName(char c) { return ClassOf(c) == Plain && c != '"'; }
+
+// Where c first stands among the eight bytes at `at` (a little-endian
+// word's lowest byte first); 8 when it is not there. A byte equal to c
+// becomes zero, and the lowest zero byte is the lowest one whose top bit
+// survives the subtraction.
+int FirstByteInWord(const char* at, char c)
 {
-    record.startOpen += delta;
-    record.startClose += delta;
-    record.endOpen += delta;
-    record.endClose += delta;
-    record.following += delta;
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const uint64_t x = word ^ (Ones * static_cast<uint8_t>(c));
+    const uint64_t zeros = (x - Ones) & ~x & Highs;
+    return zeros == 0 ? WordBytes : std::countr_zero(zeros) / 8;
 }
 
-void ShiftTail(ElementRecord& record, int32_t delta)
+// Names are short: comparing them in place beats calling the library.
+bool SameBytes(const char* at, std::string_view name)
 {
-    record.endOpen += delta;
-    record.endClose += delta;
-    record.following += delta;
+    for (const char c : name) {
+        if (*at++ != c) {
+            return false;
+        }
+    }
+    return true;
 }
-
-bool IsEmpty(const ElementRecord& record) { return record.startClose == record.endOpen + 1; }
 
 }  // namespace
 
@@ -114,44 +138,66 @@ MarkupDocument::MarkupDocument(std::string_view text) { Parse(text); }
 
 bool MarkupDocument::Parse(std::string_view text)
 {
-    usedCount_ = 1;
+    std::string kept;
+    if (text.size() <= MaxTextLength) {
+        kept.reserve(text.size() + EditRoom(text.size()));
+        kept.assign(text);
+    }
+    return ParseOwned(std::move(kept));
+}
+
+bool MarkupDocument::ParseOwned(std::string text)
+{
+    text_ = std::move(text);
+    return ParseKept();
+}
+
+bool MarkupDocument::ParseKept()
+{
     ResetPosition();
-    records_.assign(InitialRecordCount, ElementRecord{});
+    movedFirstChildren_.clear();
+    std::vector<Node>().swap(nodes_);
 
     int32_t root = 0;
     // A NUL would cut the text short when it is saved, so such a text is
     // refused rather than indexed.
-    if (text.size() <= MaxTextLength && text.find('\0') == std::string_view::npos) {
-        text_.assign(text);
-        root = ParseElement(0, 1);
+    if (text_.size() <= MaxTextLength && text_.find('\0') == std::string::npos) {
+        // The text cannot hold more elements than that: the array is made
+        // that long at once and never moves while it fills. What it does not
+        // fill is never touched, so it costs address space, not memory.
+        nodes_.reserve(std::max(InitialRecordCount, text_.size() / SmallestElement + 1));
+        nodes_.emplace_back();
+        int32_t scan = 0;
+        root = ParseElement(scan, 1);
     }
-    records_[0].firstChild = root;
     if (root != 0) {
-        ResetPosition();
+        nodes_[0].link = HasChildren;
         return true;
     }
     std::string().swap(text_);
-    records_[0].firstChild = 0;
-    usedCount_ = 1;
-    ResetPosition();
+    std::vector<Node>().swap(nodes_);
+    nodes_.reserve(InitialRecordCount);
+    nodes_.emplace_back();
     return false;
 }
-
-std::string MarkupDocument::Text() const { return text_; }
 
 void MarkupDocument::ResetPosition()
 {
     current_ = 0;
     currentChild_ = 0;
+    path_.clear();
 }
 
 void MarkupDocument::ClearChild() { currentChild_ = 0; }
 
 bool MarkupDocument::FindNext(std::string_view name)
 {
-    int32_t i = current_ != 0 ? records_[current_].nextSibling : records_[0].firstChild;
-    for (; i != 0; i = records_[i].nextSibling) {
+    int32_t i = current_ != 0 ? NextSibling(current_) : FirstChild(0);
+    for (; i != 0; i = NextSibling(i)) {
         if (name.empty() || NameAt(i) == name) {
+            if (current_ == 0) {
+                path_.assign(1, 0);
+            }
             current_ = i;
             currentChild_ = 0;
             return true;
@@ -168,8 +214,8 @@ bool MarkupDocument::FindChild(std::string_view name)
     if (current_ == 0) {
         return false;
     }
-    int32_t i = currentChild_ != 0 ? records_[currentChild_].nextSibling : records_[current_].firstChild;
-    for (; i != 0; i = records_[i].nextSibling) {
+    int32_t i = currentChild_ != 0 ? NextSibling(currentChild_) : FirstChild(current_);
+    for (; i != 0; i = NextSibling(i)) {
         if (name.empty() || NameAt(i) == name) {
             currentChild_ = i;
             return true;
@@ -186,6 +232,7 @@ bool MarkupDocument::EnterChild()
     if (currentChild_ == 0) {
         return false;
     }
+    path_.push_back(current_);
     current_ = currentChild_;
     currentChild_ = 0;
     return true;
@@ -194,12 +241,13 @@ bool MarkupDocument::EnterChild()
 bool MarkupDocument::AddChild(std::string_view name, std::string_view data)
 {
     // A name the parser would not read back, or nesting that a later Parse
-    // refuses, would leave a file that can no longer be loaded.
-    if (current_ == 0 || !IsElementName(name) || Depth(current_) >= MaxDepth) {
+    // refuses, would leave a file that can no longer be loaded. The path
+    // holds the document and every ancestor: its length is the depth.
+    if (current_ == 0 || !IsElementName(name) || path_.size() >= static_cast<std::size_t>(MaxDepth)) {
         return false;
     }
     const int32_t after = currentChild_ != 0 ? currentChild_ : LastChild(current_);
-    const int32_t added = InsertElement(current_, after, name, data);
+    const int32_t added = InsertElement(after, name, data);
     if (added == 0) {
         return false;
     }
@@ -217,46 +265,61 @@ bool MarkupDocument::SetChildData(std::string_view value) { return SetDataAt(cur
 
 std::span<const ElementRecord> MarkupDocument::Records() const
 {
-    return std::span<const ElementRecord>(records_.data(), static_cast<std::size_t>(usedCount_));
+    spelledOut_.assign(nodes_.size(), ElementRecord{});
+    spelledOut_[0].firstChild = FirstChild(0);
+    if (spelledOut_[0].firstChild != 0) {
+        Decode(spelledOut_[0].firstChild, 0);
+    }
+    return spelledOut_;
 }
 
-std::size_t MarkupDocument::RecordCapacity() const { return records_.size(); }
+std::size_t MarkupDocument::RecordCapacity() const { return nodes_.capacity(); }
 
-// One element whose markup begins at or after the parent's scan offset (the
-// parent's endOpen while it is being parsed). 0 when none can be parsed
-// there; a closing tag met where an element may begin ends the parent's
-// child list that way.
-int32_t MarkupDocument::ParseElement(int32_t parent, int depth)
+// One element whose markup begins at or after scan, which moves past its
+// end when it parses. 0 when none can be parsed there; a closing tag met
+// where an element may begin ends the parent's child list that way.
+int32_t MarkupDocument::ParseElement(int32_t& scan, int depth)
 {
     if (depth > MaxDepth) {
         return 0;
     }
-    const int32_t i = AllocateRecord();
-    records_[i].startOpen = records_[parent].endOpen;
-    records_[i].following = records_[parent].startClose + 1;
-    records_[i].parent = parent;
-
-    const std::optional<StartTag> tag = ReadStartTag(records_[i].startOpen);
+    int32_t startOpen = scan;
+    const std::optional<StartTag> tag = ReadStartTag(startOpen);
     if (!tag) {
-        ReleaseRecordsFrom(i);
         return 0;
     }
-    records_[i].startClose = tag->close;
+    const int32_t index = AddNode(startOpen);
     if (tag->empty) {
-        records_[i].endOpen = tag->close - 1;
-        records_[i].endClose = tag->close;
-    } else {
-        ParseChildren(i, depth);
-        const std::optional<int32_t> endClose = ReadEndTag(records_[i].endOpen, tag->name);
-        if (!endClose) {
-            ReleaseRecordsFrom(i);
-            return 0;
-        }
-        records_[i].endClose = *endClose;
+        scan = tag->close + 1;
+        return index;
     }
-    records_[i].following = records_[i].endClose;
-    ScanTo(records_[i].following, '<');
-    return i;
+    // The children one after another; the end tag follows the last.
+    int32_t endOpen = tag->close + 1;
+    int32_t previous = 0;
+    for (;;) {
+        // Whatever comes next begins at the next '<'; "</" cannot begin a
+        // child, so no child is tried there.
+        if (ScanTo(endOpen, '<') && endOpen + 1 < Length() && text_[endOpen + 1] == '/') {
+            break;
+        }
+        const int32_t child = ParseElement(endOpen, depth + 1);
+        if (child == 0) {
+            break;
+        }
+        if (previous == 0) {
+            nodes_[index].link |= HasChildren;  // the record right after it
+        } else {
+            SetNextSibling(previous, child);
+        }
+        previous = child;
+    }
+    const std::optional<int32_t> endClose = ReadEndTag(endOpen, tag->name);
+    if (!endClose) {
+        nodes_.resize(static_cast<std::size_t>(index));  // the element and all it held
+        return 0;
+    }
+    scan = *endClose + 1;
+    return index;
 }
 
 // Reads the start tag at or after startOpen. Declarations, processing
@@ -268,11 +331,24 @@ std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTag(int32_t& st
     int slashCount = 0;
     int32_t lastSlash = -1;
     MarkupToken token;
+    const int32_t length = Length();
 
     for (;;) {
         if (!ScanTo(startOpen, '<')) {
             return std::nullopt;
         }
+        // Most tags are a bare name closed by '>' or "/>": read at once.
+        const std::string_view name = PlainNameAt(startOpen + 1);
+        if (!name.empty()) {
+            const int32_t end = startOpen + 1 + static_cast<int32_t>(name.size());
+            if (text_[end] == '>') {
+                return StartTag{name, false, end};
+            }
+            if (end + 1 < length && text_[end] == '/' && text_[end + 1] == '>') {
+                return StartTag{name, true, end + 1};
+            }
+        }
+
         MarkupKind kind = MarkupKind::Element;
         bool ended = false;
         tag.name = {};
@@ -338,33 +414,18 @@ std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTag(int32_t& st
     return tag;
 }
 
-// Parses the element's children one after another and links them; its
-// endOpen follows the last child, where the end tag is looked for.
-void MarkupDocument::ParseChildren(int32_t index, int depth)
-{
-    records_[index].endOpen = records_[index].startClose + 1;
-    int32_t previous = 0;
-    for (;;) {
-        const int32_t child = ParseElement(index, depth + 1);
-        if (child == 0) {
-            return;
-        }
-        if (previous == 0) {
-            records_[index].firstChild = child;
-        } else {
-            records_[previous].nextSibling = child;
-        }
-        previous = child;
-        records_[index].endOpen = records_[child].endClose + 1;
-    }
-}
-
 // Reads the end tag at or after endOpen, which ends on its '<': "/", then
 // the element's name, then anything up to '>'. The offset of that '>'.
 std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_view name) const
 {
     if (!ScanTo(endOpen, '<')) {
         return std::nullopt;
+    }
+    // Most end tags are "</name>" exactly.
+    const auto close = static_cast<std::size_t>(endOpen) + 2 + name.size();
+    if (!name.empty() && close < text_.size() && text_[endOpen + 1] == '/' && text_[close] == '>' &&
+        SameBytes(text_.data() + endOpen + 2, name)) {
+        return static_cast<int32_t>(close);
     }
     MarkupToken token;
     int count = 0;
@@ -394,16 +455,15 @@ std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_
     return token.start;
 }
 
-int32_t MarkupDocument::AllocateRecord()
+// Grows by half when full, as the parse reserved what it needed.
+int32_t MarkupDocument::AddNode(int32_t start)
 {
-    if (static_cast<std::size_t>(usedCount_) == records_.size()) {
-        records_.resize(static_cast<std::size_t>(usedCount_) + static_cast<std::size_t>(usedCount_ / 2));
+    if (nodes_.size() == nodes_.capacity()) {
+        nodes_.reserve(nodes_.size() + nodes_.size() / 2);
     }
-    records_[usedCount_] = ElementRecord{};
-    return usedCount_++;
+    nodes_.push_back(Node{static_cast<uint32_t>(start), 0});
+    return static_cast<int32_t>(nodes_.size() - 1);
 }
-
-void MarkupDocument::ReleaseRecordsFrom(int32_t index) { usedCount_ = index; }
 
 bool MarkupDocument::ScanTo(int32_t& offset, char c) const
 {
@@ -411,8 +471,31 @@ bool MarkupDocument::ScanTo(int32_t& offset, char c) const
     if (offset >= length) {
         return false;
     }
-    const void* found = std::memchr(text_.data() + offset, c, static_cast<std::size_t>(length - offset));
-    offset = found != nullptr ? static_cast<int32_t>(static_cast<const char*>(found) - text_.data()) : length;
+    // The markup that follows is mostly a few bytes away: those are looked
+    // at a word at a time before the library's search is called.
+    const char* text = text_.data();
+    if (text[offset] == c) {
+        return true;
+    }
+    const int32_t near = std::min(length, offset + NearScan);
+    int32_t at = offset + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + WordBytes <= near; at += WordBytes) {
+            const int found = FirstByteInWord(text + at, c);
+            if (found < WordBytes) {
+                offset = at + found;
+                return true;
+            }
+        }
+    }
+    for (; at < near; ++at) {
+        if (text[at] == c) {
+            offset = at;
+            return true;
+        }
+    }
+    const void* found = std::memchr(text + near, c, static_cast<std::size_t>(length - near));
+    offset = found != nullptr ? static_cast<int32_t>(static_cast<const char*>(found) - text) : length;
     return offset < length;
 }
 
@@ -458,13 +541,161 @@ std::string_view MarkupDocument::TokenText(const MarkupToken& token) const
                                           static_cast<std::size_t>(last - token.start + 1));
 }
 
+int32_t MarkupDocument::FirstChild(int32_t index) const
+{
+    const uint32_t link = nodes_[index].link;
+    if ((link & HasChildren) == 0) {
+        return 0;
+    }
+    return (link & FirstChildMoved) == 0 ? index + 1 : movedFirstChildren_.at(index);
+}
+
+int32_t MarkupDocument::NextSibling(int32_t index) const
+{
+    return static_cast<int32_t>(nodes_[index].link & SiblingBits);
+}
+
+void MarkupDocument::SetFirstChild(int32_t index, int32_t child)
+{
+    uint32_t& link = nodes_[index].link;
+    link |= HasChildren;
+    if (child == index + 1) {
+        link &= ~FirstChildMoved;
+        movedFirstChildren_.erase(index);
+    } else {
+        link |= FirstChildMoved;
+        movedFirstChildren_[index] = child;
+    }
+}
+
+void MarkupDocument::SetNextSibling(int32_t index, int32_t sibling)
+{
+    uint32_t& link = nodes_[index].link;
+    link = (link & ~SiblingBits) | static_cast<uint32_t>(sibling);
+}
+
+int32_t MarkupDocument::LastChild(int32_t index) const
+{
+    int32_t last = 0;
+    for (int32_t child = FirstChild(index); child != 0; child = NextSibling(child)) {
+        last = child;
+    }
+    return last;
+}
+
+// The first '>' outside quotes after the '<' at open: where a tag that
+// parsed ends.
+int32_t MarkupDocument::TagCloseAfter(int32_t open) const
+{
+    MarkupToken token;
+    token.next = open + 1;
+    while (NextToken(token)) {
+        if (!token.quoted && text_[token.start] == '>') {
+            return token.start;
+        }
+    }
+    return token.start;  // the '>' that ends the text
+}
+
+// The '>' of the start tag at startOpen; a bare name is read at once.
+int32_t MarkupDocument::StartCloseAt(int32_t startOpen) const
+{
+    const std::string_view name = PlainNameAt(startOpen + 1);
+    const int32_t end = startOpen + 1 + static_cast<int32_t>(name.size());
+    if (!name.empty() && text_[end] == '>') {
+        return end;
+    }
+    return TagCloseAfter(startOpen);
+}
+
+// The bare name that begins at `at`: name characters, the first not a
+// quote, with something after them. Empty when none begins there.
+std::string_view MarkupDocument::PlainNameAt(int32_t at) const
+{
+    const int32_t length = Length();
+    if (at >= length || !StartsPlainName(text_[at])) {
+        return {};
+    }
+    int32_t end = at + 1;
+    while (end < length && ClassOf(text_[end]) == Plain) {
+        ++end;
+    }
+    if (end >= length) {
+        return {};
+    }
+    return std::string_view(text_).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at));
+}
+
+// An element's start tag is read again; its end tag follows the first '<'
+// after its last child, or after its start tag when it has none.
+MarkupDocument::Span MarkupDocument::SpanOf(int32_t index) const
+{
+    Span span;
+    span.startClose = StartCloseAt(static_cast<int32_t>(nodes_[index].start));
+    // A '/' before the '>' is only ever the one of <x/>: inside a quote it
+    // would be followed by the closing '"'.
+    span.empty = text_[span.startClose - 1] == '/';
+    if (span.empty) {
+        span.endOpen = span.startClose - 1;
+        return span;
+    }
+    const int32_t last = LastChild(index);
+    span.endOpen = last != 0 ? FollowingOf(last) : span.startClose + 1;
+    ScanTo(span.endOpen, '<');
+    return span;
+}
+
+int32_t MarkupDocument::EndCloseOf(int32_t index) const
+{
+    const Span span = SpanOf(index);
+    return span.empty ? span.startClose : TagCloseAfter(span.endOpen);
+}
+
+int32_t MarkupDocument::FollowingOf(int32_t index) const
+{
+    int32_t following = EndCloseOf(index);
+    ScanTo(following, '<');
+    return following;
+}
+
+// Spells out the element and everything in it; its following offset.
+int32_t MarkupDocument::Decode(int32_t index, int32_t parent) const
+{
+    ElementRecord record;
+    record.startOpen = static_cast<int32_t>(nodes_[index].start);
+    record.parent = parent;
+    record.firstChild = FirstChild(index);
+    record.nextSibling = NextSibling(index);
+    record.startClose = StartCloseAt(record.startOpen);
+    if (text_[record.startClose - 1] == '/') {
+        record.endOpen = record.startClose - 1;
+        record.endClose = record.startClose;
+    } else {
+        record.endOpen = record.startClose + 1;
+        for (int32_t child = record.firstChild; child != 0; child = NextSibling(child)) {
+            record.endOpen = Decode(child, index);
+        }
+        ScanTo(record.endOpen, '<');
+        record.endClose = TagCloseAfter(record.endOpen);
+    }
+    record.following = record.endClose;
+    ScanTo(record.following, '<');
+    spelledOut_[index] = record;
+    return record.following;
+}
+
 std::string_view MarkupDocument::NameAt(int32_t index) const
 {
     if (index == 0) {
         return {};
     }
+    const int32_t at = static_cast<int32_t>(nodes_[index].start) + 1;
+    const std::string_view name = PlainNameAt(at);
+    if (!name.empty()) {
+        return name;
+    }
     MarkupToken token;
-    token.next = records_[index].startOpen + 1;
+    token.next = at;
     if (!NextToken(token)) {
         return {};
     }
@@ -473,38 +704,35 @@ std::string_view MarkupDocument::NameAt(int32_t index) const
 
 std::string MarkupDocument::DataAt(int32_t index) const
 {
-    if (index == 0) {
+    if (index == 0 || FirstChild(index) != 0) {
         return {};
     }
-    const ElementRecord& record = records_[index];
-    if (record.firstChild != 0 || IsEmpty(record)) {
+    const Span span = SpanOf(index);
+    if (span.empty) {
         return {};
     }
-    return Unescape(record.startClose + 1, record.endOpen - 1);
+    return Unescape(span.startClose + 1, span.endOpen - 1);
 }
 
 bool MarkupDocument::SetDataAt(int32_t index, std::string_view value)
 {
-    if (index == 0 || records_[index].firstChild != 0) {
+    if (index == 0 || FirstChild(index) != 0) {
         return false;
     }
     const std::string encoded = Escape(value);
-    const ElementRecord record = records_[index];
-    const bool empty = IsEmpty(record);
+    const Span span = SpanOf(index);
 
     int32_t at = 0;
     int32_t replaced = 0;
     std::string insert;
-    std::size_t nameLength = 0;
-    if (!empty) {
-        at = record.startClose + 1;
-        replaced = record.endOpen - record.startClose - 1;
+    if (!span.empty) {
+        at = span.startClose + 1;
+        replaced = span.endOpen - span.startClose - 1;
         insert = encoded;
     } else {
         // <x/> opens into <x>value</x>: its '/' is replaced.
         const std::string_view name = NameAt(index);
-        nameLength = name.size();
-        at = record.endOpen;
+        at = span.endOpen;
         replaced = 1;
         insert.reserve(encoded.size() + name.size() + 3);
         insert.append(">").append(encoded).append("</").append(name);
@@ -513,24 +741,17 @@ bool MarkupDocument::SetDataAt(int32_t index, std::string_view value)
     if (Length() + delta64 > static_cast<int64_t>(MaxTextLength)) {
         return false;
     }
-    const auto delta = static_cast<int32_t>(delta64);
-
     ReplaceText(at, replaced, insert);
-    if (empty) {
-        records_[index].startClose -= 1;
-        records_[index].endOpen -= static_cast<int32_t>(nameLength) + 1;
-    }
-    ShiftOffsets(index, delta);
-    ShiftTail(records_[index], delta);
+    ShiftStarts(index, static_cast<int32_t>(delta64));
     return true;
 }
 
-int32_t MarkupDocument::InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view data)
+// Adds an element to the current one, after the child `after` (0: as its
+// first). The index of the new element, 0 when the text would grow too long.
+int32_t MarkupDocument::InsertElement(int32_t after, std::string_view name, std::string_view data)
 {
     const std::string encoded = Escape(data);
     const bool hasData = !UpToNul(data).empty();
-    const auto nameLength = static_cast<int32_t>(name.size());
-    const auto dataLength = static_cast<int32_t>(encoded.size());
 
     std::string element;
     element.reserve(2 * name.size() + encoded.size() + 7);
@@ -541,12 +762,12 @@ int32_t MarkupDocument::InsertElement(int32_t parent, int32_t after, std::string
     }
     element.append(LineEnd);
 
-    const ElementRecord parentRecord = records_[parent];
-    const bool parentEmpty = IsEmpty(parentRecord);
+    const int32_t parentClose = StartCloseAt(static_cast<int32_t>(nodes_[current_].start));
+    const bool parentEmpty = text_[parentClose - 1] == '/';
     std::string_view parentName;
     std::size_t spliceLength = element.size();
     if (parentEmpty) {
-        parentName = NameAt(parent);
+        parentName = NameAt(current_);
         spliceLength += 3 + 2 + parentName.size();
     }
     if (static_cast<std::size_t>(Length()) + spliceLength > MaxTextLength) {
@@ -556,33 +777,21 @@ int32_t MarkupDocument::InsertElement(int32_t parent, int32_t after, std::string
     int32_t at = 0;
     if (after != 0) {
         // Right before the markup that follows, behind any whitespace.
-        at = records_[after].following;
+        at = FollowingOf(after);
     } else if (!parentEmpty) {
-        at = parentRecord.endOpen;
+        // An element without children: before its end tag.
+        at = parentClose + 1;
+        ScanTo(at, '<');
     } else {
-        at = parentRecord.startClose + 2;
+        at = parentClose + 2;
     }
 
-    const int32_t n = AllocateRecord();
-    ElementRecord& added = records_[n];
-    added.startOpen = at;
-    added.parent = parent;
-    added.firstChild = 0;
-    added.nextSibling = after != 0 ? records_[after].nextSibling : 0;
-    if (hasData) {
-        added.startClose = at + nameLength + 1;
-        added.endOpen = added.startClose + dataLength + 1;
-        added.endClose = added.endOpen + nameLength + 2;
-    } else {
-        added.startClose = at + nameLength + 2;
-        added.endOpen = added.startClose - 1;
-        added.endClose = added.endOpen + 1;
-    }
-    added.following = added.endClose + static_cast<int32_t>(LineEnd.size()) + 1;
+    const int32_t added = AddNode(at);
     if (after != 0) {
-        records_[after].nextSibling = n;
+        SetNextSibling(added, NextSibling(after));
+        SetNextSibling(after, added);
     } else {
-        records_[parent].firstChild = n;
+        SetFirstChild(current_, added);
     }
 
     int32_t spliceAt = at;
@@ -592,60 +801,76 @@ int32_t MarkupDocument::InsertElement(int32_t parent, int32_t after, std::string
         // <item/> opens into <item>, the new line, </item>: its '/' goes.
         splice.reserve(spliceLength);
         splice.append(">").append(LineEnd).append(element).append("</").append(parentName);
-        spliceAt = parentRecord.startClose - 1;
+        spliceAt = parentClose - 1;
         replaced = 1;
-        records_[parent].startClose -= 1;
-        records_[parent].endOpen -= static_cast<int32_t>(parentName.size()) + 1;
     } else {
         splice = std::move(element);
     }
     ReplaceText(spliceAt, replaced, splice);
-    ShiftOffsets(n, static_cast<int32_t>(splice.size()) - replaced);
-    return n;
+    ShiftStarts(added, static_cast<int32_t>(splice.size()) - replaced);
+    return added;
 }
 
+// Splices the text in place while its capacity allows; beyond that it
+// grows by an eighth, not twice over, since a large file's text is most of
+// what a run holds.
 void MarkupDocument::ReplaceText(int32_t offset, int32_t count, std::string_view insert)
 {
     const auto at = static_cast<std::size_t>(offset);
     const std::size_t removed = std::min(static_cast<std::size_t>(count), text_.size() - at);
-    text_.replace(at, removed, insert);
+    const std::size_t length = text_.size() - removed + insert.size();
+    if (length <= text_.capacity()) {
+        text_.replace(at, removed, insert);
+        return;
+    }
+    std::string grown;
+    grown.reserve(length + length / 8 + EditRoom(0));
+    grown.append(text_, 0, at).append(insert).append(text_, at + removed);
+    text_.swap(grown);
 }
 
-// Walks the records in document order from the edited element on: later
-// elements move whole, ancestors only from their end tags on. Record 0
-// stands for the document and holds no offsets.
-void MarkupDocument::ShiftOffsets(int32_t index, int32_t delta)
+// Moves the start of every element after the edited one in document order:
+// its children, then everything after it. The edited element is a child of
+// the current one, so its ancestors are the current element and the path.
+void MarkupDocument::ShiftStarts(int32_t index, int32_t delta)
 {
     if (delta == 0) {
         return;
     }
+    const auto shift = [&](int32_t k) { nodes_[k].start += static_cast<uint32_t>(delta); };
+    std::vector<int32_t> inside;  // the elements walked into below the ancestors' line
+    std::size_t ancestorsLeft = path_.size() + 1;
     int32_t k = index;
-    int level = 0;  // depth below the line of ancestors being walked
     bool descend = true;
     for (;;) {
-        const ElementRecord& record = records_[k];
-        if (descend && record.firstChild != 0) {
-            k = record.firstChild;
-            ++level;
-            ShiftAll(records_[k], delta);
+        const int32_t child = descend ? FirstChild(k) : 0;
+        if (child != 0) {
+            inside.push_back(k);
+            k = child;
+            shift(k);
             continue;
         }
-        if (record.nextSibling != 0) {
-            k = record.nextSibling;
+        const int32_t sibling = NextSibling(k);
+        if (sibling != 0) {
+            k = sibling;
             descend = true;
-            ShiftAll(records_[k], delta);
+            shift(k);
             continue;
         }
-        k = record.parent;
         descend = false;
-        if (level > 0) {
-            --level;
+        if (!inside.empty()) {
+            k = inside.back();
+            inside.pop_back();
             continue;
         }
+        if (ancestorsLeft == 0) {
+            return;
+        }
+        --ancestorsLeft;
+        k = ancestorsLeft == path_.size() ? current_ : path_[ancestorsLeft];
         if (k == 0) {
             return;
         }
-        ShiftTail(records_[k], delta);
     }
 }
 
@@ -676,9 +901,16 @@ std::string MarkupDocument::Unescape(int32_t from, int32_t to) const
     if (from > to) {
         return text;
     }
-    text.reserve(static_cast<std::size_t>(to - from + 1));
     const std::string_view all(text_);
-    for (int32_t q = from; q <= to; ++q) {
+    const std::string_view raw = all.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from + 1));
+    // Most values hold no entity at all.
+    std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) {
+        return std::string(raw);
+    }
+    text.reserve(raw.size());
+    text.append(raw.substr(0, amp));
+    for (auto q = static_cast<int32_t>(from + amp); q <= to; ++q) {
         const char c = text_[q];
         if (c != '&') {
             text.push_back(c);
@@ -702,23 +934,5 @@ std::string MarkupDocument::Unescape(int32_t from, int32_t to) const
 }
 
 int32_t MarkupDocument::Length() const { return static_cast<int32_t>(text_.size()); }
-
-int32_t MarkupDocument::LastChild(int32_t index) const
-{
-    int32_t last = 0;
-    for (int32_t child = records_[index].firstChild; child != 0; child = records_[child].nextSibling) {
-        last = child;
-    }
-    return last;
-}
-
-int MarkupDocument::Depth(int32_t index) const
-{
-    int depth = 0;
-    for (; index != 0; index = records_[index].parent) {
-        ++depth;
-    }
-    return depth;
-}
 
 }  // namespace bootwell

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace bootwell {
@@ -25,9 +26,11 @@ struct ElementRecord {
     bool operator==(const ElementRecord&) const = default;
 };
 
-// One XML document held as its exact text plus an index of offsets into it.
-// Edits splice the text and shift the offsets, so whatever an edit does not
-// touch is written back byte for byte.
+// One XML document held as its exact text plus an index into it. The index
+// keeps, for each element, only where its start tag begins and its links;
+// where its tags end is read from the text when asked, with the same
+// reading the parse used. Edits splice the text and move the starts that
+// follow, so whatever an edit does not touch is written back byte for byte.
 class MarkupDocument {
 public:
     static constexpr int MaxDepth = 256;
@@ -38,7 +41,10 @@ public:
 
     // True when the text is well formed; otherwise the document becomes empty.
     bool Parse(std::string_view text);
-    std::string Text() const;
+    // The same, keeping that very string as the document's text instead of
+    // a copy of it: a whole file read for editing is held once.
+    bool ParseOwned(std::string text);
+    const std::string& Text() const { return text_; }
 
     void ResetPosition();
     void ClearChild();
@@ -53,8 +59,10 @@ public:
     std::string ChildData() const;
     bool SetChildData(std::string_view value);
 
-    // The index as it stands, for tests and the fuzzer: records 0 to
-    // usedCount - 1, the array's length, and the two cursors.
+    // The index spelled out, for tests and the fuzzer: records 0 to
+    // usedCount - 1, the array's length, and the two cursors. Records()
+    // works each record out anew on every call; the span holds until the
+    // next call.
     std::span<const ElementRecord> Records() const;
     std::size_t RecordCapacity() const;
     int32_t Current() const { return current_; }
@@ -63,34 +71,63 @@ public:
 private:
     struct MarkupToken;
     struct StartTag;
+    // One element: where its start tag begins, its next sibling, and
+    // whether it has children. Its first child is the record right after
+    // it, unless an edit gave it one later (movedFirstChildren_ says which).
+    struct Node {
+        uint32_t start = 0;
+        uint32_t link = 0;
+    };
+    // Where an element's tags end, as read from the text.
+    struct Span {
+        int32_t startClose = 0;
+        int32_t endOpen = 0;
+        bool empty = false;
+    };
 
-    int32_t ParseElement(int32_t parent, int depth);
+    bool ParseKept();
+    int32_t ParseElement(int32_t& scan, int depth);
     std::optional<StartTag> ReadStartTag(int32_t& startOpen) const;
-    void ParseChildren(int32_t index, int depth);
     std::optional<int32_t> ReadEndTag(int32_t& endOpen, std::string_view name) const;
-    int32_t AllocateRecord();
-    // Drops the record and every one handed out after it.
-    void ReleaseRecordsFrom(int32_t index);
+    int32_t AddNode(int32_t start);
     bool ScanTo(int32_t& offset, char c) const;
     bool NextToken(MarkupToken& token) const;
     std::string_view TokenText(const MarkupToken& token) const;
+
+    int32_t FirstChild(int32_t index) const;
+    int32_t NextSibling(int32_t index) const;
+    void SetFirstChild(int32_t index, int32_t child);
+    void SetNextSibling(int32_t index, int32_t sibling);
+    int32_t LastChild(int32_t index) const;
+
+    int32_t TagCloseAfter(int32_t open) const;
+    int32_t StartCloseAt(int32_t startOpen) const;
+    std::string_view PlainNameAt(int32_t at) const;
+    Span SpanOf(int32_t index) const;
+    int32_t EndCloseOf(int32_t index) const;
+    int32_t FollowingOf(int32_t index) const;
+    int32_t Decode(int32_t index, int32_t parent) const;
+
     std::string_view NameAt(int32_t index) const;
     std::string DataAt(int32_t index) const;
     bool SetDataAt(int32_t index, std::string_view value);
-    int32_t InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view data);
+    int32_t InsertElement(int32_t after, std::string_view name, std::string_view data);
     void ReplaceText(int32_t offset, int32_t count, std::string_view insert);
-    void ShiftOffsets(int32_t index, int32_t delta);
+    void ShiftStarts(int32_t index, int32_t delta);
     static std::string Escape(std::string_view text);
     std::string Unescape(int32_t from, int32_t to) const;
     int32_t Length() const;
-    int32_t LastChild(int32_t index) const;
-    int Depth(int32_t index) const;
 
     std::string text_;
-    std::vector<ElementRecord> records_;
+    std::vector<Node> nodes_;
+    // First children that are not the record right after their parent:
+    // those an edit added to an element that had none.
+    std::unordered_map<int32_t, int32_t> movedFirstChildren_;
     int32_t current_ = 0;
     int32_t currentChild_ = 0;
-    int32_t usedCount_ = 1;
+    // The ancestors of the current element, the document first.
+    std::vector<int32_t> path_;
+    mutable std::vector<ElementRecord> spelledOut_;
 };
 
 }  // namespace bootwell

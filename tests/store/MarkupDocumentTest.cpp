@@ -97,6 +97,20 @@ TEST(MarkupDocument, KeepsEveryByteOfWhatItParses)
     }
 }
 
+TEST(MarkupDocument, ParsingAStringItIsGivenKeepsThatStringAndIndexesItAlike)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<r>\r\n<a>1</a>\r\n<b/>\r\n</r>\r\n";
+    std::string given = text;
+    const char* bytes = given.data();
+    MarkupDocument kept;
+    ASSERT_TRUE(kept.ParseOwned(std::move(given)));
+    EXPECT_EQ(kept.Text().data(), bytes);  // a file read for editing is held once
+    EXPECT_EQ(RecordsOf(kept), RecordsOf(MarkupDocument(text)));
+
+    EXPECT_FALSE(kept.ParseOwned(std::string("<r>\0</r>", 8)));
+    ExpectEmpty(kept);
+}
+
 TEST(MarkupDocument, IndexesTagOffsetsAndLinks)
 {
     //                        0         1         2
