@@ -16,7 +16,7 @@ ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName)
     Load();
 }
 
-void ConfigFile::Load() { document_.Parse(ReadTextFile(path_, &loaded_)); }
+void ConfigFile::Load() { document_.ParseOwned(ReadTextFile(path_, &loaded_)); }
 
 bool ConfigFile::OpenContainer(std::string_view name)
 {
@@ -42,7 +42,7 @@ void ConfigFile::AppendRecord(std::string_view recordName)
 
 ReplaceOutcome ConfigFile::SaveChecked()
 {
-    const std::string text = document_.Text();
+    const std::string& text = document_.Text();
     if (text.empty()) {
         return ReplaceOutcome::Failed;
     }

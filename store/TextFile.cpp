@@ -18,6 +18,9 @@ namespace bootwell {
 namespace {
 
 constexpr std::size_t ChunkSize = 64 * 1024;
+// What a file's text is given beyond its size: a file is mostly read to be
+// edited, and a few edits then fit in place instead of copying the text.
+std::size_t EditRoom(std::size_t size) { return 4096 + size / 256; }
 // As many link hops as the kernel follows before it gives up.
 constexpr int MaxLinkHops = 40;
 constexpr int MaxTemporaryNameAttempts = 100;
@@ -353,7 +356,8 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot)
     const bool known = files.Fstat(file.Get(), status) == 0;
     std::string text;
     if (known && S_ISREG(status.st_mode) && status.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(status.st_size));
+        const auto size = static_cast<std::size_t>(status.st_size);
+        text.reserve(size + EditRoom(size));
     }
     ContentFingerprint fingerprint;
     if (!ReadAll(file.Get(), [&](std::string_view chunk) {
