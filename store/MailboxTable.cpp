@@ -44,9 +44,14 @@ bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_vi
     return VisitRecords(file, container, [&](MarkupDocument& document) {
         document.ClearChild();
         const std::string storedName = FindFieldText(document, nameField).value_or(std::string());
+        // Another name decides it: the domain of nearly every item of a
+        // large file is never read.
+        if (!EqualsIgnoringAsciiCase(storedName, name)) {
+            return false;
+        }
         const std::optional<std::string> storedDomain = FindFieldText(document, DomainFieldName);
         const std::string_view resolved = storedDomain ? ResolveDomain(*storedDomain, primary) : std::string_view();
-        return IsEntry(storedName, resolved, name, wanted);
+        return EqualsIgnoringAsciiCase(resolved, wanted);
     });
 }
 
