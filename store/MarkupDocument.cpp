@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -34,7 +33,6 @@ constexpr std::size_t SmallestElement = 4;
 constexpr uint32_t SiblingBits = (1U << 30) - 1;
 constexpr uint32_t HasChildren = 1U << 31;
 constexpr uint32_t FirstChildMoved = 1U << 30;
-constexpr int32_t NearScan = 32;
 constexpr int32_t WordBytes = 8;
 
 constexpr std::string_view Whitespace = " \t\n\r";
@@ -73,6 +71,19 @@ constexpr std::array<uint8_t, 256> MakeCharClasses()
 
 constexpr std::array<uint8_t, 256> CharClasses = MakeCharClasses();
 
+// What a bare name is made of: the plain characters, but not NUL, which
+// stands after the last byte of the text.
+constexpr std::array<bool, 256> MakeNameCharacters()
+{
+    std::array<bool, 256> names{};
+    for (std::size_t c = 1; c < names.size(); ++c) {
+        names[c] = CharClasses[c] == Plain;
+    }
+    return names;
+}
+
+constexpr std::array<bool, 256> NameCharacters = MakeNameCharacters();
+
 uint8_t ClassOf(char c) { return CharClasses[static_cast<uint8_t>(c)]; }
 
 // Values arrive as C texts did: whatever follows a NUL is not part of them.
@@ -104,26 +115,22 @@ std::size_t EditRoom(std::size_t length) { return 4096 + length / 256; }
 
 bool StartsPlainName(char c) { return ClassOf(c) == Plain && c != '"'; }
 
-// Where c first stands among the eight bytes at `at` (a little-endian
-// word's lowest byte first); 8 when it is not there. A byte equal to c
-// becomes zero, and the lowest zero byte is the lowest one whose top bit
-// survives the subtraction.
-int FirstByteInWord(const char* at, char c)
-{
-    constexpr uint64_t Ones = 0x0101010101010101ULL;
-    constexpr uint64_t Highs = 0x8080808080808080ULL;
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    const uint64_t x = word ^ (Ones * static_cast<uint8_t>(c));
-    const uint64_t zeros = (x - Ones) & ~x & Highs;
-    return zeros == 0 ? WordBytes : std::countr_zero(zeros) / 8;
-}
-
-// Names are short: comparing them in place beats calling the library.
+// Names are short: comparing them in place, a word at a time, beats
+// calling the library.
 bool SameBytes(const char* at, std::string_view name)
 {
-    for (const char c : name) {
-        if (*at++ != c) {
+    std::size_t i = 0;
+    for (; i + WordBytes <= name.size(); i += WordBytes) {
+        uint64_t left = 0;
+        uint64_t right = 0;
+        std::memcpy(&left, at + i, sizeof left);
+        std::memcpy(&right, name.data() + i, sizeof right);
+        if (left != right) {
+            return false;
+        }
+    }
+    for (; i < name.size(); ++i) {
+        if (at[i] != name[i]) {
             return false;
         }
     }
@@ -158,7 +165,7 @@ bool MarkupDocument::ParseKept()
     movedFirstChildren_.clear();
     std::vector<Node>().swap(nodes_);
 
-    int32_t root = 0;
+    bool parsed = false;
     // A NUL would cut the text short when it is saved, so such a text is
     // refused rather than indexed.
     if (text_.size() <= MaxTextLength && text_.find('\0') == std::string::npos) {
@@ -167,10 +174,9 @@ bool MarkupDocument::ParseKept()
         // fill is never touched, so it costs address space, not memory.
         nodes_.reserve(std::max(InitialRecordCount, text_.size() / SmallestElement + 1));
         nodes_.emplace_back();
-        int32_t scan = 0;
-        root = ParseElement(scan, 1);
+        parsed = ParseRoot();
     }
-    if (root != 0) {
+    if (parsed) {
         nodes_[0].link = HasChildren;
         return true;
     }
@@ -275,51 +281,61 @@ std::span<const ElementRecord> MarkupDocument::Records() const
 
 std::size_t MarkupDocument::RecordCapacity() const { return nodes_.capacity(); }
 
-// One element whose markup begins at or after scan, which moves past its
-// end when it parses. 0 when none can be parsed there; a closing tag met
-// where an element may begin ends the parent's child list that way.
-int32_t MarkupDocument::ParseElement(int32_t& scan, int depth)
+// The root element and everything in it, depth first. An element that
+// fails fails the whole parse: its parent would look for its own end tag
+// where the failed element began, and find none there.
+bool MarkupDocument::ParseRoot()
 {
-    if (depth > MaxDepth) {
-        return 0;
+    // The elements whose children are being read, innermost last.
+    struct OpenElement {
+        int32_t index;
+        int32_t lastChild;
+        std::string_view name;
+    };
+    std::vector<OpenElement> open;
+    open.reserve(static_cast<std::size_t>(MaxDepth));
+
+    int32_t scan = 0;
+    const std::optional<StartTag> root = ReadStartTag(scan);
+    if (!root) {
+        return false;
     }
-    int32_t startOpen = scan;
-    const std::optional<StartTag> tag = ReadStartTag(startOpen);
-    if (!tag) {
-        return 0;
+    const int32_t rootIndex = AddNode(scan);
+    scan = root->close + 1;
+    if (!root->empty) {
+        open.push_back({rootIndex, 0, root->name});
     }
-    const int32_t index = AddNode(startOpen);
-    if (tag->empty) {
-        scan = tag->close + 1;
-        return index;
-    }
-    // The children one after another; the end tag follows the last.
-    int32_t endOpen = tag->close + 1;
-    int32_t previous = 0;
-    for (;;) {
-        // Whatever comes next begins at the next '<'; "</" cannot begin a
-        // child, so no child is tried there.
-        if (ScanTo(endOpen, '<') && endOpen + 1 < Length() && text_[endOpen + 1] == '/') {
-            break;
+    while (!open.empty()) {
+        OpenElement& parent = open.back();
+        // Whatever comes next begins at the next '<'. "</" cannot begin a
+        // child, and a child below the deepest level is not read at all.
+        int32_t next = scan;
+        if (ScanTo(next, '<') && !(next + 1 < Length() && text_[next + 1] == '/') &&
+            open.size() < static_cast<std::size_t>(MaxDepth)) {
+            const std::optional<StartTag> tag = ReadStartTag(next);
+            if (tag) {
+                const int32_t child = AddNode(next);
+                if (parent.lastChild == 0) {
+                    nodes_[parent.index].link |= HasChildren;  // the record right after it
+                } else {
+                    SetNextSibling(parent.lastChild, child);
+                }
+                parent.lastChild = child;
+                scan = tag->close + 1;
+                if (!tag->empty) {
+                    open.push_back({child, 0, tag->name});
+                }
+                continue;
+            }
         }
-        const int32_t child = ParseElement(endOpen, depth + 1);
-        if (child == 0) {
-            break;
+        const std::optional<int32_t> endClose = ReadEndTag(scan, parent.name);
+        if (!endClose) {
+            return false;
         }
-        if (previous == 0) {
-            nodes_[index].link |= HasChildren;  // the record right after it
-        } else {
-            SetNextSibling(previous, child);
-        }
-        previous = child;
+        scan = *endClose + 1;
+        open.pop_back();
     }
-    const std::optional<int32_t> endClose = ReadEndTag(endOpen, tag->name);
-    if (!endClose) {
-        nodes_.resize(static_cast<std::size_t>(index));  // the element and all it held
-        return 0;
-    }
-    scan = *endClose + 1;
-    return index;
+    return true;
 }
 
 // Reads the start tag at or after startOpen. Declarations, processing
@@ -327,28 +343,35 @@ int32_t MarkupDocument::ParseElement(int32_t& scan, int depth)
 // skipped and stay in the text; startOpen ends on the element's '<'.
 std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTag(int32_t& startOpen) const
 {
+    if (!ScanTo(startOpen, '<')) {
+        return std::nullopt;
+    }
+    // Most tags are a bare name closed by '>' or "/>": read at once.
+    const std::string_view name = PlainNameAt(startOpen + 1);
+    if (!name.empty()) {
+        const int32_t end = startOpen + 1 + static_cast<int32_t>(name.size());
+        if (text_[end] == '>') {
+            return StartTag{name, false, end};
+        }
+        if (end + 1 < Length() && text_[end] == '/' && text_[end + 1] == '>') {
+            return StartTag{name, true, end + 1};
+        }
+    }
+    return ReadStartTagTokens(startOpen);
+}
+
+// The same, token by token, for any start tag.
+std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTagTokens(int32_t& startOpen) const
+{
     StartTag tag;
     int slashCount = 0;
     int32_t lastSlash = -1;
     MarkupToken token;
-    const int32_t length = Length();
 
     for (;;) {
         if (!ScanTo(startOpen, '<')) {
             return std::nullopt;
         }
-        // Most tags are a bare name closed by '>' or "/>": read at once.
-        const std::string_view name = PlainNameAt(startOpen + 1);
-        if (!name.empty()) {
-            const int32_t end = startOpen + 1 + static_cast<int32_t>(name.size());
-            if (text_[end] == '>') {
-                return StartTag{name, false, end};
-            }
-            if (end + 1 < length && text_[end] == '/' && text_[end + 1] == '>') {
-                return StartTag{name, true, end + 1};
-            }
-        }
-
         MarkupKind kind = MarkupKind::Element;
         bool ended = false;
         tag.name = {};
@@ -427,6 +450,12 @@ std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_
         SameBytes(text_.data() + endOpen + 2, name)) {
         return static_cast<int32_t>(close);
     }
+    return ReadEndTagTokens(endOpen, name);
+}
+
+// The same, token by token, for any end tag at endOpen.
+std::optional<int32_t> MarkupDocument::ReadEndTagTokens(int32_t endOpen, std::string_view name) const
+{
     MarkupToken token;
     int count = 0;
     token.next = endOpen + 1;
@@ -471,30 +500,12 @@ bool MarkupDocument::ScanTo(int32_t& offset, char c) const
     if (offset >= length) {
         return false;
     }
-    // The markup that follows is mostly a few bytes away: those are looked
-    // at a word at a time before the library's search is called.
+    // Often the markup is already there.
     const char* text = text_.data();
     if (text[offset] == c) {
         return true;
     }
-    const int32_t near = std::min(length, offset + NearScan);
-    int32_t at = offset + 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + WordBytes <= near; at += WordBytes) {
-            const int found = FirstByteInWord(text + at, c);
-            if (found < WordBytes) {
-                offset = at + found;
-                return true;
-            }
-        }
-    }
-    for (; at < near; ++at) {
-        if (text[at] == c) {
-            offset = at;
-            return true;
-        }
-    }
-    const void* found = std::memchr(text + near, c, static_cast<std::size_t>(length - near));
+    const void* found = std::memchr(text + offset + 1, c, static_cast<std::size_t>(length - offset - 1));
     offset = found != nullptr ? static_cast<int32_t>(static_cast<const char*>(found) - text) : length;
     return offset < length;
 }
@@ -609,21 +620,22 @@ int32_t MarkupDocument::StartCloseAt(int32_t startOpen) const
 }
 
 // The bare name that begins at `at`: name characters, the first not a
-// quote, with something after them. Empty when none begins there.
+// quote, with something after them. Empty when none begins there. The
+// text holds no NUL, so the one that ends it stops the scan.
 std::string_view MarkupDocument::PlainNameAt(int32_t at) const
 {
-    const int32_t length = Length();
-    if (at >= length || !StartsPlainName(text_[at])) {
+    const char* text = text_.data();
+    if (at >= Length() || !StartsPlainName(text[at])) {
         return {};
     }
-    int32_t end = at + 1;
-    while (end < length && ClassOf(text_[end]) == Plain) {
+    const char* end = text + at + 1;
+    while (NameCharacters[static_cast<uint8_t>(*end)]) {
         ++end;
     }
-    if (end >= length) {
+    if (end == text + Length()) {
         return {};
     }
-    return std::string_view(text_).substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at));
+    return {text + at, static_cast<std::size_t>(end - (text + at))};
 }
 
 // An element's start tag is read again; its end tag follows the first '<'

@@ -86,9 +86,11 @@ private:
     };
 
     bool ParseKept();
-    int32_t ParseElement(int32_t& scan, int depth);
+    bool ParseRoot();
     std::optional<StartTag> ReadStartTag(int32_t& startOpen) const;
+    std::optional<StartTag> ReadStartTagTokens(int32_t& startOpen) const;
     std::optional<int32_t> ReadEndTag(int32_t& endOpen, std::string_view name) const;
+    std::optional<int32_t> ReadEndTagTokens(int32_t endOpen, std::string_view name) const;
     int32_t AddNode(int32_t start);
     bool ScanTo(int32_t& offset, char c) const;
     bool NextToken(MarkupToken& token) const;
