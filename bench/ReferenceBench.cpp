@@ -36,6 +36,7 @@ constexpr int64_t LinearityFrom = 1'000;
 constexpr int Rounds = 7;
 constexpr int MemoryRounds = 3;
 constexpr double MinRoundSeconds = 0.05;
+constexpr double LinearityLimit = 2.0;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr std::string_view MailboxFile = "userauth.cfg";
 constexpr std::string_view DomainFile = "domain.cfg";
@@ -180,7 +181,10 @@ Ratio MailboxAdd(const std::string& text)
 
 // Per mailbox, at the largest size against the smallest. The file lies in
 // memory where there is such a file system, so that flushing, a fixed cost
-// that would flatter the small file, stays out of it.
+// that would flatter the small file, stays out of it. The small file fits
+// the processor's caches and the large one does not, which alone costs up
+// to about half again; a step that grew with the square of the file would
+// show a hundred.
 std::vector<Ratio> Linearity()
 {
     const std::string memory = "/dev/shm";
@@ -216,9 +220,9 @@ std::vector<Ratio> Linearity()
     };
     const std::string sizes = " at " + std::to_string(Mailboxes) + " / " + std::to_string(LinearityFrom);
     ratios.push_back({"4 Parse per mailbox," + sizes, perMailbox(parse[1]), perMailbox(parse[0]), parse[1] / parse[0],
-                      1.5});
+                      LinearityLimit});
     ratios.push_back(
-        {"4 mailbox add per mailbox," + sizes, perMailbox(add[1]), perMailbox(add[0]), add[1] / add[0], 1.5});
+        {"4 mailbox add per mailbox," + sizes, perMailbox(add[1]), perMailbox(add[0]), add[1] / add[0], LinearityLimit});
     return ratios;
 }
 
