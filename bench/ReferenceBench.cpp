@@ -12,6 +12,7 @@
 #include "store/PrimaryDomain.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
@@ -36,7 +37,8 @@ constexpr int64_t LinearityFrom = 1'000;
 constexpr int Rounds = 7;
 constexpr int MemoryRounds = 3;
 constexpr double MinRoundSeconds = 0.05;
-constexpr double LinearityLimit = 2.0;
+constexpr double LinearityLimit = 1.5;
+constexpr int FreshBufferSize = 128 * 1024;
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr std::string_view MailboxFile = "userauth.cfg";
 constexpr std::string_view DomainFile = "domain.cfg";
@@ -182,9 +184,8 @@ Ratio MailboxAdd(const std::string& text)
 // Per mailbox, at the largest size against the smallest. The file lies in
 // memory where there is such a file system, so that flushing, a fixed cost
 // that would flatter the small file, stays out of it. The small file fits
-// the processor's caches and the large one does not, which alone costs up
-// to about half again; a step that grew with the square of the file would
-// show a hundred.
+// the processor's caches and the large one does not, which costs a little;
+// a step that grew with the square of the file would show a hundred.
 std::vector<Ratio> Linearity()
 {
     const std::string memory = "/dev/shm";
@@ -237,6 +238,11 @@ void PrintTable(const std::vector<Ratio>& ratios)
 
 int Run()
 {
+    // The wizard runs once: every large buffer it makes is fresh memory, at
+    // any size. Here the allocator would hand a small file's buffers back
+    // from round to round while a large file's always come fresh, and the
+    // large file would seem to cost more per mailbox than it does.
+    mallopt(M_MMAP_THRESHOLD, FreshBufferSize);
     PrimaryDomain::Set(DomainName(0));
     std::vector<Ratio> ratios;
     std::printf("Peak memory of the unattended run (%lld mailboxes, %lld domains)...\n",

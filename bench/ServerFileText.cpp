@@ -160,10 +160,11 @@ std::string SystemFileText(const int (&ports)[4])
     Writer out(1024);
     out.Line(Declaration).Line("<database>").Line("<service>");
     for (std::size_t i = 0; i < Services.size(); ++i) {
-        out.Line("<" + std::string(Services[i]) + ">")
+        const std::string service(Services[i]);
+        out.Line(std::string("<").append(service).append(">"))
             .Field("port", std::to_string(ports[i]))
             .Field("bindip", "127.0.0.1")
-            .Line("</" + std::string(Services[i]) + ">");
+            .Line(std::string("</").append(service).append(">"));
     }
     out.Line("</service>").Line("<smtpoption>").Line("<option>");
     out.Field("sendauth", "0").Field("bouncemailaddress", "").Line("</option>").Line("</smtpoption>");

@@ -312,9 +312,14 @@ bool MarkupDocument::ParseRoot()
         int32_t next = scan;
         if (ScanTo(next, '<') && !(next + 1 < Length() && text_[next + 1] == '/') &&
             open.size() < static_cast<std::size_t>(MaxDepth)) {
-            const std::optional<StartTag> tag = ReadStartTag(next);
+            // Declarations and comments before the child are passed over;
+            // its end tag, if it has none, is looked for before them.
+            int32_t startOpen = next;
+            const std::optional<StartTag> tag = ReadStartTag(startOpen);
             if (tag) {
-                const int32_t child = AddNode(next);
+                // The array was made long enough for every element at once.
+                nodes_.push_back(Node{static_cast<uint32_t>(startOpen), 0});
+                const auto child = static_cast<int32_t>(nodes_.size() - 1);
                 if (parent.lastChild == 0) {
                     nodes_[parent.index].link |= HasChildren;  // the record right after it
                 } else {
@@ -328,7 +333,7 @@ bool MarkupDocument::ParseRoot()
                 continue;
             }
         }
-        const std::optional<int32_t> endClose = ReadEndTag(scan, parent.name);
+        const std::optional<int32_t> endClose = ReadEndTag(next, parent.name);
         if (!endClose) {
             return false;
         }
@@ -484,7 +489,8 @@ std::optional<int32_t> MarkupDocument::ReadEndTagTokens(int32_t endOpen, std::st
     return token.start;
 }
 
-// Grows by half when full, as the parse reserved what it needed.
+// A record at the end of the array, which grows by half when full; a
+// parse has made it long enough for all it finds.
 int32_t MarkupDocument::AddNode(int32_t start)
 {
     if (nodes_.size() == nodes_.capacity()) {

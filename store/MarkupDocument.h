@@ -59,10 +59,10 @@ public:
     std::string ChildData() const;
     bool SetChildData(std::string_view value);
 
-    // The index spelled out, for tests and the fuzzer: records 0 to
-    // usedCount - 1, the array's length, and the two cursors. Records()
-    // works each record out anew on every call; the span holds until the
-    // next call.
+    // The index spelled out, for tests and the fuzzer: every record in use
+    // (0 is the document), the array's length, and the two cursors.
+    // Records() works each record out anew on every call; the span holds
+    // until the next call.
     std::span<const ElementRecord> Records() const;
     std::size_t RecordCapacity() const;
     int32_t Current() const { return current_; }

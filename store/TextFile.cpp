@@ -18,9 +18,10 @@ namespace bootwell {
 namespace {
 
 constexpr std::size_t ChunkSize = 64 * 1024;
-// What a file's text is given beyond its size: a file is mostly read to be
-// edited, and a few edits then fit in place instead of copying the text.
-std::size_t EditRoom(std::size_t size) { return 4096 + size / 256; }
+// What a file's text is given beyond its size: the chunk that the read
+// which meets the end needs, and a little more, since a file is mostly read
+// to be edited and a few edits then fit in place instead of copying it.
+std::size_t EditRoom(std::size_t size) { return ChunkSize + size / 256; }
 // As many link hops as the kernel follows before it gives up.
 constexpr int MaxLinkHops = 40;
 constexpr int MaxTemporaryNameAttempts = 100;
@@ -179,14 +180,15 @@ void FlushFolder(const std::string& folder)
     }
 }
 
-// Hands the file's bytes on, piece by piece, up to its end. False on a read
-// error or a NUL byte.
-template <typename Sink>
-bool ReadAll(int fd, Sink sink)
+// Hands the file's bytes on, piece by piece, up to its end: each piece is
+// read into the ChunkSize bytes that room() gives. False on a read error
+// or a NUL byte.
+template <typename Room, typename Sink>
+bool ReadAll(int fd, Room room, Sink sink)
 {
-    std::vector<char> chunk(ChunkSize);
     for (;;) {
-        const ssize_t count = FileSystem::Active().Read(fd, chunk.data(), chunk.size());
+        char* const chunk = room();
+        const ssize_t count = FileSystem::Active().Read(fd, chunk, ChunkSize);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -196,11 +198,18 @@ bool ReadAll(int fd, Sink sink)
         if (count == 0) {
             return true;
         }
-        if (std::memchr(chunk.data(), '\0', static_cast<std::size_t>(count)) != nullptr) {
+        if (std::memchr(chunk, '\0', static_cast<std::size_t>(count)) != nullptr) {
             return false;
         }
-        sink(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+        sink(std::string_view(chunk, static_cast<std::size_t>(count)));
     }
+}
+
+template <typename Sink>
+bool ReadAll(int fd, Sink sink)
+{
+    std::vector<char> chunk(ChunkSize);
+    return ReadAll(fd, [&] { return chunk.data(); }, sink);
 }
 
 FileSnapshot IdentityOf(const struct stat& status)
@@ -359,13 +368,21 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot)
         const auto size = static_cast<std::size_t>(status.st_size);
         text.reserve(size + EditRoom(size));
     }
+    // Each piece is read straight into the text, which its caller keeps.
     ContentFingerprint fingerprint;
-    if (!ReadAll(file.Get(), [&](std::string_view chunk) {
-            text += chunk;
-            fingerprint.Update(chunk);
-        })) {
+    std::size_t filled = 0;
+    const auto room = [&] {
+        text.resize(filled + ChunkSize);
+        return text.data() + filled;
+    };
+    const auto sink = [&](std::string_view piece) {
+        filled += piece.size();
+        fingerprint.Update(piece);
+    };
+    if (!ReadAll(file.Get(), room, sink)) {
         return {};
     }
+    text.resize(filled);
     if (snapshot != nullptr) {
         *snapshot = known ? IdentityOf(status) : FileSnapshot{};
         snapshot->fingerprint = fingerprint.Value();
