@@ -121,8 +121,13 @@ void Save(benchmark::State& state)
     const bench::ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     ConfigFile file(folder.Dir(), FileName);
-    AppendDomain(file);
     for (auto _ : state) {
+        // A save only replaces the file it loaded: after our own save, the
+        // file is loaded again, untimed.
+        state.PauseTiming();
+        file.Load();
+        AppendDomain(file);
+        state.ResumeTiming();
         if (!file.Save()) {
             state.SkipWithError("save failed");
             break;
