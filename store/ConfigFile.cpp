@@ -46,7 +46,17 @@ ReplaceOutcome ConfigFile::SaveChecked()
     if (text.empty()) {
         return ReplaceOutcome::Failed;
     }
-    return ReplaceTextFile(path_, text, loaded_);
+    const auto bytesAsRead = [this](const std::function<void(std::string_view)>& piece) {
+        document_.ForEachParsedPiece(piece);
+    };
+    FileSnapshot written;
+    const ReplaceOutcome outcome = ReplaceTextFile(path_, text, loaded_, bytesAsRead, written);
+    if (outcome == ReplaceOutcome::Replaced) {
+        // The file now holds this text: the next save checks against it.
+        document_.ForgetEdits();
+        loaded_ = written;
+    }
+    return outcome;
 }
 
 bool ConfigFile::Save() { return SaveChecked() == ReplaceOutcome::Replaced; }

@@ -178,9 +178,11 @@ bool MarkupDocument::ParseKept()
     }
     if (parsed) {
         nodes_[0].link = HasChildren;
+        parsed_.Reset(text_.size());
         return true;
     }
     std::string().swap(text_);
+    parsed_.Reset(0);
     std::vector<Node>().swap(nodes_);
     nodes_.reserve(InitialRecordCount);
     nodes_.emplace_back();
@@ -836,6 +838,7 @@ void MarkupDocument::ReplaceText(int32_t offset, int32_t count, std::string_view
 {
     const auto at = static_cast<std::size_t>(offset);
     const std::size_t removed = std::min(static_cast<std::size_t>(count), text_.size() - at);
+    parsed_.Replace(text_, at, removed, insert.size());
     const std::size_t length = text_.size() - removed + insert.size();
     if (length <= text_.capacity()) {
         text_.replace(at, removed, insert);

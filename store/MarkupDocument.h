@@ -1,7 +1,10 @@
 #pragma once
 
+#include "store/OriginalText.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +48,13 @@ public:
     // a copy of it: a whole file read for editing is held once.
     bool ParseOwned(std::string text);
     const std::string& Text() const { return text_; }
+    // The text as it was parsed, piece by piece, whatever edits came since.
+    void ForEachParsedPiece(const std::function<void(std::string_view)>& piece) const
+    {
+        parsed_.ForEachPiece(text_, piece);
+    }
+    // The text as it stands becomes the text as parsed: it has been saved.
+    void ForgetEdits() { parsed_.Reset(text_.size()); }
 
     void ResetPosition();
     void ClearChild();
@@ -130,6 +140,7 @@ private:
     // The ancestors of the current element, the document first.
     std::vector<int32_t> path_;
     mutable std::vector<ElementRecord> spelledOut_;
+    OriginalText parsed_;
 };
 
 }  // namespace bootwell

@@ -1,12 +1,12 @@
 #include "store/TextFile.h"
 
-#include "store/ContentFingerprint.h"
 #include "store/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -225,9 +225,73 @@ FileSnapshot IdentityOf(const struct stat& status)
 
 enum class Comparison { Same, Changed, Unreadable };
 
-// Whether the file at the path still holds the bytes of the snapshot. A
-// different identity settles "changed" at once; "the same" takes the bytes.
-Comparison CompareWithSnapshot(const std::string& path, const FileSnapshot& asRead, FileSnapshot& now)
+// Compares what is read from a file with the bytes it is expected to hold,
+// one expected piece at a time, reading no more than a chunk ahead.
+class ExpectedBytes {
+public:
+    explicit ExpectedBytes(int fd) : fd_(fd), chunk_(ChunkSize) {}
+
+    void Expect(std::string_view piece)
+    {
+        while (same_ && !piece.empty()) {
+            if (offset_ == filled_ && !Fill()) {
+                same_ = false;  // the file ends before the expected bytes do
+                return;
+            }
+            const std::size_t n = std::min(piece.size(), filled_ - offset_);
+            same_ = std::memcmp(chunk_.data() + offset_, piece.data(), n) == 0;
+            offset_ += n;
+            piece.remove_prefix(n);
+        }
+    }
+
+    // Whether the file held the expected bytes and nothing after them.
+    Comparison Result()
+    {
+        if (same_ && (offset_ < filled_ || Fill())) {
+            same_ = false;  // more than expected
+        }
+        if (unreadable_) {
+            return Comparison::Unreadable;
+        }
+        return same_ ? Comparison::Same : Comparison::Changed;
+    }
+
+private:
+    // The next chunk of the file; false at its end, on a read error, or
+    // with a NUL byte, which the file read had not.
+    bool Fill()
+    {
+        ssize_t count = 0;
+        do {
+            count = FileSystem::Active().Read(fd_, chunk_.data(), chunk_.size());
+        } while (count < 0 && errno == EINTR);
+        offset_ = 0;
+        filled_ = count > 0 ? static_cast<std::size_t>(count) : 0;
+        if (count < 0) {
+            unreadable_ = true;
+            return false;
+        }
+        if (std::memchr(chunk_.data(), '\0', filled_) != nullptr) {
+            same_ = false;
+            return false;
+        }
+        return count > 0;
+    }
+
+    int fd_;
+    std::vector<char> chunk_;
+    std::size_t offset_ = 0;
+    std::size_t filled_ = 0;
+    bool same_ = true;
+    bool unreadable_ = false;
+};
+
+// Whether the file at the path still is the one read. A different identity
+// settles "changed" at once; "the same" takes the bytes, since two writes
+// within one clock tick keep the size and the times.
+Comparison CompareWithRead(const std::string& path, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
+                           FileSnapshot& now)
 {
     FileSystem& files = FileSystem::Active();
     const Descriptor file(files.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -242,11 +306,9 @@ Comparison CompareWithSnapshot(const std::string& path, const FileSnapshot& asRe
     if (!now.SameIdentity(asRead)) {
         return Comparison::Changed;
     }
-    ContentFingerprint fingerprint;
-    if (!ReadAll(file.Get(), [&](std::string_view chunk) { fingerprint.Update(chunk); })) {
-        return Comparison::Changed;  // a NUL byte, or a file cut while it was read
-    }
-    return fingerprint.Value() == asRead.fingerprint ? Comparison::Same : Comparison::Changed;
+    ExpectedBytes expected(file.Get());
+    bytesAsRead([&](std::string_view piece) { expected.Expect(piece); });
+    return expected.Result();
 }
 
 // Other wizards lock the same folder for their own check and rename, so
@@ -268,7 +330,8 @@ private:
     Descriptor folder_;
 };
 
-ReplaceOutcome Replace(std::string_view path, std::string_view text, const FileSnapshot* asRead)
+ReplaceOutcome Replace(std::string_view path, std::string_view text, const FileSnapshot* asRead,
+                       const BytesAsRead* bytesAsRead, FileSnapshot* written)
 {
     FileSystem& files = FileSystem::Active();
     text = text.substr(0, text.find('\0'));
@@ -322,7 +385,7 @@ ReplaceOutcome Replace(std::string_view path, std::string_view text, const FileS
     if (asRead != nullptr) {
         const FolderLock lock(FolderOf(target));
         FileSnapshot checked;
-        switch (CompareWithSnapshot(target, *asRead, checked)) {
+        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked)) {
         case Comparison::Unreadable:
             return ReplaceOutcome::Failed;
         case Comparison::Changed:
@@ -336,6 +399,11 @@ ReplaceOutcome Replace(std::string_view path, std::string_view text, const FileS
         }
         if (!temporary.RenameOverTarget()) {
             return ReplaceOutcome::Failed;
+        }
+        // Who the file is now, for the next save's check; a write of the
+        // server's that came in between shows there, by its bytes.
+        if (written != nullptr) {
+            *written = files.Lstat(target.c_str(), latest) == 0 ? IdentityOf(latest) : FileSnapshot{};
         }
     } else if (!temporary.RenameOverTarget()) {
         return ReplaceOutcome::Failed;
@@ -369,35 +437,31 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot)
         text.reserve(size + EditRoom(size));
     }
     // Each piece is read straight into the text, which its caller keeps.
-    ContentFingerprint fingerprint;
     std::size_t filled = 0;
     const auto room = [&] {
         text.resize(filled + ChunkSize);
         return text.data() + filled;
     };
-    const auto sink = [&](std::string_view piece) {
-        filled += piece.size();
-        fingerprint.Update(piece);
-    };
+    const auto sink = [&](std::string_view piece) { filled += piece.size(); };
     if (!ReadAll(file.Get(), room, sink)) {
         return {};
     }
     text.resize(filled);
     if (snapshot != nullptr) {
         *snapshot = known ? IdentityOf(status) : FileSnapshot{};
-        snapshot->fingerprint = fingerprint.Value();
     }
     return text;
 }
 
 bool WriteTextFile(std::string_view path, std::string_view text)
 {
-    return Replace(path, text, nullptr) == ReplaceOutcome::Replaced;
+    return Replace(path, text, nullptr, nullptr, nullptr) == ReplaceOutcome::Replaced;
 }
 
-ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead)
+ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written)
 {
-    return Replace(path, text, &asRead);
+    return Replace(path, text, &asRead, &bytesAsRead, &written);
 }
 
 }  // namespace bootwell

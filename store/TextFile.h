@@ -1,21 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace bootwell {
 
-// What a file was when it was read: who it is, and a fingerprint of its
-// bytes. A save compares it with what the file is just before it replaces
-// it, since the running server may have written the file meanwhile.
+// Who a file was when it was read. A save compares it, and the bytes read,
+// with what the file is just before it replaces it, since the running
+// server may have written the file meanwhile.
 struct FileSnapshot {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = -1;
     int64_t modified = 0;  // nanoseconds
     int64_t changed = 0;   // nanoseconds
-    uint64_t fingerprint = 0;
 
     // Who the file is and when it was last written; equal identities may
     // still hold different bytes (two writes within one clock tick).
@@ -25,7 +25,7 @@ struct FileSnapshot {
 // The whole file's bytes. "" when the file cannot be opened, when reading
 // stops with an error, or when it holds a NUL byte: such a file must never
 // be rewritten from a part of its content. The snapshot, when asked for, is
-// of the bytes returned.
+// taken before the bytes are read.
 std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
@@ -41,8 +41,13 @@ enum class ReplaceOutcome {
     FileChanged,
 };
 
-// As WriteTextFile, but only while the file still holds the bytes it held
-// when the snapshot was taken.
-ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead);
+// Hands on the bytes a file held when it was read, piece by piece, in order.
+using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
+
+// As WriteTextFile, but only while the file still is the one of the
+// snapshot and holds exactly the bytes it was read with. After the
+// replacement `written` is who the file is now.
+ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written);
 
 }  // namespace bootwell

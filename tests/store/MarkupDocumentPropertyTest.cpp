@@ -321,6 +321,12 @@ private:
         if (document_.Current() >= size || document_.CurrentChild() >= size) {
             return "a cursor points past the records in use";
         }
+        // What a save checks the file on disk against.
+        std::string parsed;
+        document_.ForEachParsedPiece([&parsed](std::string_view piece) { parsed += piece; });
+        if (parsed != original_) {
+            return "the text as parsed is no longer known after the edits";
+        }
         return test::IndexDifferenceFromFreshParse(document_);
     }
 

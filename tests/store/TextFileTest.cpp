@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -219,6 +220,15 @@ TEST(TextFile, WriteFinishesInterruptedAndShortWrites)
     EXPECT_EQ(files.FailureCount(), 3);
 }
 
+// Hands on the text as one piece, or cut where asked.
+BytesAsRead Pieces(const std::string& text, std::size_t cut = 0)
+{
+    return [text, cut](const std::function<void(std::string_view)>& piece) {
+        piece(std::string_view(text).substr(0, cut));
+        piece(std::string_view(text).substr(cut));
+    };
+}
+
 TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)
 {
     test::TempInstall install;
@@ -226,25 +236,33 @@ TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)
     const std::string path = install.PathOf("domain.cfg");
     FileSnapshot asRead;
     ASSERT_EQ(ReadTextFile(path, &asRead), OldText);
+    FileSnapshot written;
 
     // The same file with the same times and size may still hold other
     // bytes (two writes within one clock tick): the bytes decide.
-    FileSnapshot otherBytes = asRead;
-    otherBytes.fingerprint ^= 1;
-    EXPECT_EQ(ReplaceTextFile(path, NewText, otherBytes), ReplaceOutcome::FileChanged);
-    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    std::string otherBytes = OldText;
+    otherBytes[3] = 'X';
+    const std::string longer = OldText + " ";
+    const std::string shorter = OldText.substr(0, OldText.size() - 1);
+    for (const BytesAsRead& other : {Pieces(otherBytes, 7), Pieces(longer), Pieces(shorter, 2)}) {
+        EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, other, written), ReplaceOutcome::FileChanged);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    }
 
     // A file renamed into its place is another file, whatever it holds.
     install.WriteFile("domain.cfg.new", OldText);
     fs::rename(install.PathOf("domain.cfg.new"), path);
-    EXPECT_EQ(ReplaceTextFile(path, NewText, asRead), ReplaceOutcome::FileChanged);
+    EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, Pieces(OldText), written), ReplaceOutcome::FileChanged);
 
     FileSnapshot now;
     ReadTextFile(path, &now);
-    EXPECT_EQ(now.fingerprint, asRead.fingerprint);
-    EXPECT_EQ(ReplaceTextFile(path, NewText, now), ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReplaceTextFile(path, NewText, now, Pieces(OldText, 9), written), ReplaceOutcome::Replaced);
     EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
     EXPECT_EQ(FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+
+    // What was written is what the next save checks against.
+    EXPECT_EQ(ReplaceTextFile(path, OldText, written, Pieces(NewText, 5), written), ReplaceOutcome::Replaced);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
 }
 
 }  // namespace

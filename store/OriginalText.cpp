@@ -1,0 +1,64 @@
+#include "store/OriginalText.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bootwell {
+
+void OriginalText::Reset(std::size_t length)
+{
+    pieces_.clear();
+    if (length > 0) {
+        pieces_.push_back({false, 0, length, {}});
+    }
+}
+
+void OriginalText::Replace(std::string_view current, std::size_t at, std::size_t removed, std::size_t inserted)
+{
+    const std::size_t end = at + removed;
+    std::vector<Piece> next;
+    next.reserve(pieces_.size() + 2);
+    for (Piece& piece : pieces_) {
+        if (piece.kept) {
+            next.push_back(std::move(piece));
+            continue;
+        }
+        const std::size_t pieceEnd = piece.at + piece.length;
+        // Before the edit: it stays where it is.
+        if (pieceEnd <= at) {
+            next.push_back(std::move(piece));
+            continue;
+        }
+        // After the edit: it moves with what follows.
+        if (piece.at >= end) {
+            piece.at = piece.at + inserted - removed;
+            next.push_back(std::move(piece));
+            continue;
+        }
+        // The edit falls inside it: what comes before stays, what the edit
+        // removes is kept as bytes, what comes after moves.
+        if (piece.at < at) {
+            next.push_back({false, piece.at, at - piece.at, {}});
+        }
+        const std::size_t coveredFrom = std::max(piece.at, at);
+        const std::size_t coveredTo = std::min(pieceEnd, end);
+        if (coveredTo > coveredFrom) {
+            next.push_back({true, 0, coveredTo - coveredFrom,
+                            std::string(current.substr(coveredFrom, coveredTo - coveredFrom))});
+        }
+        if (pieceEnd > end) {
+            const std::size_t from = std::max(piece.at, end);
+            next.push_back({false, from + inserted - removed, pieceEnd - from, {}});
+        }
+    }
+    pieces_ = std::move(next);
+}
+
+void OriginalText::ForEachPiece(std::string_view current, const std::function<void(std::string_view)>& piece) const
+{
+    for (const Piece& p : pieces_) {
+        piece(p.kept ? std::string_view(p.bytes) : current.substr(p.at, p.length));
+    }
+}
+
+}  // namespace bootwell
