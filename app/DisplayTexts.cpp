@@ -1,6 +1,7 @@
 #include "app/DisplayTexts.h"
 
 #include "app/StringTable.h"
+#include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
 #include "store/ProfileFile.h"
 
@@ -31,7 +32,7 @@ std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
 {
     std::string path = context.InstallDir;
     path += "language";
-    path += ServerInstall::Separator;
+    path += InstallPaths::Separator;
     path += context.LanguageName;
     path += ".ini";
     return path;

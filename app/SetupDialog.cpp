@@ -21,10 +21,6 @@
 #include <QScrollBar>
 #include <QValidator>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <map>
 #include <utility>
 
@@ -34,11 +30,6 @@ namespace {
 
 constexpr int NameLimit = static_cast<int>(SetupForm::NameLimit);
 constexpr int PasswordLimit = static_cast<int>(SetupForm::PasswordLimit);
-#ifdef _WIN32
-// The About item's command in the system menu; Windows keeps the low four
-// bits of system commands for itself.
-constexpr UINT AboutCommand = 0x10;
-#endif
 
 // Mailbox and domain names are kept in lower case: what is typed or pasted
 // is turned to lower case on the spot, and the cursor stays where it was.
@@ -279,16 +270,7 @@ void SetupDialog::Initialise()
         aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
         connect(aboutAction_, &QAction::triggered, this, &SetupDialog::OpenAbout);
         addAction(aboutAction_);
-#ifdef _WIN32
-        const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-        if (menu != nullptr) {
-            const std::string item(about);
-            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuA(menu, MF_STRING, AboutCommand, item.c_str());
-        }
-#else
         setContextMenuPolicy(Qt::ActionsContextMenu);
-#endif
     }
 
     environment_.InstallDir = context_.InstallDir;
@@ -432,18 +414,5 @@ void SetupDialog::closeEvent(QCloseEvent* event)
     }
     QDialog::closeEvent(event);
 }
-
-#ifdef _WIN32
-bool SetupDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
-{
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == AboutCommand) {
-        OpenAbout();
-        *result = 0;
-        return true;
-    }
-    return QDialog::nativeEvent(eventType, message, result);
-}
-#endif
 
 }  // namespace bootwell

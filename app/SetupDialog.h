@@ -69,9 +69,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-#ifdef _WIN32
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 private:
     void CreateControls();

@@ -4,46 +4,19 @@
 #include "app/OutcomeJson.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
+#include "app/StringTable.h"
+#include "app/Terminal.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
 #include "probe/ServiceProbe.h"
+#include "probe/SocketLayer.h"
 #include "store/AsciiText.h"
-
-#include <termios.h>
-#include <unistd.h>
 
 namespace bootwell {
 
 namespace {
 
 constexpr std::string_view Program = "bootwell";
-
-// Restores the terminal's echo on every way out.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) : fd_(fd)
-    {
-        active_ = tcgetattr(fd_, &saved_) == 0;
-        if (active_) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fd_, TCSAFLUSH, &quiet);
-        }
-    }
-    ~EchoOff()
-    {
-        if (active_) {
-            tcsetattr(fd_, TCSAFLUSH, &saved_);
-        }
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    int fd_;
-    bool active_ = false;
-    termios saved_{};
-};
 
 std::optional<std::string> ReadLine(std::FILE* in)
 {
@@ -67,7 +40,7 @@ std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std:
     std::fflush(prompt);
     std::optional<std::string> answer;
     {
-        const EchoOff quiet(fileno(in));
+        const EchoOff quiet(in);
         answer = ReadLine(in);
     }
     std::fputc('\n', prompt);
@@ -147,13 +120,23 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
 {
-    if (!isatty(fileno(in))) {
+    if (!IsTerminal(in)) {
         const std::string line = ReadLine(in).value_or("");
         return {line, line};
     }
     std::string first = AskWithoutEcho(in, prompt, "Password: ").value_or("");
     std::string second = AskWithoutEcho(in, prompt, "Confirm password: ").value_or("");
     return {std::move(first), std::move(second)};
+}
+
+int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (!parsed.options) {
+        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), parsed.error.c_str(), Program.data());
+        return ExitUsage;
+    }
+    return RunUnattended(*parsed.options, in, out, err);
 }
 
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -165,6 +148,12 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     if (options.version) {
         PrintLine(out, VersionText());
         return ExitSucceeded;
+    }
+    const SocketLayer sockets;
+    if (!sockets.Started()) {
+        // As at the dialog's start: the built-in text, before any language file.
+        PrintLine(err, BuiltInText(TextId::SocketError));
+        return ExitRunFailed;
     }
 
     const InstallContext context = ServerInstall::Locate();
@@ -201,7 +190,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     };
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     // The wait is shown only to someone watching: a script's log gets none of it.
-    StreamView view(options.json ? nullptr : out, isatty(fileno(err)) ? err : nullptr);
+    StreamView view(options.json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
     if (options.json) {
         const std::string json = OutcomeJson(form, outcome);

@@ -45,7 +45,12 @@ struct Passwords {
 };
 Passwords ReadPasswords(std::FILE* in, std::FILE* prompt);
 
-// Runs the whole unattended mode and returns the process's exit code.
+// Runs the whole unattended mode and returns the process's exit code. It
+// starts the socket layer itself; when that fails it says so and gives 1.
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// The program's arguments (without its name) read and run as above; a
+// wrong argument is named on err with exit code 2.
+int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err);
 
 }  // namespace bootwell

@@ -5,13 +5,10 @@
 #include "app/StringTable.h"
 #include "app/Unattended.h"
 #include "install/ServerInstall.h"
+#include "probe/SocketLayer.h"
 
 #include <QApplication>
 #include <QMessageBox>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +70,6 @@ WizardApp::~WizardApp() { Exit(); }
 
 bool WizardApp::CanShowWindows()
 {
-#ifdef _WIN32
-    return true;
-#else
     // A platform chosen explicitly (offscreen, vnc, ...) needs no display.
     for (const char* variable : DisplayVariables) {
         const char* value = std::getenv(variable);
@@ -84,7 +78,6 @@ bool WizardApp::CanShowWindows()
         }
     }
     return false;
-#endif
 }
 
 void WizardApp::SayNoDisplay()
@@ -122,7 +115,8 @@ void WizardApp::Start()
     StartToolkit();
     QApplication::setWindowIcon(Artwork::AppIcon());
 
-    if (!StartSockets()) {
+    sockets_ = std::make_unique<SocketLayer>();
+    if (!sockets_->Started()) {
         // No language file has been read yet: the built-in texts it is.
         QMessageBox box(QMessageBox::Information, FromLocal(BuiltInText(TextId::Caption)),
                         FromLocal(BuiltInText(TextId::SocketError)), QMessageBox::Ok);
@@ -136,25 +130,8 @@ void WizardApp::Start()
 
 void WizardApp::Exit()
 {
-#ifdef _WIN32
-    if (socketsStarted_) {
-        WSACleanup();
-    }
-#endif
-    socketsStarted_ = false;
+    sockets_.reset();
     application_.reset();
-}
-
-bool WizardApp::StartSockets()
-{
-#ifdef _WIN32
-    WSADATA data;
-    socketsStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-#else
-    // POSIX sockets need no start.
-    socketsStarted_ = true;
-#endif
-    return socketsStarted_;
 }
 
 }  // namespace bootwell

@@ -6,6 +6,8 @@ class QApplication;
 
 namespace bootwell {
 
+class SocketLayer;
+
 // The program with its one window: starts the socket layer, shows the
 // main dialog until it is closed, and releases the socket layer again.
 class WizardApp {
@@ -33,12 +35,11 @@ public:
 
 private:
     void StartToolkit();
-    bool StartSockets();
 
     int& argc_;
     char** argv_;
     std::unique_ptr<QApplication> application_;
-    bool socketsStarted_ = false;
+    std::unique_ptr<SocketLayer> sockets_;
 };
 
 }  // namespace bootwell

@@ -11,12 +11,7 @@ int main(int argc, char** argv)
 
     if (argc > 1) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-        const ParsedArguments parsed = ParseArguments(arguments);
-        if (!parsed.options) {
-            std::fprintf(stderr, "bootwell: %s (see bootwell --help)\n", parsed.error.c_str());
-            return ExitUsage;
-        }
-        return RunUnattended(*parsed.options, stdin, stdout, stderr);
+        return RunCommandLine(arguments, stdin, stdout, stderr);
     }
 
     if (!WizardApp::CanShowWindows()) {

@@ -26,35 +26,20 @@ struct LocateSources {
     // The first IPv4 address of a name, in network byte order; nullopt
     // when the name does not resolve.
     std::function<std::optional<uint32_t>(std::string_view)> resolveIpv4;
-    // Where the server's registry values live on this platform.
-    std::string registryFile;
+    // Where the server's registry key is (see ServerRegistryLocation).
+    std::string registry;
 
     static LocateSources System();
 };
 
 class ServerInstall {
 public:
-    static constexpr std::string_view RegistryKey = "SOFTWARE\\Bellwick\\Server";
     static constexpr std::string_view DefaultLanguage = "english";
     static constexpr std::string_view FallbackHostName = "localhost";
-#ifdef _WIN32
-    static constexpr std::string_view DefaultInstallDir = "C:\\Program Files\\Bellwick\\server";
-    static constexpr char Separator = '\\';
-#else
-    static constexpr std::string_view DefaultInstallDir = "/opt/bellwick/server";
-    static constexpr std::string_view DefaultRegistryFile = "/etc/bellwick/registry.ini";
-    static constexpr char Separator = '/';
-#endif
 
     // Never fails: every value has its fallback. As its last step it loads
     // PrimaryDomain from the installation's domain.cfg.
     static InstallContext Locate(const LocateSources& sources = LocateSources::System());
 };
-
-// The string value of the server's registry key; "" when the key or the
-// value cannot be read. Only reads. On Linux the key is a section of an INI
-// file at registryFile.
-std::string ReadServerRegistryValue(std::string_view keyPath, std::string_view valueName,
-                                    std::string_view registryFile);
 
 }  // namespace bootwell

@@ -2,25 +2,26 @@
 
 #include "probe/SocketFailure.h"
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <cstddef>
-
-typedef struct ssl_ctx_st SSL_CTX;
-typedef struct ssl_st SSL;
+#include <memory>
 
 namespace bootwell {
 
-// A blocking IPv4 TCP client with optional TLS. Every failing step throws
-// a constant text naming it ("Create", "Connect", "Receive timeout", ...)
-// and keeps why it failed in LastFailure(); every wait is bounded by the
-// time-out.
+class TlsContext;
+class TlsSession;
+
+// A blocking IPv4 TCP client with optional TLS (OpenSSL on Linux, Schannel
+// on Windows). Every failing step throws a constant text naming it
+// ("Create", "Connect", "Receive timeout", ...) and keeps why it failed in
+// LastFailure(); every wait is bounded by the time-out.
 class ClientSocket {
 public:
     static constexpr int DefaultTimeoutSeconds = 120;
 
-    ClientSocket() = default;
-    // Aborts whatever is still open, so no descriptor or TLS object leaks.
+    ClientSocket();
+    // Aborts whatever is still open, so no socket or TLS object leaks.
     virtual ~ClientSocket();
 
     ClientSocket(const ClientSocket&) = delete;
@@ -42,11 +43,11 @@ public:
 private:
     [[noreturn]] void Fail(const char* step, SocketFailure failure);
 
-    int handle_ = -1;
+    SocketHandle handle_ = NoSocket;
     int timeoutSeconds_ = DefaultTimeoutSeconds;
     bool sslMode_ = false;
-    SSL_CTX* sslContext_ = nullptr;
-    SSL* ssl_ = nullptr;
+    std::unique_ptr<TlsContext> sslContext_;
+    std::unique_ptr<TlsSession> ssl_;
     SocketFailure failure_;
 };
 

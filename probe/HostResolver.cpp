@@ -1,23 +1,18 @@
 #include "probe/HostResolver.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
+#include "SocketApi.h"
 
+#include <array>
 #include <memory>
-#include <string>
 
 namespace bootwell {
 
 namespace {
+
 struct AddressListDeleter {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
+
 }  // namespace
 
 std::optional<uint32_t> ResolveIpv4(std::string_view host)
@@ -36,6 +31,35 @@ std::optional<uint32_t> ResolveIpv4(std::string_view host)
         }
     }
     return std::nullopt;
+}
+
+std::optional<uint32_t> ParseDottedIpv4(std::string_view text)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
+        return std::nullopt;
+    }
+    return address.s_addr;
+}
+
+std::string DottedIpv4(uint32_t address)
+{
+    in_addr value{};
+    value.s_addr = address;
+    std::array<char, INET_ADDRSTRLEN> text{};
+    if (inet_ntop(AF_INET, &value, text.data(), text.size()) == nullptr) {
+        return "0.0.0.0";
+    }
+    return text.data();
+}
+
+std::optional<std::string> LocalHostName()
+{
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), static_cast<int>(name.size() - 1)) != 0) {
+        return std::nullopt;
+    }
+    return std::string(name.data());
 }
 
 }  // namespace bootwell

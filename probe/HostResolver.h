@@ -2,12 +2,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace bootwell {
 
-// The first IPv4 address of a host name, in network byte order; nullopt
-// when the name does not resolve. Asks the system's resolver.
+// IPv4 addresses are kept as 32-bit numbers in network byte order.
+
+// The first IPv4 address of a host name; nullopt when the name does not
+// resolve. Asks the system's resolver.
 std::optional<uint32_t> ResolveIpv4(std::string_view host);
+
+// The address a dotted-decimal text names; nullopt for any other text.
+std::optional<uint32_t> ParseDottedIpv4(std::string_view text);
+
+// The dotted-decimal text of an address.
+std::string DottedIpv4(uint32_t address);
+
+// This machine's name as the socket layer gives it; nullopt when it cannot.
+std::optional<std::string> LocalHostName();
 
 }  // namespace bootwell

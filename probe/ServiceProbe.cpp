@@ -5,8 +5,7 @@
 #include "probe/PortHolder.h"
 #include "store/AsciiText.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
+#include "SocketApi.h"
 
 #include <array>
 #include <string>
@@ -34,9 +33,8 @@ std::optional<sockaddr_in> AddressOf(std::string_view host, int port, const Serv
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    in_addr dotted{};
-    if (inet_pton(AF_INET, std::string(host).c_str(), &dotted) == 1) {
-        address.sin_addr = dotted;
+    if (const auto dotted = ParseDottedIpv4(host)) {
+        address.sin_addr.s_addr = *dotted;
     } else if (const auto resolved = resolver ? resolver(host) : std::nullopt) {
         address.sin_addr.s_addr = *resolved;
     } else {

@@ -7,15 +7,17 @@
 
 namespace bootwell {
 
+// Whole-file reading and writing, in TextFilePosix.cpp and TextFileWin32.cpp.
+
 // Who a file was when it was read. A save compares it, and the bytes read,
 // with what the file is just before it replaces it, since the running
 // server may have written the file meanwhile.
 struct FileSnapshot {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    uint64_t device = 0;   // on Windows the volume's serial number
+    uint64_t inode = 0;    // on Windows the file's index on the volume
     int64_t size = -1;
     int64_t modified = 0;  // nanoseconds
-    int64_t changed = 0;   // nanoseconds
+    int64_t changed = 0;   // nanoseconds; 0 on Windows
 
     // Who the file is and when it was last written; equal identities may
     // still hold different bytes (two writes within one clock tick).
@@ -29,9 +31,11 @@ struct FileSnapshot {
 std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
-// renamed over it. The target keeps its permissions (and owner, where
-// allowed); a symbolic link stays a link. False on any failure, and the
-// target is then untouched.
+// renamed over it. On Linux the target keeps its permissions (and owner,
+// where allowed) and a symbolic link stays a link; on Windows ReplaceFileA
+// keeps its attributes and security, a read-only file is never replaced,
+// and a file that another process holds open is tried again for about a
+// second. False on any failure, and the target is then untouched.
 bool WriteTextFile(std::string_view path, std::string_view text);
 
 enum class ReplaceOutcome {

@@ -1,6 +1,7 @@
 #include "app/DisplayTexts.h"
 
 #include "app/StringTable.h"
+#include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
 #include "tests/support/TempInstall.h"
 
@@ -65,10 +66,11 @@ TEST_F(DisplayTextsTest, DialogTextsKeepTheirCurrentValueUnlessTheFileHasOne)
 
 TEST(DisplayTextsPath, LanguageFileLiesInTheInstallationsLanguageFolder)
 {
+    const std::string separator(1, InstallPaths::Separator);
     InstallContext context;
-    context.InstallDir = "/opt/bellwick/server/";
+    context.InstallDir = "server" + separator;
     context.LanguageName = "english";
-    EXPECT_EQ(DisplayTexts::LanguageFilePath(context), "/opt/bellwick/server/language/english.ini");
+    EXPECT_EQ(DisplayTexts::LanguageFilePath(context), "server" + separator + "language" + separator + "english.ini");
 }
 
 }  // namespace

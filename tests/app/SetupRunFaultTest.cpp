@@ -140,8 +140,8 @@ TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)
     LayOut(install);
     // Only the first save fails, as on a disk that had briefly run full.
     test::FailingFileSystem files;
-    files.FailUnder(test::FailingFileSystem::Call::Write, test::TemporaryPrefixOf(install.PathOf("domain.cfg")), ENOSPC,
-                    1);
+    files.FailUnder(test::FailingFileSystem::Call::Write, test::TemporaryPrefixOf(install.PathOf("domain.cfg")),
+                    test::FailingFileSystem::Error::DiskFull, 1);
 
     const SetupOutcome outcome = Run(install);
 

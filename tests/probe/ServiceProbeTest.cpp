@@ -1,15 +1,9 @@
 #include "probe/ServiceProbe.h"
 
-#include "tests/probe/OpenDescriptors.h"
-#include "tests/probe/ThisProcess.h"
+#include "tests/probe/SocketSteps.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TestCertificate.h"
-
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -21,24 +15,12 @@ namespace bootwell {
 namespace {
 
 using namespace std::string_literals;
+using test::Loopback;
 using test::LoopbackHandlers;
 using test::LoopbackServer;
 using test::ServerOptions;
-using test::TestCertificate;
-
-constexpr int ShortTimeout = 1;
-constexpr const char* Loopback = "127.0.0.1";
-
-// Any look-up of a name would leave the machine; the tests answer them here.
-ServiceProbe::Resolver NoResolver()
-{
-    return [](std::string_view host) -> std::optional<uint32_t> {
-        ADD_FAILURE() << "looked up " << host;
-        return std::nullopt;
-    };
-}
-
-ServiceProbe ShortProbe() { return ServiceProbe(ShortTimeout, NoResolver()); }
+using test::ShortProbe;
+using test::ShortTimeout;
 
 TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBanner)
 {
@@ -73,11 +55,10 @@ TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBa
     }
 }
 
-// Why a service did not answer, against listeners made here; the ones
-// with a listener name this test program as the port's holder.
+// Why a service did not answer, against listeners made here. (A reset,
+// which Wine takes for an orderly close, is Linux's to show.)
 TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 {
-    const TestCertificate certificate;
     const auto foreign = LoopbackHandlers::Greeting({"220 mx.example.com ESMTP Postfix (Debian/GNU)\r\n250 more\r\n"});
     const auto plainGreeting = LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"});
     const struct {
@@ -93,7 +74,6 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
          "220 mx.example.com ESMTP Postfix (Debian/GNU)"},
         {"closes without a greeting", "pop3", false, LoopbackHandlers::CloseAtOnce(), ProbeFailure::ForeignGreeting,
          ""},
-        {"resets at once", "smtp", false, LoopbackHandlers::ResetAtOnce(), ProbeFailure::SocketError, "*"},
         {"plain listener on the admin port", "admin", true, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
         {"silent admin port", "admin", true, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
     };
@@ -110,7 +90,6 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
         } else {
             EXPECT_EQ(result.detail, c.detail) << c.what;
         }
-        EXPECT_EQ(result.heldBy, test::ThisProcessAsHolder()) << c.what;
     }
 }
 
@@ -135,8 +114,7 @@ TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
 
 TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
 {
-    const TestCertificate certificate;
-    LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
+    LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
     EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true).answered);
     ASSERT_TRUE(tls.WaitForRecords(1));
     EXPECT_TRUE(tls.Records()[0].tls);
@@ -151,8 +129,7 @@ TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
 
 TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
 {
-    const TestCertificate certificate;
-    ServerOptions options = ServerOptions::UsingTls(certificate);
+    ServerOptions options = ServerOptions::UsingTls();
     options.legacyTlsOnly = true;
     LoopbackServer legacy(LoopbackHandlers::Silent(), options);
     ASSERT_TRUE(legacy.Listening()) << legacy.Error();
@@ -204,40 +181,6 @@ TEST(ServiceProbe, HostNamesGoThroughTheResolver)
     EXPECT_EQ(asked, (std::vector<std::string>{"mail.example.test", "nowhere.example.test"}));
     ASSERT_TRUE(server.WaitForRecords(2));
     EXPECT_EQ(server.Records().size(), 2u);
-}
-
-// Every way a probe can end, many times over: the socket and its TLS
-// objects are released on each path.
-TEST(ServiceProbe, LeavesNoDescriptorOpen)
-{
-    const TestCertificate certificate;
-    const uint16_t unused = test::UnusedLoopbackPort();
-    {
-        // The TLS library may keep files of its own open once it is in use.
-        LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
-        ShortProbe().Probe("admin", Loopback, warmUp.Port(), true);
-    }
-    const auto before = test::OpenDescriptors();
-    {
-        LoopbackServer ours(LoopbackHandlers::Greeting({"220 Bellwick Server\r\n"}));
-        LoopbackServer other(LoopbackHandlers::Greeting({"220 ready\r\n"}));
-        LoopbackServer silent(LoopbackHandlers::Silent());
-        LoopbackServer closing(LoopbackHandlers::CloseAtOnce());
-        LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls(certificate));
-        const ServiceProbe immediate(0, [](std::string_view) { return std::nullopt; });
-        for (int round = 0; round < 20; ++round) {
-            ShortProbe().Probe("smtp", Loopback, ours.Port(), false);
-            ShortProbe().Probe("pop3", Loopback, other.Port(), false);
-            immediate.Probe("smtp", Loopback, silent.Port(), false);
-            ShortProbe().Probe("smtp", Loopback, closing.Port(), false);
-            ShortProbe().Probe("smtp", Loopback, unused, false);
-            ShortProbe().Probe("admin", Loopback, tls.Port(), true);
-            ShortProbe().Probe("admin", Loopback, ours.Port(), true);
-            ShortProbe().Probe("http", Loopback, silent.Port(), false);
-            immediate.Probe("http", "unknown.example.test", silent.Port(), false);
-        }
-    }
-    EXPECT_EQ(test::OpenDescriptors(), before);
 }
 
 }  // namespace

@@ -399,10 +399,10 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     const struct {
         const char* what;
         FailingFileSystem::Call call;
-        int error;
+        FailingFileSystem::Error error;
     } cases[] = {
-        {"read-only file", FailingFileSystem::Call::OpenForWriting, EACCES},
-        {"full disk", FailingFileSystem::Call::Write, ENOSPC},
+        {"read-only file", FailingFileSystem::Call::OpenForWriting, FailingFileSystem::Error::AccessDenied},
+        {"full disk", FailingFileSystem::Call::Write, FailingFileSystem::Error::DiskFull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,9 +1,8 @@
 #include "store/MarkupDocument.h"
 #include "tests/support/MarkupIndex.h"
+#include "tests/support/ReservedPages.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
 
 #include <string>
 #include <vector>
@@ -354,12 +353,10 @@ TEST(MarkupDocument, RefusesNestingDeeperThanItsLimit)
 
 TEST(MarkupDocument, RefusesTextsOfTwoGibibytesWithoutReadingThem)
 {
-    const std::size_t size = std::size_t{1} << 31;
-    void* pages = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(pages, MAP_FAILED);
+    const test::ReservedPages pages(std::size_t{1} << 31);
+    ASSERT_TRUE(pages.Reserved());
     MarkupDocument document("<r/>");
-    EXPECT_FALSE(document.Parse(std::string_view(static_cast<const char*>(pages), size)));
-    munmap(pages, size);
+    EXPECT_FALSE(document.Parse(pages.Text()));
     ExpectEmpty(document);
 }
 

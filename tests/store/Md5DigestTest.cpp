@@ -1,9 +1,7 @@
 #include "store/Md5Digest.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
-#include <random>
 #include <string>
 
 namespace bootwell {
@@ -18,14 +16,6 @@ std::string Hex(const unsigned char* bytes, std::size_t count)
         hex += Digits[bytes[i] & 0x0f];
     }
     return hex;
-}
-
-std::string OpenSslMd5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EXPECT_EQ(EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr), 1);
-    return Hex(digest, length);
 }
 
 TEST(Md5Digest, GivesTheRfc1321TestSuiteDigests)
@@ -45,30 +35,6 @@ TEST(Md5Digest, GivesTheRfc1321TestSuiteDigests)
     };
     for (const auto& entry : suite) {
         EXPECT_EQ(Md5Hex(entry.text), entry.digest) << '"' << entry.text << '"';
-    }
-}
-
-TEST(Md5Digest, AgreesWithOpenSslOnEveryLengthAndAnySplit)
-{
-    std::mt19937 random(1321);
-    std::uniform_int_distribution<int> byte(1, 255);
-    for (std::size_t length = 0; length <= 300; ++length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i) {
-            text.push_back(static_cast<char>(byte(random)));
-        }
-        const std::string expected = OpenSslMd5Hex(text);
-        EXPECT_EQ(Md5Hex(text), expected) << "length " << length;
-
-        // Fed in random pieces, blocks that straddle updates come out the same.
-        Md5Digest context;
-        for (std::size_t at = 0; at < length;) {
-            const std::size_t piece = std::uniform_int_distribution<std::size_t>(0, length - at)(random);
-            context.Update(reinterpret_cast<const uint8_t*>(text.data()) + at, piece);
-            at += piece;
-        }
-        const Md5Digest::Digest digest = context.Finalise();
-        EXPECT_EQ(Hex(digest.data(), digest.size()), expected) << "length " << length;
     }
 }
 

@@ -1,92 +1,109 @@
 #pragma once
 
-#include "store/FileSystem.h"
-
-#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bootwell::test {
 
-// Stands in as the active file system while it lives and makes chosen calls
-// fail with a chosen errno for chosen paths; every other call goes to the
-// real file system. Calls on a descriptor are matched by the path it was
-// opened with; a rename matches by either of its paths.
+// Stands in as the store's active file system while it lives and makes
+// chosen calls fail with a chosen error for chosen paths; every other call
+// goes to the real file system. Calls on an open file are matched by the
+// path it was opened with; a rename matches by either of its paths.
 //
 // A read-only file, as root:    FailAt(Call::OpenForWriting, path)
 // An unwritable folder:         FailUnder(Call::Create, folder)
-// A disk that fills up:         FailUnder(Call::Write, folder, ENOSPC)
-class FailingFileSystem : public FileSystem {
+// A disk that fills up:         FailUnder(Call::Write, folder, Error::DiskFull)
+// A file the server holds open: FailAt(Call::Rename, path, Error::SharingViolation)
+class FailingFileSystem {
 public:
+    // The steps of reading and saving a file, as both platforms take them.
     enum class Call {
-        OpenForReading,  // an open without O_WRONLY, O_RDWR or O_CREAT
-        OpenForWriting,  // any other open
-        Create,          // an open with O_CREAT only, such as a new temporary file
+        OpenForReading,
+        OpenForWriting,  // an existing file, opened to prove it may be written
+        Create,          // a new file, such as a save's temporary file
         Read,
         Write,
-        Fsync,
-        Close,  // the descriptor is closed all the same, as close(2) does
-        Rename,
+        Flush,   // fsync, FlushFileBuffers
+        Close,   // the file is closed all the same, as close(2) does
+        Rename,  // rename, ReplaceFileA, MoveFileExA
         Unlink,
+        // Linux only: the steps that keep the owner, the permissions and links.
         Fstat,
         Lstat,
         ReadLink,
         Fchmod,
         Fchown,
+        // Windows only: the look at the attributes before a save.
+        Attributes,
     };
+    // Why a call fails, given to it in the platform's own terms (an errno
+    // value, a Windows error code); each platform's table follows this order.
+    enum class Error { AccessDenied, DiskFull, IoError, NameTaken, CrossDevice, Interrupted, NotPermitted, SharingViolation };
     static constexpr int Always = -1;
 
     FailingFileSystem();
-    ~FailingFileSystem() override;
+    ~FailingFileSystem();
 
     FailingFileSystem(const FailingFileSystem&) = delete;
     FailingFileSystem& operator=(const FailingFileSystem&) = delete;
 
     // Fails the call for every path that begins with the prefix, the next
     // `times` times or always.
-    void FailUnder(Call call, std::string_view prefix, int error = EACCES, int times = Always);
+    void FailUnder(Call call, std::string_view prefix, Error error = Error::AccessDenied, int times = Always);
     // Fails the call for exactly this path.
-    void FailAt(Call call, std::string_view path, int error = EACCES, int times = Always);
+    void FailAt(Call call, std::string_view path, Error error = Error::AccessDenied, int times = Always);
     // Lets each write under the prefix take at most this many bytes.
     void ShortenWritesUnder(std::string_view prefix, std::size_t maxBytes);
+    // A disk with room for only so many more bytes in files under the
+    // prefix: a write that does not fit takes what still fits, as on a
+    // filling disk, and the next one fails with Error::DiskFull.
+    void FillDiskUnder(std::string_view prefix, std::size_t roomLeft);
 
     // How many calls were made to fail so far.
     int FailureCount() const { return failures_; }
+    // How often a save paused before trying a held file again; no time
+    // passes while this file system is active.
+    int Pauses() const { return pauses_; }
 
-    int Open(const char* path, int flags, mode_t mode) override;
-    ssize_t Read(int fd, void* buffer, std::size_t count) override;
-    ssize_t Write(int fd, const void* buffer, std::size_t count) override;
-    int Fsync(int fd) override;
-    int Close(int fd) override;
-    int Rename(const char* from, const char* to) override;
-    int Unlink(const char* path) override;
-    int Fstat(int fd, struct stat& status) override;
-    int Lstat(const char* path, struct stat& status) override;
-    ssize_t ReadLink(const char* path, char* buffer, std::size_t size) override;
-    int Fchmod(int fd, mode_t mode) override;
-    int Fchown(int fd, uid_t owner, gid_t group) override;
+    // For the platform's side: true, with the reason set as the platform
+    // sets it, when a rule makes this call on this path fail.
+    bool Fails(Call call, std::string_view path);
+    // Open files are known by their descriptor or handle, and the calls on
+    // them matched by the path they were opened with.
+    void Opened(std::intptr_t file, std::string_view path) { openPaths_[file] = path; }
+    void Closed(std::intptr_t file) { openPaths_.erase(file); }
+    bool FailsOn(Call call, std::intptr_t file);
+    // How many of `count` bytes a write on the file may take; 0 with the
+    // full disk's reason set when none.
+    std::size_t WritableBytes(std::intptr_t file, std::size_t count);
+    void CountPause() { ++pauses_; }
 
 private:
     struct Rule {
         Call call;
         std::string path;
         bool prefix;
-        int error;
+        Error error;
         int remaining;
     };
+    class Seam;  // FailingFileSystemPosix.cpp, FailingFileSystemWin32.cpp
 
-    // True, with errno set, when a rule makes this call fail.
-    bool Fails(Call call, std::string_view path);
-    bool FailsOnDescriptor(Call call, int fd);
+    static void SetError(Error error);
 
     std::vector<Rule> rules_;
-    std::map<int, std::string> openPaths_;
+    std::map<std::intptr_t, std::string> openPaths_;
     std::string shortWritePrefix_;
     std::size_t shortWriteBytes_ = 0;
+    std::string fullDiskPrefix_;
+    std::size_t roomLeft_ = 0;
     int failures_ = 0;
-    ScopedFileSystem active_;
+    int pauses_ = 0;
+    std::unique_ptr<Seam> seam_;
 };
 
 }  // namespace bootwell::test

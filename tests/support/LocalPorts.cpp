@@ -1,12 +1,5 @@
 #include "tests/support/LocalPorts.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace bootwell::test {
 
 namespace {
@@ -16,17 +9,16 @@ constexpr int MostClients = 16;
 constexpr int AnswerWaitMilliseconds = 200;
 
 // Whether a connection attempt from the new socket is answered in time.
-bool Answered(int client, uint16_t port)
+bool Answered(SocketHandle client, uint16_t port)
 {
     const sockaddr_in address = LoopbackAddress(port);
     if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return true;
     }
-    if (errno != EINPROGRESS) {
+    if (!ConnectInProgress(LastSocketError())) {
         return true;  // refused or failed: an answer all the same
     }
-    pollfd entry{client, POLLOUT, 0};
-    return ::poll(&entry, 1, AnswerWaitMilliseconds) != 0;
+    return WaitForSocket(client, true, AnswerWaitMilliseconds) != 0;
 }
 
 }  // namespace
@@ -42,21 +34,32 @@ sockaddr_in LoopbackAddress(uint16_t port)
 
 uint16_t UnusedLoopbackPort()
 {
-    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
+    const SocketHandle handle = OpenSocket(SOCK_STREAM);
     sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(handle);
+    CloseSocket(handle);
     return ntohs(address.sin_port);
+}
+
+bool NothingListensOn(uint16_t port)
+{
+    const SocketHandle handle = OpenSocket(SOCK_STREAM);
+    const int reuse = 1;
+    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+    const sockaddr_in address = LoopbackAddress(port);
+    const bool free = ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    CloseSocket(handle);
+    return free;
 }
 
 UnansweredPort::UnansweredPort()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listener_ = OpenSocket(SOCK_STREAM);
     sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener_ == NoSocket || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 0) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
@@ -65,8 +68,8 @@ UnansweredPort::UnansweredPort()
     // The system drops the handshake of a connection its full queue cannot
     // take; the first attempt left unanswered shows the queue is full.
     for (int i = 0; i < MostClients && !ready_; ++i) {
-        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        if (client < 0) {
+        const SocketHandle client = OpenSocket(SOCK_STREAM);
+        if (client == NoSocket) {
             return;
         }
         clients_.push_back(client);
@@ -76,11 +79,11 @@ UnansweredPort::UnansweredPort()
 
 UnansweredPort::~UnansweredPort()
 {
-    for (const int client : clients_) {
-        ::close(client);
+    for (const SocketHandle client : clients_) {
+        CloseSocket(client);
     }
-    if (listener_ >= 0) {
-        ::close(listener_);
+    if (listener_ != NoSocket) {
+        CloseSocket(listener_);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,9 @@ sockaddr_in LoopbackAddress(uint16_t port);
 // A loopback port that nothing listens on: bound once to learn a free
 // number, then released.
 uint16_t UnusedLoopbackPort();
+
+// Whether nothing listens on the loopback port (binding it succeeds).
+bool NothingListensOn(uint16_t port);
 
 // A loopback port whose listener never accepts and whose queue is full,
 // so that a new connection attempt gets no answer at all, as behind a
@@ -30,8 +33,8 @@ public:
     uint16_t Port() const { return port_; }
 
 private:
-    int listener_ = -1;
-    std::vector<int> clients_;
+    SocketHandle listener_ = NoSocket;
+    std::vector<SocketHandle> clients_;
     uint16_t port_ = 0;
     bool ready_ = false;
 };

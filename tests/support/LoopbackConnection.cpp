@@ -1,14 +1,9 @@
 #include "tests/support/LoopbackConnection.h"
 
-#include <arpa/inet.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/LoopbackPlatform.h"
+#include "tests/support/TlsStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -18,13 +13,18 @@ namespace {
 
 constexpr std::size_t ReadSize = 4096;
 
-bool IsRetry(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+bool IsRetry(int error) { return IsInterrupted(error) || WouldBlock(error); }
 
-int TlsLength(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, INT_MAX)); }
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
 
 }  // namespace
 
-LoopbackConnection::LoopbackConnection(int handle, int stopHandle, const sockaddr_in& peer)
+LoopbackConnection::LoopbackConnection(SocketHandle handle, SocketHandle stopHandle, const sockaddr_in& peer)
     : handle_(handle), stopHandle_(stopHandle)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -34,34 +34,23 @@ LoopbackConnection::LoopbackConnection(int handle, int stopHandle, const sockadd
 
 LoopbackConnection::~LoopbackConnection()
 {
-    if (ssl_ != nullptr) {
-        if (handle_ >= 0 && SSL_is_init_finished(ssl_)) {
-            SSL_shutdown(ssl_);
-        }
-        SSL_free(ssl_);
-        ERR_clear_error();
+    if (tls_ && handle_ != NoSocket) {
+        tls_->Close();
     }
-    if (handle_ >= 0) {
-        ::close(handle_);
+    tls_.reset();
+    if (handle_ != NoSocket) {
+        CloseSocket(handle_);
     }
 }
 
-bool LoopbackConnection::AcceptTls(SSL_CTX* context, Milliseconds wait)
+bool LoopbackConnection::StartTls(std::unique_ptr<TlsStream> stream, Milliseconds wait)
 {
-    ssl_ = SSL_new(context);
-    if (ssl_ == nullptr || SSL_set_fd(ssl_, handle_) != 1) {
-        SSL_free(ssl_);
-        ssl_ = nullptr;
-        ERR_clear_error();
-        return false;
-    }
-    SSL* ssl = ssl_;
+    tls_ = std::move(stream);
     int ignored = 0;
-    if (RunTls([ssl] { return SSL_accept(ssl); }, DeadlineAfter(wait), ignored)) {
+    if (tls_ && RunTls([this] { return tls_->Accept(); }, DeadlineAfter(wait), ignored)) {
         return true;
     }
-    SSL_free(ssl_);
-    ssl_ = nullptr;
+    tls_.reset();
     return false;
 }
 
@@ -69,25 +58,24 @@ bool LoopbackConnection::Send(std::string_view data)
 {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        if (handle_ < 0 || WaitFor(POLLOUT, std::nullopt) != Wait::Ready) {
+        if (handle_ == NoSocket || WaitFor(POLLOUT, std::nullopt) != Wait::Ready) {
             return false;
         }
         const char* rest = data.data() + sent;
         const std::size_t left = data.size() - sent;
-        if (ssl_ != nullptr) {
-            SSL* ssl = ssl_;
+        if (tls_) {
             int written = 0;
-            if (!RunTls([ssl, rest, left] { return SSL_write(ssl, rest, TlsLength(left)); }, std::nullopt, written)) {
+            if (!RunTls([this, rest, left] { return tls_->Write(rest, left); }, std::nullopt, written)) {
                 return false;
             }
             sent += static_cast<std::size_t>(written);
             continue;
         }
-        const ssize_t written = ::send(handle_, rest, left, MSG_NOSIGNAL);
-        if (written < 0 && !IsRetry(errno)) {
+        const long written = SendSome(handle_, rest, left);
+        if (written < 0 && !IsRetry(LastSocketError())) {
             return false;
         }
-        sent += static_cast<std::size_t>(std::max<ssize_t>(written, 0));
+        sent += static_cast<std::size_t>(std::max<long>(written, 0));
     }
     return true;
 }
@@ -126,8 +114,8 @@ void LoopbackConnection::ReadUntilClosed()
 
 void LoopbackConnection::WaitForHangUp()
 {
-    if (handle_ >= 0) {
-        WaitFor(POLLRDHUP, std::nullopt);
+    if (handle_ != NoSocket) {
+        WaitFor(HangUpEvents(), std::nullopt);
     }
 }
 
@@ -136,8 +124,7 @@ bool LoopbackConnection::Pause(Milliseconds pause)
     const auto deadline = Clock::now() + pause;
     for (;;) {
         pollfd stop{stopHandle_, POLLIN, 0};
-        const auto left = std::chrono::ceil<Milliseconds>(deadline - Clock::now()).count();
-        const int result = ::poll(&stop, 1, static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX)));
+        const int result = PollSockets(&stop, 1, MillisecondsUntil(deadline));
         if (result > 0) {
             return false;
         }
@@ -149,32 +136,28 @@ bool LoopbackConnection::Pause(Milliseconds pause)
 
 void LoopbackConnection::Reset()
 {
-    if (handle_ < 0) {
+    if (handle_ == NoSocket) {
         return;
     }
     const linger abortive{1, 0};
-    ::setsockopt(handle_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(handle_);
-    handle_ = -1;
+    ::setsockopt(handle_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    CloseSocket(handle_);
+    handle_ = NoSocket;
 }
 
 bool LoopbackConnection::Stopping() const
 {
     pollfd stop{stopHandle_, POLLIN, 0};
-    return ::poll(&stop, 1, 0) > 0;
+    return PollSockets(&stop, 1, 0) > 0;
 }
 
 LoopbackConnection::Wait LoopbackConnection::WaitFor(short events, std::optional<Clock::time_point> deadline) const
 {
     for (;;) {
         pollfd entries[] = {{handle_, events, 0}, {stopHandle_, POLLIN, 0}};
-        int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::ceil<Milliseconds>(*deadline - Clock::now()).count();
-            timeout = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-        }
-        const int result = ::poll(entries, 2, timeout);
-        if (result < 0 && errno != EINTR) {
+        const int timeout = deadline ? MillisecondsUntil(*deadline) : -1;
+        const int result = PollSockets(entries, 2, timeout);
+        if (result < 0 && !IsInterrupted(LastSocketError())) {
             return Wait::Stopped;
         }
         if (result > 0 && entries[1].revents != 0) {
@@ -199,19 +182,17 @@ std::optional<LoopbackConnection::Clock::time_point> LoopbackConnection::Deadlin
 
 std::optional<std::string> LoopbackConnection::ReadSome(std::optional<Clock::time_point> deadline)
 {
-    if (peerClosed_ || handle_ < 0) {
+    if (peerClosed_ || handle_ == NoSocket) {
         return std::nullopt;
     }
     char buffer[ReadSize];
     std::size_t count = 0;
-    if (ssl_ != nullptr) {
-        if (SSL_has_pending(ssl_) != 1 && WaitFor(POLLIN, deadline) != Wait::Ready) {
+    if (tls_) {
+        if (!tls_->HasPending() && WaitFor(POLLIN, deadline) != Wait::Ready) {
             return std::nullopt;
         }
-        SSL* ssl = ssl_;
         int read = 0;
-        if (!RunTls([ssl, &buffer] { return SSL_read(ssl, buffer, static_cast<int>(sizeof buffer)); }, deadline,
-                    read)) {
+        if (!RunTls([this, &buffer] { return tls_->Read(buffer, sizeof buffer); }, deadline, read)) {
             return std::nullopt;
         }
         count = static_cast<std::size_t>(read);
@@ -220,12 +201,12 @@ std::optional<std::string> LoopbackConnection::ReadSome(std::optional<Clock::tim
             if (WaitFor(POLLIN, deadline) != Wait::Ready) {
                 return std::nullopt;
             }
-            const ssize_t read = ::recv(handle_, buffer, sizeof buffer, 0);
+            const long read = ReceiveSome(handle_, buffer, sizeof buffer);
             if (read > 0) {
                 count = static_cast<std::size_t>(read);
                 break;
             }
-            if (read == 0 || !IsRetry(errno)) {
+            if (read == 0 || !IsRetry(LastSocketError())) {
                 peerClosed_ = true;
                 return std::nullopt;
             }
@@ -242,23 +223,16 @@ template <typename Call>
 bool LoopbackConnection::RunTls(Call call, std::optional<Clock::time_point> deadline, int& result)
 {
     for (;;) {
-        ERR_clear_error();
-        result = call();
-        if (result > 0) {
+        const TlsStream::Result step = call();
+        result = step.value;
+        if (step.value > 0) {
             return true;
         }
-        const int error = SSL_get_error(ssl_, result);
-        ERR_clear_error();
-        short events = 0;
-        if (error == SSL_ERROR_WANT_READ) {
-            events = POLLIN;
-        } else if (error == SSL_ERROR_WANT_WRITE) {
-            events = POLLOUT;
-        } else {
+        if (step.want == TlsStream::Want::Failed || step.want == TlsStream::Want::Nothing) {
             peerClosed_ = true;
             return false;
         }
-        if (WaitFor(events, deadline) != Wait::Ready) {
+        if (WaitFor(step.want == TlsStream::Want::Read ? POLLIN : POLLOUT, deadline) != Wait::Ready) {
             return false;
         }
     }

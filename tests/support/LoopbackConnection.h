@@ -1,16 +1,16 @@
 #pragma once
 
-#include <netinet/in.h>
+#include "SocketApi.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-typedef struct ssl_st SSL;
-typedef struct ssl_ctx_st SSL_CTX;
-
 namespace bootwell::test {
+
+class TlsStream;
 
 // One connection accepted by a LoopbackServer, as its handler sees it. Every
 // wait also ends when the server stops, so a handler never holds up a test.
@@ -22,16 +22,17 @@ public:
     static constexpr Milliseconds NoLimit{-1};
     static constexpr Milliseconds DefaultWait{5000};
 
-    // Takes over the descriptor; stopHandle becomes readable when the server stops.
-    LoopbackConnection(int handle, int stopHandle, const sockaddr_in& peer);
+    // Takes over the socket; stopHandle becomes readable when the server stops.
+    LoopbackConnection(SocketHandle handle, SocketHandle stopHandle, const sockaddr_in& peer);
     // An orderly close (with a TLS close notice when TLS is on), unless Reset() came first.
     ~LoopbackConnection();
 
     LoopbackConnection(const LoopbackConnection&) = delete;
     LoopbackConnection& operator=(const LoopbackConnection&) = delete;
 
-    // The server runs this before the handler when it speaks TLS.
-    bool AcceptTls(SSL_CTX* context, Milliseconds wait = DefaultWait);
+    // The server runs this before the handler when it speaks TLS itself:
+    // the handshake over the given stream. False when it did not complete.
+    bool StartTls(std::unique_ptr<TlsStream> stream, Milliseconds wait = DefaultWait);
 
     // Sends all of it; false when the peer has gone or the server stops.
     bool Send(std::string_view data);
@@ -49,7 +50,8 @@ public:
     // Drops the connection with a TCP reset instead of an orderly close.
     void Reset();
 
-    bool Tls() const { return ssl_ != nullptr; }
+    SocketHandle Handle() const { return handle_; }
+    bool Tls() const { return tls_ != nullptr; }
     bool PeerClosed() const { return peerClosed_; }
     bool Stopping() const;
     const std::string& Received() const { return received_; }
@@ -66,9 +68,9 @@ private:
     template <typename Call>
     bool RunTls(Call call, std::optional<Clock::time_point> deadline, int& result);
 
-    int handle_;
-    int stopHandle_;
-    SSL* ssl_ = nullptr;
+    SocketHandle handle_;
+    SocketHandle stopHandle_;
+    std::unique_ptr<TlsStream> tls_;
     bool peerClosed_ = false;
     std::string received_;
     std::string unread_;

@@ -1,85 +1,47 @@
 #include "tests/support/LoopbackServer.h"
 
-#include "tests/support/TestCertificate.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "tests/support/LocalPorts.h"
+#include "tests/support/LoopbackPlatform.h"
+#include "tests/support/ServerTls.h"
 
 namespace bootwell::test {
 
-namespace {
-
-// A client that hangs up while the server writes must not end the test
-// program; the signal is blocked for the server's threads only.
-void BlockSigpipeInThisThread()
-{
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-}
-
-std::string SystemError(std::string_view step)
-{
-    const int error = errno;
-    return std::string(step) + ": " + std::strerror(error);
-}
-
-}  // namespace
-
 LoopbackServer::LoopbackServer(Handler handler, ServerOptions options)
-    : handler_(std::move(handler)), options_(std::move(options))
+    : handler_(std::move(handler)), options_(std::move(options)), stop_(std::make_unique<StopSignal>())
 {
-    int stop[2];
-    if (::pipe2(stop, O_CLOEXEC) != 0) {
-        error_ = SystemError("pipe");
+    if (!stop_->Valid()) {
+        error_ = stop_->Error();
         return;
     }
-    stopRead_ = stop[0];
-    stopWrite_ = stop[1];
-    if (options_.tls != nullptr && !MakeTlsContext(*options_.tls)) {
+    if (!Listen(options_.port)) {
         return;
     }
-    if (Listen(options_.port)) {
-        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    if (options_.tls) {
+        tls_ = ServerTls::Start(options_, port_, error_);
+        if (!tls_) {
+            CloseSocket(listenHandle_);
+            listenHandle_ = NoSocket;
+            return;
+        }
+        port_ = tls_->Port();
     }
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
-LoopbackServer::~LoopbackServer()
-{
-    Stop();
-    if (stopRead_ >= 0) {
-        ::close(stopRead_);
-    }
-    if (stopWrite_ >= 0) {
-        ::close(stopWrite_);
-    }
-    SSL_CTX_free(tlsContext_);
-}
+LoopbackServer::~LoopbackServer() { Stop(); }
 
 void LoopbackServer::Stop()
 {
-    if (stopWrite_ >= 0) {
-        const char wake = 1;
-        // The pipe is never drained, so one byte wakes every wait for good.
-        [[maybe_unused]] const auto written = ::write(stopWrite_, &wake, 1);
+    if (stop_->Valid()) {
+        stop_->Raise();
     }
     if (acceptThread_.joinable()) {
         acceptThread_.join();
     }
-    if (listenHandle_ >= 0) {
-        ::close(listenHandle_);
-        listenHandle_ = -1;
+    tls_.reset();
+    if (listenHandle_ != NoSocket) {
+        CloseSocket(listenHandle_);
+        listenHandle_ = NoSocket;
     }
 }
 
@@ -97,23 +59,20 @@ bool LoopbackServer::WaitForRecords(std::size_t count, std::chrono::milliseconds
 
 bool LoopbackServer::Listen(uint16_t port)
 {
-    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (handle < 0) {
-        error_ = SystemError("socket");
+    const SocketHandle handle = OpenSocket(SOCK_STREAM);
+    if (handle == NoSocket) {
+        error_ = SocketFailure("socket");
         return false;
     }
     const int on = 1;
-    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    sockaddr_in address = LoopbackAddress(port);
     socklen_t length = sizeof address;
     if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(handle, SOMAXCONN) != 0 ||
         ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        error_ = SystemError("bind 127.0.0.1 port " + std::to_string(port));
-        ::close(handle);
+        error_ = SocketFailure("bind 127.0.0.1 port " + std::to_string(port));
+        CloseSocket(handle);
         return false;
     }
     listenHandle_ = handle;
@@ -121,35 +80,13 @@ bool LoopbackServer::Listen(uint16_t port)
     return true;
 }
 
-bool LoopbackServer::MakeTlsContext(const TestCertificate& certificate)
-{
-    tlsContext_ = SSL_CTX_new(TLS_server_method());
-    if (tlsContext_ == nullptr || SSL_CTX_use_certificate(tlsContext_, certificate.Certificate()) != 1 ||
-        SSL_CTX_use_PrivateKey(tlsContext_, certificate.PrivateKey()) != 1) {
-        ERR_clear_error();
-        error_ = "cannot set up TLS with the test certificate";
-        return false;
-    }
-    if (options_.legacyTlsOnly) {
-        SSL_CTX_set_security_level(tlsContext_, 0);
-        if (SSL_CTX_set_min_proto_version(tlsContext_, TLS1_VERSION) != 1 ||
-            SSL_CTX_set_max_proto_version(tlsContext_, TLS1_VERSION) != 1 ||
-            SSL_CTX_set_cipher_list(tlsContext_, "DEFAULT:@SECLEVEL=0") != 1) {
-            ERR_clear_error();
-            error_ = "cannot limit TLS to version 1.0";
-            return false;
-        }
-    }
-    return true;
-}
-
 void LoopbackServer::AcceptLoop()
 {
-    BlockSigpipeInThisThread();
+    PrepareServerThread();
     for (;;) {
-        pollfd entries[] = {{listenHandle_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0) {
-            if (errno == EINTR) {
+        pollfd entries[] = {{listenHandle_, POLLIN, 0}, {stop_->Handle(), POLLIN, 0}};
+        if (PollSockets(entries, 2, -1) < 0) {
+            if (IsInterrupted(LastSocketError())) {
                 continue;
             }
             break;
@@ -158,10 +95,8 @@ void LoopbackServer::AcceptLoop()
             break;
         }
         sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        const int handle =
-            ::accept4(listenHandle_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (handle < 0) {
+        const SocketHandle handle = AcceptConnection(listenHandle_, peer);
+        if (handle == NoSocket) {
             continue;
         }
         if (!options_.concurrent) {
@@ -171,7 +106,7 @@ void LoopbackServer::AcceptLoop()
         ReapFinishedWorkers();
         auto done = std::make_shared<std::atomic<bool>>(false);
         workers_.push_back({std::thread([this, handle, peer, done] {
-                                BlockSigpipeInThisThread();
+                                PrepareServerThread();
                                 Serve(handle, peer);
                                 *done = true;
                             }),
@@ -183,14 +118,14 @@ void LoopbackServer::AcceptLoop()
     workers_.clear();
 }
 
-void LoopbackServer::Serve(int handle, const sockaddr_in& peer)
+void LoopbackServer::Serve(SocketHandle handle, const sockaddr_in& peer)
 {
     ConnectionRecord record;
     {
-        LoopbackConnection connection(handle, stopRead_, peer);
+        LoopbackConnection connection(handle, stop_->Handle(), peer);
         record.peer = connection.Peer();
-        const bool ready = tlsContext_ == nullptr || connection.AcceptTls(tlsContext_);
-        record.tls = tlsContext_ != nullptr && ready;
+        const bool ready = !tls_ || tls_->Accept(connection);
+        record.tls = tls_ && ready;
         if (ready && handler_) {
             handler_(connection);
         }

@@ -15,7 +15,8 @@
 
 namespace bootwell::test {
 
-class TestCertificate;
+class ServerTls;
+class StopSignal;
 
 // What one connection did, kept by the server once the connection ends.
 struct ConnectionRecord {
@@ -31,18 +32,18 @@ struct ServerOptions {
     uint16_t port = 0;
     // One thread per connection instead of one connection after another.
     bool concurrent = false;
-    // Speak TLS with this certificate; it is only read while the server starts.
-    const TestCertificate* tls = nullptr;
+    // Speak TLS, with a self-signed certificate made for the tests.
+    bool tls = false;
     // Speak nothing newer than TLS 1.0, at the lowest security level, as
     // older builds of the server's admin service do.
     bool legacyTlsOnly = false;
     // Called on the server's thread as each connection ends.
     std::function<void(const ConnectionRecord&)> onConnection;
 
-    static ServerOptions UsingTls(const TestCertificate& certificate)
+    static ServerOptions UsingTls()
     {
         ServerOptions options;
-        options.tls = &certificate;
+        options.tls = true;
         return options;
     }
 };
@@ -61,7 +62,7 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     // False when the port could not be bound; Error() says why.
-    bool Listening() const { return listenHandle_ >= 0; }
+    bool Listening() const { return listenHandle_ != NoSocket; }
     const std::string& Error() const { return error_; }
     uint16_t Port() const { return port_; }
 
@@ -80,19 +81,17 @@ private:
     };
 
     bool Listen(uint16_t port);
-    bool MakeTlsContext(const TestCertificate& certificate);
     void AcceptLoop();
-    void Serve(int handle, const sockaddr_in& peer);
+    void Serve(SocketHandle handle, const sockaddr_in& peer);
     void ReapFinishedWorkers();
 
     Handler handler_;
     ServerOptions options_;
     std::string error_;
-    int listenHandle_ = -1;
-    int stopRead_ = -1;
-    int stopWrite_ = -1;
+    SocketHandle listenHandle_ = NoSocket;
+    std::unique_ptr<StopSignal> stop_;
     uint16_t port_ = 0;
-    SSL_CTX* tlsContext_ = nullptr;
+    std::unique_ptr<ServerTls> tls_;
     std::thread acceptThread_;
     std::vector<Worker> workers_;
 

@@ -1,6 +1,6 @@
 #include "tests/support/RunningServer.h"
 
-#include <fcntl.h>
+#include "tests/support/TempInstall.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,32 +10,28 @@
 
 namespace bootwell::test {
 
-RunningServer::RunningServer(std::string path, Edit edit, int times)
-    : path_(std::move(path)), edit_(std::move(edit)), timesLeft_(times), active_(*this)
+void RunningServer::Creating(std::string_view path)
 {
-}
-
-RunningServer::~RunningServer() = default;
-
-int RunningServer::Open(const char* path, int flags, mode_t mode)
-{
-    const std::filesystem::path opened(path);
+    const std::filesystem::path created(path);
     const std::filesystem::path watched(path_);
     // The save's temporary file is a hidden one beside the target.
-    const bool saveBegins = (flags & O_CREAT) != 0 && opened.parent_path() == watched.parent_path() &&
-                            opened.filename().string().starts_with("." + watched.filename().string() + ".");
+    const bool saveBegins = created.parent_path() == watched.parent_path() &&
+                            created.filename().string().starts_with("." + watched.filename().string() + ".");
     if (saveBegins && timesLeft_ > 0) {
         --timesLeft_;
         Write();
     }
-    return FileSystem::Open(path, flags, mode);
 }
 
 // Through the standard library, beside the seam, as another process would.
 void RunningServer::Write()
 {
-    std::ifstream in(path_, std::ios::binary);
-    const std::string current{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string current;
+    {
+        // Closed before the rename: Windows replaces no file that is open.
+        std::ifstream in(path_, std::ios::binary);
+        current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const std::string next = edit_(current);
     const std::string temporary = path_ + ".server";
     {
@@ -45,7 +41,7 @@ void RunningServer::Write()
             throw std::runtime_error("the stand-in server cannot write " + temporary);
         }
     }
-    std::filesystem::rename(temporary, path_);
+    RenameOver(temporary, path_);
     ++writes_;
 }
 

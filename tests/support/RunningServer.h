@@ -1,40 +1,43 @@
 #pragma once
 
-#include "store/FileSystem.h"
-
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace bootwell::test {
 
-// Stands in as the active file system while it lives and plays the running
-// server: whenever a save of the watched file begins (its temporary file is
-// created), the server rewrites that file first, as it does, with a new
-// file renamed over it. Every other call goes to the real file system.
-class RunningServer : public FileSystem {
+// Stands in as the store's active file system while it lives and plays the
+// running server: whenever a save of the watched file begins (its temporary
+// file is created), the server rewrites that file first, as it does, with a
+// new file renamed over it. Every other call goes to the real file system.
+class RunningServer {
 public:
     // The server's edit: takes the file's current text and gives the next.
     using Edit = std::function<std::string(const std::string& current)>;
 
     // Edits the file at the start of each of its next `times` saves.
     RunningServer(std::string path, Edit edit, int times = 1);
-    ~RunningServer() override;
+    ~RunningServer();
 
     RunningServer(const RunningServer&) = delete;
     RunningServer& operator=(const RunningServer&) = delete;
 
     int WritesMade() const { return writes_; }
 
-    int Open(const char* path, int flags, mode_t mode) override;
+    // For the platform's side: called as a file is created, before it is.
+    void Creating(std::string_view path);
 
 private:
+    class Seam;  // RunningServerPosix.cpp, RunningServerWin32.cpp
+
     void Write();
 
     std::string path_;
     Edit edit_;
     int timesLeft_;
     int writes_ = 0;
-    ScopedFileSystem active_;
+    std::unique_ptr<Seam> seam_;
 };
 
 // Replaces the first occurrence of `from` in the text.

@@ -1,12 +1,9 @@
 #include "tests/support/SaveFault.h"
 
-#include "tests/support/FailingFileSystem.h"
-#include "tests/support/FullDisk.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 namespace bootwell::test {
@@ -14,40 +11,52 @@ namespace bootwell::test {
 namespace {
 
 using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
 
 // Room enough for a first, short write of any configuration file, and no more.
 constexpr std::size_t RoomForAShortWrite = 64;
 
-template <Call call, int error>
-std::unique_ptr<FileSystem> FailTemporary(const std::string& target)
+template <Call call, Error error>
+std::unique_ptr<FailingFileSystem> FailTemporary(const std::string& target)
 {
     auto files = std::make_unique<FailingFileSystem>();
     files->FailUnder(call, TemporaryPrefixOf(target), error);
     return files;
 }
 
-std::unique_ptr<FileSystem> RefuseWriting(const std::string& target)
+std::unique_ptr<FailingFileSystem> RefuseWriting(const std::string& target)
 {
     // As a read-only file does, even for root.
     auto files = std::make_unique<FailingFileSystem>();
-    files->FailAt(Call::OpenForWriting, target, EACCES);
+    files->FailAt(Call::OpenForWriting, target, Error::AccessDenied);
     return files;
 }
 
-std::unique_ptr<FileSystem> FillDisk(const std::string& target)
+std::unique_ptr<FailingFileSystem> FillDisk(const std::string& target)
 {
-    return std::make_unique<FullDisk>(TemporaryPrefixOf(target), RoomForAShortWrite);
+    auto files = std::make_unique<FailingFileSystem>();
+    files->FillDiskUnder(TemporaryPrefixOf(target), RoomForAShortWrite);
+    return files;
+}
+
+std::unique_ptr<FailingFileSystem> KeepHeld(const std::string& target)
+{
+    // The running server holds the file open and never lets go.
+    auto files = std::make_unique<FailingFileSystem>();
+    files->FailAt(Call::Rename, target, Error::SharingViolation);
+    return files;
 }
 
 const SaveFault Faults[] = {
     {"proving the file writable", RefuseWriting},
-    {"creating the temporary file", FailTemporary<Call::Create, EACCES>},
-    {"finding a free temporary name", FailTemporary<Call::Create, EEXIST>},
-    {"writing", FailTemporary<Call::Write, ENOSPC>},
+    {"creating the temporary file", FailTemporary<Call::Create, Error::AccessDenied>},
+    {"finding a free temporary name", FailTemporary<Call::Create, Error::NameTaken>},
+    {"writing", FailTemporary<Call::Write, Error::DiskFull>},
     {"a short write, then a full disk", FillDisk},
-    {"flushing", FailTemporary<Call::Fsync, EIO>},
-    {"closing", FailTemporary<Call::Close, EIO>},
-    {"renaming", FailTemporary<Call::Rename, EXDEV>},
+    {"flushing", FailTemporary<Call::Flush, Error::IoError>},
+    {"closing", FailTemporary<Call::Close, Error::IoError>},
+    {"renaming", FailTemporary<Call::Rename, Error::CrossDevice>},
+    {"renaming over a file another process holds", KeepHeld},
 };
 
 }  // namespace

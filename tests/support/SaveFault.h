@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/FileSystem.h"
+#include "tests/support/FailingFileSystem.h"
 
 #include <functional>
 #include <memory>
@@ -16,11 +16,11 @@ struct SaveFault {
     std::string_view step;
     // Makes that step fail for every save of the file at `target` while the
     // returned file system lives; other files are saved as usual.
-    std::unique_ptr<FileSystem> (*arm)(const std::string& target);
+    std::unique_ptr<FailingFileSystem> (*arm)(const std::string& target);
 };
 
 // Every step of a save, from proving the file writable to the rename that
-// replaces it.
+// replaces it, and a file that another process keeps holding.
 std::span<const SaveFault> SaveFaults();
 
 // The start of the hidden temporary names a save of the target uses beside it.

@@ -2,25 +2,32 @@
 
 #include "store/PrimaryDomain.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace bootwell::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr int NameAttempts = 100;
+}  // namespace
+
 TempInstall::TempInstall()
 {
-    std::string pattern = (fs::temp_directory_path() / "bootwell-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < NameAttempts && dir_.empty(); ++attempt) {
+        const fs::path candidate = fs::temp_directory_path() / ("bootwell-test-" + std::to_string(entropy()));
+        if (fs::create_directory(candidate)) {
+            dir_ = candidate.string() + static_cast<char>(fs::path::preferred_separator);
+        }
+    }
+    if (dir_.empty()) {
         throw std::runtime_error("cannot create a temporary directory");
     }
-    dir_ = pattern + "/";
 }
 
 TempInstall::~TempInstall()
@@ -60,7 +67,19 @@ bool TempInstall::Exists(std::string_view relative) const
 
 void TempInstall::MakeReadOnly(std::string_view relative) const
 {
-    chmod(PathOf(relative).c_str(), 0444);
+    // On Windows this sets the read-only attribute.
+    fs::permissions(PathOf(relative), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+void RenameOver(const std::string& from, const std::string& to)
+{
+    std::error_code refused;
+    fs::rename(from, to, refused);
+    if (refused) {
+        fs::remove(to);
+        fs::rename(from, to);
+    }
 }
 
 ScopedPrimaryDomain::ScopedPrimaryDomain(std::string_view name) { PrimaryDomain::Set(name); }

@@ -6,8 +6,8 @@
 namespace bootwell::test {
 
 // A temporary installation directory, removed with everything in it when
-// the object goes away. Dir() ends with '/', as the installation context's
-// InstallDir does.
+// the object goes away. Dir() ends with the platform's separator, as the
+// installation context's InstallDir does.
 class TempInstall {
 public:
     TempInstall();
@@ -29,6 +29,11 @@ public:
 private:
     std::string dir_;
 };
+
+// Renames a file over another, as a program that replaces a file does.
+// Where the standard library's rename replaces no file (MinGW's), the old
+// one is removed first.
+void RenameOver(const std::string& from, const std::string& to);
 
 // Sets the process-wide primary domain for one test and clears it again.
 class ScopedPrimaryDomain {

@@ -3,7 +3,6 @@
 #include "install/SystemConfig.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TestCertificate.h"
 
 #include <unistd.h>
 
@@ -69,14 +68,11 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
         standIn->services_.push_back({std::string(kind.name), endpoint.BindAddress, port});
     }
 
-    standIn->certificate_ = std::make_unique<test::TestCertificate>();
     for (const ServiceInfo& service : standIn->services_) {
         test::ServerOptions options;
         options.port = static_cast<uint16_t>(service.port);
         options.concurrent = true;
-        if (service.name == "admin") {
-            options.tls = standIn->certificate_.get();
-        }
+        options.tls = service.name == "admin";
         options.onConnection = [log, name = service.name](const test::ConnectionRecord& record) {
             std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.peer.c_str(),
                          record.tls ? " over TLS" : "", record.received.size());

@@ -8,7 +8,6 @@
 
 namespace bootwell::test {
 class LoopbackServer;
-class TestCertificate;
 }  // namespace bootwell::test
 
 namespace bootwell {
@@ -39,7 +38,6 @@ public:
 private:
     StandIn() = default;
 
-    std::unique_ptr<test::TestCertificate> certificate_;
     std::vector<std::unique_ptr<test::LoopbackServer>> servers_;
     std::vector<ServiceInfo> services_;
 };

@@ -10,7 +10,6 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
-#include "tests/support/TestCertificate.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,8 +30,7 @@ constexpr int RunLimitMilliseconds = 60000;
 
 // The ports a fresh server would show, where they are free; any free port
 // otherwise.
-std::unique_ptr<LoopbackServer> Listen(LoopbackServer::Handler handler, uint16_t port,
-                                       const TestCertificate* tls = nullptr)
+std::unique_ptr<LoopbackServer> Listen(LoopbackServer::Handler handler, uint16_t port, bool tls = false)
 {
     ServerOptions options;
     options.port = port;
@@ -61,13 +59,12 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
 
-    const TestCertificate certificate;
     const auto smtp = Listen(LoopbackHandlers::MailService("220 mail.example.com Bellwick Server ESMTP\r\n",
                                                            "221 Bye\r\n"),
                              2525);
     const auto pop3 =
         Listen(LoopbackHandlers::MailService("+OK Bellwick Server POP3 ready\r\n", "+OK Bye\r\n"), 1110);
-    const auto admin = Listen(LoopbackHandlers::Silent(), 6000, &certificate);
+    const auto admin = Listen(LoopbackHandlers::Silent(), 6000, true);
     const auto http = Listen(LoopbackHandlers::HttpPage("Bellwick webmail"), 6080);
     if (!smtp->Listening() || !pop3->Listening() || !admin->Listening() || !http->Listening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");

@@ -1,6 +1,6 @@
 #include "probe/PortHolder.h"
 
-#include "tests/probe/ThisProcess.h"
+#include "tests/probe/posix/ThisProcess.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Seam.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -7,9 +9,10 @@
 
 namespace bootwell {
 
-// The file-system calls the store makes, behind one seam so that tests can
-// make any single step fail. Each member does what the POSIX call of that
-// name does: it returns the call's result and leaves the reason in errno.
+// The POSIX file-system calls the store makes, behind one seam so that tests
+// can make any single step fail (FileSystemWin32.h is its Windows twin).
+// Each member does what the POSIX call of that name does: it returns the
+// call's result and leaves the reason in errno.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -30,20 +33,10 @@ public:
 
     // The instance every store function uses: the real calls, unless a
     // ScopedFileSystem stands in for them.
-    static FileSystem& Active();
+    static FileSystem& Active() { return Seam<FileSystem>::Active(); }
 };
 
 // Makes another FileSystem the active one while it lives.
-class ScopedFileSystem {
-public:
-    explicit ScopedFileSystem(FileSystem& replacement);
-    ~ScopedFileSystem();
-
-    ScopedFileSystem(const ScopedFileSystem&) = delete;
-    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
-private:
-    FileSystem* previous_;
-};
+using ScopedFileSystem = Seam<FileSystem>::Scoped;
 
 }  // namespace bootwell

@@ -1,24 +1,10 @@
-#include "store/FileSystem.h"
+#include "store/FileSystemPosix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
-
 namespace bootwell {
-
-namespace {
-
-FileSystem& RealFileSystem()
-{
-    static FileSystem real;
-    return real;
-}
-
-std::atomic<FileSystem*> active{nullptr};
-
-}  // namespace
 
 int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
@@ -45,15 +31,5 @@ int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 int FileSystem::Flock(int fd, int operation) { return ::flock(fd, operation); }
-
-FileSystem& FileSystem::Active()
-{
-    FileSystem* replacement = active.load();
-    return replacement != nullptr ? *replacement : RealFileSystem();
-}
-
-ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(active.exchange(&replacement)) {}
-
-ScopedFileSystem::~ScopedFileSystem() { active.store(previous_); }
 
 }  // namespace bootwell

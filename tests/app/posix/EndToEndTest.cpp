@@ -1,5 +1,7 @@
 // The built bootwell, copied into a temporary installation, run unattended
-// against the stand-in services on loopback.
+// against the stand-in services on loopback; and beside it the Windows
+// build's console form, run under Wine.
+#include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/LocalPorts.h"
@@ -8,13 +10,13 @@
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,21 +30,6 @@ using test::Concat;
 using test::PlainLines;
 
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
-
-// Whether nothing listens on the loopback port (binding it would fail).
-bool NothingListensOn(int port)
-{
-    const int handle = socket(AF_INET, SOCK_STREAM, 0);
-    const int reuse = 1;
-    setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(handle);
-    return free;
-}
 
 // The wizard looks its own host name up. The tests run only where that
 // answer comes from /etc/hosts and is a loopback address, so that no query
@@ -204,7 +191,7 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
     // this host's (loopback) address; the stand-in is not there.
     standIn->Stop();
     for (const int port : {25, 110, 6000, 6080}) {
-        if (!NothingListensOn(port)) {
+        if (!test::NothingListensOn(static_cast<uint16_t>(port))) {
             GTEST_SKIP() << "something listens on port " << port << " of this machine";
         }
     }
@@ -338,6 +325,137 @@ TEST(WithoutADisplay, TheWizardSaysWhichDisplayItCouldNotOpenAndPointsToTheUnatt
         EXPECT_EQ(result.err, "bootwell: " + c.said + "; bootwell --unattended works without one (see --help)\n")
             << c.what;
     }
+}
+
+// The bytes of a text with each CR LF made a plain LF: what a Windows
+// program writes to its standard streams, and the Linux build's text.
+std::string PlainLineEnds(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+// userauth.cfg with each lastvisittime, which a run takes from its own
+// clock, checked to lie no later than the run's end and then blanked.
+std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
+{
+    constexpr std::string_view Open = "<lastvisittime>";
+    for (std::size_t at = users.find(Open); at != std::string::npos; at = users.find(Open, at)) {
+        at += Open.size();
+        const std::size_t end = users.find('<', at);
+        EXPECT_LE(std::stoll(users.substr(at, end - at)), runEnd);
+        users.replace(at, end - at, "T");
+    }
+    return users;
+}
+
+// The Windows build's console form, bootwell.com, run unattended under Wine
+// side by side with this build, against the same stand-in: the Windows
+// stage of ./run test names it in BOOTWELL_WINDOWS_CONSOLE and sets
+// WINEPREFIX. Each step runs both on an installation of its own; the
+// reports must be the same apart from line ends, the exit codes the same,
+// and the configuration files the same byte for byte.
+class WindowsConsoleForm : public EndToEndTest {
+protected:
+    static constexpr const char* Wine = "/usr/bin/wine";
+
+    void SetUp() override
+    {
+        const char* console = std::getenv("BOOTWELL_WINDOWS_CONSOLE");
+        if (console == nullptr || *console == '\0') {
+            GTEST_SKIP() << "run by the Windows stage of ./run test, which names bootwell.com in "
+                            "BOOTWELL_WINDOWS_CONSOLE";
+        }
+        EndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+            windows.WriteFile(file, install.ReadFile(file));
+        }
+        // The window form beside it, as the zip lays them out.
+        const std::filesystem::path consoleForm(console);
+        std::filesystem::copy_file(consoleForm, windows.PathOf("bootwell.com"));
+        std::filesystem::copy_file(std::filesystem::path(consoleForm).replace_extension(".exe"),
+                                   windows.PathOf("bootwell.exe"));
+    }
+
+    test::ProgramResult RunWindows(std::vector<std::string> arguments, std::string_view input)
+    {
+        arguments.insert(arguments.begin(), windows.PathOf("bootwell.com"));
+        return test::RunProgram(Wine, arguments, input);
+    }
+
+    // The installation's folder as Windows programs under Wine name it.
+    std::string WindowsFolder() const
+    {
+        std::string folder = "Z:" + windows.Dir();
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        return folder;
+    }
+
+    void ExpectSameFiles(std::time_t windowsEnd) const
+    {
+        EXPECT_EQ(windows.ReadFile("domain.cfg"), install.ReadFile("domain.cfg"));
+        EXPECT_EQ(windows.ReadFile("system.cfg"), install.ReadFile("system.cfg"));
+        EXPECT_EQ(WithVisitTimesBlanked(windows.ReadFile("userauth.cfg"), windowsEnd),
+                  WithVisitTimesBlanked(install.ReadFile("userauth.cfg"), after));
+    }
+
+    test::TempInstall windows;
+};
+
+TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
+{
+    std::vector<std::string> openRelay = freshArguments;
+    openRelay.push_back("--open-relay");
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;
+    } steps[] = {
+        {"a fresh installation", freshArguments, "secret\n"},
+        {"the same again", freshArguments, "secret\n"},
+        {"a form error", {"--unattended", "--mailbox", "ad min", "--domain", "example.com"}, "secret\n"},
+        {"no password", freshArguments, ""},
+        {"the relay opened", openRelay, "secret\n"},
+        {"a second mailbox, its password ended by CR LF", {"--unattended", "--mailbox", "Info", "--domain", "example.com"},
+         "s3cret\r\n"},
+        {"a password too long", {"--unattended", "--mailbox", "x", "--domain", "example.com"}, std::string(33, 'p')},
+        {"a wrong argument", {"--unattended", "--domian", "example.com"}, ""},
+        {"--version", {"--version"}, ""},
+        {"--help", {"--help"}, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const test::ProgramResult onLinux = Run(step.arguments, step.input);
+        const test::ProgramResult onWindows = RunWindows(step.arguments, step.input);
+        const std::time_t windowsEnd = std::time(nullptr);
+
+        EXPECT_EQ(onWindows.exitCode, onLinux.exitCode);
+        EXPECT_EQ(PlainLineEnds(onWindows.out), onLinux.out);
+        EXPECT_EQ(PlainLineEnds(onWindows.err), onLinux.err);
+        ExpectSameFiles(windowsEnd);
+    }
+}
+
+// cmd.exe prefers bootwell.com to bootwell.exe beside it for the plain
+// command, waits for it, and keeps its exit code in %ERRORLEVEL%.
+TEST_F(WindowsConsoleForm, CmdRunsTheConsoleFormForThePlainCommand)
+{
+    const auto inFolder = [this](const std::string& command) {
+        return test::RunProgram(Wine, {"cmd", "/c", "cd /d " + WindowsFolder() + " && " + command}, "");
+    };
+
+    const test::ProgramResult version = inFolder("bootwell --version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(PlainLineEnds(version.out), std::string(VersionText()) + "\n");
+
+    const test::ProgramResult wrong = inFolder("bootwell --bogus & echo exit code %ERRORLEVEL%");
+    EXPECT_EQ(PlainLineEnds(wrong.out), "exit code 2\n");
+    EXPECT_EQ(PlainLineEnds(wrong.err), "bootwell: unknown argument '--bogus' (see bootwell --help)\n");
 }
 
 TEST(StandIn, RefusesToListenBeyondLoopback)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace bootwell {
+
+// The terminal behind a stream (a Windows console there), so that a
+// password can be asked for without being shown. TerminalPosix.cpp and
+// TerminalWin32.cpp hold the platform's side.
+
+// True when the stream reads from a terminal rather than a file or pipe.
+bool IsTerminal(std::FILE* stream);
+
+// Keeps the terminal from showing what is typed while it lives; does
+// nothing for a stream that is no terminal.
+class EchoOff {
+public:
+    explicit EchoOff(std::FILE* in);
+    ~EchoOff();
+
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace bootwell

@@ -1,0 +1,35 @@
+#include "app/Terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace bootwell {
+
+struct EchoOff::Saved {
+    int fd;
+    termios settings;
+};
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+EchoOff::EchoOff(std::FILE* in)
+{
+    const int fd = fileno(in);
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) {
+        return;
+    }
+    saved_ = std::make_unique<Saved>(Saved{fd, settings});
+    termios quiet = settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+}
+
+EchoOff::~EchoOff()
+{
+    if (saved_) {
+        tcsetattr(saved_->fd, TCSAFLUSH, &saved_->settings);
+    }
+}
+
+}  // namespace bootwell

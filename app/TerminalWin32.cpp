@@ -1,0 +1,45 @@
+#include "app/Terminal.h"
+
+#include <io.h>
+#include <windows.h>
+
+namespace bootwell {
+
+namespace {
+
+HANDLE HandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+}  // namespace
+
+struct EchoOff::Saved {
+    HANDLE console;
+    DWORD mode;
+};
+
+// Only a console has a console mode; the NUL device, which the C library
+// also counts as a terminal, has none.
+bool IsTerminal(std::FILE* stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(HandleOf(stream), &mode) != FALSE;
+}
+
+EchoOff::EchoOff(std::FILE* in)
+{
+    const HANDLE console = HandleOf(in);
+    DWORD mode = 0;
+    if (!GetConsoleMode(console, &mode)) {
+        return;
+    }
+    saved_ = std::make_unique<Saved>(Saved{console, mode});
+    SetConsoleMode(console, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+}
+
+EchoOff::~EchoOff()
+{
+    if (saved_) {
+        SetConsoleMode(saved_->console, saved_->mode);
+    }
+}
+
+}  // namespace bootwell

@@ -1,0 +1,38 @@
+#include "install/InstallPaths.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+// The longest path the system accepts, in characters.
+constexpr DWORD LongestWindowsPath = 32768;
+}  // namespace
+
+const char InstallPaths::Separator = '\\';
+const std::string_view InstallPaths::DefaultInstallDir = "C:\\Program Files\\Bellwick\\server";
+
+std::optional<std::string> InstallPaths::ExecutablePath()
+{
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        // A full buffer means the name was cut: a cut path is a wrong path,
+        // so ask again with more room.
+        if (length < size) {
+            return std::string(buffer.data(), length);
+        }
+        if (size >= LongestWindowsPath) {
+            return std::nullopt;
+        }
+        buffer.resize(static_cast<std::size_t>(size) * 2);
+    }
+}
+
+}  // namespace bootwell

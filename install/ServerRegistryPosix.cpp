@@ -1,0 +1,17 @@
+#include "install/ServerRegistry.h"
+
+#include "store/ProfileFile.h"
+
+#include <limits>
+
+namespace bootwell {
+
+std::string_view ServerRegistryLocation() { return "/etc/bellwick/registry.ini"; }
+
+std::string ReadServerRegistryValue(std::string_view location, std::string_view valueName)
+{
+    // Values are paths and names; a path cut short would be a wrong path.
+    return ReadProfileString(location, ServerRegistryKey, valueName, {}, std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace bootwell

@@ -1,0 +1,42 @@
+#include "store/FileSystemWin32.h"
+
+namespace bootwell {
+
+HANDLE FileSystem::Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    return ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+}
+
+BOOL FileSystem::Read(HANDLE file, void* buffer, DWORD count, DWORD& read)
+{
+    return ::ReadFile(file, buffer, count, &read, nullptr);
+}
+
+BOOL FileSystem::Write(HANDLE file, const void* buffer, DWORD count, DWORD& written)
+{
+    return ::WriteFile(file, buffer, count, &written, nullptr);
+}
+
+BOOL FileSystem::Flush(HANDLE file) { return ::FlushFileBuffers(file); }
+
+BOOL FileSystem::Close(HANDLE file) { return ::CloseHandle(file); }
+
+BOOL FileSystem::Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& information)
+{
+    return ::GetFileInformationByHandle(file, &information);
+}
+
+DWORD FileSystem::Attributes(const char* path) { return ::GetFileAttributesA(path); }
+
+BOOL FileSystem::Replace(const char* target, const char* replacement)
+{
+    return ::ReplaceFileA(target, replacement, nullptr, 0, nullptr, nullptr);
+}
+
+BOOL FileSystem::Move(const char* from, const char* to, DWORD flags) { return ::MoveFileExA(from, to, flags); }
+
+BOOL FileSystem::Remove(const char* path) { return ::DeleteFileA(path); }
+
+void FileSystem::Pause(DWORD milliseconds) { ::Sleep(milliseconds); }
+
+}  // namespace bootwell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/Seam.h"
+
+#include <windows.h>
+
+namespace bootwell {
+
+// The Win32 file calls the store makes, behind one seam so that tests can
+// make any single step fail (FileSystemPosix.h is its POSIX twin). Each
+// member does what the A function it names does, and leaves the reason for
+// a failure in GetLastError().
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // CreateFileA with no security attributes and no template.
+    virtual HANDLE Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+    virtual BOOL Read(HANDLE file, void* buffer, DWORD count, DWORD& read);
+    virtual BOOL Write(HANDLE file, const void* buffer, DWORD count, DWORD& written);
+    virtual BOOL Flush(HANDLE file);  // FlushFileBuffers
+    virtual BOOL Close(HANDLE file);  // CloseHandle
+    virtual BOOL Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);  // GetFileInformationByHandle
+    virtual DWORD Attributes(const char* path);  // GetFileAttributesA
+    // ReplaceFileA without a backup: the target keeps its attributes and security.
+    virtual BOOL Replace(const char* target, const char* replacement);
+    virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
+    virtual BOOL Remove(const char* path);  // DeleteFileA
+    // Waits before a step that met a sharing violation is tried again.
+    virtual void Pause(DWORD milliseconds);
+
+    // The instance every store function uses: the real calls, unless a
+    // ScopedFileSystem stands in for them.
+    static FileSystem& Active() { return Seam<FileSystem>::Active(); }
+};
+
+// Makes another FileSystem the active one while it lives.
+using ScopedFileSystem = Seam<FileSystem>::Scoped;
+
+}  // namespace bootwell

@@ -1,0 +1,82 @@
+// The service probe on Linux: the process holding a port that did not
+// answer is named, and no descriptor is left open on any path.
+#include "probe/ServiceProbe.h"
+
+#include "tests/probe/SocketSteps.h"
+#include "tests/probe/posix/OpenDescriptors.h"
+#include "tests/probe/posix/ThisProcess.h"
+#include "tests/support/LocalPorts.h"
+#include "tests/support/LoopbackHandlers.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace bootwell {
+namespace {
+
+using test::Loopback;
+using test::LoopbackHandlers;
+using test::LoopbackServer;
+using test::ServerOptions;
+using test::ShortProbe;
+
+TEST(ServiceProbe, SaysASocketErrorWhenTheServiceResets)
+{
+    LoopbackServer server(LoopbackHandlers::ResetAtOnce());
+    ASSERT_TRUE(server.Listening()) << server.Error();
+
+    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
+
+    EXPECT_FALSE(result.answered);
+    EXPECT_EQ(result.failure, ProbeFailure::SocketError);
+    EXPECT_NE(result.detail, "");
+}
+
+TEST(ServiceProbe, NamesThisProgramAsTheHolderOfAPortThatDidNotAnswer)
+{
+    LoopbackServer server(LoopbackHandlers::Silent());
+    ASSERT_TRUE(server.Listening()) << server.Error();
+
+    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
+
+    EXPECT_FALSE(result.answered);
+    EXPECT_EQ(result.heldBy, test::ThisProcessAsHolder());
+}
+
+// Every way a probe can end, many times over: the socket and its TLS
+// objects are released on each path.
+TEST(ServiceProbe, LeavesNoDescriptorOpen)
+{
+    const uint16_t unused = test::UnusedLoopbackPort();
+    {
+        // The TLS library may keep files of its own open once it is in use.
+        LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
+        ShortProbe().Probe("admin", Loopback, warmUp.Port(), true);
+    }
+    const auto before = test::OpenDescriptors();
+    {
+        LoopbackServer ours(LoopbackHandlers::Greeting({"220 Bellwick Server\r\n"}));
+        LoopbackServer other(LoopbackHandlers::Greeting({"220 ready\r\n"}));
+        LoopbackServer silent(LoopbackHandlers::Silent());
+        LoopbackServer closing(LoopbackHandlers::CloseAtOnce());
+        LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
+        const ServiceProbe immediate(0, [](std::string_view) { return std::nullopt; });
+        for (int round = 0; round < 20; ++round) {
+            ShortProbe().Probe("smtp", Loopback, ours.Port(), false);
+            ShortProbe().Probe("pop3", Loopback, other.Port(), false);
+            immediate.Probe("smtp", Loopback, silent.Port(), false);
+            ShortProbe().Probe("smtp", Loopback, closing.Port(), false);
+            ShortProbe().Probe("smtp", Loopback, unused, false);
+            ShortProbe().Probe("admin", Loopback, tls.Port(), true);
+            ShortProbe().Probe("admin", Loopback, ours.Port(), true);
+            ShortProbe().Probe("http", Loopback, silent.Port(), false);
+            immediate.Probe("http", "unknown.example.test", silent.Port(), false);
+        }
+    }
+    EXPECT_EQ(test::OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace bootwell

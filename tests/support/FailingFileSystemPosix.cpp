@@ -1,0 +1,112 @@
+#include "tests/support/FailingFileSystem.h"
+
+#include "store/FileSystemPosix.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+
+namespace bootwell::test {
+
+// The POSIX calls, each asking the rules first.
+class FailingFileSystem::Seam final : public FileSystem {
+public:
+    explicit Seam(FailingFileSystem& rules) : rules_(rules), active_(*this) {}
+
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        const bool creating = (flags & O_CREAT) != 0;
+        const bool writing = creating || (flags & (O_WRONLY | O_RDWR | O_TRUNC)) != 0;
+        if ((creating && rules_.Fails(Call::Create, path)) ||
+            rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
+            return -1;
+        }
+        const int fd = FileSystem::Open(path, flags, mode);
+        if (fd >= 0) {
+            rules_.Opened(fd, path);
+        }
+        return fd;
+    }
+
+    ssize_t Read(int fd, void* buffer, std::size_t count) override
+    {
+        return rules_.FailsOn(Call::Read, fd) ? -1 : FileSystem::Read(fd, buffer, count);
+    }
+
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override
+    {
+        if (rules_.FailsOn(Call::Write, fd)) {
+            return -1;
+        }
+        const std::size_t allowed = rules_.WritableBytes(fd, count);
+        if (allowed == 0 && count > 0) {
+            return -1;
+        }
+        return FileSystem::Write(fd, buffer, allowed);
+    }
+
+    int Fsync(int fd) override { return rules_.FailsOn(Call::Flush, fd) ? -1 : FileSystem::Fsync(fd); }
+
+    int Close(int fd) override
+    {
+        const bool fails = rules_.FailsOn(Call::Close, fd);
+        const int error = errno;
+        rules_.Closed(fd);
+        const int result = FileSystem::Close(fd);
+        if (fails) {
+            errno = error;
+            return -1;
+        }
+        return result;
+    }
+
+    int Rename(const char* from, const char* to) override
+    {
+        return rules_.Fails(Call::Rename, from) || rules_.Fails(Call::Rename, to) ? -1 : FileSystem::Rename(from, to);
+    }
+
+    int Unlink(const char* path) override { return rules_.Fails(Call::Unlink, path) ? -1 : FileSystem::Unlink(path); }
+
+    int Fstat(int fd, struct stat& status) override
+    {
+        return rules_.FailsOn(Call::Fstat, fd) ? -1 : FileSystem::Fstat(fd, status);
+    }
+
+    int Lstat(const char* path, struct stat& status) override
+    {
+        return rules_.Fails(Call::Lstat, path) ? -1 : FileSystem::Lstat(path, status);
+    }
+
+    ssize_t ReadLink(const char* path, char* buffer, std::size_t size) override
+    {
+        return rules_.Fails(Call::ReadLink, path) ? -1 : FileSystem::ReadLink(path, buffer, size);
+    }
+
+    int Fchmod(int fd, mode_t mode) override
+    {
+        return rules_.FailsOn(Call::Fchmod, fd) ? -1 : FileSystem::Fchmod(fd, mode);
+    }
+
+    int Fchown(int fd, uid_t owner, gid_t group) override
+    {
+        return rules_.FailsOn(Call::Fchown, fd) ? -1 : FileSystem::Fchown(fd, owner, group);
+    }
+
+private:
+    FailingFileSystem& rules_;
+    ScopedFileSystem active_;
+};
+
+FailingFileSystem::FailingFileSystem() : seam_(std::make_unique<Seam>(*this)) {}
+
+FailingFileSystem::~FailingFileSystem() = default;
+
+void FailingFileSystem::SetError(Error error)
+{
+    // In the order of Error.
+    static constexpr std::array<int, 8> Codes{EACCES, ENOSPC, EIO, EEXIST, EXDEV, EINTR, EPERM, EBUSY};
+    errno = Codes.at(static_cast<std::size_t>(error));
+}
+
+}  // namespace bootwell::test

@@ -1,0 +1,105 @@
+#include "tests/support/FailingFileSystem.h"
+
+#include "store/FileSystemWin32.h"
+
+#include <array>
+#include <cstdint>
+
+namespace bootwell::test {
+
+// The Win32 calls, each asking the rules first. Pauses pass no time.
+class FailingFileSystem::Seam final : public FileSystem {
+public:
+    explicit Seam(FailingFileSystem& rules) : rules_(rules), active_(*this) {}
+
+    HANDLE Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override
+    {
+        const bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS;
+        const bool writing = creating || (access & (GENERIC_WRITE | DELETE)) != 0;
+        if ((creating && rules_.Fails(Call::Create, path)) ||
+            rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
+            return INVALID_HANDLE_VALUE;
+        }
+        const HANDLE file = FileSystem::Open(path, access, share, disposition, flags);
+        if (file != INVALID_HANDLE_VALUE) {
+            rules_.Opened(Key(file), path);
+        }
+        return file;
+    }
+
+    BOOL Read(HANDLE file, void* buffer, DWORD count, DWORD& read) override
+    {
+        return rules_.FailsOn(Call::Read, Key(file)) ? FALSE : FileSystem::Read(file, buffer, count, read);
+    }
+
+    BOOL Write(HANDLE file, const void* buffer, DWORD count, DWORD& written) override
+    {
+        if (rules_.FailsOn(Call::Write, Key(file))) {
+            return FALSE;
+        }
+        const std::size_t allowed = rules_.WritableBytes(Key(file), count);
+        if (allowed == 0 && count > 0) {
+            return FALSE;
+        }
+        return FileSystem::Write(file, buffer, static_cast<DWORD>(allowed), written);
+    }
+
+    BOOL Flush(HANDLE file) override { return rules_.FailsOn(Call::Flush, Key(file)) ? FALSE : FileSystem::Flush(file); }
+
+    BOOL Close(HANDLE file) override
+    {
+        const bool fails = rules_.FailsOn(Call::Close, Key(file));
+        const DWORD error = GetLastError();
+        rules_.Closed(Key(file));
+        const BOOL result = FileSystem::Close(file);
+        if (fails) {
+            SetLastError(error);
+            return FALSE;
+        }
+        return result;
+    }
+
+    DWORD Attributes(const char* path) override
+    {
+        return rules_.Fails(Call::Attributes, path) ? INVALID_FILE_ATTRIBUTES : FileSystem::Attributes(path);
+    }
+
+    BOOL Replace(const char* target, const char* replacement) override
+    {
+        return rules_.Fails(Call::Rename, replacement) || rules_.Fails(Call::Rename, target)
+                   ? FALSE
+                   : FileSystem::Replace(target, replacement);
+    }
+
+    BOOL Move(const char* from, const char* to, DWORD flags) override
+    {
+        return rules_.Fails(Call::Rename, from) || rules_.Fails(Call::Rename, to) ? FALSE
+                                                                                  : FileSystem::Move(from, to, flags);
+    }
+
+    BOOL Remove(const char* path) override { return rules_.Fails(Call::Unlink, path) ? FALSE : FileSystem::Remove(path); }
+
+    void Pause(DWORD /*milliseconds*/) override { rules_.CountPause(); }
+
+private:
+    static std::intptr_t Key(HANDLE file) { return reinterpret_cast<std::intptr_t>(file); }
+
+    FailingFileSystem& rules_;
+    ScopedFileSystem active_;
+};
+
+FailingFileSystem::FailingFileSystem() : seam_(std::make_unique<Seam>(*this)) {}
+
+FailingFileSystem::~FailingFileSystem() = default;
+
+void FailingFileSystem::SetError(Error error)
+{
+    // In the order of Error.
+    static constexpr std::array<DWORD, 8> Codes{
+        ERROR_ACCESS_DENIED,     ERROR_DISK_FULL,          ERROR_IO_DEVICE,        ERROR_FILE_EXISTS,
+        ERROR_NOT_SAME_DEVICE,   ERROR_OPERATION_ABORTED,  ERROR_PRIVILEGE_NOT_HELD, ERROR_SHARING_VIOLATION,
+    };
+    SetLastError(Codes.at(static_cast<std::size_t>(error)));
+}
+
+}  // namespace bootwell::test
