@@ -1,0 +1,159 @@
+// Saving beside a running server on Windows: the read-only attribute is
+// respected, and a file the server holds open is waited for a little.
+#include "store/TextFile.h"
+#include "tests/store/TextFileSamples.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace bootwell {
+namespace {
+
+using Call = test::FailingFileSystem::Call;
+using Error = test::FailingFileSystem::Error;
+
+using test::NewText;
+using test::OldText;
+// As many attempts as a save makes before it gives a held file up.
+constexpr int SharingAttempts = 20;
+
+// The running server with the file open, as long as the object lives or
+// until Release: it lets others read and write, but not replace the file,
+// or with `exclusive` not even read it.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, bool exclusive)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (Held()) {
+            CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        }
+    }
+    // Lets go on a thread of its own after a while.
+    std::thread ReleaseAfter(std::chrono::milliseconds wait)
+    {
+        return std::thread([this, wait] {
+            std::this_thread::sleep_for(wait);
+            Release();
+        });
+    }
+
+private:
+    HANDLE handle_;
+};
+
+TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    install.MakeReadOnly("domain.cfg");
+    ASSERT_NE(GetFileAttributesA(install.PathOf("domain.cfg").c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), false);
+    ASSERT_TRUE(server.Held());
+    std::thread letGo = server.ReleaseAfter(std::chrono::milliseconds(300));
+
+    const bool written = WriteTextFile(install.PathOf("domain.cfg"), NewText);
+    letGo.join();
+
+    EXPECT_TRUE(written);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, WriteGivesUpOnAFileTheServerKeepsHolding)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), false);
+    ASSERT_TRUE(server.Held());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    // About a second, not the time-outs of a service.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    server.Release();
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
+{
+    const struct {
+        const char* step;
+        Call call;
+    } steps[] = {
+        {"reading", Call::OpenForReading},
+        {"proving the file writable", Call::OpenForWriting},
+        {"replacing", Call::Rename},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        test::TempInstall install;
+        install.WriteFile("domain.cfg", OldText);
+        const std::string path = install.PathOf("domain.cfg");
+        {
+            // Held for a few attempts: the step goes through.
+            test::FailingFileSystem files;
+            files.FailAt(s.call, path, Error::SharingViolation, 3);
+            EXPECT_EQ(ReadTextFile(path), OldText);
+            EXPECT_TRUE(WriteTextFile(path, NewText));
+            EXPECT_EQ(files.Pauses(), 3);
+        }
+        {
+            // Held for good: every attempt is made, then the step gives up.
+            test::FailingFileSystem files;
+            files.FailAt(s.call, path, Error::SharingViolation);
+            const bool gaveUp =
+                s.call == Call::OpenForReading ? ReadTextFile(path).empty() : !WriteTextFile(path, OldText);
+            EXPECT_TRUE(gaveUp);
+            EXPECT_EQ(files.FailureCount(), SharingAttempts);
+            EXPECT_EQ(files.Pauses(), SharingAttempts - 1);
+        }
+        EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+    }
+}
+
+TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), true);
+    ASSERT_TRUE(server.Held());
+    std::thread letGo = server.ReleaseAfter(std::chrono::milliseconds(300));
+
+    const std::string text = ReadTextFile(install.PathOf("domain.cfg"));
+    letGo.join();
+
+    EXPECT_EQ(text, OldText);
+}
+
+}  // namespace
+}  // namespace bootwell
