@@ -1,7 +1,9 @@
 #include "app/SetupRun.h"
 
 #include "app/StringTable.h"
+#include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
+#include "probe/ServiceProbe.h"
 #include "store/AsciiText.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
@@ -78,6 +80,19 @@ std::string PlainLineEnds(std::string_view report)
         }
     }
     return plain;
+}
+
+SetupEnvironment SetupEnvironment::For(const InstallContext& context)
+{
+    const ServiceProbe probe;
+    SetupEnvironment environment;
+    environment.InstallDir = context.InstallDir;
+    environment.HostAddress = context.HostAddress;
+    environment.Probe = [probe](std::string_view service, std::string_view host, int port, bool ssl) {
+        return probe.Probe(service, host, port, ssl);
+    };
+    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    return environment;
 }
 
 bool SetupOutcome::Succeeded() const

@@ -15,6 +15,7 @@
 namespace bootwell {
 
 class DomainTable;
+struct InstallContext;
 class SystemConfig;
 struct DomainRecord;
 struct ReportedService;
@@ -39,6 +40,10 @@ struct SetupEnvironment {
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+
+    // The real thing: the installation's folder and address, and the
+    // service probe with its full time-outs.
+    static SetupEnvironment For(const InstallContext& context);
 };
 
 // One service as the run reported it.

@@ -8,7 +8,6 @@
 #include "app/Terminal.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
-#include "probe/ServiceProbe.h"
 #include "probe/SocketLayer.h"
 #include "store/AsciiText.h"
 
@@ -181,14 +180,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return ExitUsage;
     }
 
-    const ServiceProbe probe;
-    SetupEnvironment environment;
-    environment.InstallDir = context.InstallDir;
-    environment.HostAddress = context.HostAddress;
-    environment.Probe = [&probe](std::string_view service, std::string_view host, int port, bool ssl) {
-        return probe.Probe(service, host, port, ssl);
-    };
-    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    const SetupEnvironment environment = SetupEnvironment::For(context);
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);

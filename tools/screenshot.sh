@@ -9,9 +9,9 @@ build=${BUILD_DIR:-build/screenshot}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
-cmake --build "$build" -j 2 --target app_qt_DialogScreenshot
+cmake --build "$build" -j 2 --target ui_qt_DialogScreenshot
 
 mkdir -p docs
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/tests/app/app_qt_DialogScreenshot" docs/dialog.png
+    "$build/tests/app/ui_qt_DialogScreenshot" docs/dialog.png
 echo "docs/dialog.png written"

@@ -6,7 +6,7 @@
 //   bootwell-artwork about FILE        the About box's picture
 //
 // The file's suffix chooses the format (png, bmp, ico, ...).
-#include "app/Artwork.h"
+#include "ui/qt/Artwork.h"
 
 #include <QGuiApplication>
 #include <QImageWriter>

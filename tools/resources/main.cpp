@@ -12,7 +12,7 @@
 // The files are committed under resources/windows/; a test checks that they
 // are what this tool makes of the current code.
 #include "IconFile.h"
-#include "app/Artwork.h"
+#include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
 #include "app/StringTable.h"
 

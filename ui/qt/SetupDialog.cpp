@@ -1,12 +1,11 @@
-#include "app/SetupDialog.h"
+#include "ui/qt/SetupDialog.h"
 
-#include "app/AboutDialog.h"
-#include "app/Artwork.h"
+#include "ui/qt/AboutDialog.h"
+#include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
-#include "app/QtDialogTexts.h"
-#include "app/DialogUnits.h"
+#include "ui/qt/QtDialogTexts.h"
+#include "ui/qt/DialogUnits.h"
 #include "app/StringTable.h"
-#include "probe/ServiceProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +21,8 @@
 #include <QValidator>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace bootwell {
@@ -160,9 +161,7 @@ SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
 
 SetupDialog::~SetupDialog()
 {
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    run_.Join();
 }
 
 void SetupDialog::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
@@ -273,13 +272,7 @@ void SetupDialog::Initialise()
         setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 
-    environment_.InstallDir = context_.InstallDir;
-    environment_.HostAddress = context_.HostAddress;
-    const ServiceProbe probe;
-    environment_.Probe = [probe](std::string_view service, std::string_view host, int port, bool ssl) {
-        return probe.Probe(service, host, port, ssl);
-    };
-    environment_.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    environment_ = SetupEnvironment::For(context_);
 
     texts_ = DisplayTexts(DisplayTexts::LanguageFilePath(context_));
     ReplaceTexts();
@@ -313,36 +306,31 @@ void SetupDialog::RunSetup()
         return;
     }
     ShowResult({}, false);
-    SetupForm form = ReadForm();
-    const std::string caption = LoadText(TextId::Caption);
     // The trimmed names go only into the run; the boxes keep what was typed.
-    if (const auto message = ValidateForm(form)) {
-        ShowFormMessage(caption, *message);
+    std::optional<SetupForm> form = BackgroundRun::CheckForm(
+        ReadForm(), texts_, [this](const std::string& caption, const std::string& text) { ShowFormMessage(caption, text); });
+    if (!form) {
         return;
     }
-
     running_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    worker_ = std::thread([this, form = std::move(form), environment = environment_, texts = texts_] {
-        QueuedReportView view(*this);
-        SetupRun(environment, texts, view).Run(form);
-        QMetaObject::invokeMethod(this, [this] { FinishRun(); }, Qt::QueuedConnection);
-    });
+    run_.Start(environment_, texts_, std::move(*form), std::make_unique<QueuedReportView>(*this),
+               [this] { QMetaObject::invokeMethod(this, [this] { FinishRun(); }, Qt::QueuedConnection); });
 }
 
 void SetupDialog::FinishRun()
 {
-    worker_.join();
+    run_.Join();
     ShowProgress({});
     running_ = false;
     QApplication::restoreOverrideCursor();
     emit RunFinished();
 }
 
-void SetupDialog::ShowFormMessage(const std::string& caption, unsigned id)
+void SetupDialog::ShowFormMessage(const std::string& caption, const std::string& message)
 {
     const QString title = FromLocal(caption);
-    const QString text = FromLocal(LoadText(id));
+    const QString text = FromLocal(message);
     if (FormMessageSink()) {
         FormMessageSink()(title, text);
         return;

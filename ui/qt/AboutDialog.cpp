@@ -1,9 +1,9 @@
-#include "app/AboutDialog.h"
+#include "ui/qt/AboutDialog.h"
 
-#include "app/Artwork.h"
+#include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
-#include "app/QtDialogTexts.h"
-#include "app/DialogUnits.h"
+#include "ui/qt/QtDialogTexts.h"
+#include "ui/qt/DialogUnits.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "app/WizardApp.h"
+#include "ui/qt/WizardApp.h"
 
-#include "app/Artwork.h"
-#include "app/SetupDialog.h"
+#include "ui/qt/Artwork.h"
+#include "ui/qt/SetupDialog.h"
 #include "app/StringTable.h"
 #include "app/Unattended.h"
 #include "install/ServerInstall.h"

@@ -1,5 +1,6 @@
-#include "app/AboutDialog.h"
-#include "app/SetupDialog.h"
+#include "ui/qt/AboutDialog.h"
+#include "ui/qt/SetupDialog.h"
+#include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
 
@@ -36,43 +37,6 @@ struct ProbeCall {
     int port;
 };
 
-// Holds every probe until it is opened, so that a run can be caught in
-// the middle.
-class ProbeGate {
-public:
-    bool Pass()
-    {
-        std::unique_lock lock(mutex_);
-        reached_ = true;
-        opened_.wait(lock, [this] { return open_; });
-        return true;
-    }
-    void Open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-    bool Reached()
-    {
-        std::lock_guard lock(mutex_);
-        return reached_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-    bool reached_ = false;
-};
-
-// Opens the gate however the test ends, before the dialog waits for its run.
-struct GateOpener {
-    ProbeGate& gate;
-    ~GateOpener() { gate.Open(); }
-};
 
 QString Display(const std::string& report)
 {

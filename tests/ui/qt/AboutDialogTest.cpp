@@ -1,6 +1,6 @@
-#include "app/AboutDialog.h"
+#include "ui/qt/AboutDialog.h"
 #include "app/DialogTexts.h"
-#include "app/Artwork.h"
+#include "ui/qt/Artwork.h"
 #include "tests/support/TempInstall.h"
 
 #include <QLabel>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BackgroundRun.h"
 #include "app/DisplayTexts.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 class QAction;
 class QCheckBox;
@@ -76,7 +76,7 @@ private:
     void Initialise();
     void ReplaceTexts();
     SetupForm ReadForm() const;
-    void ShowFormMessage(const std::string& caption, unsigned id);
+    void ShowFormMessage(const std::string& caption, const std::string& message);
     void FinishRun();
 
     InstallContext context_;
@@ -84,7 +84,7 @@ private:
     SetupEnvironment environment_;
     std::string resultText_;
     bool running_ = false;
-    std::thread worker_;
+    BackgroundRun run_;
     // The result box's label as it was before a wait was shown in it.
     std::optional<QString> labelBeforeProgress_;
     int labelWidthBeforeProgress_ = 0;

@@ -1,5 +1,5 @@
 #include "app/Unattended.h"
-#include "app/WizardApp.h"
+#include "ui/qt/WizardApp.h"
 
 #include <cstdio>
 #include <string_view>

@@ -4,7 +4,7 @@
 //
 //   app_qt_DialogScreenshot OUTPUT.png
 
-#include "app/SetupDialog.h"
+#include "ui/qt/SetupDialog.h"
 #include "probe/ServiceProbe.h"
 #include "tests/support/LoopbackHandlers.h"
 #include "tests/support/LoopbackServer.h"

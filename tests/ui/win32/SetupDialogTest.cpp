@@ -1,0 +1,275 @@
+// The Windows dialogs, driven with window messages as a user's keys and
+// clicks would drive them. Each test runs the modal dialog on a thread of
+// its own and talks to it from the test's thread.
+#include "app/ControlIds.h"
+#include "app/StringTable.h"
+#include "ui/win32/SetupDialog.h"
+
+#include "tests/support/ProbeGate.h"
+#include "tests/support/ServerFiles.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ProbeGate;
+
+constexpr auto Patience = 10s;
+
+struct Message {
+    std::string caption;
+    std::string text;
+};
+
+std::string TextOf(HWND window)
+{
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Waits until the condition holds, or gives up after a while.
+template <typename Condition>
+bool Eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A dialog window of that thread with that caption (any caption for
+// nullptr). Looked for by thread, since other test programs may show
+// dialogs on the same desktop at the same time.
+HWND FindDialog(DWORD thread, const char* caption)
+{
+    struct Search {
+        const char* caption;
+        HWND found;
+    } search{caption, nullptr};
+    Eventually([&] {
+        EnumThreadWindows(
+            thread,
+            [](HWND window, LPARAM context) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(context);
+                char className[16] = {};
+                GetClassNameA(window, className, sizeof(className));
+                if (std::string_view(className) == "#32770" && IsWindowVisible(window) &&
+                    (s->caption == nullptr || TextOf(window) == s->caption)) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
+}
+
+
+class Win32SetupDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", test::SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"},
+                                                          {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
+        SetupDialog::SetMessageSink([this](const std::string& caption, const std::string& text) {
+            std::lock_guard lock(mutex);
+            messages.push_back({caption, text});
+        });
+    }
+
+    void TearDown() override
+    {
+        gate.Open();
+        if (dialog != nullptr && IsWindow(dialog)) {
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        if (thread.joinable()) {
+            thread.join();
+        }
+        SetupDialog::SetMessageSink({});
+    }
+
+    // Opens the dialog on its own thread and waits until it is shown.
+    void Open(bool gated = false)
+    {
+        thread = std::thread([this, gated] {
+            threadId = GetCurrentThreadId();
+            const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english"};
+            SetupDialog setup(context);
+            setup.SetProbe([this, gated](std::string_view, std::string_view, int, bool) {
+                if (gated) {
+                    gate.Pass();
+                }
+                return ProbeResult::Answered();
+            });
+            setup.Run();
+        });
+        ASSERT_TRUE(Eventually([this] { return threadId != 0; }));
+        dialog = FindDialog(threadId, nullptr);
+        ASSERT_NE(dialog, nullptr);
+    }
+
+    HWND Control(int id) const { return GetDlgItem(dialog, id); }
+
+    void Type(int id, const std::string& text) const
+    {
+        for (const char c : text) {
+            SendMessageA(Control(id), WM_CHAR, static_cast<unsigned char>(c), 1);
+        }
+    }
+
+    void FillForm(const std::string& mailbox, const std::string& domain, const std::string& password,
+                  const std::string& confirmation) const
+    {
+        SetWindowTextA(Control(IDC_MAILBOX_NAME), mailbox.c_str());
+        SetWindowTextA(Control(IDC_DOMAIN_NAME), domain.c_str());
+        SetWindowTextA(Control(IDC_PASSWORD), password.c_str());
+        SetWindowTextA(Control(IDC_CONFIRM_PASSWORD), confirmation.c_str());
+    }
+
+    // A key pressed in a box, through the dialog's own message loop, as the
+    // keyboard would send it.
+    void PressKey(int id, WPARAM key) const
+    {
+        PostMessageA(Control(id), WM_KEYDOWN, key, 1);
+        PostMessageA(Control(id), WM_KEYUP, key, 0xC0000001);
+    }
+
+    std::vector<Message> Messages()
+    {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+
+    test::TempInstall install;
+    test::ScopedPrimaryDomain primary;
+    std::thread thread;
+    std::atomic<DWORD> threadId{0};
+    HWND dialog = nullptr;
+    ProbeGate gate;
+    std::mutex mutex;
+    std::vector<Message> messages;
+};
+
+TEST_F(Win32SetupDialogTest, NamesTurnToLowerCaseAndEveryBoxStopsAtItsLimit)
+{
+    Open();
+    Type(IDC_MAILBOX_NAME, "MyBox");
+    Type(IDC_PASSWORD, "MyPass");
+    EXPECT_EQ(TextOf(Control(IDC_MAILBOX_NAME)), "mybox");
+    EXPECT_EQ(TextOf(Control(IDC_PASSWORD)), "MyPass");
+    EXPECT_NE(GetWindowLongA(Control(IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
+
+    const struct {
+        int id;
+        std::size_t limit;
+    } boxes[] = {{IDC_MAILBOX_NAME, 64}, {IDC_DOMAIN_NAME, 64}, {IDC_PASSWORD, 32}, {IDC_CONFIRM_PASSWORD, 32}};
+    for (const auto& box : boxes) {
+        SetWindowTextA(Control(box.id), "");
+        Type(box.id, std::string(box.limit + 1, 'a'));
+        EXPECT_EQ(TextOf(Control(box.id)), std::string(box.limit, 'a')) << box.id;
+    }
+}
+
+TEST_F(Win32SetupDialogTest, EachFormErrorShowsItsMessageAndStartsNothing)
+{
+    Open();
+    const struct {
+        const char* mailbox;
+        const char* domain;
+        const char* password;
+        const char* confirmation;
+        unsigned message;
+    } cases[] = {
+        {"admin", "", "secret", "secret", TextId::MailboxNameEmpty},
+        {"admin", "example.com", "", "secret", TextId::PasswordEmpty},
+        {"ad min", "example.com", "secret", "secret", TextId::InvalidChars},
+        {"admin", "example.com", "secret", "Secret", TextId::PasswordMismatch},
+    };
+    for (const auto& c : cases) {
+        FillForm(c.mailbox, c.domain, c.password, c.confirmation);
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back().caption, BuiltInText(TextId::Caption));
+        EXPECT_EQ(Messages().back().text, BuiltInText(c.message));
+    }
+    EXPECT_EQ(Messages().size(), std::size(cases));
+    EXPECT_EQ(TextOf(Control(IDC_RESULT)), "");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCloses)
+{
+    Open(true);
+    FillForm("admin", "example.com", "secret", "secret");
+    PressKey(IDC_DOMAIN_NAME, VK_RETURN);
+
+    ASSERT_TRUE(Eventually([&] { return gate.Reached(); }));
+    EXPECT_FALSE(IsWindowEnabled(Control(IDOK)));
+    EXPECT_FALSE(IsWindowEnabled(Control(IDCANCEL)));
+    // Close is refused while the run writes.
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(IsWindow(dialog));
+
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Control(IDOK)) != FALSE; }));
+    const std::string report = TextOf(Control(IDC_RESULT));
+    EXPECT_EQ(report.rfind("Bootwell starting......\r\n\r\nThe domain example.com didn't find.\r\n", 0), 0u);
+    EXPECT_NE(report.find("POP3 password: ********\r\n"), std::string::npos);
+
+    PressKey(IDC_MAILBOX_NAME, VK_ESCAPE);
+    ASSERT_TRUE(Eventually([&] { return IsWindow(dialog) == FALSE; }));
+}
+
+TEST_F(Win32SetupDialogTest, TextsComeFromTheLanguageFileAndAboutOpensFromTheSystemMenu)
+{
+    install.WriteFile("language/english.ini",
+                      "[InitSetup]\r\ncaption=Assistant\r\nmailbox=Postfach\r\nsetup=\r\nresult=Ergebnis\r\n"
+                      "[InitAbout]\r\ncaption=Info\r\nversion=Tool & Co V9\r\n");
+    Open();
+    EXPECT_EQ(TextOf(dialog), "Assistant");
+    EXPECT_EQ(TextOf(Control(IDC_MAILBOX_LABEL)), "Postfach");
+    EXPECT_EQ(TextOf(Control(IDC_PASSWORD_LABEL)), "Password");
+    EXPECT_EQ(TextOf(Control(IDOK)), "");
+    EXPECT_EQ(TextOf(Control(IDC_RESULT_LABEL)), "Ergebnis");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CLOSE_OPEN_RELAY), BST_CHECKED);
+
+    const HMENU menu = GetSystemMenu(dialog, FALSE);
+    ASSERT_NE(menu, nullptr);
+    char item[64] = {};
+    GetMenuStringA(menu, IDM_ABOUT, item, sizeof(item), MF_BYCOMMAND);
+    EXPECT_STREQ(item, "About(&A)...");
+
+    PostMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUT | 0x3, 0);
+    const HWND about = FindDialog(threadId, "Info");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(TextOf(GetDlgItem(about, IDC_VERSION)), "Tool & Co V9");
+    EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
+    SendMessageA(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(Eventually([&] { return IsWindow(about) == FALSE; }));
+}
+
+}  // namespace
+}  // namespace bootwell

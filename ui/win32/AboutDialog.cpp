@@ -1,0 +1,36 @@
+#include "ui/win32/AboutDialog.h"
+
+#include "app/ControlIds.h"
+#include "app/DialogTexts.h"
+#include "app/DisplayTexts.h"
+#include "ui/win32/DialogTextsWin32.h"
+
+namespace bootwell {
+
+void AboutDialog::Run(HWND owner)
+{
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), owner, Procedure,
+                    reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK AboutDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        const auto* about = reinterpret_cast<AboutDialog*>(lParam);
+        // The language file is read each time the box opens.
+        const DisplayTexts texts(DisplayTexts::LanguageFilePath(about->context_));
+        ReplaceDialogTexts(texts, AboutSection, AboutTexts, Win32DialogTextAccess(window));
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(window, LOWORD(wParam));
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace bootwell

@@ -1,0 +1,347 @@
+#include "ui/win32/SetupDialog.h"
+
+#include "app/ControlIds.h"
+#include "app/DialogTexts.h"
+#include "app/ReportView.h"
+#include "app/StringTable.h"
+#include "ui/win32/AboutDialog.h"
+#include "ui/win32/DialogTextsWin32.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace bootwell {
+
+namespace {
+
+// What a run's thread posts to the dialog, in the order it happens.
+constexpr UINT ShowMessage = WM_APP + 1;      // wParam: repaint; lParam: a std::string* the dialog deletes
+constexpr UINT ScrollMessage = WM_APP + 2;
+constexpr UINT ButtonsMessage = WM_APP + 3;   // wParam: enabled
+constexpr UINT FinishedMessage = WM_APP + 4;
+constexpr UINT ProgressMessage = WM_APP + 5;  // lParam: a std::string* the dialog deletes
+
+// The result box shows its last lines after a run, as many as it has room
+// for.
+constexpr LRESULT VisibleResultLines = 15;
+
+constexpr int PasswordBoxes[] = {IDC_PASSWORD, IDC_CONFIRM_PASSWORD};
+
+SetupDialog::MessageSink& FormMessageSink()
+{
+    static SetupDialog::MessageSink sink;
+    return sink;
+}
+
+// Carries the calls of a run on its own thread over to the dialog.
+class PostedReportView final : public ReportView {
+public:
+    explicit PostedReportView(HWND dialog) : dialog_(dialog) {}
+
+    void ShowResult(std::string_view text, bool repaint) override { PostText(ShowMessage, repaint ? 1 : 0, text); }
+    void ScrollToEnd() override { PostMessageA(dialog_, ScrollMessage, 0, 0); }
+    void SetButtonsEnabled(bool enabled) override { PostMessageA(dialog_, ButtonsMessage, enabled ? 1 : 0, 0); }
+    void ShowProgress(std::string_view text) override { PostText(ProgressMessage, 0, text); }
+
+private:
+    void PostText(UINT message, WPARAM wParam, std::string_view text)
+    {
+        auto copy = std::make_unique<std::string>(text);
+        if (PostMessageA(dialog_, message, wParam, reinterpret_cast<LPARAM>(copy.get()))) {
+            copy.release();  // the dialog owns it now
+        }
+    }
+
+    HWND dialog_;
+};
+
+HICON LoadAppIcon(int metricX, int metricY)
+{
+    return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                         GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+SetupDialog::SetupDialog(const InstallContext& context)
+    : context_(context), texts_(DisplayTexts::LanguageFilePath(context)), environment_(SetupEnvironment::For(context))
+{
+    icon_ = LoadAppIcon(SM_CXICON, SM_CYICON);
+    smallIcon_ = LoadAppIcon(SM_CXSMICON, SM_CYSMICON);
+}
+
+SetupDialog::~SetupDialog()
+{
+    run_.Join();
+    DestroyIcon(icon_);
+    DestroyIcon(smallIcon_);
+}
+
+void SetupDialog::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
+
+void SetupDialog::SetMessageSink(MessageSink sink) { FormMessageSink() = std::move(sink); }
+
+void SetupDialog::Run()
+{
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr, Procedure,
+                    reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK SetupDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        reinterpret_cast<SetupDialog*>(lParam)->window_ = window;
+    }
+    auto* dialog = reinterpret_cast<SetupDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    return dialog != nullptr ? dialog->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR SetupDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        Initialise();
+        return TRUE;  // the focus goes to the first tab stop, the mailbox name
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUT) {
+            OpenAbout();
+            return TRUE;
+        }
+        return FALSE;
+    case WM_PAINT:
+        if (IsIconic(window_)) {
+            PaintMinimised();
+            return TRUE;
+        }
+        return FALSE;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(icon_);
+    case WM_SETCURSOR:
+        if (running_) {
+            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            SetWindowLongPtrA(window_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case ShowMessage: {
+        const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+        ShowResult(*text, wParam != 0);
+        return TRUE;
+    }
+    case ProgressMessage: {
+        const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+        ShowProgress(*text);
+        return TRUE;
+    }
+    case ScrollMessage:
+        ScrollToEnd();
+        return TRUE;
+    case ButtonsMessage:
+        SetButtonsEnabled(wParam != 0);
+        return TRUE;
+    case FinishedMessage:
+        FinishRun();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void SetupDialog::Initialise()
+{
+    SendDlgItemMessageA(window_, IDC_MAILBOX_NAME, EM_LIMITTEXT, SetupForm::NameLimit, 0);
+    SendDlgItemMessageA(window_, IDC_DOMAIN_NAME, EM_LIMITTEXT, SetupForm::NameLimit, 0);
+    for (const int box : PasswordBoxes) {
+        SendDlgItemMessageA(window_, box, EM_LIMITTEXT, SetupForm::PasswordLimit, 0);
+    }
+    CheckDlgButton(window_, IDC_CLOSE_OPEN_RELAY, BST_CHECKED);
+
+    // The About item keeps its built-in text: it is reachable before any
+    // language has been read.
+    const std::string about(BuiltInText(TextId::About));
+    if (HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr && !about.empty()) {
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING, IDM_ABOUT, about.c_str());
+    }
+    SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, Win32DialogTextAccess(window_));
+    ShowResult({}, false);
+}
+
+void SetupDialog::Command(int id, int notification)
+{
+    switch (id) {
+    case IDOK:
+        RunSetup();
+        break;
+    case IDCANCEL:
+        // Close, Esc and the close box: refused while a run is in progress,
+        // so that no run is cut off in the middle of a file write.
+        if (!running_) {
+            EndDialog(window_, IDCANCEL);
+        }
+        break;
+    case IDC_PASSWORD:
+    case IDC_CONFIRM_PASSWORD:
+        if (notification == EN_CHANGE) {
+            KeepPasswordWithinLimit(id);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The password's record holds 32 bytes of the system code page, not 32
+// characters: an edit that would take the password past that is undone, so
+// that what is digested is exactly what was typed.
+void SetupDialog::KeepPasswordWithinLimit(int control)
+{
+    std::string& accepted = acceptedPassword_[control == IDC_PASSWORD ? 0 : 1];
+    const std::string text = ControlText(control);
+    if (text.size() <= SetupForm::PasswordLimit) {
+        accepted = text;
+        return;
+    }
+    DWORD caret = 0;
+    SendDlgItemMessageA(window_, control, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    const int characters = GetWindowTextLengthA(GetDlgItem(window_, control));
+    SetDlgItemTextA(window_, control, accepted.c_str());  // sends EN_CHANGE again, now within the limit
+    const int kept = GetWindowTextLengthA(GetDlgItem(window_, control));
+    const auto position = static_cast<WPARAM>(std::max(0, static_cast<int>(caret) - (characters - kept)));
+    SendDlgItemMessageA(window_, control, EM_SETSEL, position, static_cast<LPARAM>(position));
+    MessageBeep(MB_OK);
+}
+
+std::string SetupDialog::ControlText(int control) const
+{
+    return Win32DialogTextAccess(window_).get(control);
+}
+
+SetupForm SetupDialog::ReadForm() const
+{
+    SetupForm form;
+    form.MailboxName = ControlText(IDC_MAILBOX_NAME);
+    form.DomainName = ControlText(IDC_DOMAIN_NAME);
+    form.Password = ControlText(IDC_PASSWORD);
+    form.ConfirmPassword = ControlText(IDC_CONFIRM_PASSWORD);
+    form.CloseOpenRelay = IsDlgButtonChecked(window_, IDC_CLOSE_OPEN_RELAY) == BST_CHECKED ? 1 : 0;
+    return form;
+}
+
+void SetupDialog::RunSetup()
+{
+    if (running_) {
+        return;
+    }
+    ShowResult({}, false);
+    // The trimmed names go only into the run; the boxes keep what was typed.
+    std::optional<SetupForm> form = BackgroundRun::CheckForm(
+        ReadForm(), texts_, [this](const std::string& caption, const std::string& text) { ShowFormMessage(caption, text); });
+    if (!form) {
+        return;
+    }
+    running_ = true;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    run_.Start(environment_, texts_, std::move(*form), std::make_unique<PostedReportView>(window_),
+               [window = window_] { PostMessageA(window, FinishedMessage, 0, 0); });
+}
+
+void SetupDialog::FinishRun()
+{
+    run_.Join();
+    ShowProgress({});
+    running_ = false;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetCursorPos(cursor.x, cursor.y);  // the arrow comes back without waiting for a move
+}
+
+void SetupDialog::ShowFormMessage(const std::string& caption, const std::string& text)
+{
+    if (FormMessageSink()) {
+        FormMessageSink()(caption, text);
+        return;
+    }
+    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void SetupDialog::ShowResult(const std::string& text, bool repaint)
+{
+    SetDlgItemTextA(window_, IDC_RESULT, text.c_str());
+    if (repaint) {
+        RedrawWindow(GetDlgItem(window_, IDC_RESULT), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
+void SetupDialog::ScrollToEnd()
+{
+    const LRESULT lines = SendDlgItemMessageA(window_, IDC_RESULT, EM_GETLINECOUNT, 0, 0);
+    SendDlgItemMessageA(window_, IDC_RESULT, EM_LINESCROLL, 0, lines - VisibleResultLines);
+}
+
+void SetupDialog::SetButtonsEnabled(bool enabled)
+{
+    EnableWindow(GetDlgItem(window_, IDOK), enabled ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(window_, IDCANCEL), enabled ? TRUE : FALSE);
+}
+
+// What the run waits for shows in the result box's label, widened to the
+// box meanwhile; an empty text puts the label back.
+void SetupDialog::ShowProgress(const std::string& text)
+{
+    const HWND label = GetDlgItem(window_, IDC_RESULT_LABEL);
+    if (text.empty()) {
+        if (labelBeforeProgress_) {
+            SetWindowTextA(label, labelBeforeProgress_->c_str());
+            MoveWindow(label, labelRectBeforeProgress_.left, labelRectBeforeProgress_.top,
+                       labelRectBeforeProgress_.right - labelRectBeforeProgress_.left,
+                       labelRectBeforeProgress_.bottom - labelRectBeforeProgress_.top, TRUE);
+            labelBeforeProgress_.reset();
+        }
+        return;
+    }
+    if (!labelBeforeProgress_) {
+        labelBeforeProgress_ = ControlText(IDC_RESULT_LABEL);
+        labelRectBeforeProgress_ = ClientRectOf(label);
+        const RECT box = ClientRectOf(GetDlgItem(window_, IDC_RESULT));
+        MoveWindow(label, labelRectBeforeProgress_.left, labelRectBeforeProgress_.top,
+                   box.right - labelRectBeforeProgress_.left,
+                   labelRectBeforeProgress_.bottom - labelRectBeforeProgress_.top, TRUE);
+    }
+    SetWindowTextA(label, text.c_str());
+}
+
+// A control's place in the dialog's client area.
+RECT SetupDialog::ClientRectOf(HWND control) const
+{
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Minimised, the dialog shows its icon in the middle of what is left of it.
+void SetupDialog::PaintMinimised()
+{
+    PAINTSTRUCT paint{};
+    const HDC context = BeginPaint(window_, &paint);
+    SendMessageA(window_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int left = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int top = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(context, left, top, icon_);
+    EndPaint(window_, &paint);
+}
+
+void SetupDialog::OpenAbout() { AboutDialog(context_).Run(window_); }
+
+}  // namespace bootwell

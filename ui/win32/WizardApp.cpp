@@ -1,0 +1,34 @@
+#include "ui/win32/WizardApp.h"
+
+#include "app/StringTable.h"
+#include "install/ServerInstall.h"
+#include "ui/win32/SetupDialog.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+namespace bootwell {
+
+void WizardApp::Start()
+{
+    // The manifest asks for the common controls of version 6, which draw
+    // in the system's current style.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    sockets_.emplace();
+    if (!sockets_->Started()) {
+        const std::string caption(BuiltInText(TextId::Caption));
+        const std::string text(BuiltInText(TextId::SocketError));
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    SetupDialog dialog(ServerInstall::Locate());
+    dialog.Run();
+}
+
+void WizardApp::Exit() { sockets_.reset(); }
+
+}  // namespace bootwell

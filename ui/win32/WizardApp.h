@@ -1,0 +1,24 @@
+#pragma once
+
+#include "probe/SocketLayer.h"
+
+#include <optional>
+
+namespace bootwell {
+
+// The program with its one window on Windows: starts Windows Sockets,
+// shows the main dialog until it is closed, and releases the sockets again.
+class WizardApp {
+public:
+    // Returns when the dialog has been closed, or at once when the socket
+    // layer could not be started (after saying so, in the built-in texts:
+    // no language file has been read yet).
+    void Start();
+    // Releases the socket layer; also after a failed start.
+    void Exit();
+
+private:
+    std::optional<SocketLayer> sockets_;
+};
+
+}  // namespace bootwell
