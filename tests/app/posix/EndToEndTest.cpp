@@ -353,8 +353,8 @@ std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
 
 // The Windows build's console form, bootwell.com, run unattended under Wine
 // side by side with this build, against the same stand-in: the Windows
-// stage of ./run test names it in BOOTWELL_WINDOWS_CONSOLE and sets
-// WINEPREFIX. Each step runs both on an installation of its own; the
+// stage of ./run test names it in BOOTWELL_WINDOWS_CONSOLE, the window
+// form in BOOTWELL_WINDOWS_WINDOW, and sets WINEPREFIX. Each step runs both on an installation of its own; the
 // reports must be the same apart from line ends, the exit codes the same,
 // and the configuration files the same byte for byte.
 class WindowsConsoleForm : public EndToEndTest {
@@ -378,8 +378,9 @@ protected:
         // The window form beside it, as the zip lays them out.
         const std::filesystem::path consoleForm(console);
         std::filesystem::copy_file(consoleForm, windows.PathOf("bootwell.com"));
-        std::filesystem::copy_file(std::filesystem::path(consoleForm).replace_extension(".exe"),
-                                   windows.PathOf("bootwell.exe"));
+        const char* window = std::getenv("BOOTWELL_WINDOWS_WINDOW");
+        ASSERT_NE(window, nullptr) << "BOOTWELL_WINDOWS_WINDOW names bootwell.exe";
+        std::filesystem::copy_file(window, windows.PathOf("bootwell.exe"));
     }
 
     test::ProgramResult RunWindows(std::vector<std::string> arguments, std::string_view input)
