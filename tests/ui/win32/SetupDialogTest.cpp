@@ -5,6 +5,7 @@
 #include "app/StringTable.h"
 #include "ui/win32/SetupDialog.h"
 
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TempInstall.h"
@@ -235,9 +236,14 @@ TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCl
 
     gate.Open();
     ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Control(IDOK)) != FALSE; }));
-    const std::string report = TextOf(Control(IDC_RESULT));
-    EXPECT_EQ(report.rfind("Bootwell starting......\r\n\r\nThe domain example.com didn't find.\r\n", 0), 0u);
-    EXPECT_NE(report.find("POP3 password: ********\r\n"), std::string::npos);
+    // The very report the Linux dialog shows, line ends and all.
+    test::ServiceReport services;
+    services.pop3User = "admin";
+    EXPECT_EQ(TextOf(Control(IDC_RESULT)),
+              test::ReportLines(test::Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                             test::ServiceReportLines(services))));
+    // Scrolled so that the report's end is in view.
+    EXPECT_GT(SendMessageA(Control(IDC_RESULT), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
     PressKey(IDC_MAILBOX_NAME, VK_ESCAPE);
     ASSERT_TRUE(Eventually([&] { return IsWindow(dialog) == FALSE; }));
