@@ -37,9 +37,10 @@ constexpr const char* NoTlsReason = "the peer's answer is not TLS";
 
 std::string SecurityReason(SECURITY_STATUS status) { return SocketErrorText(static_cast<int>(status)); }
 
-// Every TLS record begins with its type (change cipher spec, alert,
-// handshake, application data) and version 3.x. Schannel would take a mail
-// greeting for the start of a long record and wait for the rest of it.
+// Every TLS record begins with its type (a cipher change, an alert, a
+// handshake message, application data) and version 3.x. Schannel would
+// take a mail greeting for the start of a long record and wait for the
+// rest of it.
 bool StartsLikeTlsRecords(std::string_view received)
 {
     constexpr unsigned char FirstType = 20;
