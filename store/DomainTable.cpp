@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
-#include <utility>
 
 namespace bootwell {
 
@@ -155,10 +154,9 @@ bool DomainTable::AddDomain(const DomainRecord& record)
         PrimaryDomain::Set(name);
     }
 
-    // Looked up again in later rounds: the server may have added it since.
-    bool firstRound = true;
+    // Looked up again in every round: the server may have added it since.
     return SaveChange([&] {
-        if (!std::exchange(firstRound, false) && (FindDomain(name) || FindAliasDomain(name))) {
+        if (FindDomain(name) || FindAliasDomain(name)) {
             return false;
         }
         if (!OpenContainer(DomainContainer)) {
