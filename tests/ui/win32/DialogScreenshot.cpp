@@ -25,6 +25,10 @@ HWND WaitForDialog(DWORD thread)
         EnumThreadWindows(
             thread,
             [](HWND window, LPARAM context) -> BOOL {
+                // Found while it is being made, it has no controls yet.
+                if (!IsWindowVisible(window)) {
+                    return TRUE;
+                }
                 *reinterpret_cast<HWND*>(context) = window;
                 return FALSE;
             },
@@ -51,6 +55,8 @@ bool SaveWindow(HWND window, const char* path)
     // Copied from the screen: the dialog is on top and fully drawn by now.
     SetForegroundWindow(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // The dialog's own thread paints it; the display catches up a moment later.
+    std::this_thread::sleep_for(700ms);
     const HDC windowContext = GetWindowDC(window);
     const bool drawn = BitBlt(memory, 0, 0, width, height, windowContext, 0, 0, SRCCOPY) != FALSE;
     ReleaseDC(window, windowContext);
