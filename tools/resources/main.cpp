@@ -1,7 +1,8 @@
 // Writes what the Windows build's resource script takes from the code both
 // faces share, so that no text or picture is kept twice by hand:
 //
-//   bootwell-resources DIR
+//   bootwell-resources DIR          writes the files into DIR
+//   bootwell-resources --check DIR  says which files in DIR differ from them
 //
 // DIR/strings.rc   the string table of every built-in text
 // DIR/dialog-texts.h  the dialogs' built-in texts, as macros for the script
@@ -10,8 +11,10 @@
 // DIR/about.bmp    the About box's picture
 //
 // The files are committed under resources/windows/; a test checks that they
-// are what this tool makes of the current code.
+// are what this tool makes of the current code. Pictures are checked for
+// what they show, since their bytes depend on the processor that drew them.
 #include "IconFile.h"
+#include "ResourceDifference.h"
 #include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
 #include "app/StringTable.h"
@@ -32,6 +35,13 @@
 namespace {
 
 constexpr int IconSides[] = {16, 24, 32, 48, 256};
+constexpr std::string_view CheckOption = "--check";
+constexpr const char* RemakeHint = "run: cmake --build build/test --target windows_resources";
+
+struct ResourceFile {
+    const char* name;
+    QByteArray bytes;
+};
 
 // A resource compiler reads C escapes in strings, and "" for a quote.
 std::string RcLiteral(std::string_view text)
@@ -94,23 +104,75 @@ QByteArray Bitmap(const QPixmap& picture)
     return out;
 }
 
-bool Write(const QDir& dir, const char* name, const QByteArray& bytes)
+// Needs a running application, for the pixmaps.
+std::vector<ResourceFile> MakeResourceFiles()
 {
-    QFile file(dir.filePath(QString::fromLatin1(name)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
+    std::vector<QImage> icons;
+    for (const int side : IconSides) {
+        icons.push_back(bootwell::Artwork::Icon(side).toImage());
+    }
+    return {{"strings.rc", StringTable()},
+            {"dialog-texts.h", DialogTextMacros()},
+            {"bootwell.ico", bootwell::IconFile(icons)},
+            {"setup.bmp", Bitmap(bootwell::Artwork::SetupPicture())},
+            {"about.bmp", Bitmap(bootwell::Artwork::AboutPicture())}};
+}
+
+bool Write(const QDir& dir, const ResourceFile& resource)
+{
+    QFile file(dir.filePath(QString::fromLatin1(resource.name)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(resource.bytes) != resource.bytes.size() || !file.flush()) {
         std::fprintf(stderr, "bootwell-resources: cannot write %s\n", file.fileName().toLocal8Bit().constData());
         return false;
     }
     return true;
 }
 
+int WriteAll(const QDir& dir, const std::vector<ResourceFile>& resources)
+{
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "bootwell-resources: cannot make %s\n", dir.path().toLocal8Bit().constData());
+        return 1;
+    }
+    for (const ResourceFile& resource : resources) {
+        if (!Write(dir, resource)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Names every file that differs, so that one run shows all that is stale.
+int CheckAll(const QDir& dir, const std::vector<ResourceFile>& resources)
+{
+    bool same = true;
+    for (const ResourceFile& resource : resources) {
+        QFile file(dir.filePath(QString::fromLatin1(resource.name)));
+        const QByteArray path = file.fileName().toLocal8Bit();
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s: cannot be read\n", path.constData());
+            same = false;
+            continue;
+        }
+        if (const auto difference = bootwell::ResourceDifference(resource.name, resource.bytes, file.readAll())) {
+            std::fprintf(stderr, "%s: %s\n", path.constData(), difference->c_str());
+            same = false;
+        }
+    }
+    if (!same) {
+        std::fprintf(stderr, "%s\n", RemakeHint);
+    }
+    return same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: bootwell-resources DIR\n", stderr);
+    const bool check = argc == 3 && argv[1] == CheckOption;
+    if (argc != 2 && !check) {
+        std::fputs("usage: bootwell-resources [--check] DIR\n", stderr);
         return 2;
     }
     // Pixmaps need a running application but no display.
@@ -118,20 +180,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const QGuiApplication application(argc, argv);
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "bootwell-resources: cannot make %s\n", argv[1]);
-        return 1;
-    }
-
-    std::vector<QImage> icons;
-    for (const int side : IconSides) {
-        icons.push_back(bootwell::Artwork::Icon(side).toImage());
-    }
-    const bool written = Write(dir, "strings.rc", StringTable()) &&
-                         Write(dir, "dialog-texts.h", DialogTextMacros()) &&
-                         Write(dir, "bootwell.ico", bootwell::IconFile(icons)) &&
-                         Write(dir, "setup.bmp", Bitmap(bootwell::Artwork::SetupPicture())) &&
-                         Write(dir, "about.bmp", Bitmap(bootwell::Artwork::AboutPicture()));
-    return written ? 0 : 1;
+    const QDir dir(QString::fromLocal8Bit(argv[argc - 1]));
+    const std::vector<ResourceFile> resources = MakeResourceFiles();
+    return check ? CheckAll(dir, resources) : WriteAll(dir, resources);
 }
