@@ -1,5 +1,6 @@
 // Saving beside a running server on Windows: the read-only attribute is
 // respected, and a file the server holds open is waited for a little.
+#include "store/FileSystemWin32.h"
 #include "store/TextFile.h"
 #include "tests/store/TextFileSamples.h"
 #include "tests/support/FailingFileSystem.h"
@@ -13,7 +14,7 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace bootwell {
 namespace {
@@ -47,18 +48,34 @@ public:
             CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
         }
     }
-    // Lets go on a thread of its own after a while.
-    std::thread ReleaseAfter(std::chrono::milliseconds wait)
-    {
-        return std::thread([this, wait] {
-            std::this_thread::sleep_for(wait);
-            Release();
-        });
-    }
 
 private:
     HANDLE handle_;
 };
+
+// The real file calls, but the server lets go of its file when a step has
+// waited for it a few times: the wait is seen to work however slowly the
+// machine runs, where a release after a fixed time races the attempts.
+class LetGoWhileWaiting : public FileSystem {
+public:
+    LetGoWhileWaiting(HeldFile& file, int pauses) : file_(file), pausesLeft_(pauses) {}
+
+    void Pause(DWORD milliseconds) override
+    {
+        if (--pausesLeft_ == 0) {
+            file_.Release();
+        }
+        FileSystem::Pause(milliseconds);
+    }
+
+private:
+    HeldFile& file_;
+    int pausesLeft_;
+    ScopedFileSystem active_{*this};
+};
+
+// Fewer than a step's attempts.
+constexpr int PausesBeforeTheServerLetsGo = 3;
 
 TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
 {
@@ -78,12 +95,10 @@ TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
     install.WriteFile("domain.cfg", OldText);
     HeldFile server(install.PathOf("domain.cfg"), false);
     ASSERT_TRUE(server.Held());
-    std::thread letGo = server.ReleaseAfter(std::chrono::milliseconds(300));
+    const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
 
-    const bool written = WriteTextFile(install.PathOf("domain.cfg"), NewText);
-    letGo.join();
-
-    EXPECT_TRUE(written);
+    EXPECT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_FALSE(server.Held());
     EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
 }
@@ -147,12 +162,10 @@ TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
     install.WriteFile("domain.cfg", OldText);
     HeldFile server(install.PathOf("domain.cfg"), true);
     ASSERT_TRUE(server.Held());
-    std::thread letGo = server.ReleaseAfter(std::chrono::milliseconds(300));
+    const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
 
-    const std::string text = ReadTextFile(install.PathOf("domain.cfg"));
-    letGo.join();
-
-    EXPECT_EQ(text, OldText);
+    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")), OldText);
+    EXPECT_FALSE(server.Held());
 }
 
 }  // namespace
