@@ -16,7 +16,13 @@ ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName)
     Load();
 }
 
-void ConfigFile::Load() { document_.ParseOwned(ReadTextFile(path_, &loaded_)); }
+void ConfigFile::Load()
+{
+    std::string text = ReadTextFile(path_, &loaded_, &loadProblem_);
+    if (!document_.ParseOwned(std::move(text)) && !loadProblem_) {
+        loadProblem_ = {FileError::Malformed};
+    }
+}
 
 bool ConfigFile::OpenContainer(std::string_view name)
 {
@@ -44,13 +50,14 @@ ReplaceOutcome ConfigFile::SaveChecked()
 {
     const std::string& text = document_.Text();
     if (text.empty()) {
+        problem_ = loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed};
         return ReplaceOutcome::Failed;
     }
     const auto bytesAsRead = [this](const std::function<void(std::string_view)>& piece) {
         document_.ForEachParsedPiece(piece);
     };
     FileSnapshot written;
-    const ReplaceOutcome outcome = ReplaceTextFile(path_, text, loaded_, bytesAsRead, written);
+    const ReplaceOutcome outcome = ReplaceTextFile(path_, text, loaded_, bytesAsRead, written, &problem_);
     if (outcome == ReplaceOutcome::Replaced) {
         // The file now holds this text: the next save checks against it.
         document_.ForgetEdits();
@@ -65,6 +72,8 @@ bool ConfigFile::SaveChange(const std::function<bool()>& change)
 {
     for (int round = 1; round <= MaxChangeRounds; ++round) {
         if (!change()) {
+            // An unreadable file gives nothing to change, and says why.
+            problem_ = document_.Text().empty() ? loadProblem_ : FileProblem{};
             return false;
         }
         switch (SaveChecked()) {
@@ -78,6 +87,7 @@ bool ConfigFile::SaveChange(const std::function<bool()>& change)
             break;
         }
     }
+    problem_ = {FileError::ChangedEveryRound};
     return false;
 }
 

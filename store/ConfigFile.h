@@ -49,6 +49,12 @@ public:
     // latest content.
     bool SaveChange(const std::function<bool()>& change);
 
+    // Why the last save or change was not written: the file could not be
+    // read or is no configuration file (Malformed), the save failed, or the
+    // server wrote the file anew in every round (ChangedEveryRound). None
+    // when the change found nothing to write.
+    const FileProblem& Problem() const { return problem_; }
+
 protected:
     std::string path_;
     MarkupDocument document_;
@@ -57,6 +63,9 @@ private:
     ReplaceOutcome SaveChecked();
 
     FileSnapshot loaded_;
+    // Why the file as last loaded gives no document.
+    FileProblem loadProblem_;
+    FileProblem problem_;
 };
 
 }  // namespace bootwell

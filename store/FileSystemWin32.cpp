@@ -28,9 +28,9 @@ BOOL FileSystem::Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& informatio
 
 DWORD FileSystem::Attributes(const char* path) { return ::GetFileAttributesA(path); }
 
-BOOL FileSystem::Replace(const char* target, const char* replacement)
+BOOL FileSystem::Replace(const char* target, const char* replacement, const char* backup)
 {
-    return ::ReplaceFileA(target, replacement, nullptr, 0, nullptr, nullptr);
+    return ::ReplaceFileA(target, replacement, backup, 0, nullptr, nullptr);
 }
 
 BOOL FileSystem::Move(const char* from, const char* to, DWORD flags) { return ::MoveFileExA(from, to, flags); }

@@ -22,8 +22,9 @@ public:
     virtual BOOL Close(HANDLE file);  // CloseHandle
     virtual BOOL Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);  // GetFileInformationByHandle
     virtual DWORD Attributes(const char* path);  // GetFileAttributesA
-    // ReplaceFileA without a backup: the target keeps its attributes and security.
-    virtual BOOL Replace(const char* target, const char* replacement);
+    // ReplaceFileA: the target keeps its attributes and security, and the
+    // old file is under the backup's name until the new one is in place.
+    virtual BOOL Replace(const char* target, const char* replacement, const char* backup);
     virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
     virtual BOOL Remove(const char* path);  // DeleteFileA
     // Waits before a step that met a sharing violation is tried again.

@@ -109,10 +109,6 @@ bool IsElementName(std::string_view name)
 
 enum class MarkupKind { Element, ProcessingInstruction, Declaration, Comment };
 
-// Room to grow beyond the text, so that the edits that follow a parse do
-// not copy the whole text for the first few bytes they add.
-std::size_t EditRoom(std::size_t length) { return 4096 + length / 256; }
-
 bool StartsPlainName(char c) { return ClassOf(c) == Plain && c != '"'; }
 
 // Names are short: comparing them in place, a word at a time, beats

@@ -37,6 +37,10 @@ struct ElementRecord {
 class MarkupDocument {
 public:
     static constexpr int MaxDepth = 256;
+    // Room to grow beyond a text of that length, so that the edits that
+    // follow a parse do not copy the whole text for the first few bytes
+    // they add. A text read for a document is given it too.
+    static constexpr std::size_t EditRoom(std::size_t length) { return 4096 + length / 256; }
 
     MarkupDocument();
     explicit MarkupDocument(std::string_view text);

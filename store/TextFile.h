@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FileProblem.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -7,7 +9,8 @@
 
 namespace bootwell {
 
-// Whole-file reading and writing, in TextFilePosix.cpp and TextFileWin32.cpp.
+// Whole-file reading and writing: the steps in TextFile.cpp, the platform's
+// calls behind them in FilePlatformPosix.cpp and FilePlatformWin32.cpp.
 
 // Who a file was when it was read. A save compares it, and the bytes read,
 // with what the file is just before it replaces it, since the running
@@ -24,19 +27,24 @@ struct FileSnapshot {
     bool SameIdentity(const FileSnapshot& other) const;
 };
 
-// The whole file's bytes. "" when the file cannot be opened, when reading
-// stops with an error, or when it holds a NUL byte: such a file must never
-// be rewritten from a part of its content. The snapshot, when asked for, is
-// taken before the bytes are read.
-std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr);
+// The whole file's bytes. "" when the file cannot be opened, is not a
+// regular file, when reading stops with an error, or when it holds a NUL
+// byte: such a file must never be rewritten from a part of its content;
+// `problem` then says why. The snapshot, when asked for, is taken before
+// the bytes are read.
+std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr, FileProblem* problem = nullptr);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
-// renamed over it. On Linux the target keeps its permissions (and owner,
-// where allowed) and a symbolic link stays a link; on Windows ReplaceFileA
-// keeps its attributes and security, a read-only file is never replaced,
-// and a file that another process holds open is tried again for about a
-// second. False on any failure, and the target is then untouched.
-bool WriteTextFile(std::string_view path, std::string_view text);
+// put in its place. The file keeps what the server relies on: on Linux its
+// owner and group, permissions, access list and extended attributes (a save
+// that cannot give them to the new file is refused), and a symbolic link
+// stays a link; on Windows ReplaceFileA keeps its attributes and security,
+// a read-only file is never replaced, and a file that another process holds
+// open is tried again for about a second. Only regular files are replaced.
+// Temporary files that a wizard killed meanwhile left beside the file are
+// removed. False on any failure, with the reason in `problem`, and the
+// target is then untouched.
+bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* problem = nullptr);
 
 enum class ReplaceOutcome {
     Replaced,
@@ -49,9 +57,12 @@ enum class ReplaceOutcome {
 using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
 
 // As WriteTextFile, but only while the file still is the one of the
-// snapshot and holds exactly the bytes it was read with. After the
-// replacement `written` is who the file is now.
+// snapshot and holds exactly the bytes it was read with. The check and the
+// replacement are made under a lock that other wizards take too; when
+// another program holds it for longer than a few seconds, the save fails
+// as Locked. After the replacement `written` is who the file is now.
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written);
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written,
+                               FileProblem* problem = nullptr);
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #include "store/TextFile.h"
 #include "tests/store/TextFileSamples.h"
 #include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldFolderLock.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/TempInstall.h"
 
@@ -19,6 +20,15 @@ using Error = test::FailingFileSystem::Error;
 using test::BinaryText;
 using test::NewText;
 using test::OldText;
+
+// Hands on the text as one piece, or cut where asked.
+BytesAsRead Pieces(const std::string& text, std::size_t cut = 0)
+{
+    return [text, cut](const std::function<void(std::string_view)>& piece) {
+        piece(std::string_view(text).substr(0, cut));
+        piece(std::string_view(text).substr(cut));
+    };
+}
 
 TEST(TextFile, ReadsEveryByteAsItStands)
 {
@@ -86,6 +96,44 @@ TEST(TextFile, AnyFailingStepLeavesTheOldFileAndNoTemporaryFile)
     });
 }
 
+TEST(TextFile, FailedSaveSaysWhy)
+{
+    for (const test::SaveFault& fault : test::SaveFaults()) {
+        SCOPED_TRACE(fault.step);
+        test::TempInstall install;
+        install.WriteFile("domain.cfg", OldText);
+        const auto failing = fault.arm(install.PathOf("domain.cfg"));
+        FileProblem problem;
+        EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), BinaryText(1000), &problem));
+        EXPECT_EQ(problem.error, fault.reason);
+    }
+}
+
+// Another program that holds the lock wizards take for their check and
+// replacement is waited for a few seconds, not for ever: the save then
+// fails as locked and the file stays as it was.
+TEST(TextFile, ReplaceWaitsForTheFolderLockOnlySoLong)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    FileSnapshot asRead;
+    ASSERT_EQ(ReadTextFile(path, &asRead), OldText);
+    FileSnapshot written;
+    {
+        test::HeldFolderLock other(path);
+        test::FailingFileSystem files;  // its pauses pass no time
+        FileProblem problem;
+        EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, Pieces(OldText), written, &problem), ReplaceOutcome::Failed);
+        EXPECT_EQ(problem.error, FileError::Locked);
+        EXPECT_GT(files.Pauses(), 10);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+    EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, Pieces(OldText), written), ReplaceOutcome::Replaced);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+}
+
 TEST(TextFile, WriteFinishesShortWrites)
 {
     test::TempInstall install;
@@ -95,15 +143,6 @@ TEST(TextFile, WriteFinishesShortWrites)
     files.ShortenWritesUnder(install.Dir(), 777);
     ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), text));
     EXPECT_EQ(install.ReadFile("domain.cfg"), text);
-}
-
-// Hands on the text as one piece, or cut where asked.
-BytesAsRead Pieces(const std::string& text, std::size_t cut = 0)
-{
-    return [text, cut](const std::function<void(std::string_view)>& piece) {
-        piece(std::string_view(text).substr(0, cut));
-        piece(std::string_view(text).substr(cut));
-    };
 }
 
 TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)

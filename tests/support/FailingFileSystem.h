@@ -32,18 +32,34 @@ public:
         Close,   // the file is closed all the same, as close(2) does
         Rename,  // rename, ReplaceFileA, MoveFileExA
         Unlink,
-        // Linux only: the steps that keep the owner, the permissions and links.
+        // Linux only: the steps that keep the owner, the permissions, the
+        // access list, the other extended attributes and links.
         Fstat,
         Lstat,
         ReadLink,
         Fchmod,
         Fchown,
+        CopyAccessList,  // acl_set_fd on the new file
+        CopyAttribute,   // fsetxattr on the new file
         // Windows only: the look at the attributes before a save.
         Attributes,
     };
     // Why a call fails, given to it in the platform's own terms (an errno
     // value, a Windows error code); each platform's table follows this order.
-    enum class Error { AccessDenied, DiskFull, IoError, NameTaken, CrossDevice, Interrupted, NotPermitted, SharingViolation };
+    enum class Error {
+        AccessDenied,
+        DiskFull,
+        IoError,
+        NameTaken,
+        CrossDevice,
+        Interrupted,
+        NotPermitted,
+        SharingViolation,
+        // Windows only, for a replace: ReplaceFileA moved the old file to
+        // the backup's name, then could not move the new one into its place
+        // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
+        ReplacementNotMoved,
+    };
     static constexpr int Always = -1;
 
     FailingFileSystem();
@@ -66,8 +82,8 @@ public:
 
     // How many calls were made to fail so far.
     int FailureCount() const { return failures_; }
-    // How often a save paused before trying a held file again; no time
-    // passes while this file system is active.
+    // How often a save paused before trying a held file or lock again; no
+    // time passes while this file system is active.
     int Pauses() const { return pauses_; }
 
     // For the platform's side: true, with the reason set as the platform

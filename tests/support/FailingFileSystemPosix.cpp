@@ -93,6 +93,18 @@ public:
         return rules_.FailsOn(Call::Fchown, fd) ? -1 : FileSystem::Fchown(fd, owner, group);
     }
 
+    int AclSet(int fd, acl_t acl) override
+    {
+        return rules_.FailsOn(Call::CopyAccessList, fd) ? -1 : FileSystem::AclSet(fd, acl);
+    }
+
+    int SetAttribute(int fd, const char* name, const void* value, std::size_t size) override
+    {
+        return rules_.FailsOn(Call::CopyAttribute, fd) ? -1 : FileSystem::SetAttribute(fd, name, value, size);
+    }
+
+    void Pause(unsigned /*milliseconds*/) override { rules_.CountPause(); }
+
 private:
     FailingFileSystem& rules_;
     ScopedFileSystem active_;
@@ -105,7 +117,7 @@ FailingFileSystem::~FailingFileSystem() = default;
 void FailingFileSystem::SetError(Error error)
 {
     // In the order of Error.
-    static constexpr std::array<int, 8> Codes{EACCES, ENOSPC, EIO, EEXIST, EXDEV, EINTR, EPERM, EBUSY};
+    static constexpr std::array<int, 9> Codes{EACCES, ENOSPC, EIO, EEXIST, EXDEV, EINTR, EPERM, EBUSY, EIO};
     errno = Codes.at(static_cast<std::size_t>(error));
 }
 

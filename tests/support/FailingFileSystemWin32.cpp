@@ -64,11 +64,17 @@ public:
         return rules_.Fails(Call::Attributes, path) ? INVALID_FILE_ATTRIBUTES : FileSystem::Attributes(path);
     }
 
-    BOOL Replace(const char* target, const char* replacement) override
+    BOOL Replace(const char* target, const char* replacement, const char* backup) override
     {
-        return rules_.Fails(Call::Rename, replacement) || rules_.Fails(Call::Rename, target)
-                   ? FALSE
-                   : FileSystem::Replace(target, replacement);
+        if (!rules_.Fails(Call::Rename, replacement) && !rules_.Fails(Call::Rename, target)) {
+            return FileSystem::Replace(target, replacement, backup);
+        }
+        // As documented for this error: the old file has gone to the
+        // backup's name, the new one is still under its own.
+        if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && !FileSystem::Move(target, backup, 0)) {
+            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        }
+        return FALSE;
     }
 
     BOOL Move(const char* from, const char* to, DWORD flags) override
@@ -95,9 +101,10 @@ FailingFileSystem::~FailingFileSystem() = default;
 void FailingFileSystem::SetError(Error error)
 {
     // In the order of Error.
-    static constexpr std::array<DWORD, 8> Codes{
-        ERROR_ACCESS_DENIED,     ERROR_DISK_FULL,          ERROR_IO_DEVICE,        ERROR_FILE_EXISTS,
+    static constexpr std::array<DWORD, 9> Codes{
+        ERROR_ACCESS_DENIED,     ERROR_DISK_FULL,          ERROR_IO_DEVICE,          ERROR_FILE_EXISTS,
         ERROR_NOT_SAME_DEVICE,   ERROR_OPERATION_ABORTED,  ERROR_PRIVILEGE_NOT_HELD, ERROR_SHARING_VIOLATION,
+        ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
     };
     SetLastError(Codes.at(static_cast<std::size_t>(error)));
 }

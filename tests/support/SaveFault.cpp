@@ -48,15 +48,15 @@ std::unique_ptr<FailingFileSystem> KeepHeld(const std::string& target)
 }
 
 const SaveFault Faults[] = {
-    {"proving the file writable", RefuseWriting},
-    {"creating the temporary file", FailTemporary<Call::Create, Error::AccessDenied>},
-    {"finding a free temporary name", FailTemporary<Call::Create, Error::NameTaken>},
-    {"writing", FailTemporary<Call::Write, Error::DiskFull>},
-    {"a short write, then a full disk", FillDisk},
-    {"flushing", FailTemporary<Call::Flush, Error::IoError>},
-    {"closing", FailTemporary<Call::Close, Error::IoError>},
-    {"renaming", FailTemporary<Call::Rename, Error::CrossDevice>},
-    {"renaming over a file another process holds", KeepHeld},
+    {"proving the file writable", RefuseWriting, FileError::AccessDenied},
+    {"creating the temporary file", FailTemporary<Call::Create, Error::AccessDenied>, FileError::AccessDenied},
+    {"finding a free temporary name", FailTemporary<Call::Create, Error::NameTaken>, FileError::Exists},
+    {"writing", FailTemporary<Call::Write, Error::DiskFull>, FileError::DiskFull},
+    {"a short write, then a full disk", FillDisk, FileError::DiskFull},
+    {"flushing", FailTemporary<Call::Flush, Error::IoError>, FileError::Other},
+    {"closing", FailTemporary<Call::Close, Error::IoError>, FileError::Other},
+    {"renaming", FailTemporary<Call::Rename, Error::CrossDevice>, FileError::Other},
+    {"renaming over a file another process holds", KeepHeld, FileError::Locked},
 };
 
 }  // namespace

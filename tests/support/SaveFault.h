@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FileProblem.h"
 #include "tests/support/FailingFileSystem.h"
 
 #include <functional>
@@ -17,6 +18,8 @@ struct SaveFault {
     // Makes that step fail for every save of the file at `target` while the
     // returned file system lives; other files are saved as usual.
     std::unique_ptr<FailingFileSystem> (*arm)(const std::string& target);
+    // What the failed save says of it.
+    FileError reason;
 };
 
 // Every step of a save, from proving the file writable to the rename that

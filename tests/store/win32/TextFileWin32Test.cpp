@@ -156,6 +156,45 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
     }
 }
 
+// ReplaceFileA may stop half-way, as documented for
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file has gone to the backup's
+// name and the new one is still under its own. The old one goes back.
+TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    {
+        test::FailingFileSystem files;
+        files.FailAt(Call::Rename, path, Error::ReplacementNotMoved, 1);
+        EXPECT_FALSE(WriteTextFile(path, NewText));
+        EXPECT_EQ(files.FailureCount(), 1);
+    }
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+// Should the old file not go back either (a scanner holds the files), no
+// text is deleted: the old one stays under the backup's name, the new one
+// under the temporary name.
+TEST(TextFileWin32, ReplaceThatCannotPutTheOldFileBackDeletesNeither)
+{
+    test::TempInstall install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    {
+        test::FailingFileSystem files;
+        files.FailAt(Call::Rename, path, Error::ReplacementNotMoved);
+        EXPECT_FALSE(WriteTextFile(path, NewText));
+    }
+    EXPECT_FALSE(install.Exists("domain.cfg"));
+    std::set<std::string> texts;
+    for (const std::string& name : test::FilesIn(install.Dir())) {
+        texts.insert(install.ReadFile(name));
+    }
+    EXPECT_EQ(texts, (std::set<std::string>{OldText, NewText}));
+}
+
 TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
 {
     test::TempInstall install;

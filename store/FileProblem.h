@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace bootwell {
+
+// Why a file could not be read or changed, in the terms a report gives it.
+enum class FileError {
+    None,
+    Missing,
+    NotRegular,    // a folder, a named pipe, a device: never read or replaced
+    AccessDenied,  // the file or its folder may not be written (or read)
+    DiskFull,
+    Locked,         // another program holds the folder's lock, or the file itself
+    OwnerNotKept,   // this account cannot give a new file the owner and group the old one has
+    AccessNotKept,  // nor its access list or another extended attribute
+    Exists,         // a new file's name is taken
+    Malformed,      // read, but not a configuration file that may be changed
+    ChangedEveryRound,  // the running server wrote it anew each time a change was ready
+    Other,              // the system's message says why
+};
+
+struct FileProblem {
+    FileProblem() = default;
+    FileProblem(FileError why, int code = 0, std::string what = {})
+        : error(why), systemCode(code), detail(std::move(what))
+    {
+    }
+
+    FileError error = FileError::None;
+    // The system's code (errno, GetLastError()) behind it, 0 when none.
+    int systemCode = 0;
+    // OwnerNotKept: the owner and group the file has ("5002:5002").
+    std::string detail;
+
+    explicit operator bool() const { return error != FileError::None; }
+
+    // The system's own text for the code: "Permission denied", ...
+    std::string SystemMessage() const;
+};
+
+}  // namespace bootwell
