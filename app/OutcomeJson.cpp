@@ -60,11 +60,60 @@ const char* ReasonName(ProbeFailure failure)
         return "handshake-failed";
     case ProbeFailure::Unresolved:
         return "unresolved";
+    case ProbeFailure::InvalidPort:
+        return "invalid-port";
     case ProbeFailure::None:
     case ProbeFailure::SocketError:
         break;
     }
     return "socket-error";
+}
+
+const char* ReasonName(FileError error)
+{
+    switch (error) {
+    case FileError::AccessDenied:
+        return "access-denied";
+    case FileError::DiskFull:
+        return "disk-full";
+    case FileError::Locked:
+        return "locked";
+    case FileError::NotRegular:
+        return "not-regular";
+    case FileError::ChangedEveryRound:
+        return "changed-every-round";
+    case FileError::OwnerNotKept:
+        return "owner-not-kept";
+    case FileError::AccessNotKept:
+        return "access-not-kept";
+    case FileError::Missing:
+        return "missing";
+    case FileError::None:
+    case FileError::Malformed:
+        return "malformed";
+    case FileError::Exists:
+    case FileError::Other:
+        break;
+    }
+    return "system-error";
+}
+
+// The owner and group a file has, or the system's message.
+std::string DetailOf(const FileProblem& problem)
+{
+    if (problem.error == FileError::OwnerNotKept) {
+        return problem.detail;
+    }
+    return problem.systemCode != 0 ? problem.SystemMessage() : std::string();
+}
+
+Json NotSavedJson(const NotSavedFile& file)
+{
+    Json json = {{"file", file.file}, {"reason", ReasonName(file.problem.error)}};
+    if (const std::string detail = DetailOf(file.problem); !detail.empty()) {
+        json["detail"] = detail;
+    }
+    return json;
 }
 
 Json ServiceJson(const ServiceOutcome& service)
@@ -94,12 +143,19 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     for (const ServiceOutcome& service : outcome.Services) {
         services.push_back(ServiceJson(service));
     }
+    Json notSaved = Json::array();
+    for (const NotSavedFile& file : outcome.NotSaved) {
+        notSaved.push_back(NotSavedJson(file));
+    }
+    Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
+    smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     const Json json = {
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
         {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
         {"pop3User", outcome.Pop3UserName},
-        {"smtpAuthentication", {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}}},
+        {"smtpAuthentication", smtp},
         {"services", services},
+        {"notSaved", notSaved},
         {"report", PlainLineEnds(outcome.Report)},
     };
     // Names and texts are in the server's code page, not always UTF-8: a

@@ -57,6 +57,19 @@ bool IsOtherThanPrimary(std::string_view domain)
     return !PrimaryDomain::IsEmpty() && !EqualsIgnoringAsciiCase(PrimaryDomain::Get(), domain);
 }
 
+// A file is named once, with the first reason it could not be changed.
+void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
+{
+    for (const NotSavedFile& known : outcome.NotSaved) {
+        if (known.file == file) {
+            return;
+        }
+    }
+    // A change that found nothing to write where it had to write has met a
+    // file that is not what the server's files are.
+    outcome.NotSaved.push_back({file, problem ? problem : FileProblem{FileError::Malformed}});
+}
+
 // What came from the network or another process is shown only as
 // printable ASCII, and never used as a format.
 ProbeResult FitToShow(ProbeResult result)
@@ -99,7 +112,7 @@ bool SetupOutcome::Succeeded() const
 {
     const bool domainThere = Domain == DomainOutcome::Existed || Domain == DomainOutcome::Added;
     const bool mailboxThere = Mailbox == MailboxOutcome::Existed || Mailbox == MailboxOutcome::Added;
-    return domainThere && mailboxThere && SmtpOptionWritten && AllServicesAnswered;
+    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && AllServicesAnswered;
 }
 
 SetupRun::SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view)
@@ -140,15 +153,14 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     // Every file is changed before the first outcome line is written.
     DomainTable domains(environment_.InstallDir);
     DomainRecord domain{};
-    outcome.Domain = CreateDomain(form, domains, domain);
+    outcome.Domain = CreateDomain(form, domains, domain, outcome);
     outcome.Pop3UserName = form.MailboxName;
     if (IsOtherThanPrimary(form.DomainName)) {
         outcome.Pop3UserName += "@" + form.DomainName;
     }
-    outcome.Mailbox = CreateMailbox(form, outcome.Domain, domains, domain);
+    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome);
     const SystemConfig systemConfig(environment_.InstallDir);
-    const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
-    outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
+    SetSmtpAuthentication(form, systemConfig, outcome);
 
     // The probes start as soon as the files are written, and answer while
     // the report is being written.
@@ -164,13 +176,14 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     }
     outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
                                               [](const ServiceOutcome& service) { return service.result.answered; });
-    Finish(summary, outcome.Services);
+    Finish(summary, outcome);
 
     outcome.Report = report_;
     return outcome;
 }
 
-DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const
+DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
+                                     SetupOutcome& outcome) const
 {
     // An alias has no item of its own: its record stays zero, which means
     // no limits and no charge.
@@ -194,7 +207,11 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         // it. The file tells, not the table, which keeps an add it could
         // not write.
         DomainTable onDisk(environment_.InstallDir);
-        return existing(onDisk) ? DomainOutcome::Existed : DomainOutcome::AddFailed;
+        if (existing(onDisk)) {
+            return DomainOutcome::Existed;
+        }
+        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+        return DomainOutcome::AddFailed;
     }
     // The first domain created becomes the primary domain.
     if (PrimaryDomain::IsEmpty()) {
@@ -203,9 +220,10 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     return DomainOutcome::Added;
 }
 
-MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
-                                       const DomainRecord& domain) const
+MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
+                                       SetupOutcome& outcome) const
 {
+    const DomainOutcome domainOutcome = outcome.Domain;
     MailboxTable mailboxes(environment_.InstallDir);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
@@ -230,6 +248,7 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome doma
     case AddMailboxResult::Added:
         break;
     case AddMailboxResult::Failed:
+        RecordNotSaved(outcome, MailboxTable::FileName, mailboxes.Problem());
         return MailboxOutcome::AddFailed;
     default:
         // The server made the name while this run was adding it.
@@ -239,10 +258,25 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainOutcome doma
     // none for a name known only as an alias. A domain whose save failed
     // still stands unsaved in the table, and charging it would write the
     // domain the report calls not added.
-    if (domainOutcome != DomainOutcome::AddFailed) {
-        domains.ChargeDomain(form.DomainName, mailbox.mailquota);
+    // A charge that could not be saved leaves the domain counting too few
+    // mailboxes: the run names it and fails.
+    if (domainOutcome != DomainOutcome::AddFailed && !domains.ChargeDomain(form.DomainName, mailbox.mailquota) &&
+        domains.Problem()) {
+        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
     }
     return MailboxOutcome::Added;
+}
+
+void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,
+                                     SetupOutcome& outcome) const
+{
+    const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
+    FileProblem problem;
+    outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
+    if (!outcome.SmtpOptionWritten) {
+        RecordNotSaved(outcome, SystemConfig::FileName, problem);
+    }
+    outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
 }
 
 void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
@@ -311,7 +345,10 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
     if (service.name == "smtp") {
         SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
         SummaryLine(texts_.Format(TextId::SmtpPort, {port}), summary);
-        const bool enabled = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
+        // What system.cfg holds after the run, which is what was asked for
+        // unless the file could not be written.
+        const bool enabled = outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0
+                                                       : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
     } else if (service.name == "pop3") {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
@@ -360,17 +397,63 @@ void SetupRun::ShowWaiting(const PlannedService& planned)
     progressShown_ = true;
 }
 
-void SetupRun::Finish(std::string_view summary, const std::vector<ServiceOutcome>& services)
+void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
 {
     Append(texts_.LoadText(TextId::Finished), GroupEnd);
     Show(true);
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
-    AppendReasons(services);
+    AppendNotSaved(outcome.NotSaved);
+    AppendReasons(outcome.Services);
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
+}
+
+// After the summary, when a change could not be saved: why, one line for
+// each file.
+void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files)
+{
+    if (files.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.LoadText(TextId::NotSavedHeading), LineEnd);
+    for (const NotSavedFile& file : files) {
+        Append(NotSavedLine(file), LineEnd);
+    }
+}
+
+std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
+{
+    const FileProblem& problem = file.problem;
+    const std::string_view name = file.file;
+    switch (problem.error) {
+    case FileError::AccessDenied:
+        return texts_.Format(TextId::NotSavedAccessDenied, {name});
+    case FileError::DiskFull:
+        return texts_.Format(TextId::NotSavedDiskFull, {name});
+    case FileError::Locked:
+        return texts_.Format(TextId::NotSavedLocked, {name});
+    case FileError::NotRegular:
+        return texts_.Format(TextId::NotSavedNotRegular, {name});
+    case FileError::ChangedEveryRound:
+        return texts_.Format(TextId::NotSavedChangedEveryRound, {name});
+    case FileError::OwnerNotKept:
+        return texts_.Format(TextId::NotSavedOwnerNotKept, {name, problem.detail});
+    case FileError::AccessNotKept:
+        return texts_.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
+    case FileError::Missing:
+        return texts_.Format(TextId::NotSavedMissing, {name});
+    case FileError::None:
+    case FileError::Malformed:
+        return texts_.Format(TextId::NotSavedMalformed, {name});
+    case FileError::Exists:
+    case FileError::Other:
+        break;
+    }
+    return texts_.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
 }
 
 // After the summary, when a service did not answer: why, one line each.
@@ -395,7 +478,9 @@ std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
     const std::string port = std::to_string(service.port);
     std::string holder;
     if (result.heldBy) {
-        holder = " " + texts_.Format(TextId::PortHeldBy, {result.heldBy->name, std::to_string(result.heldBy->pid)});
+        // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
+        holder = ' ';
+        holder += texts_.Format(TextId::PortHeldBy, {result.heldBy->name, std::to_string(result.heldBy->pid)});
     }
     const std::string_view label = service.label;
     const std::string_view host = service.host;
@@ -416,6 +501,8 @@ std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
         return texts_.Format(TextId::WhyHandshakeFailed, {label, host, port, result.detail, holder});
     case ProbeFailure::Unresolved:
         return texts_.Format(TextId::WhyUnresolved, {label, host, port});
+    case ProbeFailure::InvalidPort:
+        return texts_.Format(TextId::WhyInvalidPort, {label, host, port});
     case ProbeFailure::None:
     case ProbeFailure::SocketError:
         break;

@@ -4,10 +4,12 @@
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
 #include "probe/ProbeResult.h"
+#include "store/FileProblem.h"
 
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,18 +58,29 @@ struct ServiceOutcome {
     ProbeResult result;
 };
 
+// A file the run could not change, and why.
+struct NotSavedFile {
+    std::string_view file;  // "domain.cfg", "userauth.cfg", "system.cfg"
+    FileProblem problem;
+};
+
 struct SetupOutcome {
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
+    // Whether system.cfg requires SMTP authentication after the run;
+    // nothing when it cannot be read or does not say.
+    std::optional<bool> SmtpAuthenticationInFile;
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
     // In the order of the report.
     std::vector<ServiceOutcome> Services;
+    // Each file once, in the order the run changed them.
+    std::vector<NotSavedFile> NotSaved;
     std::string Report;
 
-    // The domain and mailbox exist, the SMTP option was written and every
-    // service answered.
+    // The domain and mailbox exist, every change was saved (the domain's
+    // charge and the SMTP option among them) and every service answered.
     bool Succeeded() const;
 };
 
@@ -94,9 +107,11 @@ public:
 
 private:
     // The steps of a run, in their order.
-    DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain) const;
-    MailboxOutcome CreateMailbox(const SetupForm& form, DomainOutcome domainOutcome, DomainTable& domains,
-                                 const DomainRecord& domain) const;
+    DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
+                               SetupOutcome& outcome) const;
+    MailboxOutcome CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
+                                 SetupOutcome& outcome) const;
+    void SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig, SetupOutcome& outcome) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
     std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
@@ -104,7 +119,9 @@ private:
                                  std::string& summary);
     ProbeResult AwaitProbe(PlannedService& service);
     void ShowWaiting(const PlannedService& service);
-    void Finish(std::string_view summary, const std::vector<ServiceOutcome>& services);
+    void Finish(std::string_view summary, const SetupOutcome& outcome);
+    void AppendNotSaved(const std::vector<NotSavedFile>& files);
+    std::string NotSavedLine(const NotSavedFile& file) const;
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(const ServiceOutcome& service) const;
 

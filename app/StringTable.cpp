@@ -6,7 +6,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::array<BuiltInTextEntry, 45> Texts{{
+constexpr std::array<BuiltInTextEntry, 57> Texts{{
     {101, "About(&A)..."},
     {102, "Mailbox name can not be empty!"},
     {103, "Password can not be empty!"},
@@ -54,6 +54,20 @@ constexpr std::array<BuiltInTextEntry, 45> Texts{{
     {149, "%s %s:%s: the connection failed (%s)%s."},
     {150, "(port held by %s, pid %s)"},
     {151, "Waiting for %s at %s:%s, %s s of %s"},
+    // Each line names the file first; 158 then gives its owner and group,
+    // 159 and 162 the system's message.
+    {152, "Why a change was not saved:"},
+    {153, "%s: permission denied."},
+    {154, "%s: the disk is full."},
+    {155, "%s: locked by another program."},
+    {156, "%s: not a regular file."},
+    {157, "%s: changed by the server in every round."},
+    {158, "%s: this account cannot give a new file its owner and group (%s); run bootwell as that owner or as root."},
+    {159, "%s: its access list or extended attributes cannot be given to a new file (%s)."},
+    {160, "%s: the file is missing."},
+    {161, "%s: not a configuration file bootwell can change."},
+    {162, "%s: %s."},
+    {163, "%s %s:%s: the configured port is not a valid port (1 to 65535)."},
 }};
 
 }  // namespace

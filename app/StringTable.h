@@ -55,6 +55,21 @@ inline constexpr unsigned WhyUnresolved = 148;
 inline constexpr unsigned WhySocketError = 149;
 inline constexpr unsigned PortHeldBy = 150;
 inline constexpr unsigned WaitingFor = 151;
+// Why a change was not saved: the heading of its part of the report, and a
+// line for each reason, which names the file first.
+inline constexpr unsigned NotSavedHeading = 152;
+inline constexpr unsigned NotSavedAccessDenied = 153;
+inline constexpr unsigned NotSavedDiskFull = 154;
+inline constexpr unsigned NotSavedLocked = 155;
+inline constexpr unsigned NotSavedNotRegular = 156;
+inline constexpr unsigned NotSavedChangedEveryRound = 157;
+inline constexpr unsigned NotSavedOwnerNotKept = 158;
+inline constexpr unsigned NotSavedAccessNotKept = 159;
+inline constexpr unsigned NotSavedMissing = 160;
+inline constexpr unsigned NotSavedMalformed = 161;
+inline constexpr unsigned NotSavedOther = 162;
+// Why a service was not probed: its port.
+inline constexpr unsigned WhyInvalidPort = 163;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

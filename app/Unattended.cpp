@@ -11,6 +11,9 @@
 #include "probe/SocketLayer.h"
 #include "store/AsciiText.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace bootwell {
 
 namespace {
@@ -59,6 +62,18 @@ std::string LowerAscii(std::string_view text)
 void PrintLine(std::FILE* stream, std::string_view text)
 {
     std::fprintf(stream, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+// What was to be printed must have arrived: a report lost on a full disk
+// or a closed pipe is a failed run, not a success.
+int Delivered(std::FILE* out, std::FILE* err, int exitCode)
+{
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
+        return exitCode;
+    }
+    const int error = errno;
+    std::fprintf(err, "%s: cannot write to standard output: %s\n", Program.data(), std::strerror(error));
+    return ExitRunFailed;
 }
 
 }  // namespace
@@ -142,11 +157,11 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 {
     if (options.help) {
         std::fprintf(out, "%.*s", static_cast<int>(UsageText().size()), UsageText().data());
-        return ExitSucceeded;
+        return Delivered(out, err, ExitSucceeded);
     }
     if (options.version) {
         PrintLine(out, VersionText());
-        return ExitSucceeded;
+        return Delivered(out, err, ExitSucceeded);
     }
     const SocketLayer sockets;
     if (!sockets.Started()) {
@@ -169,6 +184,13 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         }
     }
     Passwords passwords = ReadPasswords(in, err);
+    // The record holds the password up to its first NUL byte: the rest
+    // would silently not be part of it.
+    if (passwords.password.find('\0') != std::string::npos ||
+        passwords.confirmation.find('\0') != std::string::npos) {
+        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
+        return ExitUsage;
+    }
     if (passwords.password.size() > SetupForm::PasswordLimit) {
         std::fprintf(err, "%s: the password is longer than %zu characters\n", Program.data(), SetupForm::PasswordLimit);
         return ExitUsage;
@@ -188,7 +210,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);
     }
-    return outcome.Succeeded() ? ExitSucceeded : ExitRunFailed;
+    return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
 }
 
 }  // namespace bootwell

@@ -69,8 +69,19 @@ bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndp
     return true;
 }
 
-bool SystemConfig::SetSmtpAuthentication(int requireAuthentication,
-                                         std::optional<std::string_view> bounceAddress) const
+std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
+{
+    MarkupDocument document(ReadTextFile(path_));
+    document.ResetPosition();
+    if (!document.FindNext(RootElement) || !EnterFirstOfName(document, SmtpOptions) ||
+        !EnterFirstOfName(document, OptionRecord) || !document.FindChild(SendAuthField)) {
+        return std::nullopt;
+    }
+    return ReadDecimal(document.ChildData()) != 0;
+}
+
+bool SystemConfig::SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress,
+                                         FileProblem* problem) const
 {
     ConfigFile file({}, path_);
     bool changed = true;
@@ -103,10 +114,13 @@ bool SystemConfig::SetSmtpAuthentication(int requireAuthentication,
         // the file's own.
         return true;
     });
-    if (!switched) {
-        return changed;
+    const bool set = switched ? changed && saved : changed;
+    if (!set && problem != nullptr) {
+        // A value that could not be set in a file that was saved has no
+        // reason of the system's: the file is not what it should be.
+        *problem = !saved && file.Problem() ? file.Problem() : FileProblem{FileError::Malformed};
     }
-    return changed && saved;
+    return set;
 }
 
 }  // namespace bootwell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FileProblem.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +27,13 @@ public:
     // table (the endpoint then holds "0.0.0.0" and 0).
     bool ReadServiceEndpoint(std::string_view serviceName, ServiceEndpoint& endpoint) const;
     // Sets sendauth and, when given, bouncemailaddress in smtpoption/option.
-    bool SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress) const;
+    // When false, `problem`, if given, says why the file was not changed.
+    bool SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress,
+                               FileProblem* problem = nullptr) const;
+    // Whether the file requires SMTP authentication as it stands: its
+    // sendauth is not 0. Nothing when the file cannot be read or holds no
+    // sendauth.
+    std::optional<bool> ReadSmtpAuthentication() const;
 
 private:
     std::string path_;

@@ -18,6 +18,7 @@ enum class ProbeFailure {
     ForeignGreeting,    // greeted, but not as this mail server; detail: the greeting's first line
     HandshakeFailed,    // detail: the TLS library's reason
     Unresolved,         // the host name has no address
+    InvalidPort,        // the configured port lies outside 1 to 65535: nothing was tried
     SocketError,        // detail: the system's message
 };
 

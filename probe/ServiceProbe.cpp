@@ -25,7 +25,11 @@ bool GreetsFirst(std::string_view serviceName)
     return EqualsIgnoringAsciiCase(serviceName, SmtpService) || EqualsIgnoringAsciiCase(serviceName, Pop3Service);
 }
 
-// Only the low 16 bits of the port count.
+constexpr int LowestPort = 1;
+constexpr int HighestPort = 65535;
+
+bool IsPortNumber(int port) { return port >= LowestPort && port <= HighestPort; }
+
 uint16_t PortNumber(int port) { return static_cast<uint16_t>(port); }
 
 // Nothing when the host is neither a dotted address nor a name that resolves.
@@ -89,6 +93,10 @@ ServiceProbe::ServiceProbe(int timeoutSeconds, Resolver resolver)
 
 ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
 {
+    // Another port than the one configured would be probed in its place.
+    if (!IsPortNumber(port)) {
+        return ProbeResult::Failed(ProbeFailure::InvalidPort);
+    }
     const std::optional<sockaddr_in> address = AddressOf(host, port, resolver_);
     if (!address) {
         return ProbeResult::Failed(ProbeFailure::Unresolved);

@@ -26,7 +26,13 @@ constexpr unsigned LockPauseMilliseconds = 50;
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr std::string_view BackupSuffix = ".bak";
 
-std::string LeftoverPrefix(const std::string& target) { return "." + NameOf(target) + "."; }
+std::string LeftoverPrefix(const std::string& target)
+{
+    std::string prefix = ".";
+    prefix += NameOf(target);
+    prefix += '.';
+    return prefix;
+}
 
 // The process that made a leftover's name, when the name is one of ours.
 std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_view prefix)

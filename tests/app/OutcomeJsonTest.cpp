@@ -27,6 +27,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Domain = DomainOutcome::Existed;
     outcome.Mailbox = MailboxOutcome::Added;
     outcome.SmtpOptionWritten = true;
+    outcome.SmtpAuthenticationInFile = true;
     outcome.Pop3UserName = "admin@example.com";
     ProbeResult foreign = ProbeResult::Failed(ProbeFailure::ForeignGreeting, "220 other ready");
     foreign.heldBy = PortHolder{"master", 812};
@@ -41,7 +42,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "domain": {"name": "example.com", "outcome": "existed"},
         "mailbox": {"name": "admin", "outcome": "added"},
         "pop3User": "admin@example.com",
-        "smtpAuthentication": {"required": true, "written": true},
+        "smtpAuthentication": {"required": true, "written": true, "inFile": true},
         "services": [
             {"name": "smtp", "host": "127.0.0.1", "port": 25, "answered": false, "reason": "foreign-greeting",
              "detail": "220 other ready", "heldBy": {"name": "master", "pid": 812}},
@@ -49,6 +50,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
             {"name": "admin", "host": "127.0.0.1", "port": 6000, "answered": false, "reason": "refused"},
             {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
         ],
+        "notSaved": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
@@ -88,6 +90,7 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         {ProbeFailure::ForeignGreeting, "foreign-greeting"},
         {ProbeFailure::HandshakeFailed, "handshake-failed"},
         {ProbeFailure::Unresolved, "unresolved"},
+        {ProbeFailure::InvalidPort, "invalid-port"},
         {ProbeFailure::SocketError, "socket-error"},
     };
     for (const auto& r : reasons) {
@@ -95,6 +98,23 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         outcome.Services = {Service("smtp", 25, ProbeResult::Failed(r.failure))};
         EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["services"][0]["reason"], r.name);
     }
+}
+
+TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
+{
+    SetupOutcome outcome;
+    outcome.NotSaved = {{"domain.cfg", {FileError::OwnerNotKept, 1, "5002:5002"}},
+                        {"userauth.cfg", {FileError::Locked}},
+                        {"system.cfg", {FileError::Malformed}}};
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    EXPECT_EQ(json["notSaved"], Json::parse(R"([
+        {"file": "domain.cfg", "reason": "owner-not-kept", "detail": "5002:5002"},
+        {"file": "userauth.cfg", "reason": "locked"},
+        {"file": "system.cfg", "reason": "malformed"}
+    ])"));
+    EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
 }
 
 // The server's texts are in its own code page; a language file in Latin-1

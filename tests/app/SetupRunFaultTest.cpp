@@ -74,7 +74,24 @@ protected:
     test::ScopedPrimaryDomain noPrimary;
 };
 
-TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedAndKeptAsItWas)
+// The line that says why the file was not saved, for the reasons a fault
+// gives; a reason of the system's own is in its words.
+std::string NotSavedLine(std::string_view file, const FileProblem& problem)
+{
+    const std::string name(file);
+    switch (problem.error) {
+    case FileError::AccessDenied:
+        return name + ": permission denied.";
+    case FileError::DiskFull:
+        return name + ": the disk is full.";
+    case FileError::Locked:
+        return name + ": locked by another program.";
+    default:
+        return name + ": " + problem.SystemMessage() + ".";
+    }
+}
+
+TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItWas)
 {
     const std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
     test::ServiceReport services;
@@ -86,16 +103,17 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedAndKeptAsItWas)
 
     const struct {
         const char* file;
-        std::string report;
+        std::vector<std::string> head;
+        test::ServiceReport services;
     } cases[] = {
-        {"domain.cfg", ReportLines(Concat(Replaced(head, "Add new domain example.com success.",
-                                                   "Add new domain example.com failure."),
-                                          test::ServiceReportLines(services)))},
-        {"userauth.cfg", ReportLines(Concat(Replaced(head, "Add new mailbox admin@example.com success.",
-                                                     "Add new mailbox admin@example.com failure."),
-                                            test::ServiceReportLines(noMailbox)))},
-        // The box was ticked, but the switch never reached the file.
-        {"system.cfg", ReportLines(Concat(head, test::ServiceReportLines(authOff)))},
+        {"domain.cfg", Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure."),
+         services},
+        {"userauth.cfg",
+         Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure."),
+         noMailbox},
+        // The box was ticked, but the switch never reached the file, which
+        // still holds authentication off.
+        {"system.cfg", head, authOff},
     };
     const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg"};
     for (const auto& c : cases) {
@@ -109,12 +127,58 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedAndKeptAsItWas)
             const auto failing = fault.arm(install.PathOf(c.file));
             const SetupOutcome outcome = Run(install);
 
-            EXPECT_EQ(outcome.Report, c.report);
+            ASSERT_EQ(outcome.NotSaved.size(), 1U);
+            EXPECT_EQ(outcome.NotSaved[0].file, c.file);
+            EXPECT_EQ(outcome.NotSaved[0].problem.error, fault.reason);
+            test::ServiceReport expected = c.services;
+            expected.notSaved = {NotSavedLine(c.file, outcome.NotSaved[0].problem)};
+            EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
             EXPECT_EQ(install.ReadFile(c.file), original);
             EXPECT_EQ(test::FilesIn(install.Dir()), files);
         }
     }
+}
+
+// The mailbox is added, but its domain's charge cannot be saved: the
+// domain would count one mailbox too few, so the run fails and says why.
+TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
+{
+    test::TempInstall install;
+    LayOut(install);
+    install.WriteFile("domain.cfg",
+                      test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "0") + "</domain>\r\n"));
+    const std::string domains = install.ReadFile("domain.cfg");
+    const auto failing = test::SaveFaults().front().arm(install.PathOf("domain.cfg"));
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
+    ASSERT_EQ(outcome.NotSaved.size(), 1U);
+    EXPECT_EQ(outcome.NotSaved[0].file, "domain.cfg");
+    EXPECT_EQ(outcome.NotSaved[0].problem.error, FileError::AccessDenied);
+    EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied.\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+}
+
+// A system.cfg that could not be switched is reported as it stands: with
+// authentication required by an earlier run, the summary says enabled.
+TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
+{
+    test::TempInstall install;
+    LayOut(install);
+    install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@example.com"));
+    const auto failing = test::SaveFaults().front().arm(install.PathOf("system.cfg"));
+    test::ScopedPrimaryDomain clear;
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_FALSE(outcome.SmtpOptionWritten);
+    EXPECT_EQ(outcome.SmtpAuthenticationInFile, true);
+    EXPECT_NE(outcome.Report.find("\r\nEnable SMTP authentication \r\n"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied.\r\n"), std::string::npos);
 }
 
 TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtpSwitchWritten)

@@ -343,7 +343,9 @@ TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefa
         "Bootwell finish.", "", "You can test the mailbox using Outlook Express, Parlo, etc.",
         "=========================================",
         "SMTP server: 127.0.0.1", "SMTP port: 25", "Disable SMTP authentication ",
-        "POP3 server: 127.0.0.1", "POP3 port: 110", "Webmail URL: http://127.0.0.1:6080/ "};
+        "POP3 server: 127.0.0.1", "POP3 port: 110", "Webmail URL: http://127.0.0.1:6080/ ", "",
+        "Why a change was not saved:", "domain.cfg: the file is missing.", "userauth.cfg: the file is missing.",
+        "system.cfg: the file is missing."};
     EXPECT_EQ(outcome.Report, ReportLines(expected));
     // The failed add still made the typed domain the primary one.
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
@@ -369,6 +371,23 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
     EXPECT_FALSE(outcome.AllServicesAnswered);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(probes.size(), 4U);
+}
+
+// The probe tries no port outside 1 to 65535 (the low bits would reach
+// another one); the report shows the port as configured and says why.
+TEST_F(SetupRunTest, PortThatIsNoPortIsNamedAsTheReason)
+{
+    install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"http", "99999", "127.0.0.1"}}));
+    failures = {{"http", ProbeResult::Failed(ProbeFailure::InvalidPort)}};
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_NE(outcome.Report.find("\r\nWebmail URL: http://127.0.0.1:99999/ \r\nConnect HTTP server failure!\r\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.Report.find("\r\nWhy a service did not answer:\r\n"
+                                  "HTTP 127.0.0.1:99999: the configured port is not a valid port (1 to 65535).\r\n"),
+              std::string::npos);
+    EXPECT_EQ(probes.at("http").port, 99999);
 }
 
 TEST_F(SetupRunTest, BindAddressAndPortFromTheSettingsAreShownAndProbed)

@@ -149,13 +149,20 @@ TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
     EXPECT_FALSE(ShortProbe().Probe("http", Loopback, test::UnusedLoopbackPort(), false).answered);
 }
 
-TEST(ServiceProbe, UsesTheLowSixteenBitsOfThePort)
+// A port beyond 65535 would reach another port through its low bits: it
+// is not tried at all.
+TEST(ServiceProbe, PortOutsideOneTo65535IsNotTried)
 {
     LoopbackServer server(LoopbackHandlers::Silent());
     const int port = server.Port();
-    for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536}) {
-        EXPECT_TRUE(ShortProbe().Probe("http", Loopback, wrapped, false).answered) << wrapped;
+    for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536, 0, -1}) {
+        const ProbeResult result = ShortProbe().Probe("http", Loopback, wrapped, false);
+        EXPECT_FALSE(result.answered) << wrapped;
+        EXPECT_EQ(result.failure, ProbeFailure::InvalidPort) << wrapped;
+        EXPECT_FALSE(result.heldBy) << wrapped;
     }
+    server.Stop();
+    EXPECT_TRUE(server.Records().empty());
 }
 
 TEST(ServiceProbe, HostNamesGoThroughTheResolver)

@@ -43,6 +43,10 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     lines.insert(lines.end(), smtp.begin(), smtp.end());
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.push_back(webmail);
+    if (!report.notSaved.empty()) {
+        lines.insert(lines.end(), {"", "Why a change was not saved:"});
+        lines.insert(lines.end(), report.notSaved.begin(), report.notSaved.end());
+    }
     if (!report.reasons.empty()) {
         lines.insert(lines.end(), {"", report.reasonsHeading});
         lines.insert(lines.end(), report.reasons.begin(), report.reasons.end());

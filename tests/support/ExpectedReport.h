@@ -22,13 +22,16 @@ struct ServiceReport {
     std::string pop3User;       // empty: the mailbox was not created
     bool authEnabled = true;
     std::set<std::string> silent;  // labels of services that do not answer
+    // The lines after the heading of why a change was not saved; none: no
+    // such part.
+    std::vector<std::string> notSaved;
     // The lines after the heading of why they did not; none: no such part.
     std::vector<std::string> reasons;
     std::string reasonsHeading = "Why a service did not answer:";
 };
 
 // The four service blocks, the finish, the hint and the summary, and when
-// services did not answer, why.
+// a change was not saved or services did not answer, why.
 std::vector<std::string> ServiceReportLines(const ServiceReport& report);
 
 // The start and the provisioning half for a new domain and a new mailbox.

@@ -10,6 +10,8 @@
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -172,6 +174,51 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
     EXPECT_EQ(noPassword.err, "Password can not be empty!\n");
 }
 
+TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
+{
+    const test::ProgramResult result = Run(freshArguments, std::string("a\0b\n", 4));
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "bootwell: the password contains a NUL byte\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+}
+
+// Every service answers, but the report cannot be written: that is no success.
+TEST_F(EndToEndTest, ReportThatCannotBeWrittenFailsTheRun)
+{
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "report");
+        std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" >/dev/full", install.PathOf("bootwell")};
+        arguments.insert(arguments.end(), freshArguments.begin(), freshArguments.end());
+        if (json) {
+            arguments.emplace_back("--json");
+        }
+        const test::ProgramResult result = test::RunProgram("/bin/sh", arguments, "secret\n");
+
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "bootwell: cannot write to standard output: No space left on device\n");
+    }
+}
+
+// A named pipe where domain.cfg should be: the run does not wait for a
+// writer that never comes, and says what is wrong with the file.
+TEST_F(EndToEndTest, NamedPipeInPlaceOfAFileIsNamedAndTheRunGoesOn)
+{
+    std::filesystem::remove(install.PathOf("domain.cfg"));
+    ASSERT_EQ(mkfifo(install.PathOf("domain.cfg").c_str(), 0600), 0);
+
+    const test::ProgramResult result = Run(freshArguments);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("Add new domain example.com failure.\n"), std::string::npos);
+    EXPECT_NE(result.out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_fifo(install.PathOf("domain.cfg")));
+    ExpectOneMailbox();
+}
+
 TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
 {
     std::vector<std::string> arguments = freshArguments;
@@ -211,7 +258,8 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
         "=========================================",
         "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
         "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Webmail URL: http://" + host + ":6080/ ", "", "Why a service did not answer:",
+        "Webmail URL: http://" + host + ":6080/ ", "", "Why a change was not saved:",
+        "system.cfg: the file is missing.", "", "Why a service did not answer:",
         "SMTP " + host + ":25: nothing listens there (connection refused).",
         "POP3 " + host + ":110: nothing listens there (connection refused).",
         "ADMIN " + host + ":6000: nothing listens there (connection refused).",
@@ -273,7 +321,9 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(json["domain"], nlohmann::json::parse(R"({"name": "example.com", "outcome": "added"})"));
     EXPECT_EQ(json["mailbox"], nlohmann::json::parse(R"({"name": "admin", "outcome": "added"})"));
     EXPECT_EQ(json["pop3User"], "admin");
-    EXPECT_EQ(json["smtpAuthentication"], nlohmann::json::parse(R"({"required": true, "written": true})"));
+    EXPECT_EQ(json["smtpAuthentication"],
+              nlohmann::json::parse(R"({"required": true, "written": true, "inFile": true})"));
+    EXPECT_EQ(json["notSaved"], nlohmann::json::array());
     const nlohmann::json services = {
         {{"name", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.smtp}, {"answered", true}},
         {{"name", "pop3"}, {"host", "127.0.0.1"}, {"port", ports.pop3}, {"answered", true}},
