@@ -46,7 +46,7 @@ TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBa
         {"smtp", {"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}, false, "banner across 4096 bytes"},
     };
     for (const auto& c : cases) {
-        LoopbackServer server(LoopbackHandlers::Greeting(c.greeting, std::chrono::milliseconds(500)));
+        LoopbackServer server(LoopbackHandlers::Greeting(c.greeting));
         ASSERT_TRUE(server.Listening()) << server.Error();
         EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false).answered, c.ours) << c.what;
         // The goodbye is said whether the banner was found or not.

@@ -25,11 +25,11 @@ bool IsQuit(std::string_view line)
 
 }  // namespace
 
-LoopbackServer::Handler LoopbackHandlers::Greeting(std::vector<std::string> pieces, std::chrono::milliseconds pause)
+LoopbackServer::Handler LoopbackHandlers::Greeting(std::vector<std::string> pieces)
 {
-    return [pieces = std::move(pieces), pause](LoopbackConnection& connection) {
+    return [pieces = std::move(pieces)](LoopbackConnection& connection) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if ((i > 0 && !connection.Pause(pause)) || !connection.Send(pieces[i])) {
+            if ((i > 0 && !connection.ReadLine(LoopbackConnection::NoLimit)) || !connection.Send(pieces[i])) {
                 break;
             }
         }

@@ -10,10 +10,11 @@ namespace bootwell::test {
 
 // Ready-made ways for a LoopbackServer to treat each connection.
 struct LoopbackHandlers {
-    // Sends the pieces with a pause between them (a piece may hold zero
-    // bytes), then reads until the client closes.
-    static LoopbackServer::Handler Greeting(std::vector<std::string> pieces,
-                                            std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // Sends the pieces (a piece may hold zero bytes), each after the first
+    // only once the client has said a line, so that whatever the client
+    // reads before it speaks is the first piece alone; then reads until
+    // the client closes.
+    static LoopbackServer::Handler Greeting(std::vector<std::string> pieces);
     // Sends nothing; reads until the client closes.
     static LoopbackServer::Handler Silent();
     // Neither sends nor reads, so the client's data piles up; waits for the client to close.
