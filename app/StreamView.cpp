@@ -1,12 +1,56 @@
 #include "app/StreamView.h"
 
 #include "app/SetupRun.h"
+#include "app/Terminal.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace bootwell {
 
-StreamView::StreamView(std::FILE* report, std::FILE* progress) : report_(report), progress_(progress) {}
+namespace {
+
+// A byte that goes on a UTF-8 character begun before it.
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The text cut to fewer characters than the line holds: a line written to
+// its last column wraps on many terminals, and the next update would then
+// start a new line instead of overwriting this one.
+std::string_view FitToLine(std::string_view text, std::size_t columns)
+{
+    if (columns == 0) {
+        return text;
+    }
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!ContinuesCharacter(text[at]) && ++characters == columns) {
+            return text.substr(0, at);
+        }
+    }
+    return text;
+}
+
+std::size_t CharacterCount(std::string_view text)
+{
+    std::size_t characters = 0;
+    for (const char c : text) {
+        characters += ContinuesCharacter(c) ? 0 : 1;
+    }
+    return characters;
+}
+
+}  // namespace
+
+StreamView::StreamView(std::FILE* report, std::FILE* progress)
+    : StreamView(report, progress, [progress] { return progress != nullptr ? TerminalColumns(progress) : 0; })
+{
+}
+
+StreamView::StreamView(std::FILE* report, std::FILE* progress, Columns columns)
+    : report_(report), progress_(progress), columns_(std::move(columns))
+{
+}
 
 void StreamView::ShowResult(std::string_view text, bool /*repaint*/)
 {
@@ -34,11 +78,18 @@ void StreamView::ShowProgress(std::string_view text)
         ClearProgress();
         return;
     }
-    // Blanks cover what is left of a longer line before.
-    const std::size_t cover = progressWidth_ > text.size() ? progressWidth_ - text.size() : 0;
+    const std::size_t columns = columns_();
+    text = FitToLine(text, columns);
+    const std::size_t width = CharacterCount(text);
+    // Blanks cover what is left of a longer line before, as far as the line
+    // still reaches.
+    std::size_t cover = progressWidth_ > width ? progressWidth_ - width : 0;
+    if (columns != 0) {
+        cover = std::min(cover, columns - 1 - width);
+    }
     std::fprintf(progress_, "\r%.*s%*s", static_cast<int>(text.size()), text.data(), static_cast<int>(cover), "");
     std::fflush(progress_);
-    progressWidth_ = text.size();
+    progressWidth_ = width;
 }
 
 void StreamView::ClearProgress()
@@ -46,7 +97,11 @@ void StreamView::ClearProgress()
     if (progress_ == nullptr || progressWidth_ == 0) {
         return;
     }
-    std::fprintf(progress_, "\r%*s\r", static_cast<int>(progressWidth_), "");
+    // A terminal made narrower meanwhile has wrapped the line already; the
+    // blanks at least do not wrap once more.
+    const std::size_t columns = columns_();
+    const std::size_t blanks = columns != 0 ? std::min(progressWidth_, columns - 1) : progressWidth_;
+    std::fprintf(progress_, "\r%*s\r", static_cast<int>(blanks), "");
     std::fflush(progress_);
     progressWidth_ = 0;
 }

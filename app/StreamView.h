@@ -2,7 +2,9 @@
 
 #include "app/ReportView.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace bootwell {
@@ -12,7 +14,13 @@ namespace bootwell {
 // terminal) that it overwrites. Either stream may be absent.
 class StreamView : public ReportView {
 public:
+    // How many characters a line of the progress stream holds; 0: no limit.
+    using Columns = std::function<std::size_t()>;
+
+    // The progress line fits the terminal behind `progress`, as wide as it
+    // is at each update.
     StreamView(std::FILE* report, std::FILE* progress);
+    StreamView(std::FILE* report, std::FILE* progress, Columns columns);
 
     void ShowResult(std::string_view text, bool repaint) override;
     void ScrollToEnd() override {}
@@ -24,8 +32,9 @@ private:
 
     std::FILE* report_;
     std::FILE* progress_;
+    Columns columns_;
     std::size_t written_ = 0;
-    // The length of the progress line on screen; 0 when none is.
+    // How many characters the progress line on screen has; 0 when none is.
     std::size_t progressWidth_ = 0;
 };
 

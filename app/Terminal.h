@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,10 @@ namespace bootwell {
 
 // True when the stream reads from a terminal rather than a file or pipe.
 bool IsTerminal(std::FILE* stream);
+
+// How many characters a line of the terminal behind the stream holds; 0
+// when it is no terminal or does not say.
+std::size_t TerminalColumns(std::FILE* stream);
 
 // Keeps the terminal from showing what is typed while it lives; does
 // nothing for a stream that is no terminal.

@@ -24,6 +24,15 @@ bool IsTerminal(std::FILE* stream)
     return GetConsoleMode(HandleOf(stream), &mode) != FALSE;
 }
 
+std::size_t TerminalColumns(std::FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!GetConsoleScreenBufferInfo(HandleOf(stream), &screen)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
+}
+
 EchoOff::EchoOff(std::FILE* in)
 {
     const HANDLE console = HandleOf(in);

@@ -63,5 +63,25 @@ TEST(StreamView, OverwritesOneProgressLineAndClearsItBeforeTheReportGoesOn)
                                         "\r" + std::string(45, ' ') + "\r");
 }
 
+// In a narrow terminal each update still overwrites the one line: it is
+// cut short of the last column, as wide as the terminal is at the time.
+TEST(StreamView, ProgressLineFitsTheTerminalsWidth)
+{
+    const File progress = TemporaryFile();
+    std::size_t columns = 20;
+    StreamView view(nullptr, progress.get(), [&columns] { return columns; });
+
+    view.ShowProgress("Waiting for SMTP at 127.0.0.1:25, 1 s of 120");
+    view.ShowProgress("Warte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc 2 s");  // 19 characters in 24 bytes
+    columns = 12;
+    view.ShowProgress("Waiting for SMTP at 127.0.0.1:25, 3 s of 120");
+    view.ShowProgress({});
+
+    EXPECT_EQ(Contents(progress.get()), "\rWaiting for SMTP at"
+                                        "\rWarte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc"
+                                        "\rWaiting for"
+                                        "\r" + std::string(11, ' ') + "\r");
+}
+
 }  // namespace
 }  // namespace bootwell
