@@ -1,6 +1,8 @@
 #include "app/SetupForm.h"
 
+#include "app/DomainName.h"
 #include "app/StringTable.h"
+#include "store/AsciiText.h"
 
 namespace bootwell {
 
@@ -59,8 +61,21 @@ std::optional<unsigned> ValidateForm(SetupForm& form)
     if (form.Password.empty() || form.ConfirmPassword.empty()) {
         return TextId::PasswordEmpty;
     }
+    // The rules, the tables, the report and the probes all take the name
+    // the server and mail clients use: a domain typed outside ASCII is
+    // turned into its ASCII form first. A mailbox name has no such form.
+    if (!IsAscii(form.DomainName)) {
+        std::optional<std::string> ascii = IdnaAsciiForm(form.DomainName);
+        if (!ascii) {
+            return TextId::InvalidChars;
+        }
+        form.DomainName = std::move(*ascii);
+    }
     if (!IsValidMailboxName(form.MailboxName) || !IsValidDomainName(form.DomainName)) {
         return TextId::InvalidChars;
+    }
+    if (form.DomainName.size() > SetupForm::NameLimit) {
+        return TextId::DomainNameTooLong;
     }
     if (form.Password != form.ConfirmPassword) {
         return TextId::PasswordMismatch;

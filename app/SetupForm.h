@@ -18,9 +18,10 @@ struct SetupForm {
     int CloseOpenRelay = 1;
 };
 
-// Trims both names in place (the run uses the trimmed values), then checks
-// the rules in order. The id of the first failing rule's message, or
-// nullopt when the form may be used.
+// Trims both names in place (the run uses the trimmed values) and turns a
+// domain typed outside ASCII into its ASCII (IDNA) form, then checks the
+// rules in order. The id of the first failing rule's message, or nullopt
+// when the form may be used.
 std::optional<unsigned> ValidateForm(SetupForm& form);
 
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.

@@ -6,7 +6,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::array<BuiltInTextEntry, 57> Texts{{
+constexpr std::array<BuiltInTextEntry, 58> Texts{{
     {101, "About(&A)..."},
     {102, "Mailbox name can not be empty!"},
     {103, "Password can not be empty!"},
@@ -68,6 +68,7 @@ constexpr std::array<BuiltInTextEntry, 57> Texts{{
     {161, "%s: not a configuration file bootwell can change."},
     {162, "%s: %s."},
     {163, "%s %s:%s: the configured port is not a valid port (1 to 65535)."},
+    {164, "Domain name is longer than 64 characters in its ASCII form!"},
 }};
 
 }  // namespace

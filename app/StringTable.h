@@ -70,6 +70,8 @@ inline constexpr unsigned NotSavedMalformed = 161;
 inline constexpr unsigned NotSavedOther = 162;
 // Why a service was not probed: its port.
 inline constexpr unsigned WhyInvalidPort = 163;
+// A domain whose ASCII form is longer than its record holds.
+inline constexpr unsigned DomainNameTooLong = 164;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

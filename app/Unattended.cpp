@@ -11,8 +11,12 @@
 #include "probe/SocketLayer.h"
 #include "store/AsciiText.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace bootwell {
 
@@ -99,35 +103,40 @@ std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
     UnattendedOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const auto value = [&](std::string& target) {
-            if (i + 1 >= arguments.size()) {
-                return false;
-            }
-            target = arguments[++i];
-            return true;
-        };
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--unattended") {
-            options.unattended = true;
-        } else if (argument == "--open-relay") {
-            options.openRelay = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--mailbox" || argument == "--domain") {
-            if (!value(argument == "--mailbox" ? options.mailbox : options.domain)) {
-                return {std::nullopt, std::string(argument) + " needs a value"};
-            }
-        } else {
-            return {std::nullopt, "unknown argument '" + std::string(argument) + "'"};
-        }
+    CLI::App cli("", std::string(Program));
+    // The usage is ours, in step with the manual page and the completion.
+    cli.set_help_flag();
+    // An unknown argument is named in the words the program always used.
+    cli.allow_extras();
+    const auto once = [](CLI::Option* option) { return option->multi_option_policy(CLI::MultiOptionPolicy::Throw); };
+    once(cli.add_flag("-h,--help", options.help));
+    once(cli.add_flag("--version", options.version));
+    once(cli.add_flag("--unattended", options.unattended));
+    once(cli.add_flag("--open-relay", options.openRelay));
+    once(cli.add_flag("--json", options.json));
+    CLI::Option* mailbox = once(cli.add_option("--mailbox", options.mailbox)->type_name("NAME"));
+    CLI::Option* domain = once(cli.add_option("--domain", options.domain)->type_name("DOMAIN"));
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return {std::nullopt, error.what()};
     }
-    if (!options.help && !options.version && !options.unattended) {
+    if (!cli.remaining().empty()) {
+        return {std::nullopt, "unknown argument '" + cli.remaining().front() + "'"};
+    }
+    if (options.help || options.version) {
+        return {options, {}};
+    }
+    if (!options.unattended) {
         return {std::nullopt, "--mailbox, --domain, --open-relay and --json need --unattended"};
+    }
+    for (const CLI::Option* needed : {mailbox, domain}) {
+        if (needed->count() == 0) {
+            return {std::nullopt, "--unattended needs " + needed->get_name() + " " + needed->get_type_name()};
+        }
     }
     return {options, {}};
 }
@@ -177,8 +186,9 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     form.MailboxName = LowerAscii(options.mailbox);
     form.DomainName = LowerAscii(options.domain);
     form.CloseOpenRelay = options.openRelay ? 0 : 1;
+    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
     for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
-        if (text->size() > SetupForm::NameLimit) {
+        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
             std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
             return ExitUsage;
         }
@@ -192,7 +202,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return ExitUsage;
     }
     if (passwords.password.size() > SetupForm::PasswordLimit) {
-        std::fprintf(err, "%s: the password is longer than %zu characters\n", Program.data(), SetupForm::PasswordLimit);
+        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
         return ExitUsage;
     }
     form.Password = std::move(passwords.password);

@@ -36,4 +36,14 @@ std::string PrintableAscii(std::string_view text, std::size_t limit)
     return shown;
 }
 
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace bootwell

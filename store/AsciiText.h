@@ -12,6 +12,8 @@ namespace bootwell {
 char FoldAsciiCase(char c);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+// No byte of 128 or above.
+bool IsAscii(std::string_view text);
 
 // Text from outside (a peer's greeting, a process name) made safe to show:
 // only its printable ASCII characters, at most limit of them.

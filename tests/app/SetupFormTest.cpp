@@ -1,6 +1,7 @@
 #include "app/SetupForm.h"
 
 #include "app/StringTable.h"
+#include "tests/support/LocalText.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,36 @@ TEST(SetupForm, NamesAreTrimmedForTheRunButPasswordsAreNot)
     EXPECT_EQ(form.MailboxName, "admin");
     EXPECT_EQ(form.DomainName, "example.com");
     EXPECT_EQ(form.Password, " pw ");
+}
+
+// A domain typed in Unicode is the name mail clients and the name service
+// use, its ASCII form, for the rules and for everything after them.
+TEST(SetupForm, DomainTypedOutsideAsciiTakesItsAsciiForm)
+{
+    const std::string longLabel(50, 'a');
+    const struct {
+        std::string domain;
+        std::optional<unsigned> message;
+        std::string ascii;  // what the run then uses
+    } cases[] = {
+        {test::LocalText("b\u00fccher.example"), std::nullopt, "xn--bcher-kva.example"},
+        {test::LocalText("  m\u00fcller.example "), std::nullopt, "xn--mller-kva.example"},
+        {test::LocalText("B\u00dcCHER.example"), std::nullopt, "xn--bcher-kva.example"},
+        {"example.com", std::nullopt, "example.com"},  // ASCII stays byte for byte
+        // The rules and the limit apply to the ASCII form.
+        {test::LocalText("b\u00fccher_x.example"), TextId::InvalidChars, ""},
+        {test::LocalText("b\u00fccher example"), TextId::InvalidChars, ""},
+        {test::LocalText(longLabel + ".\u00e9t\u00e9.example"), TextId::DomainNameTooLong, ""},
+    };
+    for (const auto& c : cases) {
+        SetupForm form{"admin", c.domain, "pw", "pw"};
+        EXPECT_EQ(ValidateForm(form), c.message) << c.domain;
+        if (!c.message) {
+            EXPECT_EQ(form.DomainName, c.ascii);
+        }
+    }
+    SetupForm mailbox{test::LocalText("j\u00f6rg"), "example.com", "pw", "pw"};
+    EXPECT_EQ(ValidateForm(mailbox), TextId::InvalidChars);
 }
 
 TEST(SetupForm, MailboxNamesTakeDotUnderscoreAndHyphenAnywhere)

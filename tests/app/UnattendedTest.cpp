@@ -28,6 +28,12 @@ TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
     const ParsedArguments json = Parse({"--json", "--unattended", "--mailbox", "admin", "--domain", "example.com"});
     ASSERT_TRUE(json.options);
     EXPECT_TRUE(json.options->json);
+
+    // As people type them: a value after '='.
+    const ParsedArguments joined = Parse({"--unattended", "--mailbox=admin", "--domain=example.com"});
+    ASSERT_TRUE(joined.options) << joined.error;
+    EXPECT_EQ(joined.options->mailbox, "admin");
+    EXPECT_EQ(joined.options->domain, "example.com");
 }
 
 TEST(UnattendedArguments, AWrongArgumentIsNamed)
@@ -36,11 +42,19 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
         std::vector<std::string_view> arguments;
         const char* error;
     } cases[] = {
-        {{"--unattended", "--mailbox"}, "--mailbox needs a value"},
+        {{"--unattended", "--domain", "example.com", "--mailbox"}, "--mailbox: 1 required NAME missing"},
         {{"--unattended", "--domian", "x"}, "unknown argument '--domian'"},
         {{"setup"}, "unknown argument 'setup'"},
         {{"--mailbox", "admin"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
         {{"--json"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
+        // A missing name is named, not taken for an empty one.
+        {{"--unattended", "--mailbox", "admin"}, "--unattended needs --domain DOMAIN"},
+        {{"--unattended", "--domain", "example.com"}, "--unattended needs --mailbox NAME"},
+        // Given twice, an option is refused rather than the last one taken.
+        {{"--unattended", "--mailbox", "a", "--mailbox", "b", "--domain", "x"},
+         "--mailbox: At Most 1 required but received 2"},
+        {{"--unattended", "--json", "--json", "--mailbox", "a", "--domain", "x"},
+         "--json: At Most 1 required but received 2"},
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);

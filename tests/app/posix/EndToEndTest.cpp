@@ -219,6 +219,20 @@ TEST_F(EndToEndTest, NamedPipeInPlaceOfAFileIsNamedAndTheRunGoesOn)
     ExpectOneMailbox();
 }
 
+// Typed in Unicode on a UTF-8 command line, the domain is set up in the
+// ASCII form the server and mail clients use.
+TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
+{
+    const test::ProgramResult result =
+        Run({"--unattended", "--mailbox", "admin", "--domain", "b\u00fccher.example", "--open-relay"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"), Services(false))));
+    EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
+}
+
 TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
 {
     std::vector<std::string> arguments = freshArguments;

@@ -59,6 +59,7 @@ private slots:
     void formErrorsShowTheirMessageAndStartNothing();
     void formMessageIsAWarningBoxOwnedByTheDialog();
     void runUsesTrimmedNamesWhileTheBoxesKeepWhatWasTyped();
+    void domainTypedInUnicodeRunsInItsAsciiForm();
     void enterInAnyBoxRunsSetup_data();
     void enterInAnyBoxRunsSetup();
     void escapeAndCloseEndTheDialog();
@@ -297,6 +298,22 @@ void SetupDialogTest::runUsesTrimmedNamesWhileTheBoxesKeepWhatWasTyped()
     QVERIFY(install_->ReadFile("userauth.cfg").find("<name>.box</name>") != std::string::npos);
     QCOMPARE(Find<QLineEdit>(*dialog, "mailboxName")->text(), QStringLiteral("  .box  "));
     QCOMPARE(Find<QLineEdit>(*dialog, "domainName")->text(), QStringLiteral(" example.com "));
+}
+
+void SetupDialogTest::domainTypedInUnicodeRunsInItsAsciiForm()
+{
+    auto dialog = MakeDialog();
+    FillForm(*dialog, QStringLiteral("admin"), QStringLiteral("B\u00fccher.example"), QStringLiteral("pw"),
+             QStringLiteral("pw"));
+
+    QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->IsRunning(), 10000);
+
+    QVERIFY(messages_.empty());
+    const QString report = Display(dialog->ResultText());
+    QVERIFY2(report.contains(QStringLiteral("Add new domain xn--bcher-kva.example success.")), qPrintable(report));
+    QVERIFY(install_->ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>") != std::string::npos);
+    QCOMPARE(Find<QLineEdit>(*dialog, "domainName")->text(), QStringLiteral("b\u00fccher.example"));
 }
 
 void SetupDialogTest::enterInAnyBoxRunsSetup_data()
