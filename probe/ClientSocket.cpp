@@ -7,17 +7,19 @@ namespace bootwell {
 
 namespace {
 
-constexpr const char* CreateFailed = "Create";
-constexpr const char* ConnectFailed = "Connect";
-constexpr const char* SendTimedOut = "Send timeout";
-constexpr const char* SendFailed = "Send";
-constexpr const char* ReceiveTimedOut = "Receive timeout";
-constexpr const char* ReceiveFailed = "Receive";
-constexpr const char* CloseFailed = "Close";
+constexpr std::string_view CreateFailed = "Create";
+constexpr std::string_view ConnectFailed = "Connect";
+constexpr std::string_view SendTimedOut = "Send timeout";
+constexpr std::string_view SendFailed = "Send";
+constexpr std::string_view ReceiveTimedOut = "Receive timeout";
+constexpr std::string_view ReceiveFailed = "Receive";
+constexpr std::string_view CloseFailed = "Close";
 
-SocketFailure SystemFailure(int error) { return {SocketFailure::Kind::SystemError, SocketErrorText(error)}; }
+SocketFailure Failure(SocketFailure::Kind kind) { return {{}, kind, {}}; }
 
-SocketFailure TlsFailure(std::string reason) { return {SocketFailure::Kind::TlsFailed, std::move(reason)}; }
+SocketFailure SystemFailure(int error) { return {{}, SocketFailure::Kind::SystemError, SocketErrorText(error)}; }
+
+SocketFailure TlsFailure(std::string reason) { return {{}, SocketFailure::Kind::TlsFailed, std::move(reason)}; }
 
 // 0 once connected, else the error; TimedOutError when the deadline passed.
 int ConnectWithin(SocketHandle handle, const sockaddr_in& address, SocketClock::time_point deadline)
@@ -39,10 +41,10 @@ int ConnectWithin(SocketHandle handle, const sockaddr_in& address, SocketClock::
 SocketFailure ConnectFailure(int error)
 {
     if (IsRefused(error)) {
-        return {SocketFailure::Kind::Refused, {}};
+        return Failure(SocketFailure::Kind::Refused);
     }
     if (error == TimedOutError) {
-        return {SocketFailure::Kind::ConnectTimedOut, {}};
+        return Failure(SocketFailure::Kind::ConnectTimedOut);
     }
     return SystemFailure(error);
 }
@@ -56,10 +58,10 @@ ClientSocket::ClientSocket() = default;
 
 ClientSocket::~ClientSocket() { Abort(); }
 
-void ClientSocket::Fail(const char* step, SocketFailure failure)
+void ClientSocket::Fail(std::string_view step, SocketFailure failure)
 {
-    failure_ = std::move(failure);
-    throw step;
+    failure.step = step;
+    throw failure;
 }
 
 void ClientSocket::Create(int type, int timeoutSeconds, bool sslMode)
@@ -111,7 +113,7 @@ void ClientSocket::Connect(const sockaddr_in& address)
     // An orderly refusal leaves no usable connection either.
     TlsResult handshake = ssl_->Handshake(deadline);
     if (handshake.outcome == TlsOutcome::TimedOut) {
-        Fail(TlsStep::Handshake, {SocketFailure::Kind::HandshakeTimedOut, {}});
+        Fail(TlsStep::Handshake, Failure(SocketFailure::Kind::HandshakeTimedOut));
     }
     if (handshake.outcome != TlsOutcome::Done) {
         Fail(TlsStep::Handshake, TlsFailure(std::move(handshake.reason)));
@@ -125,7 +127,7 @@ void ClientSocket::Send(const char* data, std::size_t length)
     }
     const auto deadline = DeadlineAfter(timeoutSeconds_);
     if (WaitFor(handle_, true, deadline) == Wait::TimedOut) {
-        Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
+        Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
     }
     if (sslMode_ && ssl_) {
         if (length == 0) {
@@ -133,7 +135,7 @@ void ClientSocket::Send(const char* data, std::size_t length)
         }
         TlsResult result = ssl_->Write(data, length, deadline);
         if (result.outcome == TlsOutcome::TimedOut) {
-            Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
+            Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
         }
         // Nothing written because the connection closed is no success.
         if (result.outcome != TlsOutcome::Done) {
@@ -150,7 +152,7 @@ void ClientSocket::Send(const char* data, std::size_t length)
             Fail(SendFailed, SystemFailure(error));
         }
         if (!IsInterrupted(error) && WaitFor(handle_, true, deadline) == Wait::TimedOut) {
-            Fail(SendTimedOut, {SocketFailure::Kind::SendTimedOut, {}});
+            Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
         }
     }
 }
@@ -165,7 +167,7 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
     // Data the TLS layer already holds would never make the socket readable.
     const bool buffered = tls && ssl_->HasBuffered();
     if (!buffered && WaitFor(handle_, false, deadline) == Wait::TimedOut) {
-        Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
+        Fail(ReceiveTimedOut, Failure(SocketFailure::Kind::ReceiveTimedOut));
     }
     if (tls) {
         TlsResult result = ssl_->Read(buffer, capacity, deadline);
@@ -175,7 +177,7 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
         case TlsOutcome::PeerClosed:
             return 0;
         case TlsOutcome::TimedOut:
-            Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
+            Fail(ReceiveTimedOut, Failure(SocketFailure::Kind::ReceiveTimedOut));
         case TlsOutcome::Failed:
             break;
         }
@@ -191,7 +193,7 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
             Fail(ReceiveFailed, SystemFailure(error));
         }
         if (!IsInterrupted(error) && WaitFor(handle_, false, deadline) == Wait::TimedOut) {
-            Fail(ReceiveTimedOut, {SocketFailure::Kind::ReceiveTimedOut, {}});
+            Fail(ReceiveTimedOut, Failure(SocketFailure::Kind::ReceiveTimedOut));
         }
     }
 }

@@ -13,9 +13,9 @@ class TlsContext;
 class TlsSession;
 
 // A blocking IPv4 TCP client with optional TLS (OpenSSL on Linux, Schannel
-// on Windows). Every failing step throws a constant text naming it
-// ("Create", "Connect", "Receive timeout", ...) and keeps why it failed in
-// LastFailure(); every wait is bounded by the time-out.
+// on Windows). Every failing step throws a SocketFailure that names it
+// ("Create", "Connect", "Receive timeout", ...) and says why it failed;
+// every wait is bounded by the time-out.
 class ClientSocket {
 public:
     static constexpr int DefaultTimeoutSeconds = 120;
@@ -37,18 +37,14 @@ public:
     void Abort() noexcept;
     void ReleaseSsl() noexcept;
 
-    // Why the step that threw last failed.
-    const SocketFailure& LastFailure() const noexcept { return failure_; }
-
 private:
-    [[noreturn]] void Fail(const char* step, SocketFailure failure);
+    [[noreturn]] static void Fail(std::string_view step, SocketFailure failure);
 
     SocketHandle handle_ = NoSocket;
     int timeoutSeconds_ = DefaultTimeoutSeconds;
     bool sslMode_ = false;
     std::unique_ptr<TlsContext> sslContext_;
     std::unique_ptr<TlsSession> ssl_;
-    SocketFailure failure_;
 };
 
 }  // namespace bootwell

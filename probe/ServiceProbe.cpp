@@ -131,13 +131,16 @@ ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_
         socket.Send(Goodbye.data(), Goodbye.size());
         socket.Close();
         return greeted;
-    } catch (...) {
+    } catch (const SocketFailure& failure) {
         socket.Abort();
         // A greeting that was not ours says more than a goodbye that failed after it.
         if (greeted.failure == ProbeFailure::ForeignGreeting) {
             return greeted;
         }
-        return FailureOf(socket.LastFailure());
+        return FailureOf(failure);
+    } catch (...) {
+        socket.Abort();
+        return ProbeResult::Failed(ProbeFailure::SocketError);
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace bootwell {
 
-// Why a ClientSocket step failed, kept beside the exception's step name so
-// that a caller can tell a refused connection from a silent peer.
+// What every failing ClientSocket step throws: the step, named as the
+// socket has always named it ("Create", "Connect", "Receive timeout",
+// "SSL_connect", ...), and why it failed, so that a caller can tell a
+// refused connection from a silent peer.
 struct SocketFailure {
     enum class Kind {
         None,
@@ -18,6 +21,8 @@ struct SocketFailure {
         SystemError,        // detail holds the system's message
     };
 
+    // A constant text.
+    std::string_view step;
     Kind kind = Kind::None;
     std::string detail;
 };

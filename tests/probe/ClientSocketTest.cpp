@@ -54,7 +54,7 @@ TEST_P(ClientSocketModes, ReceiveGivesZeroWhenThePeerHasClosed)
     LoopbackServer server(LoopbackHandlers::CloseAtOnce(), Options());
     Connected client(server, Tls());
     std::string received = "unset";
-    EXPECT_EQ(FailureOf([&] { received = ReceiveText(client.socket); }), "");
+    EXPECT_EQ(FailureOf([&] { received = ReceiveText(client.socket); }).step, "");
     EXPECT_EQ(received, "");
 }
 
@@ -62,8 +62,9 @@ TEST_P(ClientSocketModes, ReceiveTimesOutWhenNothingArrives)
 {
     LoopbackServer server(LoopbackHandlers::Silent(), Options());
     Connected client(server, Tls());
-    EXPECT_EQ(FailureOf([&] { ReceiveText(client.socket); }), "Receive timeout");
-    EXPECT_EQ(client.socket.LastFailure().kind, Kind::ReceiveTimedOut);
+    const SocketFailure failure = FailureOf([&] { ReceiveText(client.socket); });
+    EXPECT_EQ(failure.step, "Receive timeout");
+    EXPECT_EQ(failure.kind, Kind::ReceiveTimedOut);
 }
 
 TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
@@ -71,13 +72,13 @@ TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
     LoopbackServer server(LoopbackHandlers::NeverRead(), Options());
     Connected client(server, Tls());
     const std::vector<char> chunk(64 * 1024, 'x');
-    std::string failure;
+    SocketFailure failure;
     // Bounded so that a send that never blocks fails the test instead of hanging it.
-    for (int i = 0; i < 100000 && failure.empty(); ++i) {
+    for (int i = 0; i < 100000 && failure.step.empty(); ++i) {
         failure = FailureOf([&] { client.socket.Send(chunk.data(), chunk.size()); });
     }
-    EXPECT_EQ(failure, "Send timeout");
-    EXPECT_EQ(client.socket.LastFailure().kind, Kind::SendTimedOut);
+    EXPECT_EQ(failure.step, "Send timeout");
+    EXPECT_EQ(failure.kind, Kind::SendTimedOut);
 }
 
 // After a reset no data comes any more and a send fails. (Linux reports
@@ -90,27 +91,30 @@ TEST_P(ClientSocketModes, ResetPeerEndsTheConnection)
     ASSERT_TRUE(server.WaitForRecords(1));
 
     std::string received;
-    const std::string failure = FailureOf([&] { received = ReceiveText(client.socket); });
-    EXPECT_TRUE(failure == "Receive" || (failure.empty() && received.empty())) << failure << received;
-    EXPECT_EQ(FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); }), "Send");
+    const SocketFailure receiving = FailureOf([&] { received = ReceiveText(client.socket); });
+    EXPECT_TRUE(receiving.step == "Receive" || (receiving.step.empty() && received.empty()))
+        << receiving.step << received;
+    const SocketFailure sending = FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); });
+    EXPECT_EQ(sending.step, "Send");
     // Why, in the system's words (through the TLS library's, with TLS on).
-    EXPECT_EQ(client.socket.LastFailure().kind, Tls() ? Kind::TlsFailed : Kind::SystemError);
-    EXPECT_NE(client.socket.LastFailure().detail, "");
+    EXPECT_EQ(sending.kind, Tls() ? Kind::TlsFailed : Kind::SystemError);
+    EXPECT_NE(sending.detail, "");
 }
 
 TEST(ClientSocket, CreateFailsForAnUnknownSocketType)
 {
     constexpr int NoSuchType = 12345;
     ClientSocket socket;
-    EXPECT_EQ(FailureOf([&] { socket.Create(NoSuchType, ShortTimeout, false); }), "Create");
+    EXPECT_EQ(FailureOf([&] { socket.Create(NoSuchType, ShortTimeout, false); }).step, "Create");
 }
 
 TEST(ClientSocket, ConnectFailsWhereNothingListens)
 {
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(test::UnusedLoopbackPort())); }), "Connect");
-    EXPECT_EQ(socket.LastFailure().kind, Kind::Refused);
+    const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(test::UnusedLoopbackPort())); });
+    EXPECT_EQ(failure.step, "Connect");
+    EXPECT_EQ(failure.kind, Kind::Refused);
 }
 
 TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
@@ -119,8 +123,9 @@ TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
     ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(port.Port())); }), "Connect");
-    EXPECT_EQ(socket.LastFailure().kind, Kind::ConnectTimedOut);
+    const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(port.Port())); });
+    EXPECT_EQ(failure.step, "Connect");
+    EXPECT_EQ(failure.kind, Kind::ConnectTimedOut);
 }
 
 TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
@@ -139,10 +144,11 @@ TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
         ClientSocket socket;
         socket.Create(SOCK_STREAM, ShortTimeout, false);
         socket.InitSsl(true, nullptr, nullptr);
-        EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); }), "SSL_connect") << c.server;
-        EXPECT_EQ(socket.LastFailure().kind, c.why) << c.server;
+        const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); });
+        EXPECT_EQ(failure.step, "SSL_connect") << c.server;
+        EXPECT_EQ(failure.kind, c.why) << c.server;
         // The TLS library's reason comes along.
-        EXPECT_EQ(socket.LastFailure().detail.empty(), c.why != Kind::TlsFailed) << c.server;
+        EXPECT_EQ(failure.detail.empty(), c.why != Kind::TlsFailed) << c.server;
     }
 }
 
@@ -151,7 +157,7 @@ TEST(ClientSocket, SslModeWithoutAContextFailsAtSslNew)
     LoopbackServer server(LoopbackHandlers::Silent());
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, true);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); }), "SSL_new");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); }).step, "SSL_new");
 }
 
 // Without both files the context is made bare and the connection uses TLS.
@@ -173,11 +179,11 @@ TEST(ClientSocket, InitSslWithoutFilesSwitchesTlsOn)
 TEST(ClientSocket, CloseAndAbortWithoutASocketDoNothing)
 {
     ClientSocket socket;
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }), "");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "");
     socket.Abort();
     socket.Create(SOCK_STREAM, ShortTimeout, false);
     socket.Close();
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }), "");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "");
     socket.Abort();
 }
 

@@ -33,15 +33,15 @@ inline ServiceProbe::Resolver NoResolver()
 
 inline ServiceProbe ShortProbe() { return ServiceProbe(ShortTimeout, NoResolver()); }
 
-// The text a step threw, or "" when it succeeded.
-inline std::string FailureOf(const std::function<void()>& step)
+// What a step threw; its step is "" when it succeeded.
+inline SocketFailure FailureOf(const std::function<void()>& step)
 {
     try {
         step();
-    } catch (const char* text) {
-        return text;
+    } catch (const SocketFailure& failure) {
+        return failure;
     }
-    return "";
+    return {};
 }
 
 inline std::string ReceiveText(ClientSocket& socket)
