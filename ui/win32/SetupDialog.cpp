@@ -22,10 +22,6 @@ constexpr UINT ButtonsMessage = WM_APP + 3;   // wParam: enabled
 constexpr UINT FinishedMessage = WM_APP + 4;
 constexpr UINT ProgressMessage = WM_APP + 5;  // lParam: a std::string* the dialog deletes
 
-// The result box shows its last lines after a run, as many as it has room
-// for.
-constexpr LRESULT VisibleResultLines = 15;
-
 constexpr int PasswordBoxes[] = {IDC_PASSWORD, IDC_CONFIRM_PASSWORD};
 
 SetupDialog::MessageSink& FormMessageSink()
@@ -273,18 +269,26 @@ void SetupDialog::ShowFormMessage(const std::string& caption, const std::string&
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Setting the text scrolls the box back to its first line; the report's end
+// is what the run has just written, so it is brought back into view.
 void SetupDialog::ShowResult(const std::string& text, bool repaint)
 {
     SetDlgItemTextA(window_, IDC_RESULT, text.c_str());
+    ScrollToEnd();
     if (repaint) {
         RedrawWindow(GetDlgItem(window_, IDC_RESULT), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
 }
 
+// The caret put at the end and scrolled into view: the box itself knows how
+// its lines wrap and how many of them it has room for. A report that fits
+// stays at its first line.
 void SetupDialog::ScrollToEnd()
 {
-    const LRESULT lines = SendDlgItemMessageA(window_, IDC_RESULT, EM_GETLINECOUNT, 0, 0);
-    SendDlgItemMessageA(window_, IDC_RESULT, EM_LINESCROLL, 0, lines - VisibleResultLines);
+    const HWND box = GetDlgItem(window_, IDC_RESULT);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(box));
+    SendMessageA(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageA(box, EM_SCROLLCARET, 0, 0);
 }
 
 void SetupDialog::SetButtonsEnabled(bool enabled)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -112,18 +113,19 @@ protected:
         SetupDialog::SetMessageSink({});
     }
 
-    // Opens the dialog on its own thread and waits until it is shown.
-    void Open(bool gated = false)
+    // Opens the dialog on its own thread and waits until it is shown. Every
+    // service probed gives the answer passed.
+    void Open(bool gated = false, ProbeResult answer = ProbeResult::Answered())
     {
-        thread = std::thread([this, gated] {
+        thread = std::thread([this, gated, answer] {
             threadId = GetCurrentThreadId();
             const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english"};
             SetupDialog setup(context);
-            setup.SetProbe([this, gated](std::string_view, std::string_view, int, bool) {
+            setup.SetProbe([this, gated, answer](std::string_view, std::string_view, int, bool) {
                 if (gated) {
                     gate.Pass();
                 }
-                return ProbeResult::Answered();
+                return answer;
             });
             setup.Run();
         });
@@ -242,11 +244,68 @@ TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCl
     EXPECT_EQ(TextOf(Control(IDC_RESULT)),
               test::ReportLines(test::Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
                                              test::ServiceReportLines(services))));
-    // Scrolled so that the report's end is in view.
-    EXPECT_GT(SendMessageA(Control(IDC_RESULT), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
     PressKey(IDC_MAILBOX_NAME, VK_ESCAPE);
     ASSERT_TRUE(Eventually([&] { return IsWindow(dialog) == FALSE; }));
+}
+
+// Whether the box draws the line that holds the character at index whole,
+// inside its formatting rectangle, as it stands scrolled now.
+bool LineOfCharacterInView(HWND box, int index)
+{
+    RECT rect{};
+    SendMessageA(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    const auto top = [box](LRESULT character) {
+        return static_cast<int>(static_cast<short>(HIWORD(SendMessageA(box, EM_POSFROMCHAR, character, 0))));
+    };
+    const int lineHeight = top(SendMessageA(box, EM_LINEINDEX, 1, 0)) - top(0);
+    const int y = top(index);
+    return lineHeight > 0 && y >= rect.top && y + lineHeight <= rect.bottom;
+}
+
+TEST_F(Win32SetupDialogTest, AfterARunTheReportsLastLineIsInViewHoweverItsLinesWrap)
+{
+    const struct {
+        const char* name;
+        ProbeResult answer;
+        std::string_view lastLine;
+    } runs[] = {
+        {"answered", ProbeResult::Answered(), "Webmail URL: http://127.0.0.1:6080/ "},
+        {"refused", ProbeResult::Failed(ProbeFailure::Refused),
+         "HTTP 127.0.0.1:6080: nothing listens there (connection refused)."},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        Open(false, run.answer);
+        FillForm("admin", "example.com", "secret", "secret");
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(Eventually([&] { return !TextOf(Control(IDC_RESULT)).empty(); }));
+        ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Control(IDOK)) != FALSE; }));
+
+        const HWND box = Control(IDC_RESULT);
+        const std::string report = TextOf(box);
+        ASSERT_TRUE(report.ends_with(std::string(run.lastLine) + "\r\n")) << report;
+        // The fault showed only where lines wrap: the box holds more lines
+        // than the report has.
+        const auto reportLines = static_cast<LRESULT>(std::count(report.begin(), report.end(), '\n') + 1);
+        ASSERT_GT(SendMessageA(box, EM_GETLINECOUNT, 0, 0), reportLines);
+        EXPECT_GT(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        // The last line's first and last characters: a wrapped last line
+        // is in view as a whole.
+        const auto lastLineStart = static_cast<int>(report.size() - run.lastLine.size() - 2);
+        EXPECT_TRUE(LineOfCharacterInView(box, lastLineStart));
+        EXPECT_TRUE(LineOfCharacterInView(box, static_cast<int>(report.size()) - 3));
+
+        // Close is refused until the dialog has heard that the run is over.
+        ASSERT_TRUE(Eventually([&] {
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return IsWindow(dialog) == FALSE;
+        }));
+        thread.join();
+        threadId = 0;
+    }
 }
 
 TEST_F(Win32SetupDialogTest, TextsComeFromTheLanguageFileAndAboutOpensFromTheSystemMenu)
