@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QValidator>
 
 #include <map>
@@ -107,6 +110,28 @@ std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString
 QString ForDisplay(std::string_view report)
 {
     return FromLocal(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The font, made smaller in steps until the line takes at most the width on
+// the device. Dialog units make the template's boxes as wide as the font's
+// average letter demands, but fonts differ in their other glyphs: DejaVu
+// Sans draws "=" a third wider than its average letter, where the
+// template's font draws it about as wide.
+QFont FontThatHolds(QFont font, const QString& line, qreal width, const QPaintDevice* device)
+{
+    constexpr qreal PointStep = 0.25;
+    const auto fits = [&] { return QFontMetricsF(font, device).horizontalAdvance(line) <= width; };
+    if (font.pointSizeF() > 0) {
+        for (qreal size = font.pointSizeF(); !fits() && size > PointStep;) {
+            size -= PointStep;
+            font.setPointSizeF(size);
+        }
+    } else {
+        for (int size = font.pixelSize(); !fits() && size > 1;) {
+            font.setPixelSize(--size);
+        }
+    }
+    return font;
 }
 
 SetupDialog::MessageSink& FormMessageSink()
@@ -212,6 +237,7 @@ void SetupDialog::CreateControls()
     resultBox_->setTabChangesFocus(true);
     resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     resultBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultBox_->viewport()->installEventFilter(this);
 
     // Each label names the box beside it, for screen readers, and its '&'
     // marks the key that reaches that box, as the buttons' do.
@@ -254,6 +280,24 @@ void SetupDialog::PlaceControls()
     rule_->setGeometry(units.Rect(126, 100, 212, 1).adjusted(0, -1, 0, 1));
     resultLabel_->setGeometry(units.Rect(126, 104, 158, 8));
     resultBox_->setGeometry(units.Rect(126, 116, 212, 102));
+}
+
+// The report's separator is as wide as the template made the result box:
+// the box's text takes a smaller font where the dialog's would wrap it.
+void SetupDialog::FitResultFont()
+{
+    QWidget* viewport = resultBox_->viewport();
+    const qreal width = viewport->width() - 2 * resultBox_->document()->documentMargin();
+    const QString separator = FromLocal(SetupRun::Separator);
+    resultBox_->setFont(FontThatHolds(font(), separator, width, viewport));
+}
+
+bool SetupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == resultBox_->viewport() && event->type() == QEvent::Resize) {
+        FitResultFont();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SetupDialog::Initialise()

@@ -69,10 +69,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
     void PlaceControls();
+    void FitResultFont();
     void Initialise();
     void ReplaceTexts();
     SetupForm ReadForm() const;

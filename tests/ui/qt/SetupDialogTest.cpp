@@ -12,7 +12,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,6 +72,7 @@ private slots:
     void aboutItemKeepsItsBuiltInTextAndOpensTheAboutBox();
     void closingIsRefusedWhileARunIsInProgress();
     void resultBoxShowsTheWholeReportScrolledToItsEnd();
+    void resultBoxHoldsTheSeparatorOnOneLine();
     void resultLabelShowsWhatTheRunWaitsForUntilItEnds();
 
 private:
@@ -514,6 +518,32 @@ void SetupDialogTest::resultBoxShowsTheWholeReportScrolledToItsEnd()
             QCOMPARE(call.port, 25);
         }
     }
+}
+
+void SetupDialogTest::resultBoxHoldsTheSeparatorOnOneLine()
+{
+    auto dialog = MakeDialog();
+    FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
+             QStringLiteral("secret"));
+    QSignalSpy finished(dialog.get(), &SetupDialog::RunFinished);
+    QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+
+    auto* resultBox = Find<QPlainTextEdit>(*dialog, "resultBox");
+    const QString separator = QString::fromLatin1(SetupRun::Separator);
+    const qreal room = resultBox->viewport()->width() - 2 * resultBox->document()->documentMargin();
+    QVERIFY(QFontMetricsF(resultBox->font(), resultBox->viewport()).horizontalAdvance(separator) <= room);
+    int separators = 0;
+    for (QTextBlock block = resultBox->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == separator) {
+            ++separators;
+            resultBox->document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+            QCOMPARE(block.layout()->lineCount(), 1);
+        }
+    }
+    QCOMPARE(separators, 2);
+    // The rest of the dialog keeps its font.
+    QCOMPARE(Find<QLineEdit>(*dialog, "mailboxName")->font(), dialog->font());
 }
 
 void SetupDialogTest::resultLabelShowsWhatTheRunWaitsForUntilItEnds()
