@@ -1,15 +1,31 @@
 // bootwell-standin INSTALL_DIR: the mail server's four services on
-// loopback, until SIGINT or SIGTERM.
+// loopback, until SIGINT or SIGTERM. bootwell-standin --help says so.
 #include "tools/standin/StandIn.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Usage = "usage: bootwell-standin INSTALL_DIR\n";
+constexpr std::string_view Description =
+    "Answers as the Bellwick server's four services would (SMTP, POP3, the admin\n"
+    "service over TLS, web mail), on 127.0.0.1 at the ports INSTALL_DIR/system.cfg\n"
+    "names, until Ctrl-C or SIGTERM. Prints \"ready\" once every service listens.\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+        std::fwrite(Description.data(), 1, Description.size(), stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: bootwell-standin INSTALL_DIR\n");
+        std::fwrite(Usage.data(), 1, Usage.size(), stderr);
         return 2;
     }
     std::string installDir = argv[1];
