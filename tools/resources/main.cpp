@@ -136,6 +136,13 @@ int WriteAll(const QDir& dir, const std::vector<ResourceFile>& resources)
         return 1;
     }
     for (const ResourceFile& resource : resources) {
+        // A picture that shows what the code draws stays as committed: this
+        // machine's painter would only change a few bytes of it.
+        QFile existing(dir.filePath(QString::fromLatin1(resource.name)));
+        if (existing.open(QIODevice::ReadOnly) &&
+            !bootwell::ResourceDifference(resource.name, resource.bytes, existing.readAll())) {
+            continue;
+        }
         if (!Write(dir, resource)) {
             return 1;
         }
