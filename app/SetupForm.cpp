@@ -2,7 +2,7 @@
 
 #include "app/DomainName.h"
 #include "app/StringTable.h"
-#include "store/AsciiText.h"
+#include "text/AsciiText.h"
 
 namespace bootwell {
 

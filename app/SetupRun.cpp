@@ -4,7 +4,7 @@
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
 #include "probe/ServiceProbe.h"
-#include "store/AsciiText.h"
+#include "text/AsciiText.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"

@@ -8,8 +8,8 @@
 #include "app/Terminal.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
-#include "probe/SocketLayer.h"
-#include "store/AsciiText.h"
+#include "net/SocketLayer.h"
+#include "text/AsciiText.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,7 +4,7 @@
 // short table of the ratios.
 
 #include "bench/Rounds.h"
-#include "bench/ScratchFolder.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "bench/ServerFileText.h"
 #include "bench/UnattendedRun.h"
 #include "store/MailboxTable.h"
@@ -120,7 +120,7 @@ Ratio PeakMemory()
     std::filesystem::copy_file(BOOTWELL_PROGRAM, program);
     const std::vector<int> ports = ClosedLoopbackPorts(4);
     const int portArray[4] = {ports[0], ports[1], ports[2], ports[3]};
-    install.Write(SystemFile, SystemFileText(portArray));
+    install.WriteFile(SystemFile, SystemFileText(portArray));
     const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer", "--domain",
                                                 DomainName(Domains / 2)};
     const std::string input = std::string(Password) + "\n";
@@ -131,8 +131,8 @@ Ratio PeakMemory()
         {
             const std::string mailboxes = MailboxFileText(Mailboxes);
             largestFile = static_cast<int64_t>(mailboxes.size());
-            install.Write(MailboxFile, mailboxes);
-            install.Write(DomainFile, DomainFileText(Domains));
+            install.WriteFile(MailboxFile, mailboxes);
+            install.WriteFile(DomainFile, DomainFileText(Domains));
         }
         const int64_t parentNow = CurrentResidentBytes();
         const ProcessPeak run = RunAndMeasure(program, arguments, input);
@@ -170,7 +170,7 @@ Ratio ParseSpeed(const std::string& text)
 Ratio MailboxAdd(const std::string& text)
 {
     const ScratchFolder folder;
-    folder.Write(MailboxFile, text);
+    folder.WriteFile(MailboxFile, text);
     const std::string path = folder.Dir() + std::string(MailboxFile);
     int64_t serial = 0;
     const std::vector<double> medians = InterleavedMedians(Rounds, {
@@ -198,7 +198,7 @@ std::vector<Ratio> Linearity()
     for (const int64_t mailboxes : {LinearityFrom, Mailboxes}) {
         const std::string text = MailboxFileText(mailboxes);
         const ScratchFolder folder;
-        folder.Write(MailboxFile, text);
+        folder.WriteFile(MailboxFile, text);
         int64_t serial = 0;
         const std::vector<double> medians = InterleavedMedians(
             Rounds,

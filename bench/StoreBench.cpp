@@ -1,7 +1,7 @@
 // How loading, appending one record to and saving a large record file grow
 // with the number of records: every step must stay linear.
 
-#include "bench/ScratchFolder.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "store/ConfigFile.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
@@ -92,7 +92,7 @@ void Parse(benchmark::State& state)
 void Load(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const bench::ScratchFolder folder;
+    const ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);
@@ -104,7 +104,7 @@ void Load(benchmark::State& state)
 void AppendRecord(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const bench::ScratchFolder folder;
+    const ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     ConfigFile file(folder.Dir(), FileName);
     // Each round adds one more record to the same document; a few hundred
@@ -118,7 +118,7 @@ void AppendRecord(benchmark::State& state)
 void Save(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const bench::ScratchFolder folder;
+    const ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     ConfigFile file(folder.Dir(), FileName);
     for (auto _ : state) {
@@ -139,7 +139,7 @@ void Save(benchmark::State& state)
 void LoadAppendSave(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
-    const bench::ScratchFolder folder;
+    const ScratchFolder folder;
     WriteTextFile(folder.Dir() + FileName, text);
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);

@@ -11,7 +11,7 @@
 #include "app/StringTable.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "fuzz/ScratchDirectory.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     using namespace bootwell;
     using namespace bootwell::fuzz;
 
-    static const ScratchDirectory scratch;
+    static const ScratchFolder scratch;
     FuzzInput input(data, size);
-    const DisplayTexts texts(scratch.Write("language.ini", input.Part()));
+    const DisplayTexts texts(scratch.WriteFile("language.ini", input.Part()));
     const unsigned id = FirstTextId + input.Byte() % TextIdSpan;
     std::vector<std::string_view> args(input.Byte() % (MaxArguments + 1));
     for (std::string_view& arg : args) {

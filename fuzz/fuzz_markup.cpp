@@ -13,7 +13,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
 #include "store/MarkupDocument.h"
-#include "tests/support/MarkupIndex.h"
+#include "tools/devkit/MarkupIndex.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -102,7 +102,7 @@ void CheckCursors(const MarkupDocument& document)
 
 void CheckIndex(const MarkupDocument& document)
 {
-    const std::string difference = test::IndexDifferenceFromFreshParse(document);
+    const std::string difference = IndexDifferenceFromFreshParse(document);
     Require(difference.empty(), difference);
 }
 

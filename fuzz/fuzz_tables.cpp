@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "fuzz/ScratchDirectory.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
 #include "store/MarkupDocument.h"
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     using namespace bootwell;
     using namespace bootwell::fuzz;
 
-    static const ScratchDirectory scratch;
+    static const ScratchFolder scratch;
     FuzzInput input(data, size);
     const std::string domainText(input.Part());
     const std::string userText(input.Part());
@@ -151,17 +151,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     request.change = static_cast<Change>(input.Byte() % ChangeCount);
     request.number = input.Byte();
 
-    scratch.Write(DomainTable::FileName, domainText);
-    scratch.Write(MailboxTable::FileName, userText);
+    scratch.WriteFile(DomainTable::FileName, domainText);
+    scratch.WriteFile(MailboxTable::FileName, userText);
     // The primary domain is process-wide: each input starts from its own.
     PrimaryDomain::Set(request.primary);
 
-    LookUpEverything(scratch.Path(), request);
-    const Outcome outcome = MakeChange(scratch.Path(), request);
+    LookUpEverything(scratch.Dir(), request);
+    const Outcome outcome = MakeChange(scratch.Dir(), request);
 
     const bool onDomains = request.change != Change::AddMailbox;
     const std::string& before = onDomains ? domainText : userText;
-    const std::string after = ReadTextFile(scratch.Path() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
+    const std::string after = ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
     if (!outcome.changed || !Parses(before)) {
         Require(!outcome.changed && after == before, "a failed change or an unreadable file leaves the file as it was");
         return 0;
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Require(Parses(after), "a changed file parses again");
     if (outcome.added) {
         Require(IsOneInsertion(before, after), "an add inserts its record and changes nothing else");
-        Require(FindsAdded(scratch.Path(), request), "an added entry is found");
+        Require(FindsAdded(scratch.Dir(), request), "an added entry is found");
     } else {
         const std::size_t tail = before.size() - outcome.itemEnd;
         Require(after.size() >= outcome.itemStart + tail &&

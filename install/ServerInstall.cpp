@@ -1,8 +1,8 @@
-#include "ServerInstall.h"
+#include "install/ServerInstall.h"
 
 #include "install/InstallPaths.h"
 #include "install/ServerRegistry.h"
-#include "probe/HostResolver.h"
+#include "net/HostResolver.h"
 #include "store/DomainTable.h"
 #include "store/PrimaryDomain.h"
 

@@ -1,6 +1,6 @@
-#include "SystemConfig.h"
+#include "install/SystemConfig.h"
 
-#include "store/AsciiText.h"
+#include "text/AsciiText.h"
 #include "store/ConfigFile.h"
 #include "store/DecimalText.h"
 #include "store/MarkupDocument.h"

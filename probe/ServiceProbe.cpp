@@ -1,9 +1,9 @@
 #include "probe/ServiceProbe.h"
 
 #include "probe/ClientSocket.h"
-#include "probe/HostResolver.h"
+#include "net/HostResolver.h"
 #include "probe/PortHolder.h"
-#include "store/AsciiText.h"
+#include "text/AsciiText.h"
 
 #include "SocketApi.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MarkupDocument.h"
-#include "TextFile.h"
+#include "store/MarkupDocument.h"
+#include "store/TextFile.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "DecimalText.h"
+#include "store/DecimalText.h"
 
 namespace bootwell {
 

@@ -1,4 +1,4 @@
-#include "DomainRecord.h"
+#include "store/DomainRecord.h"
 
 namespace bootwell {
 

@@ -1,9 +1,9 @@
-#include "DomainTable.h"
+#include "store/DomainTable.h"
 
-#include "AsciiText.h"
-#include "DecimalText.h"
-#include "PrimaryDomain.h"
-#include "RecordWalk.h"
+#include "text/AsciiText.h"
+#include "store/DecimalText.h"
+#include "store/PrimaryDomain.h"
+#include "store/RecordWalk.h"
 
 #include <array>
 #include <cstdint>

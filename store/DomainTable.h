@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigFile.h"
-#include "DomainRecord.h"
+#include "store/ConfigFile.h"
+#include "store/DomainRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FixedText.h"
+#include "store/FixedText.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "MailboxTable.h"
+#include "store/MailboxTable.h"
 
-#include "AsciiText.h"
-#include "DecimalText.h"
-#include "Md5Digest.h"
-#include "PrimaryDomain.h"
-#include "RecordWalk.h"
+#include "text/AsciiText.h"
+#include "store/DecimalText.h"
+#include "store/Md5Digest.h"
+#include "store/PrimaryDomain.h"
+#include "store/RecordWalk.h"
 
 #include <string>
 #include <utility>

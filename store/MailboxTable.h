@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigFile.h"
-#include "MailboxRecord.h"
+#include "store/ConfigFile.h"
+#include "store/MailboxRecord.h"
 
 #include <ctime>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "PrimaryDomain.h"
+#include "store/PrimaryDomain.h"
 
 namespace bootwell {
 

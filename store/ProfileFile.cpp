@@ -1,7 +1,7 @@
-#include "ProfileFile.h"
+#include "store/ProfileFile.h"
 
-#include "AsciiText.h"
-#include "TextFile.h"
+#include "text/AsciiText.h"
+#include "store/TextFile.h"
 
 #include <optional>
 

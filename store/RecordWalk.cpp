@@ -1,4 +1,4 @@
-#include "RecordWalk.h"
+#include "store/RecordWalk.h"
 
 namespace bootwell {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigFile.h"
-#include "MarkupDocument.h"
+#include "store/ConfigFile.h"
+#include "store/MarkupDocument.h"
 
 #include <functional>
 #include <optional>

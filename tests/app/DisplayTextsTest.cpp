@@ -3,7 +3,7 @@
 #include "app/StringTable.h"
 #include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 class DisplayTextsTest : public ::testing::Test {
 protected:
-    test::TempInstall install;
+    ScratchFolder install;
     DisplayTexts texts{install.PathOf("language/english.ini")};
 };
 

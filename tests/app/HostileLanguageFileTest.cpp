@@ -1,7 +1,7 @@
 #include "app/DisplayTexts.h"
 
 #include "app/StringTable.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ protected:
     void Write(const std::string& text) { install.WriteFile("language/english.ini", text); }
     std::string Existed() const { return texts.Format(TextId::MailboxExisted, {"admin", "example.com"}); }
 
-    test::TempInstall install;
+    ScratchFolder install;
     DisplayTexts texts{install.PathOf("language/english.ini")};
 };
 

@@ -4,7 +4,8 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,14 @@ std::vector<std::string> ReplacedAll(std::vector<std::string> lines, std::string
 // the relay to be closed, against a fresh installation.
 class SetupRunFaultTest : public ::testing::Test {
 protected:
-    static void LayOut(const test::TempInstall& install)
+    static void LayOut(const ScratchFolder& install)
     {
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
         install.WriteFile("system.cfg", test::SystemFile(Services));
     }
 
-    static SetupOutcome Run(const test::TempInstall& install)
+    static SetupOutcome Run(const ScratchFolder& install)
     {
         SetupEnvironment environment;
         environment.InstallDir = install.Dir();
@@ -119,7 +120,7 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
     for (const auto& c : cases) {
         for (const test::SaveFault& fault : test::SaveFaults()) {
             SCOPED_TRACE(std::string(c.file) + ", " + std::string(fault.step));
-            test::TempInstall install;
+            ScratchFolder install;
             LayOut(install);
             const std::string original = install.ReadFile(c.file);
             test::ScopedPrimaryDomain clear;
@@ -144,7 +145,7 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
 // domain would count one mailbox too few, so the run fails and says why.
 TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     LayOut(install);
     install.WriteFile("domain.cfg",
                       test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "0") + "</domain>\r\n"));
@@ -167,7 +168,7 @@ TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
 // authentication required by an earlier run, the summary says enabled.
 TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     LayOut(install);
     install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@example.com"));
     const auto failing = test::SaveFaults().front().arm(install.PathOf("system.cfg"));
@@ -183,7 +184,7 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
 
 TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtpSwitchWritten)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     LayOut(install);
     const auto failing = test::SaveFaults().back().arm(install.PathOf("domain.cfg"));
 
@@ -200,7 +201,7 @@ TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtp
 
 TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     LayOut(install);
     // Only the first save fails, as on a disk that had briefly run full.
     test::FailingFileSystem files;
@@ -227,7 +228,7 @@ TEST_F(SetupRunFaultTest, HostileTextOverridesAreNeverUsedAsFormats)
 
     for (const char* override : {"%n", "%s%s%s%s", "%1$s", "%", "%99999999s"}) {
         SCOPED_TRACE(override);
-        test::TempInstall install;
+        ScratchFolder install;
         LayOut(install);
         std::string language = "[InitResult]\r\n";
         for (unsigned id = 101; id <= 137; ++id) {

@@ -4,7 +4,8 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ protected:
         return outcome;
     }
 
-    test::TempInstall install;
+    ScratchFolder install;
     test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
     RecordingView view;
@@ -322,7 +323,7 @@ TEST_F(SetupRunTest, DomainWithStorageLeftGivesTheMailboxItsQuotaAndIsCharged)
 
 TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefaults)
 {
-    test::TempInstall empty;
+    ScratchFolder empty;
     environment.InstallDir = empty.Dir();
 
     const SetupOutcome outcome = Run();

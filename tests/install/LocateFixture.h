@@ -1,8 +1,9 @@
 #pragma once
 
 #include "install/ServerInstall.h"
-#include "probe/HostResolver.h"
-#include "tests/support/TempInstall.h"
+#include "net/HostResolver.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
 
     InstallContext Locate() { return ServerInstall::Locate(Sources()); }
 
-    TempInstall install;
+    ScratchFolder install;
     ScopedPrimaryDomain primaryDomain;
     std::optional<std::string> executable = install.Dir() + "bootwell";
     std::optional<std::string> hostName = "mailhost";

@@ -2,7 +2,7 @@
 
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@ namespace bootwell {
 namespace {
 
 using test::FailingFileSystem;
-using test::TempInstall;
 
 constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n";
 
@@ -108,7 +107,7 @@ TEST(SystemConfig, ReadsServiceEndpoints)
     };
     for (const EndpointCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TempInstall install;
+        ScratchFolder install;
         if (c.file) {
             install.WriteFile("system.cfg", *c.file);
         }
@@ -123,7 +122,7 @@ TEST(SystemConfig, ReadsServiceEndpoints)
 
 TEST(SystemConfig, ReadingLeavesTheFileAlone)
 {
-    TempInstall install;
+    ScratchFolder install;
     const std::string file = ServiceFile("    <smtp><port>25</port></smtp>\r\n");
     install.WriteFile("system.cfg", file);
     ServiceEndpoint endpoint;
@@ -169,7 +168,7 @@ TEST(SystemConfig, SwitchesSmtpAuthenticationInPlace)
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile("system.cfg", c.before);
 
         EXPECT_EQ(SystemConfig(install.Dir()).SetSmtpAuthentication(c.flag, c.bounce), c.expectedResult);
@@ -187,7 +186,7 @@ TEST(SystemConfig, FileWithoutSmtpOptionsIsLeftAlone)
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile("system.cfg", file);
         // Any attempt to write would fail and so show in the result.
         FailingFileSystem unwritable;
@@ -208,7 +207,7 @@ TEST(SystemConfig, ReadOnlyFileGivesFalseAndKeepsItsContent)
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile("system.cfg", file);
         install.MakeReadOnly("system.cfg");
         FailingFileSystem readOnly;
@@ -229,7 +228,7 @@ TEST(SystemConfig, UnusableFileIsNeverWritten)
     };
     for (const std::optional<std::string>& file : files) {
         SCOPED_TRACE(file.value_or("no file"));
-        TempInstall install;
+        ScratchFolder install;
         if (file) {
             install.WriteFile("system.cfg", *file);
         }
@@ -242,7 +241,7 @@ TEST(SystemConfig, UnusableFileIsNeverWritten)
 
 TEST(SystemConfig, SwitchIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
 {
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile("system.cfg", OptionFile(OptionFields("0", "old@a.example")));
     const auto serverEdit = [](const std::string& text) { return test::Replaced(text, ">25<", ">2525<"); };
     {

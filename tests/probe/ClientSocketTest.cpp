@@ -1,10 +1,10 @@
 #include "probe/ClientSocket.h"
 
 #include "tests/probe/SocketSteps.h"
-#include "tests/support/LocalPorts.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/TempInstall.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <string>
 #include <vector>
@@ -16,12 +16,8 @@ namespace {
 
 using test::Connected;
 using test::FailureOf;
-using test::LoopbackAddress;
-using test::LoopbackHandlers;
-using test::LoopbackServer;
 using test::Quit;
 using test::ReceiveText;
-using test::ServerOptions;
 using test::ShortTimeout;
 using Kind = SocketFailure::Kind;
 
@@ -112,14 +108,14 @@ TEST(ClientSocket, ConnectFailsWhereNothingListens)
 {
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
-    const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(test::UnusedLoopbackPort())); });
+    const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(UnusedLoopbackPort())); });
     EXPECT_EQ(failure.step, "Connect");
     EXPECT_EQ(failure.kind, Kind::Refused);
 }
 
 TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
 {
-    const test::UnansweredPort port;
+    const UnansweredPort port;
     ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
@@ -164,7 +160,7 @@ TEST(ClientSocket, SslModeWithoutAContextFailsAtSslNew)
 TEST(ClientSocket, InitSslWithoutFilesSwitchesTlsOn)
 {
     LoopbackServer server(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
-    const test::TempInstall dir;
+    const ScratchFolder dir;
     dir.WriteFile("cert.pem", "-----BEGIN CERTIFICATE-----\nnever read\n-----END CERTIFICATE-----\n");
     const std::string path = dir.PathOf("cert.pem");
     ClientSocket socket;

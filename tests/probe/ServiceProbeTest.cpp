@@ -1,9 +1,9 @@
 #include "probe/ServiceProbe.h"
 
 #include "tests/probe/SocketSteps.h"
-#include "tests/support/LocalPorts.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <chrono>
 #include <string>
@@ -16,9 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 using test::Loopback;
-using test::LoopbackHandlers;
-using test::LoopbackServer;
-using test::ServerOptions;
 using test::ShortProbe;
 using test::ShortTimeout;
 
@@ -95,7 +92,7 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 
 TEST(ServiceProbe, SaysNothingListensWhereAPortWasJustClosed)
 {
-    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, test::UnusedLoopbackPort(), false);
+    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, UnusedLoopbackPort(), false);
     EXPECT_FALSE(result.answered);
     EXPECT_EQ(result.failure, ProbeFailure::Refused);
     EXPECT_EQ(result.heldBy, std::nullopt);
@@ -103,7 +100,7 @@ TEST(ServiceProbe, SaysNothingListensWhereAPortWasJustClosed)
 
 TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
 {
-    const test::UnansweredPort port;
+    const UnansweredPort port;
     ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
 
     const ProbeResult result = ShortProbe().Probe("http", Loopback, port.Port(), false);
@@ -146,7 +143,7 @@ TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
     ASSERT_TRUE(server.WaitForRecords(1));
     EXPECT_EQ(server.Records()[0].received, "");
 
-    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, test::UnusedLoopbackPort(), false).answered);
+    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedLoopbackPort(), false).answered);
 }
 
 // A port beyond 65535 would reach another port through its low bits: it

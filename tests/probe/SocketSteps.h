@@ -2,8 +2,8 @@
 
 #include "probe/ClientSocket.h"
 #include "probe/ServiceProbe.h"
-#include "tests/support/LocalPorts.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 
 #include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ using test::DomainItem;
 using test::Replaced;
 using test::RunningServer;
 using test::ScopedPrimaryDomain;
-using test::TempInstall;
 using test::UserFile;
 
 constexpr std::string_view Digest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";
@@ -73,11 +73,11 @@ TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
         SCOPED_TRACE(c.what);
         ScopedPrimaryDomain primary("example.com");
         // What the change makes of the server's text when nothing races it.
-        TempInstall calm;
+        ScratchFolder calm;
         calm.WriteFile(c.file, c.serverEdit(c.original));
         ASSERT_TRUE(c.change(calm.Dir()));
 
-        TempInstall raced;
+        ScratchFolder raced;
         raced.WriteFile(c.file, c.original);
         bool changed = false;
         {
@@ -93,7 +93,7 @@ TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
 TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(MailboxTable::FileName, Users);
     install.WriteFile(DomainTable::FileName, Domains);
     MailboxTable mailboxes(install.Dir());
@@ -122,7 +122,7 @@ TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
 TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsItsLastWrite)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(MailboxTable::FileName, Users);
     int visits = 0;
     MailboxTable table(install.Dir());
@@ -148,7 +148,7 @@ TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
 {
     ScopedPrimaryDomain primary("example.com");
     for (int attempt = 0; attempt < 20; ++attempt) {
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(MailboxTable::FileName, Users);
         std::vector<AddMailboxResult> results(2);
         std::vector<std::thread> wizards;

@@ -1,6 +1,6 @@
 #include "store/ConfigFile.h"
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ bool AppendItem(ConfigFile& file, std::string_view container, std::string_view n
 
 TEST(ConfigFile, BuildsItsPathFromTheInstallationFolder)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<database/>");
     const ConfigFile file(install.Dir(), FileName);
     EXPECT_EQ(file.Path(), install.PathOf(FileName));
@@ -34,7 +34,7 @@ TEST(ConfigFile, BuildsItsPathFromTheInstallationFolder)
 
 TEST(ConfigFile, AppendKeepsTheDeclarationAndLineEndsByteForByte)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                 "<database>\r\n"
                                 "\t<domain>\r\n"
@@ -63,7 +63,7 @@ TEST(ConfigFile, AppendKeepsTheDeclarationAndLineEndsByteForByte)
 
 TEST(ConfigFile, FirstRecordOpensAnEmptyContainer)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<database>\r\n<domain/>\r\n<domainalias/>\r\n</database>\r\n");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "first.test"));
@@ -80,7 +80,7 @@ TEST(ConfigFile, FirstRecordOpensAnEmptyContainer)
 
 TEST(ConfigFile, RecordGoesAfterTheLastChildWhenTheContainerHasNoRecord)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<database><domain><note/></domain></database>");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "x"));
@@ -90,7 +90,7 @@ TEST(ConfigFile, RecordGoesAfterTheLastChildWhenTheContainerHasNoRecord)
 
 TEST(ConfigFile, UsesOnlyTheFirstOfTwoSameNamedContainers)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<database><other/><domain/><domain/></database>");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "x"));
@@ -103,7 +103,7 @@ TEST(ConfigFile, UsesOnlyTheFirstOfTwoSameNamedContainers)
 TEST(ConfigFile, RootOfAnotherNameMakesEveryOperationFail)
 {
     for (const char* root : {"Database", "DATABASE", "config"}) {
-        test::TempInstall install;
+        ScratchFolder install;
         const std::string text = std::string("<") + root + "><domain/></" + root + ">";
         install.WriteFile(FileName, text);
         ConfigFile file(install.Dir(), FileName);
@@ -128,7 +128,7 @@ TEST(ConfigFile, UnusableFileIsNeverWritten)
         {"holding a NUL", true, "<database><domain/>\0</database>"sv},
     };
     for (const auto& f : files) {
-        test::TempInstall install;
+        ScratchFolder install;
         if (f.exists) {
             install.WriteFile(FileName, f.bytes);
         }
@@ -144,7 +144,7 @@ TEST(ConfigFile, UnusableFileIsNeverWritten)
 
 TEST(ConfigFile, SaveToAReadOnlyFileFailsAndKeepsIt)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string text = "<database><domain/></database>";
     install.WriteFile(FileName, text);
     ConfigFile file(install.Dir(), FileName);
@@ -157,7 +157,7 @@ TEST(ConfigFile, SaveToAReadOnlyFileFailsAndKeepsIt)
 
 TEST(ConfigFile, ReadsEmptyAndAbsentFieldsAlike)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(FileName, "<database><domain><item><name>x</name><description/></item></domain></database>");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(file.OpenContainer("domain"));

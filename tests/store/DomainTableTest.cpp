@@ -2,7 +2,8 @@
 
 #include "store/PrimaryDomain.h"
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace {
 
 using test::FailingFileSystem;
 using test::ScopedPrimaryDomain;
-using test::TempInstall;
 
 constexpr const char* File = "domain.cfg";
 
@@ -57,7 +57,7 @@ std::string DomainFileWith(const std::string& items)
 
 TEST(DomainTable, FindsDomainsAndAliasesByKeyIgnoringAsciiCaseOnly)
 {
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File,
                       "<database>\r\n"
                       "<domain>\r\n"
@@ -113,7 +113,7 @@ TEST(DomainTable, FindsDomainsAndAliasesByKeyIgnoringAsciiCaseOnly)
 
 TEST(DomainTable, ReadsEveryFieldByNameInAnyCaseAndOrder)
 {
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, DomainFileWith("<item>\r\n"
                                            "<domain>Full.Example</domain>\r\n"
                                            "<USEDMAILBOXTOTAL>22</USEDMAILBOXTOTAL>\r\n"
@@ -179,7 +179,7 @@ TEST(DomainTable, ReadsNumbersAsTheServerDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, DomainFileWith("<item><domain>d.example</domain><maxmailboxquota>" +
                                                std::string(c.text) + "</maxmailboxquota></item>\r\n"));
         DomainTable table(install.Dir());
@@ -193,7 +193,7 @@ TEST(DomainTable, ReadsNumbersAsTheServerDoes)
 TEST(DomainTable, CutsTextsToTheirWidthsOnReading)
 {
     const std::string longName = std::string(70, 'n') + ".example";
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, DomainFileWith("<item><domain>" + longName + "</domain>" +
                                            "<description>" + std::string(200, 'd') + "</description>" +
                                            "<defaultmailbox>" + std::string(100, 'm') + "</defaultmailbox>" +
@@ -214,7 +214,7 @@ TEST(DomainTable, CutsTextsToTheirWidthsOnReading)
 
 TEST(DomainTable, LeavesTheRecordAloneWhenTheDomainIsUnknown)
 {
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, ServerLayout);
     DomainTable table(install.Dir());
 
@@ -230,7 +230,7 @@ TEST(DomainTable, LeavesTheRecordAloneWhenTheDomainIsUnknown)
 TEST(DomainTable, FirstDomainIntoAnEmptyContainerBecomesThePrimaryDomain)
 {
     ScopedPrimaryDomain noPrimary;
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, EmptyContainer);
     DomainTable table(install.Dir());
 
@@ -275,7 +275,7 @@ TEST(DomainTable, FirstDomainIntoAnEmptyContainerBecomesThePrimaryDomain)
 TEST(DomainTable, AppendsADomainAfterTheLastItemWithEveryFieldInFileOrder)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, ServerLayout);
     DomainTable table(install.Dir());
 
@@ -366,7 +366,7 @@ TEST(DomainTable, RefusesDuplicatesAndASecondPrimaryDomainWithoutChangingTheFile
     for (const auto& c : cases) {
         SCOPED_TRACE(c.domain);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, ServerLayout);
         DomainTable table(install.Dir());
 
@@ -393,7 +393,7 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedPrimaryDomain noPrimary;
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, EmptyContainer);
         DomainTable table(install.Dir());
         FailingFileSystem files;
@@ -415,7 +415,7 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
 TEST(DomainTable, TakesThePrimaryDomainBeforeLookingForTheContainer)
 {
     ScopedPrimaryDomain noPrimary;
-    TempInstall install;
+    ScratchFolder install;
     DomainTable table(install.Dir());
 
     DomainRecord record;
@@ -429,7 +429,7 @@ TEST(DomainTable, TakesThePrimaryDomainBeforeLookingForTheContainer)
 TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServerLacked)
 {
     ScopedPrimaryDomain primary("old.example");
-    TempInstall install;
+    ScratchFolder install;
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
         "<database>\r\n"
@@ -486,7 +486,7 @@ TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServer
 TEST(DomainTable, UpdatesADomainItAddedEvenBeforeRereadingTheFile)
 {
     ScopedPrimaryDomain noPrimary;
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, EmptyContainer);
     DomainTable table(install.Dir());
 
@@ -531,7 +531,7 @@ TEST(DomainTable, NamesTheFirstDomainWhoseTypeReadsAsOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, DomainFileWith(std::string(c.items) + "\r\n"));
         EXPECT_EQ(DomainTable(install.Dir()).ReadPrimaryDomain(), c.primary);
     }
@@ -557,7 +557,7 @@ TEST(DomainTable, EveryOperationFailsWithoutTheRootOrTheContainerAndNothingIsWri
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         if (c.text) {
             install.WriteFile(File, *c.text);
         }

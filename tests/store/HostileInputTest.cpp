@@ -1,6 +1,7 @@
 #include "store/DomainTable.h"
 #include "store/MarkupDocument.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(HostileInput, HundredMegabytesWithoutMarkupParseToNothing)
 // domains appended by the table.
 std::string WrittenDomainFile()
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile(DomainTable::FileName,
                       "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
                       "<!-- written by the server -->\r\n"
@@ -123,7 +124,7 @@ TEST(HostileInput, DomainFileCutAtALineEndIsNeverWritten)
     for (std::size_t end = file.find('\n'); end < rootEnd; end = file.find('\n', end + 1)) {
         const std::string cut = file.substr(0, end + 1);
         SCOPED_TRACE("cut after " + std::to_string(cut.size()) + " bytes");
-        test::TempInstall install;
+        ScratchFolder install;
         install.WriteFile(DomainTable::FileName, cut);
 
         DomainTable table(install.Dir());

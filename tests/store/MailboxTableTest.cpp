@@ -1,7 +1,8 @@
 #include "store/MailboxTable.h"
 
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace {
 
 using test::FailingFileSystem;
 using test::ScopedPrimaryDomain;
-using test::TempInstall;
 
 constexpr const char* File = "userauth.cfg";
 
@@ -162,7 +162,7 @@ TEST(MailboxTable, FindsEntriesByNameAndDomainIgnoringAsciiCaseOnly)
         {"example.com", group, "\xC3\x89QUIPE", "other.example", true},
         {"example.com", group, "\xC3\xA9quipe", "other.example", false},
     };
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, ServerLayout);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain << " with primary domain " << c.primary);
@@ -175,7 +175,7 @@ TEST(MailboxTable, FindsEntriesByNameAndDomainIgnoringAsciiCaseOnly)
 TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, OneMailbox);
     MailboxTable table(install.Dir());
 
@@ -230,7 +230,7 @@ TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 TEST(MailboxTable, AppendsAMailboxOfAnotherDomainAsTypedIntoAnEmptyContainer)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
     MailboxTable table(install.Dir());
 
@@ -281,7 +281,7 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, EmptyContainers);
         MailboxTable table(install.Dir());
 
@@ -295,7 +295,7 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
 TEST(MailboxTable, StampsTheAddWithTheCurrentTime)
 {
     ScopedPrimaryDomain primary("example.com");
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
     MailboxTable table(install.Dir());
 
@@ -330,7 +330,7 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, ServerLayout);
         MailboxTable table(install.Dir());
 
@@ -354,7 +354,7 @@ TEST(MailboxTable, AddsANameTakenOnlyInAnotherDomain)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, ServerLayout);
 
         EXPECT_EQ(MailboxTable(install.Dir()).AddMailbox(Mailbox(c.name, c.domain)), AddMailboxResult::Added);
@@ -378,7 +378,7 @@ TEST(MailboxTable, FailsWithoutTheRootOrTheUserContainerAndNothingIsWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         if (c.text) {
             install.WriteFile(File, *c.text);
         }
@@ -407,7 +407,7 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedPrimaryDomain primary("example.com");
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(File, OneMailbox);
         MailboxTable table(install.Dir());
         FailingFileSystem files;

@@ -1,5 +1,5 @@
 #include "store/MarkupDocument.h"
-#include "tests/support/MarkupIndex.h"
+#include "tools/devkit/MarkupIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +327,7 @@ private:
         if (parsed != original_) {
             return "the text as parsed is no longer known after the edits";
         }
-        return test::IndexDifferenceFromFreshParse(document_);
+        return IndexDifferenceFromFreshParse(document_);
     }
 
     Random random_;

@@ -1,5 +1,5 @@
 #include "store/MarkupDocument.h"
-#include "tests/support/MarkupIndex.h"
+#include "tools/devkit/MarkupIndex.h"
 #include "tests/support/ReservedPages.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ std::vector<ElementRecord> RecordsOf(const MarkupDocument& document)
 
 void ExpectSameIndexAsFreshParse(const MarkupDocument& document)
 {
-    EXPECT_EQ(test::IndexDifferenceFromFreshParse(document), "") << document.Text();
+    EXPECT_EQ(IndexDifferenceFromFreshParse(document), "") << document.Text();
 }
 
 void ExpectEmpty(MarkupDocument& document)

@@ -1,6 +1,6 @@
 #include "store/ProfileFile.h"
 
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 
 namespace bootwell {
 namespace {
-
-using test::TempInstall;
 
 struct LookupCase {
     std::string_view what;
@@ -69,7 +67,7 @@ TEST(ProfileFile, LooksUpValuesByTheFileRules)
 {
     for (const LookupCase& c : LookupCases) {
         SCOPED_TRACE(c.what);
-        TempInstall install;
+        ScratchFolder install;
         if (c.fileText) {
             install.WriteFile("language/english.ini", *c.fileText);
         }
@@ -81,7 +79,7 @@ TEST(ProfileFile, LooksUpValuesByTheFileRules)
 
 TEST(ProfileFile, UnreadableFileGivesTheDefault)
 {
-    TempInstall install;
+    ScratchFolder install;
     install.WriteFile("language/english.ini/inner", "[s]\nk=v\n");
     // A folder in the file's place opens but cannot be read.
     EXPECT_EQ(ReadProfileString(install.PathOf("language/english.ini"), "s", "k", "dflt"), "dflt");
@@ -89,7 +87,7 @@ TEST(ProfileFile, UnreadableFileGivesTheDefault)
 
 TEST(ProfileFile, LongValueIsCutAtTheDefaultBuffer)
 {
-    TempInstall install;
+    ScratchFolder install;
     const std::string longValue(2000, 'x');
     install.WriteFile("a.ini", "[s]\nk=" + longValue + "\n");
     EXPECT_EQ(ReadProfileString(install.PathOf("a.ini"), "s", "k", ""), longValue.substr(0, 1023));

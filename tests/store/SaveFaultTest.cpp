@@ -1,7 +1,8 @@
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldFolderLock.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ BytesAsRead Pieces(const std::string& text, std::size_t cut = 0)
 
 TEST(TextFile, ReadsEveryByteAsItStands)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string text = BinaryText(200'000);  // several reading chunks
     install.WriteFile("big.cfg", text);
     EXPECT_EQ(ReadTextFile(install.PathOf("big.cfg")), text);
@@ -42,7 +42,7 @@ TEST(TextFile, ReadsEveryByteAsItStands)
 
 TEST(TextFile, ReadGivesNothingFromAFileItCannotTakeWhole)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     EXPECT_EQ(ReadTextFile(install.PathOf("missing.cfg")), "");
     EXPECT_EQ(ReadTextFile(install.Dir()), "");  // a folder cannot be read
 
@@ -64,7 +64,7 @@ TEST(TextFile, ReadGivesNothingFromAFileItCannotTakeWhole)
 
 TEST(TextFile, WriteReplacesTheFileAndLeavesNothingBeside)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
     EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
@@ -73,7 +73,7 @@ TEST(TextFile, WriteReplacesTheFileAndLeavesNothingBeside)
 
 TEST(TextFile, WriteCreatesAMissingFileButNoFolder)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     EXPECT_TRUE(WriteTextFile(install.PathOf("new.cfg"), NewText));
     EXPECT_EQ(install.ReadFile("new.cfg"), NewText);
     EXPECT_FALSE(WriteTextFile(install.PathOf("missing/new.cfg"), NewText));
@@ -82,7 +82,7 @@ TEST(TextFile, WriteCreatesAMissingFileButNoFolder)
 
 TEST(TextFile, WriteStopsAtTheFirstNul)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), std::string("kept\0dropped", 12)));
     EXPECT_EQ(install.ReadFile("domain.cfg"), "kept");
 }
@@ -100,7 +100,7 @@ TEST(TextFile, FailedSaveSaysWhy)
 {
     for (const test::SaveFault& fault : test::SaveFaults()) {
         SCOPED_TRACE(fault.step);
-        test::TempInstall install;
+        ScratchFolder install;
         install.WriteFile("domain.cfg", OldText);
         const auto failing = fault.arm(install.PathOf("domain.cfg"));
         FileProblem problem;
@@ -114,7 +114,7 @@ TEST(TextFile, FailedSaveSaysWhy)
 // fails as locked and the file stays as it was.
 TEST(TextFile, ReplaceWaitsForTheFolderLockOnlySoLong)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string path = install.PathOf("domain.cfg");
     FileSnapshot asRead;
@@ -136,7 +136,7 @@ TEST(TextFile, ReplaceWaitsForTheFolderLockOnlySoLong)
 
 TEST(TextFile, WriteFinishesShortWrites)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string text = BinaryText(10'000);
     test::FailingFileSystem files;
@@ -147,7 +147,7 @@ TEST(TextFile, WriteFinishesShortWrites)
 
 TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string path = install.PathOf("domain.cfg");
     FileSnapshot asRead;
@@ -167,7 +167,7 @@ TEST(TextFile, ReplaceWritesOnlyOverTheBytesThatWereRead)
 
     // A file renamed into its place is another file, whatever it holds.
     install.WriteFile("domain.cfg.new", OldText);
-    test::RenameOver(install.PathOf("domain.cfg.new"), path);
+    RenameOver(install.PathOf("domain.cfg.new"), path);
     EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, Pieces(OldText), written), ReplaceOutcome::FileChanged);
 
     FileSnapshot now;

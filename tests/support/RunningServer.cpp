@@ -1,6 +1,6 @@
 #include "tests/support/RunningServer.h"
 
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "tests/support/SaveFault.h"
 
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ void ExpectEveryFailedSaveKeepsTheFile(std::string_view file, std::string_view o
 {
     for (const SaveFault& fault : SaveFaults()) {
         SCOPED_TRACE(fault.step);
-        TempInstall install;
+        ScratchFolder install;
         install.WriteFile(file, original);
         {
             const auto failing = fault.arm(install.PathOf(file));

@@ -1,6 +1,6 @@
 // The main of every test program: GoogleTest's, with the platform's socket
 // layer started first, as the wizard starts it.
-#include "probe/SocketLayer.h"
+#include "net/SocketLayer.h"
 
 #include <gtest/gtest.h>
 

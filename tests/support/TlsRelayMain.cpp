@@ -6,8 +6,8 @@
 // side is passed on to the other. It reports "port N" on the control
 // connection, which it opens to 127.0.0.1:CONTROL_PORT, and ends when the
 // tests close that connection. With --legacy it speaks only TLS 1.0.
-#include "tests/support/LoopbackConnection.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LoopbackConnection.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +17,6 @@
 namespace {
 
 using namespace bootwell;
-using namespace bootwell::test;
 
 constexpr int TickMilliseconds = 20;
 

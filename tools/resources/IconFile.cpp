@@ -1,4 +1,4 @@
-#include "IconFile.h"
+#include "tools/resources/IconFile.h"
 
 #include <QBuffer>
 

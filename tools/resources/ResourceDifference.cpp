@@ -1,6 +1,6 @@
-#include "ResourceDifference.h"
+#include "tools/resources/ResourceDifference.h"
 
-#include "IconFile.h"
+#include "tools/resources/IconFile.h"
 
 #include <QImage>
 

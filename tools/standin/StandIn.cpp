@@ -1,8 +1,8 @@
 #include "tools/standin/StandIn.h"
 
 #include "install/SystemConfig.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <unistd.h>
 
@@ -30,9 +30,8 @@ std::string LocalHostName()
     return name.data();
 }
 
-test::LoopbackServer::Handler HandlerFor(std::string_view service)
+LoopbackServer::Handler HandlerFor(std::string_view service)
 {
-    using test::LoopbackHandlers;
     if (service == "smtp") {
         return LoopbackHandlers::MailService("220 " + LocalHostName() + " ESMTP Bellwick Server ready\r\n",
                                              "221 Bye\r\n");
@@ -69,16 +68,16 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
     }
 
     for (const ServiceInfo& service : standIn->services_) {
-        test::ServerOptions options;
+        ServerOptions options;
         options.port = static_cast<uint16_t>(service.port);
         options.concurrent = true;
         options.tls = service.name == "admin";
-        options.onConnection = [log, name = service.name](const test::ConnectionRecord& record) {
+        options.onConnection = [log, name = service.name](const ConnectionRecord& record) {
             std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.peer.c_str(),
                          record.tls ? " over TLS" : "", record.received.size());
             std::fflush(log);
         };
-        auto server = std::make_unique<test::LoopbackServer>(HandlerFor(service.name), options);
+        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.name), options);
         if (!server->Listening()) {
             error = service.name + ": " + server->Error();
             return nullptr;

@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace bootwell::test {
-class LoopbackServer;
-}  // namespace bootwell::test
-
 namespace bootwell {
+
+class LoopbackServer;
 
 // Plays the mail server's four services on loopback, at the ports an
 // installation's system.cfg names, so that the wizard can be seen and
@@ -38,7 +36,7 @@ public:
 private:
     StandIn() = default;
 
-    std::vector<std::unique_ptr<test::LoopbackServer>> servers_;
+    std::vector<std::unique_ptr<LoopbackServer>> servers_;
     std::vector<ServiceInfo> services_;
 };
 

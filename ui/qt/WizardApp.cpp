@@ -5,7 +5,7 @@
 #include "app/StringTable.h"
 #include "app/Unattended.h"
 #include "install/ServerInstall.h"
-#include "probe/SocketLayer.h"
+#include "net/SocketLayer.h"
 
 #include <QApplication>
 #include <QMessageBox>

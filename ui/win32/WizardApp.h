@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/SocketLayer.h"
+#include "net/SocketLayer.h"
 
 #include <optional>
 

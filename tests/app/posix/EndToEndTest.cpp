@@ -4,9 +4,9 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
-#include "tests/support/LocalPorts.h"
+#include "tools/loopback/LocalPorts.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ protected:
         std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        ports = {test::UnusedLoopbackPort(), test::UnusedLoopbackPort(), test::UnusedLoopbackPort(),
-                 test::UnusedLoopbackPort()};
+        ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(),
+                 UnusedLoopbackPort()};
         install.WriteFile("system.cfg", SystemFile("0", ""));
         std::string error;
         standIn = StandIn::Start(install.Dir(), log.get(), error);
@@ -122,7 +122,7 @@ protected:
     }
 
     const std::vector<std::string> freshArguments = {"--unattended", "--mailbox", "Admin", "--domain", "example.com"};
-    test::TempInstall install;
+    ScratchFolder install;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log{std::fopen("/dev/null", "w"), &std::fclose};
     std::optional<std::string> hostAddress;
     test::ServicePorts ports;
@@ -252,7 +252,7 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
     // this host's (loopback) address; the stand-in is not there.
     standIn->Stop();
     for (const int port : {25, 110, 6000, 6080}) {
-        if (!test::NothingListensOn(static_cast<uint16_t>(port))) {
+        if (!NothingListensOn(static_cast<uint16_t>(port))) {
             GTEST_SKIP() << "something listens on port " << port << " of this machine";
         }
     }
@@ -289,7 +289,7 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
 // still sets up the folder it lives in, not the folder of the link.
 TEST_F(EndToEndTest, StartedThroughSymbolicLinksItSetsUpItsOwnFolder)
 {
-    const test::TempInstall elsewhere;
+    const ScratchFolder elsewhere;
     elsewhere.WriteFile("domain.cfg", test::EmptyDomainFile());
     std::filesystem::create_symlink(install.PathOf("bootwell"), elsewhere.PathOf("wizard"));
     std::filesystem::create_symlink("wizard", elsewhere.PathOf("bootwell"));
@@ -469,7 +469,7 @@ protected:
                   WithVisitTimesBlanked(install.ReadFile("userauth.cfg"), after));
     }
 
-    test::TempInstall windows;
+    ScratchFolder windows;
 };
 
 TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
@@ -527,7 +527,7 @@ TEST(StandIn, RefusesToListenBeyondLoopback)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::fopen("/dev/null", "w"), &std::fclose);
     for (const char* bindip : {"0.0.0.0", "192.0.2.1", "127.0.0.2", ""}) {
-        test::TempInstall install;
+        ScratchFolder install;
         install.WriteFile("system.cfg", test::SystemFile({{"smtp", "0", "127.0.0.1"}, {"pop3", "0", bindip}}));
         std::string error;
         EXPECT_EQ(StandIn::Start(install.Dir(), log.get(), error), nullptr) << bindip;

@@ -4,10 +4,10 @@
 
 #include "tests/probe/SocketSteps.h"
 #include "tests/probe/posix/OpenDescriptors.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/TempInstall.h"
-#include "tests/support/TestCertificate.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
+#include "tools/devkit/ScratchFolder.h"
+#include "tools/loopback/SelfSignedCertificate.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,18 +22,15 @@ namespace {
 
 using test::Connected;
 using test::FailureOf;
-using test::LoopbackServer;
 using test::Quit;
 using test::ReceiveText;
-using test::ServerOptions;
 using test::ShortTimeout;
-using test::TestCertificate;
 
 TEST(ClientSocket, InitSslNamesTheFileThatCannotBeUsed)
 {
-    const TestCertificate ec(TestCertificate::KeyType::Ec);
-    const TestCertificate rsa(TestCertificate::KeyType::Rsa);
-    const test::TempInstall dir;
+    const SelfSignedCertificate ec(SelfSignedCertificate::KeyType::Ec);
+    const SelfSignedCertificate rsa(SelfSignedCertificate::KeyType::Rsa);
+    const ScratchFolder dir;
     dir.WriteFile("cert.pem", ec.CertificatePem());
     dir.WriteFile("key.pem", ec.PrivateKeyPem());
     dir.WriteFile("rsa-key.pem", rsa.PrivateKeyPem());
@@ -120,7 +117,7 @@ TEST(ClientSocket, ASendToAPeerThatHasGoneRaisesNoSignal)
 
 TEST(ClientSocket, DestructionReleasesAnOpenConnection)
 {
-    LoopbackServer server(test::LoopbackHandlers::Silent(), ServerOptions::UsingTls());
+    LoopbackServer server(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
     const auto before = test::OpenDescriptors();
     {
         Connected client(server, true);

@@ -1,9 +1,9 @@
 #include "probe/PortHolder.h"
 
 #include "tests/probe/posix/ThisProcess.h"
-#include "tests/support/LocalPorts.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ namespace {
 
 TEST(PortHolder, NamesThisProcessAsTheHolderOfAPortItListensOn)
 {
-    test::LoopbackServer server(test::LoopbackHandlers::Silent());
+    LoopbackServer server(LoopbackHandlers::Silent());
     ASSERT_TRUE(server.Listening()) << server.Error();
     EXPECT_EQ(FindPortHolder(server.Port()), test::ThisProcessAsHolder());
 }
 
 TEST(PortHolder, NamesNobodyWhereNothingListens)
 {
-    EXPECT_EQ(FindPortHolder(test::UnusedLoopbackPort()), std::nullopt);
+    EXPECT_EQ(FindPortHolder(UnusedLoopbackPort()), std::nullopt);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "tests/probe/SocketSteps.h"
 #include "tests/probe/posix/OpenDescriptors.h"
 #include "tests/probe/posix/ThisProcess.h"
-#include "tests/support/LocalPorts.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 
 #include <string_view>
 
@@ -17,9 +17,6 @@ namespace bootwell {
 namespace {
 
 using test::Loopback;
-using test::LoopbackHandlers;
-using test::LoopbackServer;
-using test::ServerOptions;
 using test::ShortProbe;
 
 TEST(ServiceProbe, SaysASocketErrorWhenTheServiceResets)
@@ -49,7 +46,7 @@ TEST(ServiceProbe, NamesThisProgramAsTheHolderOfAPortThatDidNotAnswer)
 // objects are released on each path.
 TEST(ServiceProbe, LeavesNoDescriptorOpen)
 {
-    const uint16_t unused = test::UnusedLoopbackPort();
+    const uint16_t unused = UnusedLoopbackPort();
     {
         // The TLS library may keep files of its own open once it is in use.
         LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls());

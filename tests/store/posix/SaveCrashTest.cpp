@@ -2,7 +2,7 @@
 #include "store/TextFile.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ private:
 
 TEST(SaveCrash, FileKilledInTheMiddleOfSavesHoldsOneWholeTextOrTheOther)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string path = install.PathOf("domain.cfg");
     const std::string texts[] = {DomainFileOf(Records, "1"), DomainFileOf(Records, "22")};
     // Each text parses; a file equal to one of them byte for byte parses too.

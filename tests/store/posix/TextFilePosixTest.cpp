@@ -6,7 +6,7 @@
 #include "tests/store/TextFileSamples.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ bool IsRoot() { return geteuid() == 0; }
 
 TEST(TextFile, ReadRetriesAnInterruptedRead)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     test::FailingFileSystem files;
     files.FailAt(Call::Read, install.PathOf("domain.cfg"), Error::Interrupted, 2);
@@ -86,7 +86,7 @@ TEST(TextFile, ReadRetriesAnInterruptedRead)
 
 TEST(TextFile, WriteReplacesTheFileAndKeepsItsPermissions)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string path = install.PathOf("domain.cfg");
     install.WriteFile("domain.cfg", OldText);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -101,7 +101,7 @@ TEST(TextFile, WriteKeepsOwnerGroupAccessListAndAttributes)
     if (!IsRoot()) {
         GTEST_SKIP() << "only root can give a file to another owner";
     }
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string path = install.PathOf("userauth.cfg");
     install.WriteFile("userauth.cfg", OldText);
     ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
@@ -141,7 +141,7 @@ TEST(TextFile, GroupMemberWhoCannotGiveTheOwnerIsRefused)
     }
     constexpr uid_t Server = 5002;
     constexpr uid_t Member = 5001;
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string path = install.PathOf("domain.cfg");
     install.WriteFile("domain.cfg", OldText);
     const std::string folder = install.Dir();
@@ -176,7 +176,7 @@ TEST(TextFile, GroupMemberWhoCannotGiveTheOwnerIsRefused)
 
 TEST(TextFile, WriteKeepsASymbolicLinkAndReplacesItsTarget)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("real/domain.cfg", OldText);
     const std::string link = install.PathOf("domain.cfg");
     ASSERT_EQ(symlink("real/domain.cfg", link.c_str()), 0);
@@ -201,7 +201,7 @@ TEST(TextFile, WriteRefusesAReadOnlyFile)
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files; the failure table covers it through the file system seam";
     }
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     install.MakeReadOnly("domain.cfg");
     EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
@@ -225,7 +225,7 @@ TEST(TextFile, FailingToKeepWhatTheFileHasLeavesTheOldFileAndSaysWhy)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        test::TempInstall install;
+        ScratchFolder install;
         install.WriteFile("domain.cfg", OldText);
         const std::string path = install.PathOf("domain.cfg");
         // What makes the step needed at all: another owner, an access list,
@@ -256,7 +256,7 @@ TEST(TextFile, FailingToKeepWhatTheFileHasLeavesTheOldFileAndSaysWhy)
 // it is neither read nor replaced, and the reason says what it is.
 TEST(TextFile, OnlyRegularFilesAreReadOrReplaced)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     const std::string pipe = install.PathOf("domain.cfg");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::filesystem::create_directory(install.PathOf("userauth.cfg"));
@@ -276,7 +276,7 @@ TEST(TextFile, OnlyRegularFilesAreReadOrReplaced)
 // file; the next save removes what no running process still writes.
 TEST(TextFile, SaveRemovesTemporaryFilesOfEndedProcesses)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const pid_t ended = fork();
     ASSERT_GE(ended, 0);
@@ -304,7 +304,7 @@ TEST(TextFile, SaveRemovesTemporaryFilesOfEndedProcesses)
 
 TEST(TextFile, WriteFinishesInterruptedWrites)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string text(10'000, 'x');
     test::FailingFileSystem files;

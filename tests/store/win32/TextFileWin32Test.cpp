@@ -5,7 +5,7 @@
 #include "tests/store/TextFileSamples.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ constexpr int PausesBeforeTheServerLetsGo = 3;
 
 TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     install.MakeReadOnly("domain.cfg");
     ASSERT_NE(GetFileAttributesA(install.PathOf("domain.cfg").c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
@@ -91,7 +91,7 @@ TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
 
 TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     HeldFile server(install.PathOf("domain.cfg"), false);
     ASSERT_TRUE(server.Held());
@@ -105,7 +105,7 @@ TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
 
 TEST(TextFileWin32, WriteGivesUpOnAFileTheServerKeepsHolding)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     HeldFile server(install.PathOf("domain.cfg"), false);
     ASSERT_TRUE(server.Held());
@@ -131,7 +131,7 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        test::TempInstall install;
+        ScratchFolder install;
         install.WriteFile("domain.cfg", OldText);
         const std::string path = install.PathOf("domain.cfg");
         {
@@ -161,7 +161,7 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
 // name and the new one is still under its own. The old one goes back.
 TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string path = install.PathOf("domain.cfg");
     {
@@ -179,7 +179,7 @@ TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
 // under the temporary name.
 TEST(TextFileWin32, ReplaceThatCannotPutTheOldFileBackDeletesNeither)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     const std::string path = install.PathOf("domain.cfg");
     {
@@ -197,7 +197,7 @@ TEST(TextFileWin32, ReplaceThatCannotPutTheOldFileBackDeletesNeither)
 
 TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
 {
-    test::TempInstall install;
+    ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     HeldFile server(install.PathOf("domain.cfg"), true);
     ASSERT_TRUE(server.Held());

@@ -1,7 +1,7 @@
 #include "ui/qt/AboutDialog.h"
 #include "app/DialogTexts.h"
 #include "ui/qt/Artwork.h"
-#include "tests/support/TempInstall.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +15,7 @@ class AboutDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { install_ = std::make_unique<TempInstall>(); }
+    void init() { install_ = std::make_unique<ScratchFolder>(); }
     void cleanup() { install_.reset(); }
 
     void showsBuiltInTextsWithoutALanguageFile();
@@ -34,7 +34,7 @@ private:
         return dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
     }
 
-    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<ScratchFolder> install_;
 };
 
 void AboutDialogTest::showsBuiltInTextsWithoutALanguageFile()

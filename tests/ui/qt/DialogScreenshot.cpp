@@ -6,10 +6,11 @@
 
 #include "ui/qt/SetupDialog.h"
 #include "probe/ServiceProbe.h"
-#include "tests/support/LoopbackHandlers.h"
-#include "tests/support/LoopbackServer.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const TempInstall install;
+    const ScratchFolder install;
     install.WriteFile("domain.cfg", EmptyDomainFile());
     install.WriteFile("userauth.cfg", EmptyUserFile());
     install.WriteFile("system.cfg", SystemFile({{"smtp", std::to_string(smtp->Port()), "0.0.0.0"},

@@ -2,7 +2,8 @@
 #include "ui/qt/SetupDialog.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +90,7 @@ private:
         return widget;
     }
 
-    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<ScratchFolder> install_;
     std::unique_ptr<ScopedPrimaryDomain> primaryDomain_;
     std::vector<Message> messages_;
     std::mutex probeMutex_;
@@ -98,7 +99,7 @@ private:
 
 void SetupDialogTest::init()
 {
-    install_ = std::make_unique<TempInstall>();
+    install_ = std::make_unique<ScratchFolder>();
     install_->WriteFile("domain.cfg", EmptyDomainFile());
     install_->WriteFile("userauth.cfg", EmptyUserFile());
     install_->WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"},

@@ -8,7 +8,8 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -166,7 +167,7 @@ protected:
         return messages;
     }
 
-    test::TempInstall install;
+    ScratchFolder install;
     test::ScopedPrimaryDomain primary;
     std::thread thread;
     std::atomic<DWORD> threadId{0};

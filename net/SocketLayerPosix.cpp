@@ -1,0 +1,9 @@
+#include "net/SocketLayer.h"
+
+namespace bootwell {
+
+SocketLayer::SocketLayer() : started_(true) {}
+
+SocketLayer::~SocketLayer() = default;
+
+}  // namespace bootwell

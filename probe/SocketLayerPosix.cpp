@@ -1,9 +1,0 @@
-#include "probe/SocketLayer.h"
-
-namespace bootwell {
-
-SocketLayer::SocketLayer() : started_(true) {}
-
-SocketLayer::~SocketLayer() = default;
-
-}  // namespace bootwell

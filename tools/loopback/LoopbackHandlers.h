@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tools/loopback/LoopbackServer.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+
+// Ready-made ways for a LoopbackServer to treat each connection.
+struct LoopbackHandlers {
+    // Sends the pieces (a piece may hold zero bytes), each after the first
+    // only once the client has said a line, so that whatever the client
+    // reads before it speaks is the first piece alone; then reads until
+    // the client closes.
+    static LoopbackServer::Handler Greeting(std::vector<std::string> pieces);
+    // Sends nothing; reads until the client closes.
+    static LoopbackServer::Handler Silent();
+    // Neither sends nor reads, so the client's data piles up; waits for the client to close.
+    static LoopbackServer::Handler NeverRead();
+    static LoopbackServer::Handler CloseAtOnce();
+    static LoopbackServer::Handler ResetAtOnce();
+    // Greets, answers every line with otherReply until a "QUIT" line (any
+    // letter case), which gets quitReply before the server closes.
+    static LoopbackServer::Handler MailService(std::string greeting, std::string quitReply,
+                                               std::string otherReply = "502 Command not implemented\r\n");
+    // Reads the request head and answers with a page holding the body, then closes.
+    static LoopbackServer::Handler HttpPage(std::string body);
+};
+
+}  // namespace bootwell

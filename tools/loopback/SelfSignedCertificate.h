@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct x509_st X509;
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace bootwell {
+
+// A self-signed certificate with its private key, made in memory for one
+// test. It is valid from a day ago for ten years, so no test depends on the
+// date it runs on.
+class SelfSignedCertificate {
+public:
+    enum class KeyType { Ec, Rsa };
+
+    explicit SelfSignedCertificate(KeyType keyType = KeyType::Ec, std::string_view commonName = "localhost");
+
+    std::string CertificatePem() const;
+    // Unencrypted PKCS#8.
+    std::string PrivateKeyPem() const;
+
+    X509* Certificate() const { return certificate_.get(); }
+    EVP_PKEY* PrivateKey() const { return key_.get(); }
+
+private:
+    struct KeyFree {
+        void operator()(EVP_PKEY* key) const;
+    };
+    struct CertificateFree {
+        void operator()(X509* certificate) const;
+    };
+
+    std::unique_ptr<EVP_PKEY, KeyFree> key_;
+    std::unique_ptr<X509, CertificateFree> certificate_;
+};
+
+}  // namespace bootwell
