@@ -8,13 +8,13 @@ void ReplaceDialogTexts(const DisplayTexts& texts, std::string_view section, std
                         const DialogTextAccess& access)
 {
     for (const DialogText& text : table) {
-        if (text.control == DialogText::NoControl) {
+        if (text.Control == DialogText::NoControl) {
             // A line the box does not have: its value is read and has
             // nowhere to go.
-            texts.Replace(section, text.key, {});
+            texts.Replace(section, text.Key, {});
             continue;
         }
-        access.set(text.control, texts.Replace(section, text.key, access.get(text.control)));
+        access.set(text.Control, texts.Replace(section, text.Key, access.get(text.Control)));
     }
 }
 

@@ -17,9 +17,9 @@ struct DialogText {
     static constexpr int Caption = 0;    // the dialog's own caption
     static constexpr int NoControl = -1;  // a key read for a line the box lacks
 
-    std::string_view key;
-    int control;
-    std::string_view builtIn;
+    std::string_view Key;
+    int Control;
+    std::string_view BuiltIn;
 };
 
 // The OK and Cancel commands, as Windows numbers them.
@@ -53,8 +53,8 @@ inline constexpr DialogText AboutTexts[] = {
 constexpr std::string_view BuiltInDialogText(std::span<const DialogText> texts, int control)
 {
     for (const DialogText& text : texts) {
-        if (text.control == control) {
-            return text.builtIn;
+        if (text.Control == control) {
+            return text.BuiltIn;
         }
     }
     return {};

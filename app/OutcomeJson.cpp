@@ -101,16 +101,16 @@ const char* ReasonName(FileError error)
 // The owner and group a file has, or the system's message.
 std::string DetailOf(const FileProblem& problem)
 {
-    if (problem.error == FileError::OwnerNotKept) {
-        return problem.detail;
+    if (problem.Error == FileError::OwnerNotKept) {
+        return problem.Detail;
     }
-    return problem.systemCode != 0 ? problem.SystemMessage() : std::string();
+    return problem.SystemCode != 0 ? problem.SystemMessage() : std::string();
 }
 
 Json NotSavedJson(const NotSavedFile& file)
 {
-    Json json = {{"file", file.file}, {"reason", ReasonName(file.problem.error)}};
-    if (const std::string detail = DetailOf(file.problem); !detail.empty()) {
+    Json json = {{"file", file.File}, {"reason", ReasonName(file.Problem.Error)}};
+    if (const std::string detail = DetailOf(file.Problem); !detail.empty()) {
         json["detail"] = detail;
     }
     return json;
@@ -118,19 +118,19 @@ Json NotSavedJson(const NotSavedFile& file)
 
 Json ServiceJson(const ServiceOutcome& service)
 {
-    Json json = {{"name", service.name},
-                 {"host", service.host},
-                 {"port", service.port},
-                 {"answered", service.result.answered}};
-    if (service.result.answered) {
+    Json json = {{"name", service.Name},
+                 {"host", service.Host},
+                 {"port", service.Port},
+                 {"answered", service.Result.Answered}};
+    if (service.Result.Answered) {
         return json;
     }
-    json["reason"] = ReasonName(service.result.failure);
-    if (!service.result.detail.empty()) {
-        json["detail"] = service.result.detail;
+    json["reason"] = ReasonName(service.Result.Failure);
+    if (!service.Result.Detail.empty()) {
+        json["detail"] = service.Result.Detail;
     }
-    if (service.result.heldBy) {
-        json["heldBy"] = {{"name", service.result.heldBy->name}, {"pid", service.result.heldBy->pid}};
+    if (service.Result.HeldBy) {
+        json["heldBy"] = {{"name", service.Result.HeldBy->Name}, {"pid", service.Result.HeldBy->Pid}};
     }
     return json;
 }

@@ -18,19 +18,19 @@ namespace bootwell {
 
 // One of the server's four services as the report names and probes it.
 struct ReportedService {
-    std::string_view name;
-    int defaultPort;
-    bool ssl;
-    std::string_view label;
+    std::string_view Name;
+    int DefaultPort;
+    bool Ssl;
+    std::string_view Label;
 };
 
 // A service whose probe runs while the report is written.
 struct PlannedService {
-    const ReportedService& service;
-    bool settingsRead;
-    std::string host;
-    int port;
-    std::future<ProbeResult> probe;
+    const ReportedService& Service;
+    bool SettingsRead;
+    std::string Host;
+    int Port;
+    std::future<ProbeResult> Probe;
 };
 
 namespace {
@@ -61,7 +61,7 @@ bool IsOtherThanPrimary(std::string_view domain)
 void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
 {
     for (const NotSavedFile& known : outcome.NotSaved) {
-        if (known.file == file) {
+        if (known.File == file) {
             return;
         }
     }
@@ -74,9 +74,9 @@ void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProb
 // printable ASCII, and never used as a format.
 ProbeResult FitToShow(ProbeResult result)
 {
-    result.detail = PrintableAscii(result.detail, SetupRun::ShownDetailLimit);
-    if (result.heldBy) {
-        result.heldBy->name = PrintableAscii(result.heldBy->name, SetupRun::ShownDetailLimit);
+    result.Detail = PrintableAscii(result.Detail, SetupRun::ShownDetailLimit);
+    if (result.HeldBy) {
+        result.HeldBy->Name = PrintableAscii(result.HeldBy->Name, SetupRun::ShownDetailLimit);
     }
     return result;
 }
@@ -175,7 +175,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
         view_.ShowProgress({});
     }
     outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
-                                              [](const ServiceOutcome& service) { return service.result.answered; });
+                                              [](const ServiceOutcome& service) { return service.Result.Answered; });
     Finish(summary, outcome);
 
     outcome.Report = report_;
@@ -239,10 +239,10 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domai
     // Only a domain that existed before the run has limits to apply.
     if (domainOutcome == DomainOutcome::Existed) {
         const QuotaChoice choice = ChooseMailboxQuota(domain);
-        if (!choice.admitted) {
+        if (!choice.Admitted) {
             return MailboxOutcome::LimitReached;
         }
-        mailbox.mailquota = choice.quota;
+        mailbox.mailquota = choice.Quota;
     }
     switch (mailboxes.AddMailbox(mailbox, environment_.Now())) {
     case AddMailboxResult::Added:
@@ -317,13 +317,13 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
     probesStarted_ = Clock::now();
     for (const ReportedService& service : Services) {
         ServiceEndpoint endpoint;
-        const bool read = systemConfig.ReadServiceEndpoint(service.name, endpoint);
+        const bool read = systemConfig.ReadServiceEndpoint(service.Name, endpoint);
         std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
-        const int port = endpoint.Port != 0 ? endpoint.Port : service.defaultPort;
+        const int port = endpoint.Port != 0 ? endpoint.Port : service.DefaultPort;
         // Where no thread can be started, the probe runs when it is awaited.
         std::future<ProbeResult> probe =
             std::async(std::launch::async | std::launch::deferred,
-                       [probe = environment_.Probe, name = service.name, host, port, ssl = service.ssl] {
+                       [probe = environment_.Probe, name = service.Name, host, port, ssl = service.Ssl] {
                            return probe(name, host, port, ssl);
                        });
         planned.push_back({service, read, std::move(host), port, std::move(probe)});
@@ -335,14 +335,14 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
 ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm& form, const SetupOutcome& outcome,
                                        std::string& summary)
 {
-    const ReportedService& service = planned.service;
-    if (!planned.settingsRead) {
+    const ReportedService& service = planned.Service;
+    if (!planned.SettingsRead) {
         ReportLine(texts_.LoadText(TextId::ServiceConfigError));
     }
-    const std::string& host = planned.host;
-    const std::string port = std::to_string(planned.port);
+    const std::string& host = planned.Host;
+    const std::string port = std::to_string(planned.Port);
 
-    if (service.name == "smtp") {
+    if (service.Name == "smtp") {
         SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
         SummaryLine(texts_.Format(TextId::SmtpPort, {port}), summary);
         // What system.cfg holds after the run, which is what was asked for
@@ -350,14 +350,14 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         const bool enabled = outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0
                                                        : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
-    } else if (service.name == "pop3") {
+    } else if (service.Name == "pop3") {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
         SummaryLine(texts_.Format(TextId::Pop3Port, {port}), summary);
         if (outcome.Mailbox == MailboxOutcome::Added || outcome.Mailbox == MailboxOutcome::Existed) {
             SummaryLine(texts_.Format(TextId::Pop3User, {outcome.Pop3UserName}), summary);
             SummaryLine(texts_.Format(TextId::Pop3Password, {PasswordMask}), summary);
         }
-    } else if (service.name == "admin") {
+    } else if (service.Name == "admin") {
         ReportLine(texts_.Format(TextId::AdminServer, {host}));
         ReportLine(texts_.Format(TextId::AdminPort, {port}));
     } else {
@@ -365,10 +365,10 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
     }
 
     ProbeResult result = FitToShow(AwaitProbe(planned));
-    Append(texts_.Format(result.answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.label}),
+    Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
            GroupEnd);
     Show(true);
-    return {service.name, service.label, host, planned.port, std::move(result)};
+    return {service.Name, service.Label, host, planned.Port, std::move(result)};
 }
 
 // Tells the view, from time to time, how long the probe has waited.
@@ -379,11 +379,11 @@ ProbeResult SetupRun::AwaitProbe(PlannedService& planned)
         const auto waited = Clock::now() - probesStarted_;
         const auto nextTick = probesStarted_ + interval * (waited / interval + 1);
         // A wait that is already long is shown at once, not at the next tick.
-        if (waited >= interval && planned.probe.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
+        if (waited >= interval && planned.Probe.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
             ShowWaiting(planned);
         }
-        if (planned.probe.wait_until(nextTick) != std::future_status::timeout) {
-            return planned.probe.get();
+        if (planned.Probe.wait_until(nextTick) != std::future_status::timeout) {
+            return planned.Probe.get();
         }
     }
 }
@@ -391,8 +391,8 @@ ProbeResult SetupRun::AwaitProbe(PlannedService& planned)
 void SetupRun::ShowWaiting(const PlannedService& planned)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - probesStarted_).count();
-    view_.ShowProgress(texts_.Format(TextId::WaitingFor, {planned.service.label, planned.host,
-                                                          std::to_string(planned.port), std::to_string(seconds),
+    view_.ShowProgress(texts_.Format(TextId::WaitingFor, {planned.Service.Label, planned.Host,
+                                                          std::to_string(planned.Port), std::to_string(seconds),
                                                           std::to_string(environment_.ProbeTimeoutSeconds)}));
     progressShown_ = true;
 }
@@ -427,9 +427,9 @@ void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files)
 
 std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
 {
-    const FileProblem& problem = file.problem;
-    const std::string_view name = file.file;
-    switch (problem.error) {
+    const FileProblem& problem = file.Problem;
+    const std::string_view name = file.File;
+    switch (problem.Error) {
     case FileError::AccessDenied:
         return texts_.Format(TextId::NotSavedAccessDenied, {name});
     case FileError::DiskFull:
@@ -441,7 +441,7 @@ std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
     case FileError::ChangedEveryRound:
         return texts_.Format(TextId::NotSavedChangedEveryRound, {name});
     case FileError::OwnerNotKept:
-        return texts_.Format(TextId::NotSavedOwnerNotKept, {name, problem.detail});
+        return texts_.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
     case FileError::AccessNotKept:
         return texts_.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
     case FileError::Missing:
@@ -459,7 +459,7 @@ std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
 // After the summary, when a service did not answer: why, one line each.
 void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
 {
-    const auto failed = [](const ServiceOutcome& service) { return !service.result.answered; };
+    const auto failed = [](const ServiceOutcome& service) { return !service.Result.Answered; };
     if (std::none_of(services.begin(), services.end(), failed)) {
         return;
     }
@@ -474,17 +474,17 @@ void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
 
 std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
 {
-    const ProbeResult& result = service.result;
-    const std::string port = std::to_string(service.port);
+    const ProbeResult& result = service.Result;
+    const std::string port = std::to_string(service.Port);
     std::string holder;
-    if (result.heldBy) {
+    if (result.HeldBy) {
         // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
         holder = ' ';
-        holder += texts_.Format(TextId::PortHeldBy, {result.heldBy->name, std::to_string(result.heldBy->pid)});
+        holder += texts_.Format(TextId::PortHeldBy, {result.HeldBy->Name, std::to_string(result.HeldBy->Pid)});
     }
-    const std::string_view label = service.label;
-    const std::string_view host = service.host;
-    switch (result.failure) {
+    const std::string_view label = service.Label;
+    const std::string_view host = service.Host;
+    switch (result.Failure) {
     case ProbeFailure::Refused:
         return texts_.Format(TextId::WhyRefused, {label, host, port, holder});
     case ProbeFailure::ConnectTimedOut:
@@ -496,9 +496,9 @@ std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
     case ProbeFailure::GoodbyeTimedOut:
         return texts_.Format(TextId::WhyGoodbyeTimedOut, {label, host, port, holder});
     case ProbeFailure::ForeignGreeting:
-        return texts_.Format(TextId::WhyForeignGreeting, {label, host, port, result.detail, holder});
+        return texts_.Format(TextId::WhyForeignGreeting, {label, host, port, result.Detail, holder});
     case ProbeFailure::HandshakeFailed:
-        return texts_.Format(TextId::WhyHandshakeFailed, {label, host, port, result.detail, holder});
+        return texts_.Format(TextId::WhyHandshakeFailed, {label, host, port, result.Detail, holder});
     case ProbeFailure::Unresolved:
         return texts_.Format(TextId::WhyUnresolved, {label, host, port});
     case ProbeFailure::InvalidPort:
@@ -507,7 +507,7 @@ std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
     case ProbeFailure::SocketError:
         break;
     }
-    return texts_.Format(TextId::WhySocketError, {label, host, port, result.detail, holder});
+    return texts_.Format(TextId::WhySocketError, {label, host, port, result.Detail, holder});
 }
 
 }  // namespace bootwell

@@ -50,18 +50,18 @@ struct SetupEnvironment {
 
 // One service as the run reported it.
 struct ServiceOutcome {
-    std::string_view name;   // "smtp", "pop3", "admin", "http"
-    std::string_view label;  // as the report names it: "SMTP", ...
-    std::string host;
-    int port = 0;
+    std::string_view Name;   // "smtp", "pop3", "admin", "http"
+    std::string_view Label;  // as the report names it: "SMTP", ...
+    std::string Host;
+    int Port = 0;
     // Its detail and holder's name are already fit to show.
-    ProbeResult result;
+    ProbeResult Result;
 };
 
 // A file the run could not change, and why.
 struct NotSavedFile {
-    std::string_view file;  // "domain.cfg", "userauth.cfg", "system.cfg"
-    FileProblem problem;
+    std::string_view File;  // "domain.cfg", "userauth.cfg", "system.cfg"
+    FileProblem Problem;
 };
 
 struct SetupOutcome {

@@ -75,8 +75,8 @@ inline constexpr unsigned DomainNameTooLong = 164;
 }  // namespace TextId
 
 struct BuiltInTextEntry {
-    unsigned id;
-    std::string_view text;
+    unsigned Id;
+    std::string_view Text;
 };
 
 // The built-in English text of a string id; "" for an id without one.

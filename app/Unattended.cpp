@@ -109,13 +109,13 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     // An unknown argument is named in the words the program always used.
     cli.allow_extras();
     const auto once = [](CLI::Option* option) { return option->multi_option_policy(CLI::MultiOptionPolicy::Throw); };
-    once(cli.add_flag("-h,--help", options.help));
-    once(cli.add_flag("--version", options.version));
-    once(cli.add_flag("--unattended", options.unattended));
-    once(cli.add_flag("--open-relay", options.openRelay));
-    once(cli.add_flag("--json", options.json));
-    CLI::Option* mailbox = once(cli.add_option("--mailbox", options.mailbox)->type_name("NAME"));
-    CLI::Option* domain = once(cli.add_option("--domain", options.domain)->type_name("DOMAIN"));
+    once(cli.add_flag("-h,--help", options.Help));
+    once(cli.add_flag("--version", options.Version));
+    once(cli.add_flag("--unattended", options.Unattended));
+    once(cli.add_flag("--open-relay", options.OpenRelay));
+    once(cli.add_flag("--json", options.Json));
+    CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
+    CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -127,10 +127,10 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     if (!cli.remaining().empty()) {
         return {std::nullopt, "unknown argument '" + cli.remaining().front() + "'"};
     }
-    if (options.help || options.version) {
+    if (options.Help || options.Version) {
         return {options, {}};
     }
-    if (!options.unattended) {
+    if (!options.Unattended) {
         return {std::nullopt, "--mailbox, --domain, --open-relay and --json need --unattended"};
     }
     for (const CLI::Option* needed : {mailbox, domain}) {
@@ -155,20 +155,20 @@ Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
 {
     const ParsedArguments parsed = ParseArguments(arguments);
-    if (!parsed.options) {
-        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), parsed.error.c_str(), Program.data());
+    if (!parsed.Options) {
+        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), parsed.Error.c_str(), Program.data());
         return ExitUsage;
     }
-    return RunUnattended(*parsed.options, in, out, err);
+    return RunUnattended(*parsed.Options, in, out, err);
 }
 
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
 {
-    if (options.help) {
+    if (options.Help) {
         std::fprintf(out, "%.*s", static_cast<int>(UsageText().size()), UsageText().data());
         return Delivered(out, err, ExitSucceeded);
     }
-    if (options.version) {
+    if (options.Version) {
         PrintLine(out, VersionText());
         return Delivered(out, err, ExitSucceeded);
     }
@@ -183,9 +183,9 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
 
     SetupForm form;
-    form.MailboxName = LowerAscii(options.mailbox);
-    form.DomainName = LowerAscii(options.domain);
-    form.CloseOpenRelay = options.openRelay ? 0 : 1;
+    form.MailboxName = LowerAscii(options.Mailbox);
+    form.DomainName = LowerAscii(options.Domain);
+    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
     // A domain typed outside ASCII is measured in its ASCII form, by the form check.
     for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
         if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
@@ -196,17 +196,17 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     Passwords passwords = ReadPasswords(in, err);
     // The record holds the password up to its first NUL byte: the rest
     // would silently not be part of it.
-    if (passwords.password.find('\0') != std::string::npos ||
-        passwords.confirmation.find('\0') != std::string::npos) {
+    if (passwords.Password.find('\0') != std::string::npos ||
+        passwords.Confirmation.find('\0') != std::string::npos) {
         std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
         return ExitUsage;
     }
-    if (passwords.password.size() > SetupForm::PasswordLimit) {
+    if (passwords.Password.size() > SetupForm::PasswordLimit) {
         std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
         return ExitUsage;
     }
-    form.Password = std::move(passwords.password);
-    form.ConfirmPassword = std::move(passwords.confirmation);
+    form.Password = std::move(passwords.Password);
+    form.ConfirmPassword = std::move(passwords.Confirmation);
     if (const std::optional<unsigned> message = ValidateForm(form)) {
         PrintLine(err, texts.LoadText(*message));
         return ExitUsage;
@@ -214,9 +214,9 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 
     const SetupEnvironment environment = SetupEnvironment::For(context);
     // The wait is shown only to someone watching: a script's log gets none of it.
-    StreamView view(options.json ? nullptr : out, IsTerminal(err) ? err : nullptr);
+    StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
-    if (options.json) {
+    if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);
     }

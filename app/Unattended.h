@@ -13,13 +13,13 @@ namespace bootwell {
 // The password comes from standard input, the report goes to standard
 // output with plain line ends, or with --json one JSON object in its place.
 struct UnattendedOptions {
-    bool help = false;
-    bool version = false;
-    bool unattended = false;
-    bool openRelay = false;
-    bool json = false;
-    std::string mailbox;
-    std::string domain;
+    bool Help = false;
+    bool Version = false;
+    bool Unattended = false;
+    bool OpenRelay = false;
+    bool Json = false;
+    std::string Mailbox;
+    std::string Domain;
 };
 
 // Exit codes.
@@ -28,8 +28,8 @@ inline constexpr int ExitRunFailed = 1;
 inline constexpr int ExitUsage = 2;
 
 struct ParsedArguments {
-    std::optional<UnattendedOptions> options;
-    std::string error;  // names the wrong argument when options is empty
+    std::optional<UnattendedOptions> Options;
+    std::string Error;  // names the wrong argument when options is empty
 };
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
@@ -40,8 +40,8 @@ std::string_view VersionText();
 // The password and its confirmation: one line of the stream used as both,
 // or, at a terminal, two answers asked for without echo.
 struct Passwords {
-    std::string password;
-    std::string confirmation;
+    std::string Password;
+    std::string Confirmation;
 };
 Passwords ReadPasswords(std::FILE* in, std::FILE* prompt);
 

@@ -24,9 +24,9 @@ constexpr int Mailboxes = 100'000;
 
 // How often the server writes, and how long it waits before each write.
 struct ServerPace {
-    const char* what;
-    int writes;
-    std::chrono::milliseconds pause;
+    const char* What;
+    int Writes;
+    std::chrono::milliseconds Pause;
 };
 
 constexpr ServerPace Paces[] = {
@@ -63,8 +63,8 @@ std::string Renamed(int write) { return "<name>renamed" + std::to_string(write) 
 // rename it into place. It takes no lock, as the server takes none.
 [[noreturn]] void RunServer(const std::string& path, const ServerPace& pace)
 {
-    for (int write = 1; write <= pace.writes; ++write) {
-        std::this_thread::sleep_for(pace.pause);
+    for (int write = 1; write <= pace.Writes; ++write) {
+        std::this_thread::sleep_for(pace.Pause);
         std::string text = ReadAll(path);
         const std::string from = "<name>user" + std::to_string(write) + "<";
         text.replace(text.find(from), from.size(), Renamed(write));
@@ -97,18 +97,18 @@ bool Race(const std::string& dir, const ServerPace& pace)
 
     const std::string text = ReadAll(path);
     int kept = 0;
-    for (int write = 1; write <= pace.writes; ++write) {
+    for (int write = 1; write <= pace.Writes; ++write) {
         kept += text.find(Renamed(write)) != std::string::npos ? 1 : 0;
     }
     const bool added = result == AddMailboxResult::Added;
     const bool present = text.find("<name>newcomer<") != std::string::npos;
     std::printf("concurrent save, %d mailboxes (%zu MB), %s: %d of the server's %d writes are in the file; the "
                 "wizard's add took %lld ms, reported %s, and the new mailbox is %s\n",
-                Mailboxes, text.size() >> 20, pace.what, kept, pace.writes,
+                Mailboxes, text.size() >> 20, pace.What, kept, pace.Writes,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 added ? "success" : "failure",
                 present ? "there" : (added ? "gone (the server, which takes no lock, wrote over it)" : "not there"));
-    return kept == pace.writes;
+    return kept == pace.Writes;
 }
 
 }  // namespace

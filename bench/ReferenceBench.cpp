@@ -46,11 +46,11 @@ constexpr std::string_view SystemFile = "system.cfg";
 constexpr std::string_view Password = "bench-password";
 
 struct Ratio {
-    std::string goal;
-    std::string ours;
-    std::string reference;
-    double ratio;
-    double limit;
+    std::string Goal;
+    std::string Ours;
+    std::string Reference;
+    double Ratio;
+    double Limit;
 };
 
 std::string Milliseconds(double seconds)
@@ -137,12 +137,12 @@ Ratio PeakMemory()
         const int64_t parentNow = CurrentResidentBytes();
         const ProcessPeak run = RunAndMeasure(program, arguments, input);
         // Every service refuses, so the run reports a failure: exit code 1.
-        Require(run.exitCode == 1, "the unattended run ended with " + std::to_string(run.exitCode));
-        Require(run.peakBytes > parentNow, "the run's peak is hidden by this process's own size");
+        Require(run.ExitCode == 1, "the unattended run ended with " + std::to_string(run.ExitCode));
+        Require(run.PeakBytes > parentNow, "the run's peak is hidden by this process's own size");
         Require(std::filesystem::file_size(install.Dir() + std::string(MailboxFile)) >
                     static_cast<std::uintmax_t>(largestFile),
                 "the unattended run did not add the mailbox");
-        peak = round == 0 ? run.peakBytes : std::min(peak, run.peakBytes);
+        peak = round == 0 ? run.PeakBytes : std::min(peak, run.PeakBytes);
     }
     return {"3 peak memory, whole unattended run", Mebibytes(static_cast<double>(peak)),
             "largest file " + Mebibytes(static_cast<double>(largestFile)),
@@ -231,8 +231,8 @@ void PrintTable(const std::vector<Ratio>& ratios)
 {
     std::printf("\n%-46s %12s  %-36s %6s %6s\n", "goal", "ours", "reference", "ratio", "limit");
     for (const Ratio& r : ratios) {
-        std::printf("%-46s %12s  %-36s %6.2f %6.1f%s\n", r.goal.c_str(), r.ours.c_str(), r.reference.c_str(), r.ratio,
-                    r.limit, r.ratio <= r.limit ? "" : "  (over)");
+        std::printf("%-46s %12s  %-36s %6.2f %6.1f%s\n", r.Goal.c_str(), r.Ours.c_str(), r.Reference.c_str(), r.Ratio,
+                    r.Limit, r.Ratio <= r.Limit ? "" : "  (over)");
     }
 }
 
@@ -263,7 +263,7 @@ int Run()
     for (Ratio& r : Linearity()) {
         ratios.push_back(std::move(r));
     }
-    std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.goal < b.goal; });
+    std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.Goal < b.Goal; });
     PrintTable(ratios);
     return 0;
 }

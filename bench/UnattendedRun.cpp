@@ -88,11 +88,11 @@ ProcessPeak RunAndMeasure(const std::string& program, const std::vector<std::str
     rusage usage{};
     ProcessPeak peak;
     if (::wait4(child, &status, 0, &usage) == child) {
-        peak.peakBytes = static_cast<int64_t>(usage.ru_maxrss) * BytesPerKilobyte;
-        peak.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        peak.PeakBytes = static_cast<int64_t>(usage.ru_maxrss) * BytesPerKilobyte;
+        peak.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (written != static_cast<ssize_t>(input.size())) {
-        peak.exitCode = -1;
+        peak.ExitCode = -1;
     }
     return peak;
 }

@@ -11,8 +11,8 @@ namespace bootwell::bench {
 std::vector<int> ClosedLoopbackPorts(int count);
 
 struct ProcessPeak {
-    int64_t peakBytes = 0;  // the child's peak resident set
-    int exitCode = -1;      // -1 when it did not exit normally
+    int64_t PeakBytes = 0;  // the child's peak resident set
+    int ExitCode = -1;      // -1 when it did not exit normally
 };
 
 // Runs the program with the arguments and the given standard input, its

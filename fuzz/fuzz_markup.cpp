@@ -42,17 +42,17 @@ enum class Operation : uint8_t {
 
 struct Snapshot {
     explicit Snapshot(const MarkupDocument& document)
-        : text(document.Text()),
-          records(document.Records().begin(), document.Records().end()),
-          current(document.Current()),
-          child(document.CurrentChild())
+        : Text(document.Text()),
+          Records(document.Records().begin(), document.Records().end()),
+          Current(document.Current()),
+          Child(document.CurrentChild())
     {
     }
 
-    std::string text;
-    std::vector<ElementRecord> records;
-    int32_t current;
-    int32_t child;
+    std::string Text;
+    std::vector<ElementRecord> Records;
+    int32_t Current;
+    int32_t Child;
 };
 
 std::string Name(FuzzInput& input, const MarkupDocument& document)
@@ -85,8 +85,8 @@ bool ChangedOnlyWithin(std::string_view before, std::string_view after, std::siz
 void CheckUnchanged(const Snapshot& before, const MarkupDocument& document)
 {
     const auto records = document.Records();
-    Require(document.Text() == before.text, "the text is unchanged");
-    Require(std::equal(records.begin(), records.end(), before.records.begin(), before.records.end()),
+    Require(document.Text() == before.Text, "the text is unchanged");
+    Require(std::equal(records.begin(), records.end(), before.Records.begin(), before.Records.end()),
             "the index is unchanged");
 }
 
@@ -112,21 +112,21 @@ void CheckAdded(const Snapshot& before, const MarkupDocument& document, std::str
     const auto records = document.Records();
     const std::string text = document.Text();
     const int32_t added = document.CurrentChild();
-    Require(added != 0 && document.Current() == before.current, "the new element is the current child");
+    Require(added != 0 && document.Current() == before.Current, "the new element is the current child");
     const ElementRecord& element = records[added];
-    const ElementRecord& parent = before.records[before.current];
+    const ElementRecord& parent = before.Records[before.Current];
     if (IsEmptyElement(parent)) {
         // <x/> opens into <x>...</x>: its '/' is the one byte replaced.
         const auto slash = static_cast<std::size_t>(parent.endOpen);
-        Require(ChangedOnlyWithin(before.text, text, slash, slash + 1), "AddChild keeps the text around <x/>");
+        Require(ChangedOnlyWithin(before.Text, text, slash, slash + 1), "AddChild keeps the text around <x/>");
     } else {
         const auto at = static_cast<std::size_t>(element.startOpen);
-        Require(ChangedOnlyWithin(before.text, text, at, at), "AddChild keeps the text around the insertion");
-        Require(text.size() - before.text.size() == static_cast<std::size_t>(element.following - element.startOpen),
+        Require(ChangedOnlyWithin(before.Text, text, at, at), "AddChild keeps the text around the insertion");
+        Require(text.size() - before.Text.size() == static_cast<std::size_t>(element.following - element.startOpen),
                 "AddChild inserts the element and its line end only");
     }
-    if (before.child != 0) {
-        Require(records[before.child].nextSibling == added, "AddChild inserts after the current child");
+    if (before.Child != 0) {
+        Require(records[before.Child].nextSibling == added, "AddChild inserts after the current child");
     } else {
         Require(element.nextSibling == 0, "AddChild without a current child appends");
     }
@@ -138,15 +138,15 @@ void CheckDataSet(const Snapshot& before, const MarkupDocument& document, std::s
 {
     CheckIndex(document);
     const std::string text = document.Text();
-    const ElementRecord& old = before.records[before.child];
-    const ElementRecord& now = document.Records()[before.child];
+    const ElementRecord& old = before.Records[before.Child];
+    const ElementRecord& now = document.Records()[before.Child];
     const auto end = static_cast<std::size_t>(old.endClose) + 1;
-    Require(ChangedOnlyWithin(before.text, text, static_cast<std::size_t>(old.startOpen), end),
+    Require(ChangedOnlyWithin(before.Text, text, static_cast<std::size_t>(old.startOpen), end),
             "SetChildData keeps the text outside the element");
     Require(now.startOpen == old.startOpen && text.size() - static_cast<std::size_t>(now.endClose) ==
-                                                  before.text.size() - static_cast<std::size_t>(old.endClose),
+                                                  before.Text.size() - static_cast<std::size_t>(old.endClose),
             "SetChildData rewrites that element only");
-    Require(document.CurrentChild() == before.child && document.Current() == before.current,
+    Require(document.CurrentChild() == before.Child && document.Current() == before.Current,
             "SetChildData keeps the cursors");
     Require(document.ChildData() == data, "the data reads back");
 }

@@ -30,11 +30,11 @@ enum class Change : uint8_t { AddDomain, UpdateDomain, AddMailbox };
 constexpr uint8_t ChangeCount = 3;
 
 struct Request {
-    std::string_view primary;
-    std::string_view name;
-    std::string_view domain;
-    Change change = Change::AddDomain;
-    uint8_t number = 0;
+    std::string_view Primary;
+    std::string_view Name;
+    std::string_view Domain;
+    Change Kind = Change::AddDomain;
+    uint8_t Number = 0;
 };
 
 bool Parses(std::string_view text) { return MarkupDocument().Parse(text); }
@@ -58,60 +58,60 @@ bool IsOneInsertion(std::string_view before, std::string_view after)
 void LookUpEverything(const std::string& dir, const Request& request)
 {
     DomainTable domains(dir);
-    const bool found = domains.FindDomain(request.name);
-    domains.FindAliasDomain(request.name);
+    const bool found = domains.FindDomain(request.Name);
+    domains.FindAliasDomain(request.Name);
     DomainRecord record;
-    Require(domains.ReadDomain(request.name, record) == found, "ReadDomain finds what FindDomain finds");
+    Require(domains.ReadDomain(request.Name, record) == found, "ReadDomain finds what FindDomain finds");
     domains.ReadPrimaryDomain();
 
     MailboxTable mailboxes(dir);
-    mailboxes.FindMailbox(request.name, request.domain);
-    mailboxes.FindUserAlias(request.name, request.domain);
-    mailboxes.FindGroup(request.name, request.domain);
+    mailboxes.FindMailbox(request.Name, request.Domain);
+    mailboxes.FindUserAlias(request.Name, request.Domain);
+    mailboxes.FindGroup(request.Name, request.Domain);
 }
 
 // The change's outcome, and for an update the item's bounds beforehand.
 struct Outcome {
-    bool changed = false;
-    bool added = false;
-    std::size_t itemStart = 0;
-    std::size_t itemEnd = 0;
+    bool Changed = false;
+    bool Added = false;
+    std::size_t ItemStart = 0;
+    std::size_t ItemEnd = 0;
 };
 
 Outcome MakeChange(const std::string& dir, const Request& request)
 {
     Outcome outcome;
-    switch (request.change) {
+    switch (request.Kind) {
     case Change::AddDomain: {
         DomainRecord record;
-        record.domain.Assign(request.name);
-        record.type = request.number % 3;
-        record.description.Assign(request.domain);
-        outcome.changed = outcome.added = DomainTable(dir).AddDomain(record);
+        record.domain.Assign(request.Name);
+        record.type = request.Number % 3;
+        record.description.Assign(request.Domain);
+        outcome.Changed = outcome.Added = DomainTable(dir).AddDomain(record);
         break;
     }
     case Change::UpdateDomain: {
         DomainTable domains(dir);
         DomainRecord record;
-        domains.ReadDomain(request.name, record);
-        record.domain.Assign(request.name);
-        record.description.Assign(request.domain);
-        record.maxmailboxquota = request.number;
-        if (domains.FindDomain(request.name)) {
+        domains.ReadDomain(request.Name, record);
+        record.domain.Assign(request.Name);
+        record.description.Assign(request.Domain);
+        record.maxmailboxquota = request.Number;
+        if (domains.FindDomain(request.Name)) {
             const ElementRecord& item = domains.Document().Records()[domains.Document().Current()];
-            outcome.itemStart = static_cast<std::size_t>(item.startOpen);
-            outcome.itemEnd = static_cast<std::size_t>(item.endClose) + 1;
+            outcome.ItemStart = static_cast<std::size_t>(item.startOpen);
+            outcome.ItemEnd = static_cast<std::size_t>(item.endClose) + 1;
         }
-        outcome.changed = domains.UpdateDomain(record);
+        outcome.Changed = domains.UpdateDomain(record);
         break;
     }
     case Change::AddMailbox: {
         MailboxRecord record;
-        record.name.Assign(request.name);
-        record.domain.Assign(request.domain);
-        record.password.Assign(request.domain);
-        record.mailquota = request.number;
-        outcome.changed = outcome.added = MailboxTable(dir).AddMailbox(record, 0) == AddMailboxResult::Added;
+        record.name.Assign(request.Name);
+        record.domain.Assign(request.Domain);
+        record.password.Assign(request.Domain);
+        record.mailquota = request.Number;
+        outcome.Changed = outcome.Added = MailboxTable(dir).AddMailbox(record, 0) == AddMailboxResult::Added;
         break;
     }
     }
@@ -121,14 +121,14 @@ Outcome MakeChange(const std::string& dir, const Request& request)
 bool FindsAdded(const std::string& dir, const Request& request)
 {
     // The names as the records keep them: cut to their fields' widths.
-    if (request.change == Change::AddDomain) {
+    if (request.Kind == Change::AddDomain) {
         DomainRecord record;
-        record.domain.Assign(request.name);
+        record.domain.Assign(request.Name);
         return DomainTable(dir).FindDomain(record.domain.View());
     }
     MailboxRecord record;
-    record.name.Assign(request.name);
-    record.domain.Assign(request.domain);
+    record.name.Assign(request.Name);
+    record.domain.Assign(request.Domain);
     return MailboxTable(dir).FindMailbox(record.name.View(), record.domain.View());
 }
 
@@ -145,36 +145,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string domainText(input.Part());
     const std::string userText(input.Part());
     Request request;
-    request.primary = input.Part();
-    request.name = input.Part();
-    request.domain = input.Part();
-    request.change = static_cast<Change>(input.Byte() % ChangeCount);
-    request.number = input.Byte();
+    request.Primary = input.Part();
+    request.Name = input.Part();
+    request.Domain = input.Part();
+    request.Kind = static_cast<Change>(input.Byte() % ChangeCount);
+    request.Number = input.Byte();
 
     scratch.WriteFile(DomainTable::FileName, domainText);
     scratch.WriteFile(MailboxTable::FileName, userText);
     // The primary domain is process-wide: each input starts from its own.
-    PrimaryDomain::Set(request.primary);
+    PrimaryDomain::Set(request.Primary);
 
     LookUpEverything(scratch.Dir(), request);
     const Outcome outcome = MakeChange(scratch.Dir(), request);
 
-    const bool onDomains = request.change != Change::AddMailbox;
+    const bool onDomains = request.Kind != Change::AddMailbox;
     const std::string& before = onDomains ? domainText : userText;
     const std::string after = ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
-    if (!outcome.changed || !Parses(before)) {
-        Require(!outcome.changed && after == before, "a failed change or an unreadable file leaves the file as it was");
+    if (!outcome.Changed || !Parses(before)) {
+        Require(!outcome.Changed && after == before, "a failed change or an unreadable file leaves the file as it was");
         return 0;
     }
     Require(Parses(after), "a changed file parses again");
-    if (outcome.added) {
+    if (outcome.Added) {
         Require(IsOneInsertion(before, after), "an add inserts its record and changes nothing else");
         Require(FindsAdded(scratch.Dir(), request), "an added entry is found");
     } else {
-        const std::size_t tail = before.size() - outcome.itemEnd;
-        Require(after.size() >= outcome.itemStart + tail &&
-                    after.compare(0, outcome.itemStart, before, 0, outcome.itemStart) == 0 &&
-                    after.compare(after.size() - tail, tail, before, outcome.itemEnd, tail) == 0,
+        const std::size_t tail = before.size() - outcome.ItemEnd;
+        Require(after.size() >= outcome.ItemStart + tail &&
+                    after.compare(0, outcome.ItemStart, before, 0, outcome.ItemStart) == 0 &&
+                    after.compare(after.size() - tail, tail, before, outcome.ItemEnd, tail) == 0,
                 "an update changes only the domain's item");
     }
     return 0;

@@ -46,11 +46,11 @@ std::string WithTrailingSeparator(std::string dir)
 // the wizard cannot tell where it runs from.
 std::string LocateInstallDir(const LocateSources& sources)
 {
-    const std::optional<std::string> executable = Ask(sources.executablePath);
+    const std::optional<std::string> executable = Ask(sources.ExecutablePath);
     if (executable && !executable->empty()) {
         return WithTrailingSeparator(DirectoryOf(*executable));
     }
-    std::string dir = ReadServerRegistryValue(sources.registry, ProgPathValue);
+    std::string dir = ReadServerRegistryValue(sources.Registry, ProgPathValue);
     if (dir.empty()) {
         dir = InstallPaths::DefaultInstallDir;
     }
@@ -59,7 +59,7 @@ std::string LocateInstallDir(const LocateSources& sources)
 
 std::string LocateLanguage(const LocateSources& sources)
 {
-    std::string language = ReadServerRegistryValue(sources.registry, LanguageValue);
+    std::string language = ReadServerRegistryValue(sources.Registry, LanguageValue);
     if (language.empty()) {
         language = ServerInstall::DefaultLanguage;
     }
@@ -71,7 +71,7 @@ std::string LocateHostAddress(std::string_view hostName, const LocateSources& so
 {
     std::optional<uint32_t> address = ParseDottedIpv4(hostName);
     if (!address) {
-        address = Ask(sources.resolveIpv4, hostName);
+        address = Ask(sources.ResolveHost, hostName);
     }
     return DottedIpv4(address.value_or(0));
 }
@@ -81,10 +81,10 @@ std::string LocateHostAddress(std::string_view hostName, const LocateSources& so
 LocateSources LocateSources::System()
 {
     LocateSources sources;
-    sources.executablePath = InstallPaths::ExecutablePath;
-    sources.hostName = LocalHostName;
-    sources.resolveIpv4 = ResolveIpv4;
-    sources.registry = ServerRegistryLocation();
+    sources.ExecutablePath = InstallPaths::ExecutablePath;
+    sources.HostName = LocalHostName;
+    sources.ResolveHost = ResolveIpv4;
+    sources.Registry = ServerRegistryLocation();
     return sources;
 }
 
@@ -92,7 +92,7 @@ InstallContext ServerInstall::Locate(const LocateSources& sources)
 {
     InstallContext context;
     context.InstallDir = LocateInstallDir(sources);
-    context.HostName = Ask(sources.hostName).value_or(std::string(FallbackHostName));
+    context.HostName = Ask(sources.HostName).value_or(std::string(FallbackHostName));
     context.LanguageName = LocateLanguage(sources);
     context.HostAddress = LocateHostAddress(context.HostName, sources);
     PrimaryDomain::Set(DomainTable(context.InstallDir).ReadPrimaryDomain());

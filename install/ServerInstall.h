@@ -20,14 +20,14 @@ struct InstallContext {
 // the machine the tests run on.
 struct LocateSources {
     // The running executable's full path; nullopt when it cannot be had.
-    std::function<std::optional<std::string>()> executablePath;
+    std::function<std::optional<std::string>()> ExecutablePath;
     // The local host's name; nullopt when the call fails.
-    std::function<std::optional<std::string>()> hostName;
+    std::function<std::optional<std::string>()> HostName;
     // The first IPv4 address of a name, in network byte order; nullopt
     // when the name does not resolve.
-    std::function<std::optional<uint32_t>(std::string_view)> resolveIpv4;
+    std::function<std::optional<uint32_t>(std::string_view)> ResolveHost;
     // Where the server's registry key is (see ServerRegistryLocation).
-    std::string registry;
+    std::string Registry;
 
     static LocateSources System();
 };

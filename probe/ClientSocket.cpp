@@ -60,7 +60,7 @@ ClientSocket::~ClientSocket() { Abort(); }
 
 void ClientSocket::Fail(std::string_view step, SocketFailure failure)
 {
-    failure.step = step;
+    failure.Step = step;
     throw failure;
 }
 
@@ -86,7 +86,7 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
     TlsSetupFailure failure;
     std::unique_ptr<TlsContext> context = TlsContext::Make(clientMode, certificateFile, keyFile, failure);
     if (!context) {
-        Fail(failure.step, TlsFailure(std::move(failure.reason)));
+        Fail(failure.Step, TlsFailure(std::move(failure.Reason)));
     }
     sslContext_ = std::move(context);
     sslMode_ = true;
@@ -108,15 +108,15 @@ void ClientSocket::Connect(const sockaddr_in& address)
     TlsSetupFailure failure;
     ssl_ = TlsSession::Make(*sslContext_, handle_, failure);
     if (!ssl_) {
-        Fail(failure.step, TlsFailure(std::move(failure.reason)));
+        Fail(failure.Step, TlsFailure(std::move(failure.Reason)));
     }
     // An orderly refusal leaves no usable connection either.
     TlsResult handshake = ssl_->Handshake(deadline);
-    if (handshake.outcome == TlsOutcome::TimedOut) {
+    if (handshake.Outcome == TlsOutcome::TimedOut) {
         Fail(TlsStep::Handshake, Failure(SocketFailure::Kind::HandshakeTimedOut));
     }
-    if (handshake.outcome != TlsOutcome::Done) {
-        Fail(TlsStep::Handshake, TlsFailure(std::move(handshake.reason)));
+    if (handshake.Outcome != TlsOutcome::Done) {
+        Fail(TlsStep::Handshake, TlsFailure(std::move(handshake.Reason)));
     }
 }
 
@@ -134,12 +134,12 @@ void ClientSocket::Send(const char* data, std::size_t length)
             return;
         }
         TlsResult result = ssl_->Write(data, length, deadline);
-        if (result.outcome == TlsOutcome::TimedOut) {
+        if (result.Outcome == TlsOutcome::TimedOut) {
             Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
         }
         // Nothing written because the connection closed is no success.
-        if (result.outcome != TlsOutcome::Done) {
-            Fail(SendFailed, TlsFailure(std::move(result.reason)));
+        if (result.Outcome != TlsOutcome::Done) {
+            Fail(SendFailed, TlsFailure(std::move(result.Reason)));
         }
         return;
     }
@@ -171,9 +171,9 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
     }
     if (tls) {
         TlsResult result = ssl_->Read(buffer, capacity, deadline);
-        switch (result.outcome) {
+        switch (result.Outcome) {
         case TlsOutcome::Done:
-            return result.bytes;
+            return result.Bytes;
         case TlsOutcome::PeerClosed:
             return 0;
         case TlsOutcome::TimedOut:
@@ -181,7 +181,7 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
         case TlsOutcome::Failed:
             break;
         }
-        Fail(ReceiveFailed, TlsFailure(std::move(result.reason)));
+        Fail(ReceiveFailed, TlsFailure(std::move(result.Reason)));
     }
     for (;;) {
         const long received = ReceiveSome(handle_, buffer, capacity);

@@ -8,8 +8,8 @@ namespace bootwell {
 
 // A local process that listens on a TCP port.
 struct PortHolder {
-    std::string name;  // as the system names the process, unfiltered
-    long pid = 0;
+    std::string Name;  // as the system names the process, unfiltered
+    long Pid = 0;
 
     bool operator==(const PortHolder&) const = default;
 };

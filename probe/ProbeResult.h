@@ -24,16 +24,16 @@ enum class ProbeFailure {
 
 // What one probe found out.
 struct ProbeResult {
-    bool answered = false;
-    ProbeFailure failure = ProbeFailure::None;
+    bool Answered = false;
+    ProbeFailure Failure = ProbeFailure::None;
     // As the peer, the TLS library or the system said it: not yet made fit
     // to show.
-    std::string detail;
+    std::string Detail;
     // The local process that listens on the probed port, when the service
     // failed and one could be seen.
-    std::optional<PortHolder> heldBy;
+    std::optional<PortHolder> HeldBy;
 
-    static ProbeResult Answered() { return {true, ProbeFailure::None, {}, std::nullopt}; }
+    static ProbeResult Success() { return {true, ProbeFailure::None, {}, std::nullopt}; }
     static ProbeResult Failed(ProbeFailure failure, std::string detail = {})
     {
         return {false, failure, std::move(detail), std::nullopt};

@@ -62,7 +62,7 @@ std::string FirstLine(std::string_view text) { return std::string(text.substr(0,
 ProbeResult FailureOf(const SocketFailure& failure)
 {
     using Kind = SocketFailure::Kind;
-    switch (failure.kind) {
+    switch (failure.Cause) {
     case Kind::Refused:
         return ProbeResult::Failed(ProbeFailure::Refused);
     case Kind::ConnectTimedOut:
@@ -70,7 +70,7 @@ ProbeResult FailureOf(const SocketFailure& failure)
     case Kind::HandshakeTimedOut:
         return ProbeResult::Failed(ProbeFailure::HandshakeTimedOut);
     case Kind::TlsFailed:
-        return ProbeResult::Failed(ProbeFailure::HandshakeFailed, failure.detail);
+        return ProbeResult::Failed(ProbeFailure::HandshakeFailed, failure.Detail);
     case Kind::SendTimedOut:
         return ProbeResult::Failed(ProbeFailure::GoodbyeTimedOut);
     case Kind::ReceiveTimedOut:
@@ -79,7 +79,7 @@ ProbeResult FailureOf(const SocketFailure& failure)
     case Kind::SystemError:
         break;
     }
-    return ProbeResult::Failed(ProbeFailure::SocketError, failure.detail);
+    return ProbeResult::Failed(ProbeFailure::SocketError, failure.Detail);
 }
 
 }  // namespace
@@ -102,9 +102,9 @@ ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view h
         return ProbeResult::Failed(ProbeFailure::Unresolved);
     }
     ProbeResult result = Converse(serviceName, *address, ssl);
-    if (!result.answered) {
+    if (!result.Answered) {
         // Whoever listens there is the first suspect, whatever went wrong.
-        result.heldBy = FindPortHolder(PortNumber(port));
+        result.HeldBy = FindPortHolder(PortNumber(port));
     }
     return result;
 }
@@ -112,7 +112,7 @@ ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view h
 ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl) const
 {
     ClientSocket socket;
-    ProbeResult greeted = ProbeResult::Answered();
+    ProbeResult greeted = ProbeResult::Success();
     try {
         socket.Create(SOCK_STREAM, timeoutSeconds_, false);
         if (ssl) {
@@ -134,7 +134,7 @@ ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_
     } catch (const SocketFailure& failure) {
         socket.Abort();
         // A greeting that was not ours says more than a goodbye that failed after it.
-        if (greeted.failure == ProbeFailure::ForeignGreeting) {
+        if (greeted.Failure == ProbeFailure::ForeignGreeting) {
             return greeted;
         }
         return FailureOf(failure);

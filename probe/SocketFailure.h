@@ -22,9 +22,9 @@ struct SocketFailure {
     };
 
     // A constant text.
-    std::string_view step;
-    Kind kind = Kind::None;
-    std::string detail;
+    std::string_view Step;
+    Kind Cause = Kind::None;
+    std::string Detail;
 };
 
 }  // namespace bootwell

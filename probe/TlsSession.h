@@ -25,17 +25,17 @@ inline constexpr const char* Handshake = "SSL_connect";
 
 // A set-up step that failed, and why in the library's words.
 struct TlsSetupFailure {
-    const char* step = nullptr;
-    std::string reason;
+    const char* Step = nullptr;
+    std::string Reason;
 };
 
 // How one TLS call on the non-blocking socket ended.
 enum class TlsOutcome { Done, PeerClosed, TimedOut, Failed };
 
 struct TlsResult {
-    TlsOutcome outcome;
-    std::size_t bytes = 0;  // written or read, when Done
-    std::string reason;     // why not, in the library's words or the system's
+    TlsOutcome Outcome;
+    std::size_t Bytes = 0;  // written or read, when Done
+    std::string Reason;     // why not, in the library's words or the system's
 };
 
 // What the connections are made with: OpenSSL's context, Schannel's

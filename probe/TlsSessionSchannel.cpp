@@ -225,7 +225,7 @@ TlsResult TlsSession::State::Negotiate(SECURITY_STATUS status, SocketClock::time
         const bool needsMore = status == SEC_E_INCOMPLETE_MESSAGE || (status == SEC_I_CONTINUE_NEEDED && incoming.empty());
         if (needsMore) {
             TlsResult received = ReceiveMore(handle, incoming, deadline);
-            if (received.outcome != TlsOutcome::Done) {
+            if (received.Outcome != TlsOutcome::Done) {
                 return received;
             }
         }
@@ -236,7 +236,7 @@ TlsResult TlsSession::State::Negotiate(SECURITY_STATUS status, SocketClock::time
         status = Step(true, token);
         if (token.Size() > 0) {
             TlsResult sent = SendAll(handle, token.Data(), token.Size(), deadline);
-            if (sent.outcome != TlsOutcome::Done) {
+            if (sent.Outcome != TlsOutcome::Done) {
                 return sent;
             }
         }
@@ -263,7 +263,7 @@ TlsResult TlsSession::Handshake(SocketClock::time_point deadline)
         return {TlsOutcome::Failed, 0, SecurityReason(status)};
     }
     TlsResult sent = SendAll(state_->handle, hello.Data(), hello.Size(), deadline);
-    if (sent.outcome != TlsOutcome::Done) {
+    if (sent.Outcome != TlsOutcome::Done) {
         return sent;
     }
     return state_->Negotiate(status, deadline);
@@ -289,7 +289,7 @@ TlsResult TlsSession::Write(const char* data, std::size_t length, SocketClock::t
         }
         const std::size_t total = buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
         TlsResult sent = SendAll(state_->handle, record.data(), total, deadline);
-        if (sent.outcome != TlsOutcome::Done) {
+        if (sent.Outcome != TlsOutcome::Done) {
             return sent;
         }
         offset += size;
@@ -331,7 +331,7 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
                 state.incoming = std::move(extra);
                 if (status == SEC_I_RENEGOTIATE) {
                     TlsResult renegotiated = state.Negotiate(SEC_I_CONTINUE_NEEDED, deadline);
-                    if (renegotiated.outcome != TlsOutcome::Done) {
+                    if (renegotiated.Outcome != TlsOutcome::Done) {
                         return renegotiated;
                     }
                     continue;
@@ -346,10 +346,10 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
         // (Wine's Schannel takes the close notice for an empty record); one
         // that stops in the middle of a record has broken it.
         TlsResult received = ReceiveMore(state.handle, state.incoming, deadline);
-        if (received.outcome == TlsOutcome::PeerClosed && !state.incoming.empty()) {
+        if (received.Outcome == TlsOutcome::PeerClosed && !state.incoming.empty()) {
             return {TlsOutcome::Failed, 0, PeerClosedReason};
         }
-        if (received.outcome != TlsOutcome::Done) {
+        if (received.Outcome != TlsOutcome::Done) {
             return received;
         }
     }

@@ -35,8 +35,8 @@ struct DomainRecord {
 
 // Whether a domain admits one more mailbox, and with which quota.
 struct QuotaChoice {
-    bool admitted = false;
-    uint32_t quota = 0;
+    bool Admitted = false;
+    uint32_t Quota = 0;
 };
 
 // Storage is counted in units of 1024 quota units; all arithmetic is

@@ -24,7 +24,7 @@ constexpr uint32_t PrimaryType = 1;
 // One field of a domain item: its element name, and how its value moves
 // between the element's text and the record.
 struct DomainField {
-    std::string_view name;
+    std::string_view Name;
     std::string (*format)(const DomainRecord&);
     void (*parse)(DomainRecord&, std::string_view);
 };
@@ -88,7 +88,7 @@ constexpr std::span<const DomainField> LaterFields = std::span(Fields).subspan(1
 const DomainField* FieldNamed(std::span<const DomainField> fields, std::string_view name)
 {
     for (const DomainField& field : fields) {
-        if (EqualsIgnoringAsciiCase(field.name, name)) {
+        if (EqualsIgnoringAsciiCase(field.Name, name)) {
             return &field;
         }
     }
@@ -165,7 +165,7 @@ bool DomainTable::AddDomain(const DomainRecord& record)
         AppendRecord(RecordElement);
         MarkupDocument& document = Document();
         for (const DomainField& field : Fields) {
-            document.AddChild(field.name, field.name == TypeField ? type : field.format(record));
+            document.AddChild(field.Name, field.Name == TypeField ? type : field.format(record));
         }
         return true;
     });
@@ -203,8 +203,8 @@ bool DomainTable::WriteCounters(const DomainRecord& record)
     });
     for (const DomainField& field : LaterFields) {
         document.ClearChild();
-        if (!document.FindChild(field.name)) {
-            document.AddChild(field.name, field.format(record));
+        if (!document.FindChild(field.Name)) {
+            document.AddChild(field.Name, field.format(record));
         }
     }
     return true;

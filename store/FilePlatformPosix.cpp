@@ -65,11 +65,11 @@ FileProblem LastProblem() { return ProblemOf(errno); }
 FileSnapshot IdentityOf(const struct stat& status)
 {
     FileSnapshot identity;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.modified = int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
-    identity.changed = int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec;
+    identity.Device = status.st_dev;
+    identity.Inode = status.st_ino;
+    identity.Size = status.st_size;
+    identity.Modified = int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+    identity.Changed = int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec;
     return identity;
 }
 
@@ -175,7 +175,7 @@ bool ResolveLinks(std::string& path)
 std::string FileProblem::SystemMessage() const
 {
     char buffer[256] = {};
-    return strerror_r(systemCode, buffer, sizeof buffer);
+    return strerror_r(SystemCode, buffer, sizeof buffer);
 }
 
 void PlatformFile::Discard() noexcept

@@ -102,12 +102,12 @@ bool IdentityOf(HANDLE file, FileSnapshot& identity)
         return false;
     }
     identity = FileSnapshot{};
-    identity.device = information.dwVolumeSerialNumber;
-    identity.inode = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-    identity.size = static_cast<int64_t>((uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+    identity.Device = information.dwVolumeSerialNumber;
+    identity.Inode = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    identity.Size = static_cast<int64_t>((uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
     const uint64_t ticks =
         (uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) | information.ftLastWriteTime.dwLowDateTime;
-    identity.modified = static_cast<int64_t>(ticks) * NanosecondsPerTick;
+    identity.Modified = static_cast<int64_t>(ticks) * NanosecondsPerTick;
     return true;
 }
 
@@ -157,13 +157,13 @@ std::string FileProblem::SystemMessage() const
     char buffer[512] = {};
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(systemCode), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
+                       static_cast<DWORD>(SystemCode), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
     std::string message(buffer, length);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
                                 message.back() == ' ')) {
         message.pop_back();
     }
-    return message.empty() ? "error " + std::to_string(systemCode) : message;
+    return message.empty() ? "error " + std::to_string(SystemCode) : message;
 }
 
 void PlatformFile::Discard() noexcept

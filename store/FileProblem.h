@@ -24,17 +24,17 @@ enum class FileError {
 struct FileProblem {
     FileProblem() = default;
     FileProblem(FileError why, int code = 0, std::string what = {})
-        : error(why), systemCode(code), detail(std::move(what))
+        : Error(why), SystemCode(code), Detail(std::move(what))
     {
     }
 
-    FileError error = FileError::None;
+    FileError Error = FileError::None;
     // The system's code (errno, GetLastError()) behind it, 0 when none.
-    int systemCode = 0;
+    int SystemCode = 0;
     // OwnerNotKept: the owner and group the file has ("5002:5002").
-    std::string detail;
+    std::string Detail;
 
-    explicit operator bool() const { return error != FileError::None; }
+    explicit operator bool() const { return Error != FileError::None; }
 
     // The system's own text for the code: "Permission denied", ...
     std::string SystemMessage() const;

@@ -40,9 +40,9 @@ constexpr std::string_view Delimiters = "<>=\\/?!";
 constexpr std::string_view LineEnd = "\r\n";
 
 struct Entity {
-    char character;
-    std::string_view written;
-    std::string_view name;  // what follows the '&' when reading
+    char Character;
+    std::string_view Written;
+    std::string_view Name;  // what follows the '&' when reading
 };
 
 // Written text uses the first three rows only; reading decodes all five.
@@ -899,8 +899,8 @@ std::string MarkupDocument::Escape(std::string_view text)
     for (char c : text) {
         bool written = false;
         for (std::size_t e = 0; e < WrittenEntityCount; ++e) {
-            if (c == Entities[e].character) {
-                escaped.append(Entities[e].written);
+            if (c == Entities[e].Character) {
+                escaped.append(Entities[e].Written);
                 written = true;
                 break;
             }
@@ -935,9 +935,9 @@ std::string MarkupDocument::Unescape(int32_t from, int32_t to) const
         }
         bool decoded = false;
         for (const Entity& entity : Entities) {
-            const auto length = static_cast<int32_t>(entity.name.size());
-            if (q + length <= to && all.substr(static_cast<std::size_t>(q) + 1, entity.name.size()) == entity.name) {
-                text.push_back(entity.character);
+            const auto length = static_cast<int32_t>(entity.Name.size());
+            if (q + length <= to && all.substr(static_cast<std::size_t>(q) + 1, entity.Name.size()) == entity.Name) {
+                text.push_back(entity.Character);
                 q += length;
                 decoded = true;
                 break;

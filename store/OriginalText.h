@@ -26,10 +26,10 @@ private:
     // A run of original bytes: still in the current text at `at`, or, once
     // replaced, kept in `bytes`.
     struct Piece {
-        bool kept = false;
-        std::size_t at = 0;
-        std::size_t length = 0;
-        std::string bytes;
+        bool Kept = false;
+        std::size_t At = 0;
+        std::size_t Length = 0;
+        std::string Bytes;
     };
 
     std::vector<Piece> pieces_;

@@ -105,7 +105,7 @@ public:
                 path_ = std::move(candidate);
                 return {};
             }
-            if (problem.error != FileError::Exists) {
+            if (problem.Error != FileError::Exists) {
                 return problem;
             }
         }
@@ -132,7 +132,7 @@ Comparison CompareWithRead(const std::string& path, const FileSnapshot& asRead, 
 {
     const PlatformFile file = PlatformFile::OpenForReading(path, problem);
     if (!file.IsOpen()) {
-        return problem.error == FileError::Missing ? Comparison::Changed : Comparison::Unreadable;
+        return problem.Error == FileError::Missing ? Comparison::Changed : Comparison::Unreadable;
     }
     if (!file.Identity(now)) {
         problem = {FileError::Other};
@@ -176,7 +176,7 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
     bool exists = false;
     {
         const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
-        if (problem && problem.error != FileError::Missing) {
+        if (problem && problem.Error != FileError::Missing) {
             return ReplaceOutcome::Failed;
         }
         exists = old.IsOpen();
@@ -252,8 +252,8 @@ void Report(const FileProblem& problem, FileProblem* to)
 
 bool FileSnapshot::SameIdentity(const FileSnapshot& other) const
 {
-    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
-           changed == other.changed;
+    return Device == other.Device && Inode == other.Inode && Size == other.Size && Modified == other.Modified &&
+           Changed == other.Changed;
 }
 
 std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProblem* problemOut)
@@ -269,8 +269,8 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProb
     FileSnapshot identity;
     const bool known = file.Identity(identity);
     std::string text;
-    if (known && identity.size > 0) {
-        const auto size = static_cast<std::size_t>(identity.size);
+    if (known && identity.Size > 0) {
+        const auto size = static_cast<std::size_t>(identity.Size);
         // The read that meets the end needs a whole chunk.
         text.reserve(size + ReadChunkSize + MarkupDocument::EditRoom(size));
     }

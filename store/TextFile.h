@@ -16,11 +16,11 @@ namespace bootwell {
 // with what the file is just before it replaces it, since the running
 // server may have written the file meanwhile.
 struct FileSnapshot {
-    uint64_t device = 0;   // on Windows the volume's serial number
-    uint64_t inode = 0;    // on Windows the file's index on the volume
-    int64_t size = -1;
-    int64_t modified = 0;  // nanoseconds
-    int64_t changed = 0;   // nanoseconds; 0 on Windows
+    uint64_t Device = 0;   // on Windows the volume's serial number
+    uint64_t Inode = 0;    // on Windows the file's index on the volume
+    int64_t Size = -1;
+    int64_t Modified = 0;  // nanoseconds
+    int64_t Changed = 0;   // nanoseconds; 0 on Windows
 
     // Who the file is and when it was last written; equal identities may
     // still hold different bytes (two writes within one clock tick).

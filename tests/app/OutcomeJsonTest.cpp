@@ -30,10 +30,10 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.SmtpAuthenticationInFile = true;
     outcome.Pop3UserName = "admin@example.com";
     ProbeResult foreign = ProbeResult::Failed(ProbeFailure::ForeignGreeting, "220 other ready");
-    foreign.heldBy = PortHolder{"master", 812};
-    outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Answered()),
+    foreign.HeldBy = PortHolder{"master", 812};
+    outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
-                        Service("http", 6080, ProbeResult::Answered())};
+                        Service("http", 6080, ProbeResult::Success())};
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));

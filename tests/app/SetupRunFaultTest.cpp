@@ -65,7 +65,7 @@ protected:
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Answered(); };
+        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", 1};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         SilentView view;
@@ -80,7 +80,7 @@ protected:
 std::string NotSavedLine(std::string_view file, const FileProblem& problem)
 {
     const std::string name(file);
-    switch (problem.error) {
+    switch (problem.Error) {
     case FileError::AccessDenied:
         return name + ": permission denied.";
     case FileError::DiskFull:
@@ -96,11 +96,11 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
 {
     const std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
     test::ServiceReport services;
-    services.pop3User = "admin";
+    services.Pop3User = "admin";
     test::ServiceReport noMailbox = services;
-    noMailbox.pop3User = "";
+    noMailbox.Pop3User = "";
     test::ServiceReport authOff = services;
-    authOff.authEnabled = false;
+    authOff.AuthEnabled = false;
 
     const struct {
         const char* file;
@@ -119,20 +119,20 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
     const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg"};
     for (const auto& c : cases) {
         for (const test::SaveFault& fault : test::SaveFaults()) {
-            SCOPED_TRACE(std::string(c.file) + ", " + std::string(fault.step));
+            SCOPED_TRACE(std::string(c.file) + ", " + std::string(fault.Step));
             ScratchFolder install;
             LayOut(install);
             const std::string original = install.ReadFile(c.file);
             test::ScopedPrimaryDomain clear;
 
-            const auto failing = fault.arm(install.PathOf(c.file));
+            const auto failing = fault.Arm(install.PathOf(c.file));
             const SetupOutcome outcome = Run(install);
 
             ASSERT_EQ(outcome.NotSaved.size(), 1U);
-            EXPECT_EQ(outcome.NotSaved[0].file, c.file);
-            EXPECT_EQ(outcome.NotSaved[0].problem.error, fault.reason);
+            EXPECT_EQ(outcome.NotSaved[0].File, c.file);
+            EXPECT_EQ(outcome.NotSaved[0].Problem.Error, fault.Reason);
             test::ServiceReport expected = c.services;
-            expected.notSaved = {NotSavedLine(c.file, outcome.NotSaved[0].problem)};
+            expected.NotSaved = {NotSavedLine(c.file, outcome.NotSaved[0].Problem)};
             EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
             EXPECT_EQ(install.ReadFile(c.file), original);
@@ -150,14 +150,14 @@ TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
     install.WriteFile("domain.cfg",
                       test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "0") + "</domain>\r\n"));
     const std::string domains = install.ReadFile("domain.cfg");
-    const auto failing = test::SaveFaults().front().arm(install.PathOf("domain.cfg"));
+    const auto failing = test::SaveFaults().front().Arm(install.PathOf("domain.cfg"));
 
     const SetupOutcome outcome = Run(install);
 
     EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
     ASSERT_EQ(outcome.NotSaved.size(), 1U);
-    EXPECT_EQ(outcome.NotSaved[0].file, "domain.cfg");
-    EXPECT_EQ(outcome.NotSaved[0].problem.error, FileError::AccessDenied);
+    EXPECT_EQ(outcome.NotSaved[0].File, "domain.cfg");
+    EXPECT_EQ(outcome.NotSaved[0].Problem.Error, FileError::AccessDenied);
     EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied.\r\n"),
               std::string::npos);
     EXPECT_FALSE(outcome.Succeeded());
@@ -171,7 +171,7 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
     ScratchFolder install;
     LayOut(install);
     install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@example.com"));
-    const auto failing = test::SaveFaults().front().arm(install.PathOf("system.cfg"));
+    const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
     test::ScopedPrimaryDomain clear;
 
     const SetupOutcome outcome = Run(install);
@@ -186,7 +186,7 @@ TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtp
 {
     ScratchFolder install;
     LayOut(install);
-    const auto failing = test::SaveFaults().back().arm(install.PathOf("domain.cfg"));
+    const auto failing = test::SaveFaults().back().Arm(install.PathOf("domain.cfg"));
 
     const SetupOutcome outcome = Run(install);
 
@@ -222,7 +222,7 @@ TEST_F(SetupRunFaultTest, HostileTextOverridesAreNeverUsedAsFormats)
     const std::string plainLines[] = {"Bootwell starting......", "Enable SMTP authentication ", "Bootwell finish.",
                                       "You can test the mailbox using Outlook Express, Parlo, etc."};
     test::ServiceReport services;
-    services.pop3User = "admin";
+    services.Pop3User = "admin";
     const std::vector<std::string> builtIn =
         Concat(test::NewDomainAndMailboxLines("admin", "example.com"), test::ServiceReportLines(services));
 

@@ -114,8 +114,8 @@ std::string MailboxItem(std::string_view name, std::string_view domain, std::str
 std::vector<std::string> ServiceLines(std::string_view pop3User, bool authEnabled = true)
 {
     test::ServiceReport report;
-    report.pop3User = pop3User;
-    report.authEnabled = authEnabled;
+    report.Pop3User = pop3User;
+    report.AuthEnabled = authEnabled;
     return test::ServiceReportLines(report);
 }
 
@@ -131,7 +131,7 @@ protected:
             const std::lock_guard lock(probeMutex);
             probes[std::string(service)] = {std::string(service), std::string(host), port, ssl};
             const auto failure = failures.find(std::string(service));
-            return failure != failures.end() ? failure->second : ProbeResult::Answered();
+            return failure != failures.end() ? failure->second : ProbeResult::Success();
         };
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
@@ -364,9 +364,9 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
     const SetupOutcome outcome = Run();
 
     test::ServiceReport services;
-    services.pop3User = "admin";
-    services.silent = {"POP3", "ADMIN"};
-    services.reasons = {"POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
+    services.Pop3User = "admin";
+    services.Silent = {"POP3", "ADMIN"};
+    services.Reasons = {"POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
                         "ADMIN 127.0.0.1:6000: nothing listens there (connection refused)."};
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
     EXPECT_FALSE(outcome.AllServicesAnswered);
@@ -448,7 +448,7 @@ std::string LabelOf(std::string_view service)
 
 ProbeResult HeldBy(ProbeResult result, std::string name, long pid)
 {
-    result.heldBy = PortHolder{std::move(name), pid};
+    result.HeldBy = PortHolder{std::move(name), pid};
     return result;
 }
 
@@ -510,13 +510,13 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         const SetupOutcome outcome = Run();
 
         test::ServiceReport expected;
-        expected.pop3User = "admin";
+        expected.Pop3User = "admin";
         for (const auto& [service, result] : c.failures) {
-            expected.silent.insert(LabelOf(service));
+            expected.Silent.insert(LabelOf(service));
         }
-        expected.reasons = c.reasons;
+        expected.Reasons = c.reasons;
         if (!c.heading.empty()) {
-            expected.reasonsHeading = c.heading;
+            expected.ReasonsHeading = c.heading;
         }
         EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(expected))))
             << c.what;
@@ -566,9 +566,9 @@ TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
 
     EXPECT_EQ(met, (std::set<std::string>{"smtp", "pop3", "admin", "http"}));
     test::ServiceReport expected;
-    expected.pop3User = "admin";
-    expected.silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
-    expected.reasons = {"SMTP 127.0.0.1:25: accepted the connection, but sent no greeting within the time-out.",
+    expected.Pop3User = "admin";
+    expected.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    expected.Reasons = {"SMTP 127.0.0.1:25: accepted the connection, but sent no greeting within the time-out.",
                         "POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
                         "ADMIN 127.0.0.1:6000: accepted the connection, but did not finish the SSL/TLS handshake "
                         "within the time-out.",
@@ -576,8 +576,8 @@ TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(expected))));
     EXPECT_EQ(view.events, ViewEvents);
     ASSERT_EQ(outcome.Services.size(), 4U);
-    EXPECT_EQ(outcome.Services[0].name, "smtp");
-    EXPECT_EQ(outcome.Services[3].name, "http");
+    EXPECT_EQ(outcome.Services[0].Name, "smtp");
+    EXPECT_EQ(outcome.Services[3].Name, "http");
 }
 
 TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)

@@ -14,26 +14,26 @@ ParsedArguments Parse(std::vector<std::string_view> arguments) { return ParseArg
 TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
 {
     const ParsedArguments parsed = Parse({"--unattended", "--domain", "example.com", "--mailbox", "admin", "--open-relay"});
-    ASSERT_TRUE(parsed.options);
-    EXPECT_TRUE(parsed.options->unattended);
-    EXPECT_TRUE(parsed.options->openRelay);
-    EXPECT_EQ(parsed.options->mailbox, "admin");
-    EXPECT_EQ(parsed.options->domain, "example.com");
+    ASSERT_TRUE(parsed.Options);
+    EXPECT_TRUE(parsed.Options->Unattended);
+    EXPECT_TRUE(parsed.Options->OpenRelay);
+    EXPECT_EQ(parsed.Options->Mailbox, "admin");
+    EXPECT_EQ(parsed.Options->Domain, "example.com");
 
     const ParsedArguments closed = Parse({"--unattended", "--mailbox", "admin", "--domain", "example.com"});
-    ASSERT_TRUE(closed.options);
-    EXPECT_FALSE(closed.options->openRelay);
-    EXPECT_FALSE(closed.options->json);
+    ASSERT_TRUE(closed.Options);
+    EXPECT_FALSE(closed.Options->OpenRelay);
+    EXPECT_FALSE(closed.Options->Json);
 
     const ParsedArguments json = Parse({"--json", "--unattended", "--mailbox", "admin", "--domain", "example.com"});
-    ASSERT_TRUE(json.options);
-    EXPECT_TRUE(json.options->json);
+    ASSERT_TRUE(json.Options);
+    EXPECT_TRUE(json.Options->Json);
 
     // As people type them: a value after '='.
     const ParsedArguments joined = Parse({"--unattended", "--mailbox=admin", "--domain=example.com"});
-    ASSERT_TRUE(joined.options) << joined.error;
-    EXPECT_EQ(joined.options->mailbox, "admin");
-    EXPECT_EQ(joined.options->domain, "example.com");
+    ASSERT_TRUE(joined.Options) << joined.Error;
+    EXPECT_EQ(joined.Options->Mailbox, "admin");
+    EXPECT_EQ(joined.Options->Domain, "example.com");
 }
 
 TEST(UnattendedArguments, AWrongArgumentIsNamed)
@@ -58,15 +58,15 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
-        EXPECT_FALSE(parsed.options);
-        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_FALSE(parsed.Options);
+        EXPECT_EQ(parsed.Error, c.error);
     }
 }
 
 TEST(UnattendedArguments, HelpAndVersionStandAlone)
 {
-    EXPECT_TRUE(Parse({"--help"}).options->help);
-    EXPECT_TRUE(Parse({"--version"}).options->version);
+    EXPECT_TRUE(Parse({"--help"}).Options->Help);
+    EXPECT_TRUE(Parse({"--version"}).Options->Version);
 }
 
 TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)
@@ -76,8 +76,8 @@ TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)
         std::fputs(input, in.get());
         std::rewind(in.get());
         const Passwords passwords = ReadPasswords(in.get(), stderr);
-        EXPECT_EQ(passwords.password, "s3cret");
-        EXPECT_EQ(passwords.confirmation, "s3cret");
+        EXPECT_EQ(passwords.Password, "s3cret");
+        EXPECT_EQ(passwords.Confirmation, "s3cret");
     }
 }
 

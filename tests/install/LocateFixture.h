@@ -25,9 +25,9 @@ protected:
     LocateSources Sources()
     {
         LocateSources sources;
-        sources.executablePath = [this] { return executable; };
-        sources.hostName = [this] { return hostName; };
-        sources.resolveIpv4 = [this](std::string_view name) -> std::optional<uint32_t> {
+        sources.ExecutablePath = [this] { return executable; };
+        sources.HostName = [this] { return hostName; };
+        sources.ResolveHost = [this](std::string_view name) -> std::optional<uint32_t> {
             lookedUp.emplace_back(name);
             const auto found = names.find(std::string(name));
             if (found == names.end()) {
@@ -35,7 +35,7 @@ protected:
             }
             return found->second;
         };
-        sources.registry = registry;
+        sources.Registry = registry;
         return sources;
     }
 

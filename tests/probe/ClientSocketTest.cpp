@@ -41,8 +41,8 @@ TEST_P(ClientSocketModes, ExchangesDataWithTheServer)
         client.socket.Close();
     }
     ASSERT_TRUE(server.WaitForRecords(1));
-    EXPECT_EQ(server.Records()[0].received, Quit);
-    EXPECT_EQ(server.Records()[0].tls, Tls());
+    EXPECT_EQ(server.Records()[0].Received, Quit);
+    EXPECT_EQ(server.Records()[0].Tls, Tls());
 }
 
 TEST_P(ClientSocketModes, ReceiveGivesZeroWhenThePeerHasClosed)
@@ -50,7 +50,7 @@ TEST_P(ClientSocketModes, ReceiveGivesZeroWhenThePeerHasClosed)
     LoopbackServer server(LoopbackHandlers::CloseAtOnce(), Options());
     Connected client(server, Tls());
     std::string received = "unset";
-    EXPECT_EQ(FailureOf([&] { received = ReceiveText(client.socket); }).step, "");
+    EXPECT_EQ(FailureOf([&] { received = ReceiveText(client.socket); }).Step, "");
     EXPECT_EQ(received, "");
 }
 
@@ -59,8 +59,8 @@ TEST_P(ClientSocketModes, ReceiveTimesOutWhenNothingArrives)
     LoopbackServer server(LoopbackHandlers::Silent(), Options());
     Connected client(server, Tls());
     const SocketFailure failure = FailureOf([&] { ReceiveText(client.socket); });
-    EXPECT_EQ(failure.step, "Receive timeout");
-    EXPECT_EQ(failure.kind, Kind::ReceiveTimedOut);
+    EXPECT_EQ(failure.Step, "Receive timeout");
+    EXPECT_EQ(failure.Cause, Kind::ReceiveTimedOut);
 }
 
 TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
@@ -70,11 +70,11 @@ TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
     const std::vector<char> chunk(64 * 1024, 'x');
     SocketFailure failure;
     // Bounded so that a send that never blocks fails the test instead of hanging it.
-    for (int i = 0; i < 100000 && failure.step.empty(); ++i) {
+    for (int i = 0; i < 100000 && failure.Step.empty(); ++i) {
         failure = FailureOf([&] { client.socket.Send(chunk.data(), chunk.size()); });
     }
-    EXPECT_EQ(failure.step, "Send timeout");
-    EXPECT_EQ(failure.kind, Kind::SendTimedOut);
+    EXPECT_EQ(failure.Step, "Send timeout");
+    EXPECT_EQ(failure.Cause, Kind::SendTimedOut);
 }
 
 // After a reset no data comes any more and a send fails. (Linux reports
@@ -88,20 +88,20 @@ TEST_P(ClientSocketModes, ResetPeerEndsTheConnection)
 
     std::string received;
     const SocketFailure receiving = FailureOf([&] { received = ReceiveText(client.socket); });
-    EXPECT_TRUE(receiving.step == "Receive" || (receiving.step.empty() && received.empty()))
-        << receiving.step << received;
+    EXPECT_TRUE(receiving.Step == "Receive" || (receiving.Step.empty() && received.empty()))
+        << receiving.Step << received;
     const SocketFailure sending = FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); });
-    EXPECT_EQ(sending.step, "Send");
+    EXPECT_EQ(sending.Step, "Send");
     // Why, in the system's words (through the TLS library's, with TLS on).
-    EXPECT_EQ(sending.kind, Tls() ? Kind::TlsFailed : Kind::SystemError);
-    EXPECT_NE(sending.detail, "");
+    EXPECT_EQ(sending.Cause, Tls() ? Kind::TlsFailed : Kind::SystemError);
+    EXPECT_NE(sending.Detail, "");
 }
 
 TEST(ClientSocket, CreateFailsForAnUnknownSocketType)
 {
     constexpr int NoSuchType = 12345;
     ClientSocket socket;
-    EXPECT_EQ(FailureOf([&] { socket.Create(NoSuchType, ShortTimeout, false); }).step, "Create");
+    EXPECT_EQ(FailureOf([&] { socket.Create(NoSuchType, ShortTimeout, false); }).Step, "Create");
 }
 
 TEST(ClientSocket, ConnectFailsWhereNothingListens)
@@ -109,8 +109,8 @@ TEST(ClientSocket, ConnectFailsWhereNothingListens)
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
     const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(UnusedLoopbackPort())); });
-    EXPECT_EQ(failure.step, "Connect");
-    EXPECT_EQ(failure.kind, Kind::Refused);
+    EXPECT_EQ(failure.Step, "Connect");
+    EXPECT_EQ(failure.Cause, Kind::Refused);
 }
 
 TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
@@ -120,8 +120,8 @@ TEST(ClientSocket, ConnectTimesOutWhenNoAnswerComes)
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, false);
     const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(port.Port())); });
-    EXPECT_EQ(failure.step, "Connect");
-    EXPECT_EQ(failure.kind, Kind::ConnectTimedOut);
+    EXPECT_EQ(failure.Step, "Connect");
+    EXPECT_EQ(failure.Cause, Kind::ConnectTimedOut);
 }
 
 TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
@@ -141,10 +141,10 @@ TEST(ClientSocket, HandshakeFailsAgainstAServerThatDoesNotSpeakTls)
         socket.Create(SOCK_STREAM, ShortTimeout, false);
         socket.InitSsl(true, nullptr, nullptr);
         const SocketFailure failure = FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); });
-        EXPECT_EQ(failure.step, "SSL_connect") << c.server;
-        EXPECT_EQ(failure.kind, c.why) << c.server;
+        EXPECT_EQ(failure.Step, "SSL_connect") << c.server;
+        EXPECT_EQ(failure.Cause, c.why) << c.server;
         // The TLS library's reason comes along.
-        EXPECT_EQ(failure.detail.empty(), c.why != Kind::TlsFailed) << c.server;
+        EXPECT_EQ(failure.Detail.empty(), c.why != Kind::TlsFailed) << c.server;
     }
 }
 
@@ -153,7 +153,7 @@ TEST(ClientSocket, SslModeWithoutAContextFailsAtSslNew)
     LoopbackServer server(LoopbackHandlers::Silent());
     ClientSocket socket;
     socket.Create(SOCK_STREAM, ShortTimeout, true);
-    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); }).step, "SSL_new");
+    EXPECT_EQ(FailureOf([&] { socket.Connect(LoopbackAddress(server.Port())); }).Step, "SSL_new");
 }
 
 // Without both files the context is made bare and the connection uses TLS.
@@ -169,17 +169,17 @@ TEST(ClientSocket, InitSslWithoutFilesSwitchesTlsOn)
     socket.Connect(LoopbackAddress(server.Port()));
     socket.Close();
     ASSERT_TRUE(server.WaitForRecords(1));
-    EXPECT_TRUE(server.Records()[0].tls);
+    EXPECT_TRUE(server.Records()[0].Tls);
 }
 
 TEST(ClientSocket, CloseAndAbortWithoutASocketDoNothing)
 {
     ClientSocket socket;
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).Step, "");
     socket.Abort();
     socket.Create(SOCK_STREAM, ShortTimeout, false);
     socket.Close();
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).Step, "");
     socket.Abort();
 }
 

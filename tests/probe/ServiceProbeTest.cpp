@@ -45,10 +45,10 @@ TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBa
     for (const auto& c : cases) {
         LoopbackServer server(LoopbackHandlers::Greeting(c.greeting));
         ASSERT_TRUE(server.Listening()) << server.Error();
-        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false).answered, c.ours) << c.what;
+        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false).Answered, c.ours) << c.what;
         // The goodbye is said whether the banner was found or not.
         ASSERT_TRUE(server.WaitForRecords(1)) << c.what;
-        EXPECT_EQ(server.Records()[0].received, "QUIT\r\n") << c.what;
+        EXPECT_EQ(server.Records()[0].Received, "QUIT\r\n") << c.what;
     }
 }
 
@@ -80,12 +80,12 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 
         const ProbeResult result = ShortProbe().Probe(c.service, Loopback, server.Port(), c.ssl);
 
-        EXPECT_FALSE(result.answered) << c.what;
-        EXPECT_EQ(result.failure, c.failure) << c.what;
+        EXPECT_FALSE(result.Answered) << c.what;
+        EXPECT_EQ(result.Failure, c.failure) << c.what;
         if (c.detail == "*") {
-            EXPECT_NE(result.detail, "") << c.what;
+            EXPECT_NE(result.Detail, "") << c.what;
         } else {
-            EXPECT_EQ(result.detail, c.detail) << c.what;
+            EXPECT_EQ(result.Detail, c.detail) << c.what;
         }
     }
 }
@@ -93,9 +93,9 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 TEST(ServiceProbe, SaysNothingListensWhereAPortWasJustClosed)
 {
     const ProbeResult result = ShortProbe().Probe("smtp", Loopback, UnusedLoopbackPort(), false);
-    EXPECT_FALSE(result.answered);
-    EXPECT_EQ(result.failure, ProbeFailure::Refused);
-    EXPECT_EQ(result.heldBy, std::nullopt);
+    EXPECT_FALSE(result.Answered);
+    EXPECT_EQ(result.Failure, ProbeFailure::Refused);
+    EXPECT_EQ(result.HeldBy, std::nullopt);
 }
 
 TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
@@ -105,45 +105,45 @@ TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
 
     const ProbeResult result = ShortProbe().Probe("http", Loopback, port.Port(), false);
 
-    EXPECT_FALSE(result.answered);
-    EXPECT_EQ(result.failure, ProbeFailure::ConnectTimedOut);
+    EXPECT_FALSE(result.Answered);
+    EXPECT_EQ(result.Failure, ProbeFailure::ConnectTimedOut);
 }
 
 TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
 {
     LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true).answered);
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true).Answered);
     ASSERT_TRUE(tls.WaitForRecords(1));
-    EXPECT_TRUE(tls.Records()[0].tls);
+    EXPECT_TRUE(tls.Records()[0].Tls);
     // Nothing is said after the handshake.
-    EXPECT_EQ(tls.Records()[0].received, "");
+    EXPECT_EQ(tls.Records()[0].Received, "");
 
     LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true).answered);
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true).Answered);
     LoopbackServer silent(LoopbackHandlers::Silent());
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true).answered);
+    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true).Answered);
 }
 
 TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
 {
     ServerOptions options = ServerOptions::UsingTls();
-    options.legacyTlsOnly = true;
+    options.LegacyTlsOnly = true;
     LoopbackServer legacy(LoopbackHandlers::Silent(), options);
     ASSERT_TRUE(legacy.Listening()) << legacy.Error();
 
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true).answered);
+    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true).Answered);
     ASSERT_TRUE(legacy.WaitForRecords(1));
-    EXPECT_TRUE(legacy.Records()[0].tls);
+    EXPECT_TRUE(legacy.Records()[0].Tls);
 }
 
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
 {
     LoopbackServer server(LoopbackHandlers::Silent());
-    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false).answered);
+    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false).Answered);
     ASSERT_TRUE(server.WaitForRecords(1));
-    EXPECT_EQ(server.Records()[0].received, "");
+    EXPECT_EQ(server.Records()[0].Received, "");
 
-    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedLoopbackPort(), false).answered);
+    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedLoopbackPort(), false).Answered);
 }
 
 // A port beyond 65535 would reach another port through its low bits: it
@@ -154,9 +154,9 @@ TEST(ServiceProbe, PortOutsideOneTo65535IsNotTried)
     const int port = server.Port();
     for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536, 0, -1}) {
         const ProbeResult result = ShortProbe().Probe("http", Loopback, wrapped, false);
-        EXPECT_FALSE(result.answered) << wrapped;
-        EXPECT_EQ(result.failure, ProbeFailure::InvalidPort) << wrapped;
-        EXPECT_FALSE(result.heldBy) << wrapped;
+        EXPECT_FALSE(result.Answered) << wrapped;
+        EXPECT_EQ(result.Failure, ProbeFailure::InvalidPort) << wrapped;
+        EXPECT_FALSE(result.HeldBy) << wrapped;
     }
     server.Stop();
     EXPECT_TRUE(server.Records().empty());
@@ -175,13 +175,13 @@ TEST(ServiceProbe, HostNamesGoThroughTheResolver)
     };
     const ServiceProbe probe(ShortTimeout, resolver);
 
-    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false).answered);
+    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false).Answered);
     const ProbeResult unresolved = probe.Probe("http", "nowhere.example.test", server.Port(), false);
-    EXPECT_FALSE(unresolved.answered);
-    EXPECT_EQ(unresolved.failure, ProbeFailure::Unresolved);
+    EXPECT_FALSE(unresolved.Answered);
+    EXPECT_EQ(unresolved.Failure, ProbeFailure::Unresolved);
     // Nothing was probed, so nobody is blamed.
-    EXPECT_EQ(unresolved.heldBy, std::nullopt);
-    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false).answered);
+    EXPECT_EQ(unresolved.HeldBy, std::nullopt);
+    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false).Answered);
     EXPECT_EQ(asked, (std::vector<std::string>{"mail.example.test", "nowhere.example.test"}));
     ASSERT_TRUE(server.WaitForRecords(2));
     EXPECT_EQ(server.Records().size(), 2u);

@@ -51,9 +51,9 @@ TEST(DomainRecord, ChoosesTheQuotaOfANewMailbox)
         SCOPED_TRACE(testing::Message() << "storage " << c.mailboxstorage << " used " << c.usedmailboxstorage
                                         << " max " << c.maxmailboxquota << " min " << c.minmailboxquota
                                         << " total " << c.mailboxtotal << " used " << c.usedmailboxtotal);
-        EXPECT_EQ(choice.admitted, c.admitted);
+        EXPECT_EQ(choice.Admitted, c.admitted);
         if (c.admitted) {
-            EXPECT_EQ(choice.quota, c.quota);
+            EXPECT_EQ(choice.Quota, c.quota);
         }
     }
 }

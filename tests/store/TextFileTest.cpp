@@ -99,13 +99,13 @@ TEST(TextFile, AnyFailingStepLeavesTheOldFileAndNoTemporaryFile)
 TEST(TextFile, FailedSaveSaysWhy)
 {
     for (const test::SaveFault& fault : test::SaveFaults()) {
-        SCOPED_TRACE(fault.step);
+        SCOPED_TRACE(fault.Step);
         ScratchFolder install;
         install.WriteFile("domain.cfg", OldText);
-        const auto failing = fault.arm(install.PathOf("domain.cfg"));
+        const auto failing = fault.Arm(install.PathOf("domain.cfg"));
         FileProblem problem;
         EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), BinaryText(1000), &problem));
-        EXPECT_EQ(problem.error, fault.reason);
+        EXPECT_EQ(problem.Error, fault.Reason);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(TextFile, ReplaceWaitsForTheFolderLockOnlySoLong)
         test::FailingFileSystem files;  // its pauses pass no time
         FileProblem problem;
         EXPECT_EQ(ReplaceTextFile(path, NewText, asRead, Pieces(OldText), written, &problem), ReplaceOutcome::Failed);
-        EXPECT_EQ(problem.error, FileError::Locked);
+        EXPECT_EQ(problem.Error, FileError::Locked);
         EXPECT_GT(files.Pauses(), 10);
         EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});

@@ -53,14 +53,14 @@ std::vector<std::string> ChangedEnvironment(const std::vector<EnvironmentChange>
         const std::string_view variable(*entry);
         const std::string_view name = variable.substr(0, variable.find('='));
         const bool changed =
-            std::any_of(changes.begin(), changes.end(), [name](const EnvironmentChange& c) { return c.name == name; });
+            std::any_of(changes.begin(), changes.end(), [name](const EnvironmentChange& c) { return c.Name == name; });
         if (!changed) {
             variables.emplace_back(variable);
         }
     }
     for (const EnvironmentChange& change : changes) {
-        if (!change.value.empty()) {
-            variables.push_back(change.name + "=" + change.value);
+        if (!change.Value.empty()) {
+            variables.push_back(change.Name + "=" + change.Value);
         }
     }
     return variables;
@@ -121,7 +121,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
 
     ProgramResult result;
     std::array<pollfd, 2> streams{{{out.Read(), POLLIN, 0}, {err.Read(), POLLIN, 0}}};
-    std::array<std::string*, 2> targets{&result.out, &result.err};
+    std::array<std::string*, 2> targets{&result.Out, &result.Err};
     int open = 2;
     while (open > 0 && poll(streams.data(), streams.size(), -1) > 0) {
         for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -141,7 +141,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
 
     int status = 0;
     waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

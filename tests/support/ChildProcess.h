@@ -7,15 +7,15 @@
 namespace bootwell::test {
 
 struct ProgramResult {
-    int exitCode = -1;  // -1 when the program did not exit normally
-    std::string out;
-    std::string err;
+    int ExitCode = -1;  // -1 when the program did not exit normally
+    std::string Out;
+    std::string Err;
 };
 
 // A variable to set for the program; an empty value removes it.
 struct EnvironmentChange {
-    std::string name;
-    std::string value;
+    std::string Name;
+    std::string Value;
 };
 
 // Runs a program to its end with the given standard input (no terminal),

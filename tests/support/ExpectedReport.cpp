@@ -17,39 +17,39 @@ std::string Joined(const std::vector<std::string>& lines, std::string_view endin
 
 std::string Connect(const ServiceReport& report, const std::string& label)
 {
-    return "Connect " + label + " server " + (report.silent.contains(label) ? "failure!" : "success!");
+    return "Connect " + label + " server " + (report.Silent.contains(label) ? "failure!" : "success!");
 }
 }  // namespace
 
 std::vector<std::string> ServiceReportLines(const ServiceReport& report)
 {
-    const std::string& host = report.host;
-    const std::vector<std::string> smtp = {"SMTP server: " + host, "SMTP port: " + std::to_string(report.ports.smtp),
-                                           std::string(report.authEnabled ? "Enable" : "Disable") +
+    const std::string& host = report.Host;
+    const std::vector<std::string> smtp = {"SMTP server: " + host, "SMTP port: " + std::to_string(report.Ports.Smtp),
+                                           std::string(report.AuthEnabled ? "Enable" : "Disable") +
                                                " SMTP authentication "};
-    std::vector<std::string> pop3 = {"POP3 server: " + host, "POP3 port: " + std::to_string(report.ports.pop3)};
-    if (!report.pop3User.empty()) {
-        pop3.insert(pop3.end(), {"POP3 user: " + report.pop3User, "POP3 password: ********"});
+    std::vector<std::string> pop3 = {"POP3 server: " + host, "POP3 port: " + std::to_string(report.Ports.Pop3)};
+    if (!report.Pop3User.empty()) {
+        pop3.insert(pop3.end(), {"POP3 user: " + report.Pop3User, "POP3 password: ********"});
     }
-    const std::string webmail = "Webmail URL: http://" + host + ":" + std::to_string(report.ports.http) + "/ ";
+    const std::string webmail = "Webmail URL: http://" + host + ":" + std::to_string(report.Ports.Http) + "/ ";
 
     std::vector<std::string> lines = smtp;
     lines.insert(lines.end(), {Connect(report, "SMTP"), ""});
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.insert(lines.end(), {Connect(report, "POP3"), "", "ADMIN server: " + host,
-                               "ADMIN port: " + std::to_string(report.ports.admin), Connect(report, "ADMIN"), "",
+                               "ADMIN port: " + std::to_string(report.Ports.Admin), Connect(report, "ADMIN"), "",
                                webmail, Connect(report, "HTTP"), "", "Bootwell finish.", "",
                                "You can test the mailbox using Outlook Express, Parlo, etc.", std::string(Separator)});
     lines.insert(lines.end(), smtp.begin(), smtp.end());
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.push_back(webmail);
-    if (!report.notSaved.empty()) {
+    if (!report.NotSaved.empty()) {
         lines.insert(lines.end(), {"", "Why a change was not saved:"});
-        lines.insert(lines.end(), report.notSaved.begin(), report.notSaved.end());
+        lines.insert(lines.end(), report.NotSaved.begin(), report.NotSaved.end());
     }
-    if (!report.reasons.empty()) {
-        lines.insert(lines.end(), {"", report.reasonsHeading});
-        lines.insert(lines.end(), report.reasons.begin(), report.reasons.end());
+    if (!report.Reasons.empty()) {
+        lines.insert(lines.end(), {"", report.ReasonsHeading});
+        lines.insert(lines.end(), report.Reasons.begin(), report.Reasons.end());
     }
     return lines;
 }

@@ -10,24 +10,24 @@ namespace bootwell::test {
 // Expected Setup reports, written line by line from what a run must say.
 
 struct ServicePorts {
-    int smtp = 25;
-    int pop3 = 110;
-    int admin = 6000;
-    int http = 6080;
+    int Smtp = 25;
+    int Pop3 = 110;
+    int Admin = 6000;
+    int Http = 6080;
 };
 
 struct ServiceReport {
-    std::string host = "127.0.0.1";
-    ServicePorts ports;
-    std::string pop3User;       // empty: the mailbox was not created
-    bool authEnabled = true;
-    std::set<std::string> silent;  // labels of services that do not answer
+    std::string Host = "127.0.0.1";
+    ServicePorts Ports;
+    std::string Pop3User;       // empty: the mailbox was not created
+    bool AuthEnabled = true;
+    std::set<std::string> Silent;  // labels of services that do not answer
     // The lines after the heading of why a change was not saved; none: no
     // such part.
-    std::vector<std::string> notSaved;
+    std::vector<std::string> NotSaved;
     // The lines after the heading of why they did not; none: no such part.
-    std::vector<std::string> reasons;
-    std::string reasonsHeading = "Why a service did not answer:";
+    std::vector<std::string> Reasons;
+    std::string ReasonsHeading = "Why a service did not answer:";
 };
 
 // The four service blocks, the finish, the hint and the summary, and when

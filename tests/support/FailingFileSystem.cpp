@@ -29,15 +29,15 @@ void FailingFileSystem::FillDiskUnder(std::string_view prefix, std::size_t roomL
 bool FailingFileSystem::Fails(Call call, std::string_view path)
 {
     for (Rule& rule : rules_) {
-        const bool matches = rule.prefix ? path.starts_with(rule.path) : path == rule.path;
-        if (rule.call != call || !matches || rule.remaining == 0) {
+        const bool matches = rule.Prefix ? path.starts_with(rule.Path) : path == rule.Path;
+        if (rule.FailedCall != call || !matches || rule.Remaining == 0) {
             continue;
         }
-        if (rule.remaining > 0) {
-            --rule.remaining;
+        if (rule.Remaining > 0) {
+            --rule.Remaining;
         }
         ++failures_;
-        SetError(rule.error);
+        SetError(rule.FailsWith);
         return true;
     }
     return false;

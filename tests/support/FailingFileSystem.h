@@ -101,11 +101,11 @@ public:
 
 private:
     struct Rule {
-        Call call;
-        std::string path;
-        bool prefix;
-        Error error;
-        int remaining;
+        Call FailedCall;
+        std::string Path;
+        bool Prefix;
+        Error FailsWith;
+        int Remaining;
     };
     class Seam;  // FailingFileSystemPosix.cpp, FailingFileSystemWin32.cpp
 

@@ -39,8 +39,8 @@ private:
 
 // Opens the gate however the test ends, before the dialog waits for its run.
 struct GateOpener {
-    ProbeGate& gate;
-    ~GateOpener() { gate.Open(); }
+    ProbeGate& Gate;
+    ~GateOpener() { Gate.Open(); }
 };
 
 }  // namespace bootwell::test

@@ -82,11 +82,11 @@ void ExpectEveryFailedSaveKeepsTheFile(std::string_view file, std::string_view o
                                        const std::function<bool(const std::string& installDir)>& save)
 {
     for (const SaveFault& fault : SaveFaults()) {
-        SCOPED_TRACE(fault.step);
+        SCOPED_TRACE(fault.Step);
         ScratchFolder install;
         install.WriteFile(file, original);
         {
-            const auto failing = fault.arm(install.PathOf(file));
+            const auto failing = fault.Arm(install.PathOf(file));
             EXPECT_FALSE(save(install.Dir()));
         }
         EXPECT_EQ(install.ReadFile(file), original);

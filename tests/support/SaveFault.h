@@ -14,12 +14,12 @@ namespace bootwell::test {
 
 // One step at which saving a file can go wrong.
 struct SaveFault {
-    std::string_view step;
+    std::string_view Step;
     // Makes that step fail for every save of the file at `target` while the
     // returned file system lives; other files are saved as usual.
-    std::unique_ptr<FailingFileSystem> (*arm)(const std::string& target);
+    std::unique_ptr<FailingFileSystem> (*Arm)(const std::string& target);
     // What the failed save says of it.
-    FileError reason;
+    FileError Reason;
 };
 
 // Every step of a save, from proving the file writable to the rename that

@@ -75,14 +75,14 @@ std::string SystemFile(const std::vector<ServiceSettings>& services, std::string
 {
     std::string text = std::string(Declaration) + "<database>\r\n  <service>\r\n";
     for (const ServiceSettings& service : services) {
-        text += "    <" + service.name + ">\r\n";
-        if (!service.port.empty()) {
-            text += Field("      ", "port", service.port);
+        text += "    <" + service.Name + ">\r\n";
+        if (!service.Port.empty()) {
+            text += Field("      ", "port", service.Port);
         }
-        if (!service.bindip.empty()) {
-            text += Field("      ", "bindip", service.bindip);
+        if (!service.BindAddress.empty()) {
+            text += Field("      ", "bindip", service.BindAddress);
         }
-        text += "    </" + service.name + ">\r\n";
+        text += "    </" + service.Name + ">\r\n";
     }
     text += "  </service>\r\n  <smtpoption>\r\n    <option>\r\n";
     text += Field("      ", "sendauth", sendauth);

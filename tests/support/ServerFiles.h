@@ -29,9 +29,9 @@ std::string EmptyUserFile();
 
 // One service of system.cfg; an empty field is left out of the file.
 struct ServiceSettings {
-    std::string name;
-    std::string port;
-    std::string bindip;
+    std::string Name;
+    std::string Port;
+    std::string BindAddress;
 };
 
 // system.cfg with the given services, and sendauth / bouncemailaddress under

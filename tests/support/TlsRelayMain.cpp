@@ -97,8 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ServerOptions options = ServerOptions::UsingTls();
-    options.concurrent = true;
-    options.legacyTlsOnly = argc > 3 && std::strcmp(argv[3], "--legacy") == 0;
+    options.Concurrent = true;
+    options.LegacyTlsOnly = argc > 3 && std::strcmp(argv[3], "--legacy") == 0;
     LoopbackServer relay([serverPort](LoopbackConnection& client) { Relay(client, serverPort); }, options);
     const bool listening = relay.Listening();
     const std::string report = listening ? "port " + std::to_string(relay.Port()) + "\n"

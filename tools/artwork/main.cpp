@@ -38,9 +38,9 @@ std::optional<int> ParseSide(std::string_view text)
 
 // The picture the arguments name, and the file to write it to.
 struct Request {
-    std::string_view picture;
-    std::optional<int> side;
-    const char* file = nullptr;
+    std::string_view Picture;
+    std::optional<int> Side;
+    const char* File = nullptr;
 };
 
 std::optional<Request> ParseRequest(int argc, char** argv)
@@ -59,10 +59,10 @@ std::optional<Request> ParseRequest(int argc, char** argv)
 QPixmap Draw(const Request& request)
 {
     using bootwell::Artwork;
-    if (request.side) {
-        return Artwork::Icon(*request.side);
+    if (request.Side) {
+        return Artwork::Icon(*request.Side);
     }
-    return request.picture == "setup" ? Artwork::SetupPicture() : Artwork::AboutPicture();
+    return request.Picture == "setup" ? Artwork::SetupPicture() : Artwork::AboutPicture();
 }
 
 }  // namespace
@@ -81,9 +81,9 @@ int main(int argc, char** argv)
     }
     const QGuiApplication application(argc, argv);
 
-    QImageWriter writer(QString::fromLocal8Bit(request->file));
+    QImageWriter writer(QString::fromLocal8Bit(request->File));
     if (!writer.write(Draw(*request).toImage())) {
-        std::fprintf(stderr, "bootwell-artwork: cannot write %s: %s\n", request->file,
+        std::fprintf(stderr, "bootwell-artwork: cannot write %s: %s\n", request->File,
                      writer.errorString().toLocal8Bit().constData());
         return 1;
     }

@@ -224,15 +224,15 @@ bool LoopbackConnection::RunTls(Call call, std::optional<Clock::time_point> dead
 {
     for (;;) {
         const TlsStream::Result step = call();
-        result = step.value;
-        if (step.value > 0) {
+        result = step.Value;
+        if (step.Value > 0) {
             return true;
         }
-        if (step.want == TlsStream::Want::Failed || step.want == TlsStream::Want::Nothing) {
+        if (step.Wanted == TlsStream::Want::Failed || step.Wanted == TlsStream::Want::Nothing) {
             peerClosed_ = true;
             return false;
         }
-        if (WaitFor(step.want == TlsStream::Want::Read ? POLLIN : POLLOUT, deadline) != Wait::Ready) {
+        if (WaitFor(step.Wanted == TlsStream::Want::Read ? POLLIN : POLLOUT, deadline) != Wait::Ready) {
             return false;
         }
     }

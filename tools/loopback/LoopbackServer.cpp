@@ -13,10 +13,10 @@ LoopbackServer::LoopbackServer(Handler handler, ServerOptions options)
         error_ = stop_->Error();
         return;
     }
-    if (!Listen(options_.port)) {
+    if (!Listen(options_.Port)) {
         return;
     }
-    if (options_.tls) {
+    if (options_.Tls) {
         tls_ = ServerTls::Start(options_, port_, error_);
         if (!tls_) {
             CloseSocket(listenHandle_);
@@ -99,7 +99,7 @@ void LoopbackServer::AcceptLoop()
         if (handle == NoSocket) {
             continue;
         }
-        if (!options_.concurrent) {
+        if (!options_.Concurrent) {
             Serve(handle, peer);
             continue;
         }
@@ -113,7 +113,7 @@ void LoopbackServer::AcceptLoop()
                             done});
     }
     for (auto& worker : workers_) {
-        worker.thread.join();
+        worker.Thread.join();
     }
     workers_.clear();
 }
@@ -123,31 +123,31 @@ void LoopbackServer::Serve(SocketHandle handle, const sockaddr_in& peer)
     ConnectionRecord record;
     {
         LoopbackConnection connection(handle, stop_->Handle(), peer);
-        record.peer = connection.Peer();
+        record.Peer = connection.Peer();
         const bool ready = !tls_ || tls_->Accept(connection);
-        record.tls = tls_ && ready;
+        record.Tls = tls_ && ready;
         if (ready && handler_) {
             handler_(connection);
         }
-        record.received = connection.Received();
+        record.Received = connection.Received();
     }
     {
         const std::lock_guard lock(mutex_);
         records_.push_back(record);
     }
     recorded_.notify_all();
-    if (options_.onConnection) {
-        options_.onConnection(record);
+    if (options_.OnConnection) {
+        options_.OnConnection(record);
     }
 }
 
 void LoopbackServer::ReapFinishedWorkers()
 {
     std::erase_if(workers_, [](Worker& worker) {
-        if (!*worker.done) {
+        if (!*worker.Done) {
             return false;
         }
-        worker.thread.join();
+        worker.Thread.join();
         return true;
     });
 }

@@ -20,30 +20,30 @@ class StopSignal;
 
 // What one connection did, kept by the server once the connection ends.
 struct ConnectionRecord {
-    std::string peer;
+    std::string Peer;
     // The TLS handshake completed.
-    bool tls = false;
+    bool Tls = false;
     // Every byte the client sent that the handler read.
-    std::string received;
+    std::string Received;
 };
 
 struct ServerOptions {
     // 0: a port the system picks.
-    uint16_t port = 0;
+    uint16_t Port = 0;
     // One thread per connection instead of one connection after another.
-    bool concurrent = false;
+    bool Concurrent = false;
     // Speak TLS, with a self-signed certificate made for the tests.
-    bool tls = false;
+    bool Tls = false;
     // Speak nothing newer than TLS 1.0, at the lowest security level, as
     // older builds of the server's admin service do.
-    bool legacyTlsOnly = false;
+    bool LegacyTlsOnly = false;
     // Called on the server's thread as each connection ends.
-    std::function<void(const ConnectionRecord&)> onConnection;
+    std::function<void(const ConnectionRecord&)> OnConnection;
 
     static ServerOptions UsingTls()
     {
         ServerOptions options;
-        options.tls = true;
+        options.Tls = true;
         return options;
     }
 };
@@ -76,8 +76,8 @@ public:
 
 private:
     struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Done;
     };
 
     bool Listen(uint16_t port);

@@ -60,12 +60,12 @@ private:
         if (result > 0) {
             return {result, Want::Nothing};
         }
-        const int error = SSL_get_error(ssl_, result);
+        const int Error = SSL_get_error(ssl_, result);
         ERR_clear_error();
-        if (error == SSL_ERROR_WANT_READ) {
+        if (Error == SSL_ERROR_WANT_READ) {
             return {result, Want::Read};
         }
-        return {result, error == SSL_ERROR_WANT_WRITE ? Want::Write : Want::Failed};
+        return {result, Error == SSL_ERROR_WANT_WRITE ? Want::Write : Want::Failed};
     }
 
     SSL* ssl_;
@@ -80,8 +80,8 @@ public:
 
     bool Accept(LoopbackConnection& connection) override
     {
-        auto stream = std::make_unique<OpenSslStream>(context_, connection.Handle());
-        return stream->Made() && connection.StartTls(std::move(stream));
+        auto Stream = std::make_unique<OpenSslStream>(context_, connection.Handle());
+        return Stream->Made() && connection.StartTls(std::move(Stream));
     }
 
 private:
@@ -102,7 +102,7 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
         error = "cannot set up TLS with the test certificate";
         return nullptr;
     }
-    if (options.legacyTlsOnly) {
+    if (options.LegacyTlsOnly) {
         SSL_CTX_set_security_level(context, 0);
         if (SSL_CTX_set_min_proto_version(context, TLS1_VERSION) != 1 ||
             SSL_CTX_set_max_proto_version(context, TLS1_VERSION) != 1 ||

@@ -132,7 +132,7 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
     }
     std::string commandLine = relay + " " + std::to_string(controlPort) + " " +
                               std::to_string(serverPort);
-    if (options.legacyTlsOnly) {
+    if (options.LegacyTlsOnly) {
         commandLine += " --legacy";
     }
     if (!StartRelay(commandLine)) {

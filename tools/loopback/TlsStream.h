@@ -12,8 +12,8 @@ public:
     enum class Want { Nothing, Read, Write, Failed };
 
     struct Result {
-        int value;  // above 0: done (bytes for Read and Write)
-        Want want;
+        int Value;  // above 0: done (bytes for Read and Write)
+        Want Wanted;
     };
 
     virtual ~TlsStream() = default;

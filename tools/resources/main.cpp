@@ -39,8 +39,8 @@ constexpr std::string_view CheckOption = "--check";
 constexpr const char* RemakeHint = "run: cmake --build build/test --target windows_resources";
 
 struct ResourceFile {
-    const char* name;
-    QByteArray bytes;
+    const char* Name;
+    QByteArray Bytes;
 };
 
 // A resource compiler reads C escapes in strings, and "" for a quote.
@@ -75,14 +75,14 @@ QByteArray StringTable()
 void AppendDialogTexts(std::string& header, std::string_view dialog, std::span<const bootwell::DialogText> texts)
 {
     for (const bootwell::DialogText& text : texts) {
-        if (text.control == bootwell::DialogText::NoControl) {
+        if (text.Control == bootwell::DialogText::NoControl) {
             continue;
         }
         std::string name = "TEXT_" + std::string(dialog) + "_";
-        for (const char c : text.key) {
+        for (const char c : text.Key) {
             name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        header += "#define " + name + " " + RcLiteral(text.builtIn) + "\r\n";
+        header += "#define " + name + " " + RcLiteral(text.BuiltIn) + "\r\n";
     }
 }
 
@@ -120,9 +120,9 @@ std::vector<ResourceFile> MakeResourceFiles()
 
 bool Write(const QDir& dir, const ResourceFile& resource)
 {
-    QFile file(dir.filePath(QString::fromLatin1(resource.name)));
+    QFile file(dir.filePath(QString::fromLatin1(resource.Name)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(resource.bytes) != resource.bytes.size() || !file.flush()) {
+        file.write(resource.Bytes) != resource.Bytes.size() || !file.flush()) {
         std::fprintf(stderr, "bootwell-resources: cannot write %s\n", file.fileName().toLocal8Bit().constData());
         return false;
     }
@@ -138,9 +138,9 @@ int WriteAll(const QDir& dir, const std::vector<ResourceFile>& resources)
     for (const ResourceFile& resource : resources) {
         // A picture that shows what the code draws stays as committed: this
         // machine's painter would only change a few bytes of it.
-        QFile existing(dir.filePath(QString::fromLatin1(resource.name)));
+        QFile existing(dir.filePath(QString::fromLatin1(resource.Name)));
         if (existing.open(QIODevice::ReadOnly) &&
-            !bootwell::ResourceDifference(resource.name, resource.bytes, existing.readAll())) {
+            !bootwell::ResourceDifference(resource.Name, resource.Bytes, existing.readAll())) {
             continue;
         }
         if (!Write(dir, resource)) {
@@ -155,14 +155,14 @@ int CheckAll(const QDir& dir, const std::vector<ResourceFile>& resources)
 {
     bool same = true;
     for (const ResourceFile& resource : resources) {
-        QFile file(dir.filePath(QString::fromLatin1(resource.name)));
+        QFile file(dir.filePath(QString::fromLatin1(resource.Name)));
         const QByteArray path = file.fileName().toLocal8Bit();
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "%s: cannot be read\n", path.constData());
             same = false;
             continue;
         }
-        if (const auto difference = bootwell::ResourceDifference(resource.name, resource.bytes, file.readAll())) {
+        if (const auto difference = bootwell::ResourceDifference(resource.Name, resource.Bytes, file.readAll())) {
             std::fprintf(stderr, "%s: %s\n", path.constData(), difference->c_str());
             same = false;
         }

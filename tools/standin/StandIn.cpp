@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view Loopback = "127.0.0.1";
 
 struct ServiceKind {
-    std::string_view name;
-    int defaultPort;
+    std::string_view Name;
+    int DefaultPort;
 };
 
 constexpr std::array<ServiceKind, 4> Kinds{{{"smtp", 25}, {"pop3", 110}, {"admin", 6000}, {"http", 6080}}};
@@ -53,36 +53,36 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
     const SystemConfig config(installDir);
     for (const ServiceKind& kind : Kinds) {
         ServiceEndpoint endpoint;
-        config.ReadServiceEndpoint(kind.name, endpoint);
-        const int port = endpoint.Port != 0 ? endpoint.Port : kind.defaultPort;
+        config.ReadServiceEndpoint(kind.Name, endpoint);
+        const int port = endpoint.Port != 0 ? endpoint.Port : kind.DefaultPort;
         if (endpoint.BindAddress != Loopback) {
-            error = "refusing to listen for " + std::string(kind.name) + " on " + endpoint.BindAddress +
+            error = "refusing to listen for " + std::string(kind.Name) + " on " + endpoint.BindAddress +
                     ": the stand-in listens on " + std::string(Loopback) + " only";
             return nullptr;
         }
         if (port <= 0 || port > 65535) {
-            error = "port " + std::to_string(port) + " of " + std::string(kind.name) + " is not a TCP port";
+            error = "port " + std::to_string(port) + " of " + std::string(kind.Name) + " is not a TCP port";
             return nullptr;
         }
-        standIn->services_.push_back({std::string(kind.name), endpoint.BindAddress, port});
+        standIn->services_.push_back({std::string(kind.Name), endpoint.BindAddress, port});
     }
 
     for (const ServiceInfo& service : standIn->services_) {
         ServerOptions options;
-        options.port = static_cast<uint16_t>(service.port);
-        options.concurrent = true;
-        options.tls = service.name == "admin";
-        options.onConnection = [log, name = service.name](const ConnectionRecord& record) {
-            std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.peer.c_str(),
-                         record.tls ? " over TLS" : "", record.received.size());
+        options.Port = static_cast<uint16_t>(service.Port);
+        options.Concurrent = true;
+        options.Tls = service.Name == "admin";
+        options.OnConnection = [log, name = service.Name](const ConnectionRecord& record) {
+            std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.Peer.c_str(),
+                         record.Tls ? " over TLS" : "", record.Received.size());
             std::fflush(log);
         };
-        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.name), options);
+        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Name), options);
         if (!server->Listening()) {
-            error = service.name + ": " + server->Error();
+            error = service.Name + ": " + server->Error();
             return nullptr;
         }
-        std::fprintf(log, "%s: listening on %s:%d\n", service.name.c_str(), service.address.c_str(), service.port);
+        std::fprintf(log, "%s: listening on %s:%d\n", service.Name.c_str(), service.Address.c_str(), service.Port);
         standIn->servers_.push_back(std::move(server));
     }
     std::fflush(log);

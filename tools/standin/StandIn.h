@@ -16,9 +16,9 @@ class LoopbackServer;
 class StandIn {
 public:
     struct ServiceInfo {
-        std::string name;
-        std::string address;
-        int port = 0;
+        std::string Name;
+        std::string Address;
+        int Port = 0;
     };
 
     // Reads the installation's settings and starts listening. Refuses any

@@ -31,18 +31,18 @@ QString FromLocal(std::string_view text)
 // whether it found a display: its own complaints about a missing one are
 // replaced by ours.
 struct HeldMessage {
-    QtMsgType type;
+    QtMsgType Type;
     // The toolkit's contexts point at static texts.
-    const char* file;
-    int line;
-    const char* function;
-    const char* category;
-    QString text;
+    const char* File;
+    int Line;
+    const char* Function;
+    const char* Category;
+    QString Text;
 };
 
 struct StartMessages {
-    QtMessageHandler previous = nullptr;
-    std::vector<HeldMessage> held;
+    QtMessageHandler Previous = nullptr;
+    std::vector<HeldMessage> Held;
 };
 
 StartMessages& HeldMessages()
@@ -59,7 +59,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         WizardApp::SayNoDisplay();
         std::_Exit(ExitRunFailed);
     }
-    HeldMessages().held.push_back({type, context.file, context.line, context.function, context.category, text});
+    HeldMessages().Held.push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
 }  // namespace
@@ -100,14 +100,14 @@ void WizardApp::StartToolkit()
         return;
     }
     StartMessages& messages = HeldMessages();
-    messages.previous = qInstallMessageHandler(HoldStartMessage);
+    messages.Previous = qInstallMessageHandler(HoldStartMessage);
     application_ = std::make_unique<QApplication>(argc_, argv_);
-    qInstallMessageHandler(messages.previous);
-    for (const HeldMessage& message : messages.held) {
-        const QMessageLogContext context(message.file, message.line, message.function, message.category);
-        qt_message_output(message.type, context, message.text);
+    qInstallMessageHandler(messages.Previous);
+    for (const HeldMessage& message : messages.Held) {
+        const QMessageLogContext context(message.File, message.Line, message.Function, message.Category);
+        qt_message_output(message.Type, context, message.Text);
     }
-    messages.held.clear();
+    messages.Held.clear();
 }
 
 void WizardApp::Start()

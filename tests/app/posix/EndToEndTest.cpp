@@ -79,10 +79,10 @@ protected:
 
     std::string SystemFile(std::string_view sendauth, std::string_view bounce) const
     {
-        return test::SystemFile({{"smtp", std::to_string(ports.smtp), "127.0.0.1"},
-                                 {"pop3", std::to_string(ports.pop3), "127.0.0.1"},
-                                 {"admin", std::to_string(ports.admin), "127.0.0.1"},
-                                 {"http", std::to_string(ports.http), "127.0.0.1"}},
+        return test::SystemFile({{"smtp", std::to_string(ports.Smtp), "127.0.0.1"},
+                                 {"pop3", std::to_string(ports.Pop3), "127.0.0.1"},
+                                 {"admin", std::to_string(ports.Admin), "127.0.0.1"},
+                                 {"http", std::to_string(ports.Http), "127.0.0.1"}},
                                 sendauth, bounce);
     }
 
@@ -102,9 +102,9 @@ protected:
     test::ServiceReport Report(bool authEnabled = true) const
     {
         test::ServiceReport report;
-        report.ports = ports;
-        report.pop3User = "admin";
-        report.authEnabled = authEnabled;
+        report.Ports = ports;
+        report.Pop3User = "admin";
+        report.AuthEnabled = authEnabled;
         return report;
     }
 
@@ -135,9 +135,9 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
 {
     const test::ProgramResult result = Run(freshArguments);
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     ExpectOneMailbox();
@@ -146,14 +146,14 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
 
 TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
 {
-    ASSERT_EQ(Run(freshArguments).exitCode, 0);
+    ASSERT_EQ(Run(freshArguments).ExitCode, 0);
     const std::string domains = install.ReadFile("domain.cfg");
     const std::string users = install.ReadFile("userauth.cfg");
 
     const test::ProgramResult result = Run(freshArguments);
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services())));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -162,25 +162,25 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
 {
     const test::ProgramResult result = Run({"--unattended", "--mailbox", "ad min", "--domain", "example.com"});
 
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Mailbox name contains invaild char(s)!\n");
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "Mailbox name contains invaild char(s)!\n");
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 
     const test::ProgramResult noPassword = Run(freshArguments, "");
-    EXPECT_EQ(noPassword.exitCode, 2);
-    EXPECT_EQ(noPassword.err, "Password can not be empty!\n");
+    EXPECT_EQ(noPassword.ExitCode, 2);
+    EXPECT_EQ(noPassword.Err, "Password can not be empty!\n");
 }
 
 TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
 {
     const test::ProgramResult result = Run(freshArguments, std::string("a\0b\n", 4));
 
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "bootwell: the password contains a NUL byte\n");
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bootwell: the password contains a NUL byte\n");
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
@@ -198,8 +198,8 @@ TEST_F(EndToEndTest, ReportThatCannotBeWrittenFailsTheRun)
         }
         const test::ProgramResult result = test::RunProgram("/bin/sh", arguments, "secret\n");
 
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "bootwell: cannot write to standard output: No space left on device\n");
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Err, "bootwell: cannot write to standard output: No space left on device\n");
     }
 }
 
@@ -212,9 +212,9 @@ TEST_F(EndToEndTest, NamedPipeInPlaceOfAFileIsNamedAndTheRunGoesOn)
 
     const test::ProgramResult result = Run(freshArguments);
 
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("Add new domain example.com failure.\n"), std::string::npos);
-    EXPECT_NE(result.out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"), std::string::npos);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Out.find("Add new domain example.com failure.\n"), std::string::npos);
+    EXPECT_NE(result.Out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_fifo(install.PathOf("domain.cfg")));
     ExpectOneMailbox();
 }
@@ -226,8 +226,8 @@ TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
     const test::ProgramResult result =
         Run({"--unattended", "--mailbox", "admin", "--domain", "b\u00fccher.example", "--open-relay"});
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out,
               PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"), Services(false))));
     EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
@@ -240,8 +240,8 @@ TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
 
     const test::ProgramResult result = Run(arguments);
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false))));
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false))));
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
 }
 
@@ -278,8 +278,8 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
         "POP3 " + host + ":110: nothing listens there (connection refused).",
         "ADMIN " + host + ":6000: nothing listens there (connection refused).",
         "HTTP " + host + ":6080: nothing listens there (connection refused)."};
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
     EXPECT_FALSE(install.Exists("system.cfg"));
     ExpectOneMailbox();
 }
@@ -296,7 +296,7 @@ TEST_F(EndToEndTest, StartedThroughSymbolicLinksItSetsUpItsOwnFolder)
 
     const test::ProgramResult result = test::RunProgram(elsewhere.PathOf("bootwell"), freshArguments, "secret\n");
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     EXPECT_EQ(elsewhere.ReadFile("domain.cfg"), test::EmptyDomainFile());
@@ -309,16 +309,16 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     const test::ProgramResult result = Run(freshArguments);
 
     test::ServiceReport report = Report();
-    report.silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const auto refused = [](std::string_view label, int port) {
         return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
     };
-    report.reasons = {refused("SMTP", ports.smtp), refused("POP3", ports.pop3), refused("ADMIN", ports.admin),
-                      refused("HTTP", ports.http)};
-    EXPECT_EQ(result.exitCode, 1);
+    report.Reasons = {refused("SMTP", ports.Smtp), refused("POP3", ports.Pop3), refused("ADMIN", ports.Admin),
+                      refused("HTTP", ports.Http)};
+    EXPECT_EQ(result.ExitCode, 1);
     // Standard error is no terminal here: no progress on it.
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
                                             test::ServiceReportLines(report))));
 }
 
@@ -329,9 +329,9 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
 
     const test::ProgramResult result = Run(arguments);
 
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    const nlohmann::json json = nlohmann::json::parse(result.Out);
     EXPECT_EQ(json["domain"], nlohmann::json::parse(R"({"name": "example.com", "outcome": "added"})"));
     EXPECT_EQ(json["mailbox"], nlohmann::json::parse(R"({"name": "admin", "outcome": "added"})"));
     EXPECT_EQ(json["pop3User"], "admin");
@@ -339,10 +339,10 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
               nlohmann::json::parse(R"({"required": true, "written": true, "inFile": true})"));
     EXPECT_EQ(json["notSaved"], nlohmann::json::array());
     const nlohmann::json services = {
-        {{"name", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.smtp}, {"answered", true}},
-        {{"name", "pop3"}, {"host", "127.0.0.1"}, {"port", ports.pop3}, {"answered", true}},
-        {{"name", "admin"}, {"host", "127.0.0.1"}, {"port", ports.admin}, {"answered", true}},
-        {{"name", "http"}, {"host", "127.0.0.1"}, {"port", ports.http}, {"answered", true}}};
+        {{"name", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.Smtp}, {"answered", true}},
+        {{"name", "pop3"}, {"host", "127.0.0.1"}, {"port", ports.Pop3}, {"answered", true}},
+        {{"name", "admin"}, {"host", "127.0.0.1"}, {"port", ports.Admin}, {"answered", true}},
+        {{"name", "http"}, {"host", "127.0.0.1"}, {"port", ports.Http}, {"answered", true}}};
     EXPECT_EQ(json["services"], services);
     EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
     ExpectOneMailbox();
@@ -350,8 +350,8 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     // A second run finds both; the exit code follows the run, not the format.
     standIn->Stop();
     const test::ProgramResult again = Run(arguments);
-    EXPECT_EQ(again.exitCode, 1);
-    const nlohmann::json second = nlohmann::json::parse(again.out);
+    EXPECT_EQ(again.ExitCode, 1);
+    const nlohmann::json second = nlohmann::json::parse(again.Out);
     EXPECT_EQ(second["domain"]["outcome"], "existed");
     EXPECT_EQ(second["mailbox"]["outcome"], "existed");
     EXPECT_EQ(second["services"][2]["answered"], false);
@@ -384,9 +384,9 @@ TEST(WithoutADisplay, TheWizardSaysWhichDisplayItCouldNotOpenAndPointsToTheUnatt
             BOOTWELL_BINARY, {}, "",
             {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}, {"XDG_SESSION_TYPE", ""}});
 
-        EXPECT_EQ(result.exitCode, 1) << c.what;
-        EXPECT_EQ(result.out, "") << c.what;
-        EXPECT_EQ(result.err, "bootwell: " + c.said + "; bootwell --unattended works without one (see --help)\n")
+        EXPECT_EQ(result.ExitCode, 1) << c.what;
+        EXPECT_EQ(result.Out, "") << c.what;
+        EXPECT_EQ(result.Err, "bootwell: " + c.said + "; bootwell --unattended works without one (see --help)\n")
             << c.what;
     }
 }
@@ -499,9 +499,9 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         const test::ProgramResult onWindows = RunWindows(step.arguments, step.input);
         const std::time_t windowsEnd = std::time(nullptr);
 
-        EXPECT_EQ(onWindows.exitCode, onLinux.exitCode);
-        EXPECT_EQ(PlainLineEnds(onWindows.out), onLinux.out);
-        EXPECT_EQ(PlainLineEnds(onWindows.err), onLinux.err);
+        EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode);
+        EXPECT_EQ(PlainLineEnds(onWindows.Out), onLinux.Out);
+        EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }
 }
@@ -515,12 +515,12 @@ TEST_F(WindowsConsoleForm, CmdRunsTheConsoleFormForThePlainCommand)
     };
 
     const test::ProgramResult version = inFolder("bootwell --version");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(PlainLineEnds(version.out), std::string(VersionText()) + "\n");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(PlainLineEnds(version.Out), std::string(VersionText()) + "\n");
 
     const test::ProgramResult wrong = inFolder("bootwell --bogus & echo exit code %ERRORLEVEL%");
-    EXPECT_EQ(PlainLineEnds(wrong.out), "exit code 2\n");
-    EXPECT_EQ(PlainLineEnds(wrong.err), "bootwell: unknown argument '--bogus' (see bootwell --help)\n");
+    EXPECT_EQ(PlainLineEnds(wrong.Out), "exit code 2\n");
+    EXPECT_EQ(PlainLineEnds(wrong.Err), "bootwell: unknown argument '--bogus' (see bootwell --help)\n");
 }
 
 TEST(StandIn, RefusesToListenBeyondLoopback)

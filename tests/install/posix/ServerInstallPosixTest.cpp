@@ -111,12 +111,12 @@ TEST(ServerInstallSystem, SourcesDescribeThisProcess)
 {
     const LocateSources sources = LocateSources::System();
 
-    EXPECT_EQ(sources.registry, "/etc/bellwick/registry.ini");
-    const std::optional<std::string> executable = sources.executablePath();
+    EXPECT_EQ(sources.Registry, "/etc/bellwick/registry.ini");
+    const std::optional<std::string> executable = sources.ExecutablePath();
     ASSERT_TRUE(executable.has_value());
     EXPECT_TRUE(std::filesystem::equivalent(*executable, "/proc/self/exe"));
     // A numeric name is answered without asking any name service.
-    EXPECT_EQ(sources.resolveIpv4("127.0.0.1"), test::Ipv4("127.0.0.1"));
+    EXPECT_EQ(sources.ResolveHost("127.0.0.1"), test::Ipv4("127.0.0.1"));
 }
 
 }  // namespace

@@ -179,13 +179,13 @@ TEST(ServerInstallSystem, SourcesDescribeThisProcess)
 {
     const LocateSources sources = LocateSources::System();
 
-    EXPECT_EQ(sources.registry, "SOFTWARE\\Bellwick\\Server");
+    EXPECT_EQ(sources.Registry, "SOFTWARE\\Bellwick\\Server");
     char own[MAX_PATH] = {};
     ASSERT_NE(GetModuleFileNameA(nullptr, own, MAX_PATH), 0U);
-    EXPECT_EQ(sources.executablePath(), std::string(own));
+    EXPECT_EQ(sources.ExecutablePath(), std::string(own));
     EXPECT_EQ(InstallPaths::Separator, '\\');
     // A numeric name is answered without asking any name service.
-    EXPECT_EQ(sources.resolveIpv4("127.0.0.1"), test::Ipv4("127.0.0.1"));
+    EXPECT_EQ(sources.ResolveHost("127.0.0.1"), test::Ipv4("127.0.0.1"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(ClientSocket, InitSslNamesTheFileThatCannotBeUsed)
         const std::string certificate = dir.PathOf(c.certificate);
         const std::string key = dir.PathOf(c.key);
         ClientSocket socket;
-        EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, certificate.c_str(), key.c_str()); }).step, c.failure)
+        EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, certificate.c_str(), key.c_str()); }).Step, c.failure)
             << c.certificate << " with " << c.key;
     }
 }
@@ -73,7 +73,7 @@ TEST(ClientSocket, FailedCloseIsReportedAndNeverClosesTwice)
     ASSERT_EQ(created.size(), 1U);
     ::close(created[0]);
 
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "Close");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).Step, "Close");
 
     // Another file takes the freed number, as it would in a busy program.
     const int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -83,7 +83,7 @@ TEST(ClientSocket, FailedCloseIsReportedAndNeverClosesTwice)
     }
     ASSERT_EQ(reused, created[0]);
     socket.Abort();
-    EXPECT_EQ(FailureOf([&] { socket.Close(); }).step, "");
+    EXPECT_EQ(FailureOf([&] { socket.Close(); }).Step, "");
     EXPECT_NE(::fcntl(reused, F_GETFD), -1);
     ::close(reused);
 }
@@ -100,8 +100,8 @@ TEST(ClientSocket, ASendToAPeerThatHasGoneRaisesNoSignal)
         client.socket.Send(Quit.data(), Quit.size());
         ASSERT_TRUE(server.WaitForRecords(1));
 
-        EXPECT_EQ(FailureOf([&] { ReceiveText(client.socket); }).step, "Receive");
-        EXPECT_EQ(FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); }).step, "Send");
+        EXPECT_EQ(FailureOf([&] { ReceiveText(client.socket); }).Step, "Receive");
+        EXPECT_EQ(FailureOf([&] { client.socket.Send(Quit.data(), Quit.size()); }).Step, "Send");
 
         sigset_t mask;
         pthread_sigmask(SIG_SETMASK, nullptr, &mask);

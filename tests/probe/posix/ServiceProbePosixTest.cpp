@@ -26,9 +26,9 @@ TEST(ServiceProbe, SaysASocketErrorWhenTheServiceResets)
 
     const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
 
-    EXPECT_FALSE(result.answered);
-    EXPECT_EQ(result.failure, ProbeFailure::SocketError);
-    EXPECT_NE(result.detail, "");
+    EXPECT_FALSE(result.Answered);
+    EXPECT_EQ(result.Failure, ProbeFailure::SocketError);
+    EXPECT_NE(result.Detail, "");
 }
 
 TEST(ServiceProbe, NamesThisProgramAsTheHolderOfAPortThatDidNotAnswer)
@@ -38,8 +38,8 @@ TEST(ServiceProbe, NamesThisProgramAsTheHolderOfAPortThatDidNotAnswer)
 
     const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
 
-    EXPECT_FALSE(result.answered);
-    EXPECT_EQ(result.heldBy, test::ThisProcessAsHolder());
+    EXPECT_FALSE(result.Answered);
+    EXPECT_EQ(result.HeldBy, test::ThisProcessAsHolder());
 }
 
 // Every way a probe can end, many times over: the socket and its TLS

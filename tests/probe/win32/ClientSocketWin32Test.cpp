@@ -14,9 +14,9 @@ using test::FailureOf;
 TEST(ClientSocket, SchannelTakesNoPemFilesAndServesNoServers)
 {
     ClientSocket socket;
-    EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, "cert.pem", "key.pem"); }).step, "SSL_CTX_use_certificate_file");
-    EXPECT_EQ(FailureOf([&] { socket.InitSsl(false, nullptr, nullptr); }).step, "SSL_CTX_new");
-    EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, nullptr, nullptr); }).step, "");
+    EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, "cert.pem", "key.pem"); }).Step, "SSL_CTX_use_certificate_file");
+    EXPECT_EQ(FailureOf([&] { socket.InitSsl(false, nullptr, nullptr); }).Step, "SSL_CTX_new");
+    EXPECT_EQ(FailureOf([&] { socket.InitSsl(true, nullptr, nullptr); }).Step, "");
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(TextFile, GroupMemberWhoCannotGiveTheOwnerIsRefused)
         }
         FileProblem problem;
         const bool written = WriteTextFile(path, NewText, &problem);
-        _exit(written ? 11 : problem.error == FileError::OwnerNotKept && problem.detail == "5002:5002" ? 0 : 12);
+        _exit(written ? 11 : problem.Error == FileError::OwnerNotKept && problem.Detail == "5002:5002" ? 0 : 12);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -244,7 +244,7 @@ TEST(TextFile, FailingToKeepWhatTheFileHasLeavesTheOldFileAndSaysWhy)
             files.FailUnder(s.call, install.Dir(), s.error);
             FileProblem problem;
             EXPECT_FALSE(WriteTextFile(path, NewText, &problem));
-            EXPECT_EQ(problem.error, s.reason);
+            EXPECT_EQ(problem.Error, s.reason);
             EXPECT_GE(files.FailureCount(), 1);
         }
         EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
@@ -264,9 +264,9 @@ TEST(TextFile, OnlyRegularFilesAreReadOrReplaced)
         SCOPED_TRACE(path);
         FileProblem problem;
         EXPECT_EQ(ReadTextFile(path, nullptr, &problem), "");
-        EXPECT_EQ(problem.error, FileError::NotRegular);
+        EXPECT_EQ(problem.Error, FileError::NotRegular);
         EXPECT_FALSE(WriteTextFile(path, NewText, &problem));
-        EXPECT_EQ(problem.error, FileError::NotRegular);
+        EXPECT_EQ(problem.Error, FileError::NotRegular);
     }
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"domain.cfg", "userauth.cfg"}));

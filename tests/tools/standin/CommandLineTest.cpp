@@ -15,18 +15,18 @@ TEST(StandInCommandLine, HelpGoesToStandardOutputAndAWrongArgumentCountIsRefused
 {
     for (const char* option : {"--help", "-h"}) {
         const test::ProgramResult help = test::RunProgram(BOOTWELL_STANDIN, {option}, "");
-        EXPECT_EQ(help.exitCode, 0) << option;
-        EXPECT_TRUE(help.out.starts_with(Usage)) << help.out;
-        EXPECT_NE(help.out.find("127.0.0.1"), std::string::npos) << help.out;
-        EXPECT_EQ(help.err, "") << option;
+        EXPECT_EQ(help.ExitCode, 0) << option;
+        EXPECT_TRUE(help.Out.starts_with(Usage)) << help.Out;
+        EXPECT_NE(help.Out.find("127.0.0.1"), std::string::npos) << help.Out;
+        EXPECT_EQ(help.Err, "") << option;
     }
 
     const std::vector<std::string> wrongCounts[] = {{}, {"one", "two"}, {"--help", "two"}};
     for (const auto& arguments : wrongCounts) {
         const test::ProgramResult refused = test::RunProgram(BOOTWELL_STANDIN, arguments, "");
-        EXPECT_EQ(refused.exitCode, 2) << arguments.size();
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, Usage);
+        EXPECT_EQ(refused.ExitCode, 2) << arguments.size();
+        EXPECT_EQ(refused.Out, "");
+        EXPECT_EQ(refused.Err, Usage);
     }
 }
 

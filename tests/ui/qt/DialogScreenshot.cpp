@@ -34,12 +34,12 @@ constexpr int RunLimitMilliseconds = 60000;
 std::unique_ptr<LoopbackServer> Listen(LoopbackServer::Handler handler, uint16_t port, bool tls = false)
 {
     ServerOptions options;
-    options.port = port;
-    options.concurrent = true;
-    options.tls = tls;
+    options.Port = port;
+    options.Concurrent = true;
+    options.Tls = tls;
     auto server = std::make_unique<LoopbackServer>(handler, options);
     if (!server->Listening()) {
-        options.port = 0;
+        options.Port = 0;
         server = std::make_unique<LoopbackServer>(handler, options);
     }
     return server;

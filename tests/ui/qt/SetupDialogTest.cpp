@@ -126,7 +126,7 @@ std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
     dialog->SetProbe([this](std::string_view service, std::string_view host, int port, bool) {
         std::lock_guard lock(probeMutex_);
         probeCalls_.push_back({std::string(service), std::string(host), port});
-        return ProbeResult::Answered();
+        return ProbeResult::Success();
     });
     dialog->show();
     dialog->activateWindow();
@@ -456,7 +456,7 @@ void SetupDialogTest::closingIsRefusedWhileARunIsInProgress()
     GateOpener opener{gate};
     dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) {
         gate.Pass();
-        return ProbeResult::Answered();
+        return ProbeResult::Success();
     });
     FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
              QStringLiteral("secret"));

@@ -116,7 +116,7 @@ protected:
 
     // Opens the dialog on its own thread and waits until it is shown. Every
     // service probed gives the answer passed.
-    void Open(bool gated = false, ProbeResult answer = ProbeResult::Answered())
+    void Open(bool gated = false, ProbeResult answer = ProbeResult::Success())
     {
         thread = std::thread([this, gated, answer] {
             threadId = GetCurrentThreadId();
@@ -241,7 +241,7 @@ TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCl
     ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Control(IDOK)) != FALSE; }));
     // The very report the Linux dialog shows, line ends and all.
     test::ServiceReport services;
-    services.pop3User = "admin";
+    services.Pop3User = "admin";
     EXPECT_EQ(TextOf(Control(IDC_RESULT)),
               test::ReportLines(test::Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
                                              test::ServiceReportLines(services))));
@@ -271,7 +271,7 @@ TEST_F(Win32SetupDialogTest, AfterARunTheReportsLastLineIsInViewHoweverItsLinesW
         ProbeResult answer;
         std::string_view lastLine;
     } runs[] = {
-        {"answered", ProbeResult::Answered(), "Webmail URL: http://127.0.0.1:6080/ "},
+        {"answered", ProbeResult::Success(), "Webmail URL: http://127.0.0.1:6080/ "},
         {"refused", ProbeResult::Failed(ProbeFailure::Refused),
          "HTTP 127.0.0.1:6080: nothing listens there (connection refused)."},
     };
