@@ -7,7 +7,7 @@
 namespace bootwell {
 
 // The terminal behind a stream (a Windows console there), so that a
-// password can be asked for without being shown. TerminalPosix.cpp and
+// password can be asked for without being shown. TerminalLinux.cpp and
 // TerminalWin32.cpp hold the platform's side.
 
 // True when the stream reads from a terminal rather than a file or pipe.

@@ -8,7 +8,7 @@ namespace bootwell {
 
 // How the platform names the server's files: its separator, the folder the
 // server installs into by default, and where the running program lies.
-// InstallPathsPosix.cpp and InstallPathsWin32.cpp give the answers.
+// InstallPathsLinux.cpp and InstallPathsWin32.cpp give the answers.
 struct InstallPaths {
     static const char Separator;
     static const std::string_view DefaultInstallDir;

@@ -15,7 +15,7 @@ namespace bootwell {
 
 // The platform's side of reading and saving a file: the steps TextFile.cpp
 // puts together, each made of the calls of the file-system seam
-// (FilePlatformPosix.cpp, FilePlatformWin32.cpp). Every step that fails
+// (FilePlatformLinux.cpp, FilePlatformWin32.cpp). Every step that fails
 // says why in a FileProblem.
 
 // An open file: a descriptor, or a Windows HANDLE; closed when it goes away.
@@ -95,7 +95,7 @@ public:
     FileProblem GiveTo(const PlatformFile& file) const;
 
 private:
-    struct State;  // FilePlatformPosix.cpp, FilePlatformWin32.cpp
+    struct State;  // FilePlatformLinux.cpp, FilePlatformWin32.cpp
     std::unique_ptr<State> state_;
 };
 

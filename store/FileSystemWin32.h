@@ -7,7 +7,7 @@
 namespace bootwell {
 
 // The Win32 file calls the store makes, behind one seam so that tests can
-// make any single step fail (FileSystemPosix.h is its POSIX twin). Each
+// make any single step fail (FileSystemLinux.h is its POSIX twin). Each
 // member does what the A function it names does, and leaves the reason for
 // a failure in GetLastError().
 class FileSystem {

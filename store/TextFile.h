@@ -10,7 +10,7 @@
 namespace bootwell {
 
 // Whole-file reading and writing: the steps in TextFile.cpp, the platform's
-// calls behind them in FilePlatformPosix.cpp and FilePlatformWin32.cpp.
+// calls behind them in FilePlatformLinux.cpp and FilePlatformWin32.cpp.
 
 // Who a file was when it was read. A save compares it, and the bytes read,
 // with what the file is just before it replaces it, since the running

@@ -1,7 +1,7 @@
 #pragma once
 
 // The socket calls that code shared by both platforms makes, as Windows
-// Sockets 2 spells them. Its POSIX twin is posix/SocketApi.h; CMake puts
+// Sockets 2 spells them. Its Linux twin is linux/SocketApi.h; CMake puts
 // the platform's folder on the include path.
 
 #include <winsock2.h>

@@ -107,7 +107,7 @@ private:
         Error FailsWith;
         int Remaining;
     };
-    class Seam;  // FailingFileSystemPosix.cpp, FailingFileSystemWin32.cpp
+    class Seam;  // FailingFileSystemLinux.cpp, FailingFileSystemWin32.cpp
 
     static void SetError(Error error);
 

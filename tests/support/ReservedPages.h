@@ -6,7 +6,7 @@
 namespace bootwell::test {
 
 // Address space of the given size that no byte of may be touched: a text
-// so large that only code which never reads it passes. ReservedPagesPosix.cpp
+// so large that only code which never reads it passes. ReservedPagesLinux.cpp
 // maps it, ReservedPagesWin32.cpp reserves it.
 class ReservedPages {
 public:

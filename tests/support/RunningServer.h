@@ -29,7 +29,7 @@ public:
     void Creating(std::string_view path);
 
 private:
-    class Seam;  // RunningServerPosix.cpp, RunningServerWin32.cpp
+    class Seam;  // RunningServerLinux.cpp, RunningServerWin32.cpp
 
     void Write();
 

@@ -8,7 +8,7 @@
 namespace bootwell {
 
 // What a LoopbackServer does its own way on each platform:
-// LoopbackPlatformPosix.cpp and LoopbackPlatformWin32.cpp.
+// LoopbackPlatformLinux.cpp and LoopbackPlatformWin32.cpp.
 
 // A wake-up for every wait of a server's threads: its handle turns readable
 // once it is raised, and stays so.

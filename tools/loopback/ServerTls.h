@@ -10,7 +10,7 @@ class LoopbackConnection;
 struct ServerOptions;
 
 // How a LoopbackServer speaks TLS. On Linux each connection does it with
-// OpenSSL (ServerTlsPosix.cpp). Windows offers the tests no TLS server
+// OpenSSL (ServerTlsLinux.cpp). Windows offers the tests no TLS server
 // (Wine's Schannel speaks only as a client), so there a relay on the Linux
 // side, bootwell-tls-relay, ends TLS and passes the plain bytes on to the
 // server (ServerTlsWin32.cpp).

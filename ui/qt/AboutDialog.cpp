@@ -2,7 +2,7 @@
 
 #include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
-#include "ui/qt/QtDialogTexts.h"
+#include "ui/qt/DialogTextAccess.h"
 #include "ui/qt/DialogUnits.h"
 
 #include <QFrame>
@@ -77,7 +77,7 @@ void AboutDialog::PlaceControls()
 void AboutDialog::ReplaceTexts(const DisplayTexts& texts)
 {
     const std::map<int, QWidget*> controls = {{IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
-    ReplaceDialogTexts(texts, AboutSection, AboutTexts, QtDialogTextAccess(*this, controls));
+    ReplaceDialogTexts(texts, AboutSection, AboutTexts, DialogTextAccessOf(*this, controls));
 }
 
 }  // namespace bootwell

@@ -3,7 +3,7 @@
 #include "ui/qt/AboutDialog.h"
 #include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
-#include "ui/qt/QtDialogTexts.h"
+#include "ui/qt/DialogTextAccess.h"
 #include "ui/qt/DialogUnits.h"
 #include "app/StringTable.h"
 
@@ -330,7 +330,7 @@ void SetupDialog::ReplaceTexts()
         {IDC_MAILBOX_LABEL, mailboxLabel_}, {IDC_PASSWORD_LABEL, passwordLabel_}, {IDC_CONFIRM_LABEL, confirmLabel_},
         {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_}, {OkButton, setupButton_}, {CancelButton, closeButton_},
         {IDC_RESULT_LABEL, resultLabel_}};
-    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, QtDialogTextAccess(*this, controls));
+    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, DialogTextAccessOf(*this, controls));
 }
 
 SetupForm SetupDialog::ReadForm() const

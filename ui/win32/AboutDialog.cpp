@@ -3,7 +3,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogTexts.h"
 #include "app/DisplayTexts.h"
-#include "ui/win32/DialogTextsWin32.h"
+#include "ui/win32/DialogTextAccess.h"
 
 namespace bootwell {
 
@@ -20,7 +20,7 @@ INT_PTR CALLBACK AboutDialog::Procedure(HWND window, UINT message, WPARAM wParam
         const auto* about = reinterpret_cast<AboutDialog*>(lParam);
         // The language file is read each time the box opens.
         const DisplayTexts texts(DisplayTexts::LanguageFilePath(about->context_));
-        ReplaceDialogTexts(texts, AboutSection, AboutTexts, Win32DialogTextAccess(window));
+        ReplaceDialogTexts(texts, AboutSection, AboutTexts, DialogTextAccessOf(window));
         return TRUE;
     }
     case WM_COMMAND:

@@ -5,7 +5,7 @@
 #include "app/ReportView.h"
 #include "app/StringTable.h"
 #include "ui/win32/AboutDialog.h"
-#include "ui/win32/DialogTextsWin32.h"
+#include "ui/win32/DialogTextAccess.h"
 
 #include <algorithm>
 #include <memory>
@@ -167,7 +167,7 @@ void SetupDialog::Initialise()
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
-    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, Win32DialogTextAccess(window_));
+    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, DialogTextAccessOf(window_));
     ShowResult({}, false);
 }
 
@@ -218,7 +218,7 @@ void SetupDialog::KeepPasswordWithinLimit(int control)
 
 std::string SetupDialog::ControlText(int control) const
 {
-    return Win32DialogTextAccess(window_).get(control);
+    return DialogTextAccessOf(window_).get(control);
 }
 
 SetupForm SetupDialog::ReadForm() const

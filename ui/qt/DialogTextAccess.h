@@ -12,7 +12,7 @@ namespace bootwell {
 // window title, labels and buttons alike hold theirs in the "text"
 // property. Texts cross in the local 8-bit encoding, as the language file
 // holds them.
-inline DialogTextAccess QtDialogTextAccess(QWidget& dialog, const std::map<int, QWidget*>& controls)
+inline DialogTextAccess DialogTextAccessOf(QWidget& dialog, const std::map<int, QWidget*>& controls)
 {
     const auto widget = [&dialog, controls](int control) {
         return control == DialogText::Caption ? &dialog : controls.at(control);

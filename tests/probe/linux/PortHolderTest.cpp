@@ -1,6 +1,6 @@
 #include "probe/PortHolder.h"
 
-#include "tests/probe/posix/ThisProcess.h"
+#include "tests/probe/linux/ThisProcess.h"
 #include "tools/loopback/LocalPorts.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"

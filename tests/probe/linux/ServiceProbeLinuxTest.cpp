@@ -3,8 +3,8 @@
 #include "probe/ServiceProbe.h"
 
 #include "tests/probe/SocketSteps.h"
-#include "tests/probe/posix/OpenDescriptors.h"
-#include "tests/probe/posix/ThisProcess.h"
+#include "tests/probe/linux/OpenDescriptors.h"
+#include "tests/probe/linux/ThisProcess.h"
 #include "tools/loopback/LocalPorts.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"

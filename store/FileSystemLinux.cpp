@@ -1,4 +1,4 @@
-#include "store/FileSystemPosix.h"
+#include "store/FileSystemLinux.h"
 
 #include <acl/libacl.h>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #include "probe/ClientSocket.h"
 
 #include "tests/probe/SocketSteps.h"
-#include "tests/probe/posix/OpenDescriptors.h"
+#include "tests/probe/linux/OpenDescriptors.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/devkit/ScratchFolder.h"

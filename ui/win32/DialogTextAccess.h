@@ -10,7 +10,7 @@ namespace bootwell {
 
 // Reads and sets a dialog's texts by control id, in the system code page:
 // the caption is the dialog window's own text.
-inline DialogTextAccess Win32DialogTextAccess(HWND dialog)
+inline DialogTextAccess DialogTextAccessOf(HWND dialog)
 {
     const auto window = [dialog](int control) {
         return control == DialogText::Caption ? dialog : GetDlgItem(dialog, control);

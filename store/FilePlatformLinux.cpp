@@ -1,6 +1,6 @@
 #include "store/FilePlatform.h"
 
-#include "store/FileSystemPosix.h"
+#include "store/FileSystemLinux.h"
 
 #include <acl/libacl.h>
 #include <fcntl.h>

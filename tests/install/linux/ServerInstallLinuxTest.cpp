@@ -21,12 +21,12 @@ std::string RegistryFile(std::string_view values)
     return "[SOFTWARE\\Bellwick\\Server]\r\n" + std::string(values);
 }
 
-class ServerInstallPosixTest : public test::LocateFixture {
+class ServerInstallLinuxTest : public test::LocateFixture {
 protected:
-    ServerInstallPosixTest() { registry = install.PathOf(RegistryPath); }
+    ServerInstallLinuxTest() { registry = install.PathOf(RegistryPath); }
 };
 
-TEST_F(ServerInstallPosixTest, InstallDirIsTheExecutablesFolderWhateverTheRegistryHolds)
+TEST_F(ServerInstallLinuxTest, InstallDirIsTheExecutablesFolderWhateverTheRegistryHolds)
 {
     install.WriteFile(RegistryPath, RegistryFile("ProgPath=/srv/elsewhere\r\n"));
     executable = install.Dir() + "server/bootwell";
@@ -34,7 +34,7 @@ TEST_F(ServerInstallPosixTest, InstallDirIsTheExecutablesFolderWhateverTheRegist
     EXPECT_EQ(Locate().InstallDir, install.Dir() + "server/");
 }
 
-TEST_F(ServerInstallPosixTest, InstallDirFallsBackInOrder)
+TEST_F(ServerInstallLinuxTest, InstallDirFallsBackInOrder)
 {
     const std::string longDir = install.Dir() + std::string(300, 'd');
     struct Case {
@@ -72,7 +72,7 @@ TEST_F(ServerInstallPosixTest, InstallDirFallsBackInOrder)
     }
 }
 
-TEST_F(ServerInstallPosixTest, LanguageDefaultsToEnglish)
+TEST_F(ServerInstallLinuxTest, LanguageDefaultsToEnglish)
 {
     struct Case {
         std::string what;
@@ -96,7 +96,7 @@ TEST_F(ServerInstallPosixTest, LanguageDefaultsToEnglish)
     }
 }
 
-TEST_F(ServerInstallPosixTest, RegistryFileIsOnlyRead)
+TEST_F(ServerInstallLinuxTest, RegistryFileIsOnlyRead)
 {
     const std::string values = RegistryFile("ProgPath=/srv/x\r\nLanguage=german\r\n");
     install.WriteFile(RegistryPath, values);

@@ -1,6 +1,6 @@
 #include "tests/support/FailingFileSystem.h"
 
-#include "store/FileSystemPosix.h"
+#include "store/FileSystemLinux.h"
 
 #include <fcntl.h>
 
