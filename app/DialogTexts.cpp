@@ -14,7 +14,7 @@ void ReplaceDialogTexts(const DisplayTexts& texts, std::string_view section, std
             texts.Replace(section, text.Key, {});
             continue;
         }
-        access.set(text.Control, texts.Replace(section, text.Key, access.get(text.Control)));
+        access.Set(text.Control, texts.Replace(section, text.Key, access.Get(text.Control)));
     }
 }
 

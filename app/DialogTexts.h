@@ -66,8 +66,8 @@ class DisplayTexts;
 // each control's current text is the default for its key. A face says how
 // to read and set the text of a control (or of the caption).
 struct DialogTextAccess {
-    std::function<std::string(int control)> get;
-    std::function<void(int control, const std::string& text)> set;
+    std::function<std::string(int control)> Get;
+    std::function<void(int control, const std::string& text)> Set;
 };
 void ReplaceDialogTexts(const DisplayTexts& texts, std::string_view section, std::span<const DialogText> table,
                         const DialogTextAccess& access);

@@ -3,6 +3,8 @@
 #include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
 #include "ui/qt/DialogTextAccess.h"
+#include "ui/qt/LocalText.h"
+#include "ui/qt/PlainLabel.h"
 #include "ui/qt/DialogUnits.h"
 
 #include <QFrame>
@@ -12,26 +14,6 @@
 #include <map>
 
 namespace bootwell {
-
-namespace {
-
-QString FromLocal(std::string_view text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QLabel* MakeLabel(QWidget* parent, std::string_view text, const char* name)
-{
-    auto* label = new QLabel(FromLocal(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    // Shown exactly as written: "&" included, and no markup from the
-    // language file.
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-}  // namespace
 
 AboutDialog::AboutDialog(const InstallContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -50,8 +32,8 @@ void AboutDialog::CreateControls()
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("aboutPicture"));
     picture_->setPixmap(Artwork::AboutPicture());
-    version_ = MakeLabel(this, builtIn(IDC_VERSION), "version");
-    copyright_ = MakeLabel(this, builtIn(IDC_COPYRIGHT), "copyright");
+    version_ = MakePlainLabel(this, builtIn(IDC_VERSION), "version");
+    copyright_ = MakePlainLabel(this, builtIn(IDC_COPYRIGHT), "copyright");
     auto* rule = new QFrame(this);
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule_ = rule;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DialogTexts.h"
+#include "ui/qt/LocalText.h"
 
 #include <QWidget>
 
@@ -20,10 +21,10 @@ inline DialogTextAccess DialogTextAccessOf(QWidget& dialog, const std::map<int, 
     const auto property = [](int control) { return control == DialogText::Caption ? "windowTitle" : "text"; };
     return {
         [widget, property](int control) {
-            return widget(control)->property(property(control)).toString().toLocal8Bit().toStdString();
+            return ToLocal(widget(control)->property(property(control)).toString());
         },
         [widget, property](int control, const std::string& text) {
-            widget(control)->setProperty(property(control), QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+            widget(control)->setProperty(property(control), FromLocal(text));
         },
     };
 }

@@ -1,11 +1,13 @@
 #include "ui/qt/SetupDialog.h"
 
+#include "app/DialogTexts.h"
+#include "app/StringTable.h"
 #include "ui/qt/AboutDialog.h"
 #include "ui/qt/Artwork.h"
-#include "app/DialogTexts.h"
 #include "ui/qt/DialogTextAccess.h"
 #include "ui/qt/DialogUnits.h"
-#include "app/StringTable.h"
+#include "ui/qt/LocalText.h"
+#include "ui/qt/PlainLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,47 +67,6 @@ private:
     qsizetype limit_;
 };
 
-// Carries the calls of a run on its own thread over to the dialog, in the
-// order they were made. The calls may arrive after the run, and this view,
-// are gone, so they hold only the dialog.
-class QueuedReportView final : public ReportView {
-public:
-    explicit QueuedReportView(SetupDialog& dialog) : dialog_(dialog) {}
-
-    void ShowResult(std::string_view text, bool repaint) override
-    {
-        Post([dialog = &dialog_, text = std::string(text), repaint] { dialog->ShowResult(text, repaint); });
-    }
-    void ScrollToEnd() override
-    {
-        Post([dialog = &dialog_] { dialog->ScrollToEnd(); });
-    }
-    void SetButtonsEnabled(bool enabled) override
-    {
-        Post([dialog = &dialog_, enabled] { dialog->SetButtonsEnabled(enabled); });
-    }
-    void ShowProgress(std::string_view text) override
-    {
-        Post([dialog = &dialog_, text = std::string(text)] { dialog->ShowProgress(text); });
-    }
-
-private:
-    template <typename Call>
-    void Post(Call call)
-    {
-        QMetaObject::invokeMethod(&dialog_, std::move(call), Qt::QueuedConnection);
-    }
-
-    SetupDialog& dialog_;
-};
-
-QString FromLocal(std::string_view text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLocal(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
 // The report ends its lines with "\r\n"; the box wants plain line breaks.
 QString ForDisplay(std::string_view report)
 {
@@ -132,21 +93,6 @@ QFont FontThatHolds(QFont font, const QString& line, qreal width, const QPaintDe
         }
     }
     return font;
-}
-
-SetupDialog::MessageSink& FormMessageSink()
-{
-    static SetupDialog::MessageSink sink;
-    return sink;
-}
-
-QLabel* MakeLabel(QWidget* parent, std::string_view text, const char* name)
-{
-    auto* label = new QLabel(FromLocal(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
 }
 
 QLineEdit* MakeNameEdit(QWidget* parent, const char* name)
@@ -176,7 +122,7 @@ SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowCloseButtonHint),
       context_(context),
-      texts_(std::string())
+      controller_(*this, SetupEnvironment::For(context), DisplayTexts(DisplayTexts::LanguageFilePath(context)))
 {
     setObjectName(QStringLiteral("setupDialog"));
     CreateControls();
@@ -184,16 +130,18 @@ SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
     Initialise();
 }
 
-SetupDialog::~SetupDialog()
+SetupDialog::~SetupDialog() = default;
+
+void SetupDialog::SetMessageSink(MessageSink sink)
 {
-    run_.Join();
+    if (!sink) {
+        SetupController::SetMessageSink({});
+        return;
+    }
+    SetupController::SetMessageSink([sink = std::move(sink)](const std::string& caption, const std::string& text) {
+        sink(FromLocal(caption), FromLocal(text));
+    });
 }
-
-void SetupDialog::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
-
-void SetupDialog::SetMessageSink(MessageSink sink) { FormMessageSink() = std::move(sink); }
-
-std::string SetupDialog::LoadText(unsigned id) const { return texts_.LoadText(id); }
 
 void SetupDialog::CreateControls()
 {
@@ -204,13 +152,13 @@ void SetupDialog::CreateControls()
     picture_->setObjectName(QStringLiteral("picture"));
     picture_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    mailboxLabel_ = MakeLabel(this, builtIn(IDC_MAILBOX_LABEL), "mailboxLabel");
+    mailboxLabel_ = MakePlainLabel(this, builtIn(IDC_MAILBOX_LABEL), "mailboxLabel");
     mailboxName_ = MakeNameEdit(this, "mailboxName");
-    atLabel_ = MakeLabel(this, "@", "atLabel");
+    atLabel_ = MakePlainLabel(this, "@", "atLabel");
     domainName_ = MakeNameEdit(this, "domainName");
-    passwordLabel_ = MakeLabel(this, builtIn(IDC_PASSWORD_LABEL), "passwordLabel");
+    passwordLabel_ = MakePlainLabel(this, builtIn(IDC_PASSWORD_LABEL), "passwordLabel");
     password_ = MakePasswordEdit(this, "password");
-    confirmLabel_ = MakeLabel(this, builtIn(IDC_CONFIRM_LABEL), "confirmLabel");
+    confirmLabel_ = MakePlainLabel(this, builtIn(IDC_CONFIRM_LABEL), "confirmLabel");
     confirmPassword_ = MakePasswordEdit(this, "confirmPassword");
 
     closeOpenRelay_ = new QCheckBox(FromLocal(builtIn(IDC_CLOSE_OPEN_RELAY)), this);
@@ -222,13 +170,13 @@ void SetupDialog::CreateControls()
     setupButton_->setDefault(true);
     closeButton_ = new QPushButton(FromLocal(builtIn(CancelButton)), this);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
-    connect(setupButton_, &QPushButton::clicked, this, &SetupDialog::RunSetup);
+    connect(setupButton_, &QPushButton::clicked, this, [this] { controller_.RunSetup(); });
     connect(closeButton_, &QPushButton::clicked, this, &SetupDialog::reject);
 
     auto* rule = new QFrame(this);
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule_ = rule;
-    resultLabel_ = MakeLabel(this, builtIn(IDC_RESULT_LABEL), "resultLabel");
+    resultLabel_ = MakePlainLabel(this, builtIn(IDC_RESULT_LABEL), "resultLabel");
 
     resultBox_ = new QPlainTextEdit(this);
     resultBox_->setObjectName(QStringLiteral("resultBox"));
@@ -278,7 +226,8 @@ void SetupDialog::PlaceControls()
     setupButton_->setGeometry(units.Rect(182, 78, 50, 14));
     closeButton_->setGeometry(units.Rect(240, 78, 50, 14));
     rule_->setGeometry(units.Rect(126, 100, 212, 1).adjusted(0, -1, 0, 1));
-    resultLabel_->setGeometry(units.Rect(126, 104, 158, 8));
+    resultLabelRect_ = units.Rect(126, 104, 158, 8);
+    resultLabel_->setGeometry(resultLabelRect_);
     resultBox_->setGeometry(units.Rect(126, 116, 212, 102));
 }
 
@@ -316,77 +265,41 @@ void SetupDialog::Initialise()
         setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 
-    environment_ = SetupEnvironment::For(context_);
-
-    texts_ = DisplayTexts(DisplayTexts::LanguageFilePath(context_));
-    ReplaceTexts();
-    ShowResult({}, false);
+    ReplaceDialogTexts(controller_.Texts(), SetupSection, SetupTexts, DialogTextAccessOf(*this, Controls()));
+    controller_.ShowResult({}, false);
 }
 
-void SetupDialog::ReplaceTexts()
+// Labels, boxes and buttons alike hold their text in the "text" property.
+std::map<int, QWidget*> SetupDialog::Controls() const
 {
-    // Labels and buttons alike hold their text in the "text" property.
-    const std::map<int, QWidget*> controls = {
-        {IDC_MAILBOX_LABEL, mailboxLabel_}, {IDC_PASSWORD_LABEL, passwordLabel_}, {IDC_CONFIRM_LABEL, confirmLabel_},
-        {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_}, {OkButton, setupButton_}, {CancelButton, closeButton_},
-        {IDC_RESULT_LABEL, resultLabel_}};
-    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, DialogTextAccessOf(*this, controls));
+    return {{IDC_MAILBOX_LABEL, mailboxLabel_},     {IDC_MAILBOX_NAME, mailboxName_},
+            {IDC_DOMAIN_NAME, domainName_},         {IDC_PASSWORD_LABEL, passwordLabel_},
+            {IDC_PASSWORD, password_},              {IDC_CONFIRM_LABEL, confirmLabel_},
+            {IDC_CONFIRM_PASSWORD, confirmPassword_}, {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_},
+            {OkButton, setupButton_},               {CancelButton, closeButton_},
+            {IDC_RESULT_LABEL, resultLabel_}};
 }
 
-SetupForm SetupDialog::ReadForm() const
+std::string SetupDialog::ControlText(int control) const
 {
-    SetupForm form;
-    form.MailboxName = ToLocal(mailboxName_->text());
-    form.DomainName = ToLocal(domainName_->text());
-    form.Password = ToLocal(password_->text());
-    form.ConfirmPassword = ToLocal(confirmPassword_->text());
-    form.CloseOpenRelay = closeOpenRelay_->isChecked() ? 1 : 0;
-    return form;
+    return ToLocal(Controls().at(control)->property("text").toString());
 }
 
-void SetupDialog::RunSetup()
+bool SetupDialog::Ticked(int control) const
 {
-    if (running_) {
-        return;
-    }
-    ShowResult({}, false);
-    // The trimmed names go only into the run; the boxes keep what was typed.
-    std::optional<SetupForm> form = BackgroundRun::CheckForm(
-        ReadForm(), texts_, [this](const std::string& caption, const std::string& text) { ShowFormMessage(caption, text); });
-    if (!form) {
-        return;
-    }
-    running_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    run_.Start(environment_, texts_, std::move(*form), std::make_unique<QueuedReportView>(*this),
-               [this] { QMetaObject::invokeMethod(this, [this] { FinishRun(); }, Qt::QueuedConnection); });
+    const auto* box = qobject_cast<const QCheckBox*>(Controls().at(control));
+    return box != nullptr && box->isChecked();
 }
 
-void SetupDialog::FinishRun()
+void SetupDialog::ShowMessageBox(const std::string& caption, const std::string& text)
 {
-    run_.Join();
-    ShowProgress({});
-    running_ = false;
-    QApplication::restoreOverrideCursor();
-    emit RunFinished();
-}
-
-void SetupDialog::ShowFormMessage(const std::string& caption, const std::string& message)
-{
-    const QString title = FromLocal(caption);
-    const QString text = FromLocal(message);
-    if (FormMessageSink()) {
-        FormMessageSink()(title, text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, FromLocal(caption), FromLocal(text), QMessageBox::Ok, this);
     box.exec();
 }
 
-void SetupDialog::ShowResult(std::string_view text, bool repaint)
+void SetupDialog::ShowReport(std::string_view report, bool repaint)
 {
-    resultText_ = text;
-    resultBox_->setPlainText(ForDisplay(resultText_));
+    resultBox_->setPlainText(ForDisplay(report));
     if (repaint) {
         resultBox_->viewport()->repaint();
     }
@@ -404,24 +317,32 @@ void SetupDialog::SetButtonsEnabled(bool enabled)
     closeButton_->setEnabled(enabled);
 }
 
-// The result box's label tells what the run waits for; it is widened to
-// the box beneath it meanwhile, as the wait's text is longer than its own.
-void SetupDialog::ShowProgress(std::string_view text)
+void SetupDialog::SetResultLabel(std::string_view text, bool acrossTheBox)
 {
-    if (text.empty()) {
-        if (labelBeforeProgress_) {
-            resultLabel_->setText(*labelBeforeProgress_);
-            resultLabel_->resize(labelWidthBeforeProgress_, resultLabel_->height());
-            labelBeforeProgress_.reset();
-        }
-        return;
+    QRect place = resultLabelRect_;
+    if (acrossTheBox) {
+        place.setRight(resultBox_->geometry().right());
     }
-    if (!labelBeforeProgress_) {
-        labelBeforeProgress_ = resultLabel_->text();
-        labelWidthBeforeProgress_ = resultLabel_->width();
-        resultLabel_->resize(resultBox_->x() + resultBox_->width() - resultLabel_->x(), resultLabel_->height());
-    }
+    resultLabel_->setGeometry(place);
     resultLabel_->setText(FromLocal(text));
+}
+
+void SetupDialog::ShowBusy(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void SetupDialog::RunEnded() { emit RunFinished(); }
+
+// Queued to this dialog: a call still on its way when the dialog has gone
+// is dropped with it.
+void SetupDialog::Wake()
+{
+    QMetaObject::invokeMethod(this, [this] { controller_.Deliver(); }, Qt::QueuedConnection);
 }
 
 void SetupDialog::OpenAbout()
@@ -432,7 +353,7 @@ void SetupDialog::OpenAbout()
 
 void SetupDialog::reject()
 {
-    if (running_) {
+    if (!controller_.MayClose()) {
         return;
     }
     QDialog::reject();
@@ -440,7 +361,7 @@ void SetupDialog::reject()
 
 void SetupDialog::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
+    if (!controller_.MayClose()) {
         event->ignore();
         return;
     }

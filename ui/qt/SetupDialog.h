@@ -1,15 +1,16 @@
 #pragma once
 
-#include "app/BackgroundRun.h"
 #include "app/DisplayTexts.h"
-#include "app/ReportView.h"
+#include "app/SetupController.h"
 #include "app/SetupForm.h"
 #include "app/SetupRun.h"
 #include "install/ServerInstall.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,11 @@ class QPushButton;
 
 namespace bootwell {
 
-// The wizard's one window: the form, Setup and Close, and the result box
-// that a Setup run writes its report into. A run works on its own thread so
-// that the window stays alive while a silent service is probed; its report
-// reaches the result box in the order it was written.
-class SetupDialog : public QDialog, public ReportView {
+// The wizard's one window on Qt: the form, Setup and Close, and the result
+// box that a Setup run writes its report into. The run itself, its thread
+// and its state are the SetupController's; this face shows them with Qt's
+// widgets and message boxes.
+class SetupDialog : public QDialog, private SetupFace {
     Q_OBJECT
 
 public:
@@ -40,24 +41,19 @@ public:
 
     // How a run checks the services; by default a ServiceProbe with its full
     // time-out.
-    void SetProbe(SetupEnvironment::ProbeFunction probe);
+    void SetProbe(SetupEnvironment::ProbeFunction probe) { controller_.SetProbe(std::move(probe)); }
     // Tests read the form messages here; an empty sink shows the box again.
     static void SetMessageSink(MessageSink sink);
 
     // The display text of a string id, after the language file's override.
-    std::string LoadText(unsigned id) const;
+    std::string LoadText(unsigned id) const { return controller_.Texts().LoadText(id); }
     // The handler of Setup and Enter: checks the form and starts a run.
-    void RunSetup();
-    bool IsRunning() const { return running_; }
+    void RunSetup() { controller_.RunSetup(); }
+    bool IsRunning() const { return controller_.Running(); }
     // The report as the run wrote it, with "\r\n" line ends.
-    const std::string& ResultText() const { return resultText_; }
+    const std::string& ResultText() const { return controller_.ResultText(); }
+    void ShowResult(std::string_view text, bool repaint) { controller_.ShowResult(text, repaint); }
     void OpenAbout();
-
-    // The run's view, on the user-interface thread.
-    void ShowResult(std::string_view text, bool repaint) override;
-    void ScrollToEnd() override;
-    void SetButtonsEnabled(bool enabled) override;
-    void ShowProgress(std::string_view text) override;
 
 signals:
     void RunFinished();
@@ -72,24 +68,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the controller asks of this face.
+    std::string ControlText(int control) const override;
+    bool Ticked(int control) const override;
+    void ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void ShowReport(std::string_view report, bool repaint) override;
+    void ScrollToEnd() override;
+    void SetButtonsEnabled(bool enabled) override;
+    void SetResultLabel(std::string_view text, bool acrossTheBox) override;
+    void ShowBusy(bool busy) override;
+    void RunEnded() override;
+    void Wake() override;
+
     void CreateControls();
     void PlaceControls();
     void FitResultFont();
     void Initialise();
-    void ReplaceTexts();
-    SetupForm ReadForm() const;
-    void ShowFormMessage(const std::string& caption, const std::string& message);
-    void FinishRun();
+    std::map<int, QWidget*> Controls() const;
 
     InstallContext context_;
-    DisplayTexts texts_;
-    SetupEnvironment environment_;
-    std::string resultText_;
-    bool running_ = false;
-    BackgroundRun run_;
-    // The result box's label as it was before a wait was shown in it.
-    std::optional<QString> labelBeforeProgress_;
-    int labelWidthBeforeProgress_ = 0;
+    QRect resultLabelRect_;
 
     QLabel* picture_ = nullptr;
     QLabel* mailboxLabel_ = nullptr;
@@ -107,6 +105,9 @@ private:
     QLabel* resultLabel_ = nullptr;
     QPlainTextEdit* resultBox_ = nullptr;
     QAction* aboutAction_ = nullptr;
+
+    // Last: it waits for a run in progress before the widgets go.
+    SetupController controller_;
 };
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #include "ui/qt/WizardApp.h"
 
 #include "ui/qt/Artwork.h"
+#include "ui/qt/LocalText.h"
 #include "ui/qt/SetupDialog.h"
 #include "app/StringTable.h"
 #include "app/Unattended.h"
@@ -21,11 +22,6 @@ namespace {
 
 // Where the toolkit looks for a display, in the order it looks.
 constexpr const char* DisplayVariables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
-
-QString FromLocal(std::string_view text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What the toolkit says while it starts, held back until it is clear
 // whether it found a display: its own complaints about a missing one are

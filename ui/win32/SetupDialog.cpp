@@ -2,7 +2,6 @@
 
 #include "app/ControlIds.h"
 #include "app/DialogTexts.h"
-#include "app/ReportView.h"
 #include "app/StringTable.h"
 #include "ui/win32/AboutDialog.h"
 #include "ui/win32/DialogTextAccess.h"
@@ -15,42 +14,10 @@ namespace bootwell {
 
 namespace {
 
-// What a run's thread posts to the dialog, in the order it happens.
-constexpr UINT ShowMessage = WM_APP + 1;      // wParam: repaint; lParam: a std::string* the dialog deletes
-constexpr UINT ScrollMessage = WM_APP + 2;
-constexpr UINT ButtonsMessage = WM_APP + 3;   // wParam: enabled
-constexpr UINT FinishedMessage = WM_APP + 4;
-constexpr UINT ProgressMessage = WM_APP + 5;  // lParam: a std::string* the dialog deletes
+// The run's thread asks the dialog to take what it has handed over.
+constexpr UINT DeliverMessage = WM_APP + 1;
 
 constexpr int PasswordBoxes[] = {IDC_PASSWORD, IDC_CONFIRM_PASSWORD};
-
-SetupDialog::MessageSink& FormMessageSink()
-{
-    static SetupDialog::MessageSink sink;
-    return sink;
-}
-
-// Carries the calls of a run on its own thread over to the dialog.
-class PostedReportView final : public ReportView {
-public:
-    explicit PostedReportView(HWND dialog) : dialog_(dialog) {}
-
-    void ShowResult(std::string_view text, bool repaint) override { PostText(ShowMessage, repaint ? 1 : 0, text); }
-    void ScrollToEnd() override { PostMessageA(dialog_, ScrollMessage, 0, 0); }
-    void SetButtonsEnabled(bool enabled) override { PostMessageA(dialog_, ButtonsMessage, enabled ? 1 : 0, 0); }
-    void ShowProgress(std::string_view text) override { PostText(ProgressMessage, 0, text); }
-
-private:
-    void PostText(UINT message, WPARAM wParam, std::string_view text)
-    {
-        auto copy = std::make_unique<std::string>(text);
-        if (PostMessageA(dialog_, message, wParam, reinterpret_cast<LPARAM>(copy.get()))) {
-            copy.release();  // the dialog owns it now
-        }
-    }
-
-    HWND dialog_;
-};
 
 HICON LoadAppIcon(int metricX, int metricY)
 {
@@ -61,7 +28,8 @@ HICON LoadAppIcon(int metricX, int metricY)
 }  // namespace
 
 SetupDialog::SetupDialog(const InstallContext& context)
-    : context_(context), texts_(DisplayTexts::LanguageFilePath(context)), environment_(SetupEnvironment::For(context))
+    : context_(context),
+      controller_(*this, SetupEnvironment::For(context), DisplayTexts(DisplayTexts::LanguageFilePath(context)))
 {
     icon_ = LoadAppIcon(SM_CXICON, SM_CYICON);
     smallIcon_ = LoadAppIcon(SM_CXSMICON, SM_CYSMICON);
@@ -69,14 +37,9 @@ SetupDialog::SetupDialog(const InstallContext& context)
 
 SetupDialog::~SetupDialog()
 {
-    run_.Join();
     DestroyIcon(icon_);
     DestroyIcon(smallIcon_);
 }
-
-void SetupDialog::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
-
-void SetupDialog::SetMessageSink(MessageSink sink) { FormMessageSink() = std::move(sink); }
 
 void SetupDialog::Run()
 {
@@ -118,30 +81,14 @@ INT_PTR SetupDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
         return reinterpret_cast<INT_PTR>(icon_);
     case WM_SETCURSOR:
-        if (running_) {
+        if (busy_) {
             SetCursor(LoadCursorA(nullptr, IDC_WAIT));
             SetWindowLongPtrA(window_, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
         return FALSE;
-    case ShowMessage: {
-        const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-        ShowResult(*text, wParam != 0);
-        return TRUE;
-    }
-    case ProgressMessage: {
-        const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-        ShowProgress(*text);
-        return TRUE;
-    }
-    case ScrollMessage:
-        ScrollToEnd();
-        return TRUE;
-    case ButtonsMessage:
-        SetButtonsEnabled(wParam != 0);
-        return TRUE;
-    case FinishedMessage:
-        FinishRun();
+    case DeliverMessage:
+        controller_.Deliver();
         return TRUE;
     default:
         return FALSE;
@@ -167,20 +114,21 @@ void SetupDialog::Initialise()
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
-    ReplaceDialogTexts(texts_, SetupSection, SetupTexts, DialogTextAccessOf(window_));
-    ShowResult({}, false);
+    resultLabelRect_ = ClientRectOf(GetDlgItem(window_, IDC_RESULT_LABEL));
+    ReplaceDialogTexts(controller_.Texts(), SetupSection, SetupTexts, DialogTextAccessOf(window_));
+    controller_.ShowResult({}, false);
 }
 
 void SetupDialog::Command(int id, int notification)
 {
     switch (id) {
     case IDOK:
-        RunSetup();
+        controller_.RunSetup();
         break;
     case IDCANCEL:
         // Close, Esc and the close box: refused while a run is in progress,
         // so that no run is cut off in the middle of a file write.
-        if (!running_) {
+        if (controller_.MayClose()) {
             EndDialog(window_, IDCANCEL);
         }
         break;
@@ -216,65 +164,18 @@ void SetupDialog::KeepPasswordWithinLimit(int control)
     MessageBeep(MB_OK);
 }
 
-std::string SetupDialog::ControlText(int control) const
-{
-    return DialogTextAccessOf(window_).get(control);
-}
+std::string SetupDialog::ControlText(int control) const { return DialogTextAccessOf(window_).Get(control); }
 
-SetupForm SetupDialog::ReadForm() const
-{
-    SetupForm form;
-    form.MailboxName = ControlText(IDC_MAILBOX_NAME);
-    form.DomainName = ControlText(IDC_DOMAIN_NAME);
-    form.Password = ControlText(IDC_PASSWORD);
-    form.ConfirmPassword = ControlText(IDC_CONFIRM_PASSWORD);
-    form.CloseOpenRelay = IsDlgButtonChecked(window_, IDC_CLOSE_OPEN_RELAY) == BST_CHECKED ? 1 : 0;
-    return form;
-}
+bool SetupDialog::Ticked(int control) const { return IsDlgButtonChecked(window_, control) == BST_CHECKED; }
 
-void SetupDialog::RunSetup()
+void SetupDialog::ShowMessageBox(const std::string& caption, const std::string& text)
 {
-    if (running_) {
-        return;
-    }
-    ShowResult({}, false);
-    // The trimmed names go only into the run; the boxes keep what was typed.
-    std::optional<SetupForm> form = BackgroundRun::CheckForm(
-        ReadForm(), texts_, [this](const std::string& caption, const std::string& text) { ShowFormMessage(caption, text); });
-    if (!form) {
-        return;
-    }
-    running_ = true;
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    run_.Start(environment_, texts_, std::move(*form), std::make_unique<PostedReportView>(window_),
-               [window = window_] { PostMessageA(window, FinishedMessage, 0, 0); });
-}
-
-void SetupDialog::FinishRun()
-{
-    run_.Join();
-    ShowProgress({});
-    running_ = false;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    SetCursorPos(cursor.x, cursor.y);  // the arrow comes back without waiting for a move
-}
-
-void SetupDialog::ShowFormMessage(const std::string& caption, const std::string& text)
-{
-    if (FormMessageSink()) {
-        FormMessageSink()(caption, text);
-        return;
-    }
     MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Setting the text scrolls the box back to its first line; the report's end
-// is what the run has just written, so it is brought back into view.
-void SetupDialog::ShowResult(const std::string& text, bool repaint)
+void SetupDialog::ShowReport(std::string_view report, bool repaint)
 {
-    SetDlgItemTextA(window_, IDC_RESULT, text.c_str());
-    ScrollToEnd();
+    SetDlgItemTextA(window_, IDC_RESULT, std::string(report).c_str());
     if (repaint) {
         RedrawWindow(GetDlgItem(window_, IDC_RESULT), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
@@ -297,31 +198,32 @@ void SetupDialog::SetButtonsEnabled(bool enabled)
     EnableWindow(GetDlgItem(window_, IDCANCEL), enabled ? TRUE : FALSE);
 }
 
-// What the run waits for shows in the result box's label, widened to the
-// box meanwhile; an empty text puts the label back.
-void SetupDialog::ShowProgress(const std::string& text)
+void SetupDialog::SetResultLabel(std::string_view text, bool acrossTheBox)
 {
     const HWND label = GetDlgItem(window_, IDC_RESULT_LABEL);
-    if (text.empty()) {
-        if (labelBeforeProgress_) {
-            SetWindowTextA(label, labelBeforeProgress_->c_str());
-            MoveWindow(label, labelRectBeforeProgress_.left, labelRectBeforeProgress_.top,
-                       labelRectBeforeProgress_.right - labelRectBeforeProgress_.left,
-                       labelRectBeforeProgress_.bottom - labelRectBeforeProgress_.top, TRUE);
-            labelBeforeProgress_.reset();
-        }
+    RECT place = resultLabelRect_;
+    if (acrossTheBox) {
+        place.right = ClientRectOf(GetDlgItem(window_, IDC_RESULT)).right;
+    }
+    MoveWindow(label, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+    SetWindowTextA(label, std::string(text).c_str());
+}
+
+void SetupDialog::ShowBusy(bool busy)
+{
+    busy_ = busy;
+    if (busy) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return;
     }
-    if (!labelBeforeProgress_) {
-        labelBeforeProgress_ = ControlText(IDC_RESULT_LABEL);
-        labelRectBeforeProgress_ = ClientRectOf(label);
-        const RECT box = ClientRectOf(GetDlgItem(window_, IDC_RESULT));
-        MoveWindow(label, labelRectBeforeProgress_.left, labelRectBeforeProgress_.top,
-                   box.right - labelRectBeforeProgress_.left,
-                   labelRectBeforeProgress_.bottom - labelRectBeforeProgress_.top, TRUE);
-    }
-    SetWindowTextA(label, text.c_str());
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetCursorPos(cursor.x, cursor.y);  // the arrow comes back without waiting for a move
 }
+
+// A message without a payload: one that arrives after the window has gone
+// leaves nothing behind.
+void SetupDialog::Wake() { PostMessageA(window_, DeliverMessage, 0, 0); }
 
 // A control's place in the dialog's client area.
 RECT SetupDialog::ClientRectOf(HWND control) const

@@ -1,45 +1,42 @@
 #pragma once
 
-#include "app/BackgroundRun.h"
-#include "app/DisplayTexts.h"
-#include "app/SetupRun.h"
+#include "app/SetupController.h"
 #include "install/ServerInstall.h"
 
 #include <windows.h>
 
-#include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
 
 namespace bootwell {
 
 // The wizard's one window on Windows, from dialog template 102: the form,
 // Setup and Close, and the result box that a Setup run writes its report
-// into. A run works on its own thread, whose report lines reach the
-// window as posted messages, so that the window stays alive while a silent
-// service is probed.
-class SetupDialog {
+// into. The run itself, its thread and its state are the
+// SetupController's; this face shows them with the Win32 controls and
+// message boxes of the template.
+class SetupDialog : private SetupFace {
 public:
     // Receives a form message in place of the modal message box.
-    using MessageSink = std::function<void(const std::string& caption, const std::string& text)>;
+    using MessageSink = SetupController::MessageSink;
 
     explicit SetupDialog(const InstallContext& context);
-    ~SetupDialog();
+    ~SetupDialog() override;
 
     SetupDialog(const SetupDialog&) = delete;
     SetupDialog& operator=(const SetupDialog&) = delete;
 
     // How a run checks the services; by default a ServiceProbe with its full
     // time-out.
-    void SetProbe(SetupEnvironment::ProbeFunction probe);
+    void SetProbe(SetupEnvironment::ProbeFunction probe) { controller_.SetProbe(std::move(probe)); }
     // Tests read the form messages here; an empty sink shows the box again.
-    static void SetMessageSink(MessageSink sink);
+    static void SetMessageSink(MessageSink sink) { SetupController::SetMessageSink(std::move(sink)); }
 
     // Shows the dialog modally and returns when it is closed.
     void Run();
 
-    std::string LoadText(unsigned id) const { return texts_.LoadText(id); }
-    bool IsRunning() const { return running_; }
+    std::string LoadText(unsigned id) const { return controller_.Texts().LoadText(id); }
+    bool IsRunning() const { return controller_.Running(); }
 
 private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -47,32 +44,32 @@ private:
 
     void Initialise();
     void Command(int id, int notification);
-    void RunSetup();
-    void FinishRun();
     void KeepPasswordWithinLimit(int control);
-    SetupForm ReadForm() const;
-    std::string ControlText(int control) const;
-    void ShowFormMessage(const std::string& caption, const std::string& text);
-    void ShowResult(const std::string& text, bool repaint);
-    void ScrollToEnd();
-    void SetButtonsEnabled(bool enabled);
-    void ShowProgress(const std::string& text);
     RECT ClientRectOf(HWND control) const;
     void PaintMinimised();
     void OpenAbout();
 
+    // What the controller asks of this face.
+    std::string ControlText(int control) const override;
+    bool Ticked(int control) const override;
+    void ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void ShowReport(std::string_view report, bool repaint) override;
+    void ScrollToEnd() override;
+    void SetButtonsEnabled(bool enabled) override;
+    void SetResultLabel(std::string_view text, bool acrossTheBox) override;
+    void ShowBusy(bool busy) override;
+    void Wake() override;
+
     InstallContext context_;
-    DisplayTexts texts_;
-    SetupEnvironment environment_;
     HWND window_ = nullptr;
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    bool running_ = false;
-    BackgroundRun run_;
+    bool busy_ = false;
     // What each password box held last while within its limit.
     std::string acceptedPassword_[2];
-    std::optional<std::string> labelBeforeProgress_;
-    RECT labelRectBeforeProgress_{};
+    RECT resultLabelRect_{};
+    // Last: it waits for a run in progress before the icons go.
+    SetupController controller_;
 };
 
 }  // namespace bootwell

@@ -1,0 +1,200 @@
+// A press of Setup as both dialogs handle it, against a face that records
+// what it is asked to show: the run works on its own thread and everything
+// reaches the face on the thread that delivers, in order.
+#include "app/SetupController.h"
+
+#include "app/ControlIds.h"
+#include "tests/support/ProbeGate.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+constexpr auto GiveUpAfter = std::chrono::seconds(30);
+
+class RecordingFace : public SetupFace {
+public:
+    std::map<int, std::string> texts = {{IDC_MAILBOX_NAME, "admin"},
+                                        {IDC_DOMAIN_NAME, "example.com"},
+                                        {IDC_PASSWORD, "secret"},
+                                        {IDC_CONFIRM_PASSWORD, "secret"},
+                                        {IDC_RESULT_LABEL, "Bootwell result"}};
+    bool ticked = true;
+    // What the face was asked to do, in order, as short words.
+    std::vector<std::string> calls;
+    std::string report;
+    std::string label;
+    std::thread::id interfaceThread = std::this_thread::get_id();
+    bool offTheInterfaceThread = false;
+
+    std::string ControlText(int control) const override { return texts.at(control); }
+    bool Ticked(int) const override { return ticked; }
+    void ShowMessageBox(const std::string&, const std::string& text) override { Record("message " + text); }
+    void ShowReport(std::string_view shown, bool) override
+    {
+        report = shown;
+        Record("report");
+    }
+    void ScrollToEnd() override { Record("scroll"); }
+    void SetButtonsEnabled(bool enabled) override { Record(enabled ? "buttons on" : "buttons off"); }
+    void SetResultLabel(std::string_view text, bool acrossTheBox) override
+    {
+        label = text;
+        Record(acrossTheBox ? "label across" : "label own");
+    }
+    void ShowBusy(bool busy) override { Record(busy ? "busy" : "idle"); }
+    void RunEnded() override { Record("ended"); }
+    void Wake() override
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    // Delivers what the run hands over until the controller is idle.
+    bool DeliverUntilIdle(SetupController& controller)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + GiveUpAfter;
+        while (controller.Running()) {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_until(lock, deadline, [this] { return woken_; })) {
+                return false;
+            }
+            woken_ = false;
+            lock.unlock();
+            controller.Deliver();
+        }
+        return true;
+    }
+
+private:
+    void Record(std::string call)
+    {
+        offTheInterfaceThread = offTheInterfaceThread || std::this_thread::get_id() != interfaceThread;
+        calls.push_back(std::move(call));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;
+};
+
+class SetupControllerTest : public ::testing::Test {
+protected:
+    SetupControllerTest()
+    {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", test::SystemFile({{"smtp", "", "0.0.0.0"}}));
+        environment.InstallDir = install.Dir();
+        environment.HostAddress = "127.0.0.1";
+        environment.ProgressInterval = std::chrono::milliseconds(5);
+        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+    }
+
+    ScratchFolder install;
+    test::ScopedPrimaryDomain primary;
+    SetupEnvironment environment;
+    RecordingFace face;
+};
+
+TEST_F(SetupControllerTest, FormErrorShowsItsMessageAndStartsNothing)
+{
+    face.texts[IDC_CONFIRM_PASSWORD] = "other";
+    SetupController controller(face, environment, DisplayTexts(install.PathOf("language/english.ini")));
+    controller.ShowResult("an earlier report\r\n", false);
+
+    controller.RunSetup();
+
+    EXPECT_FALSE(controller.Running());
+    EXPECT_EQ(controller.ResultText(), "");
+    EXPECT_EQ(face.calls.back(), "message Password and confirm password must be the same!");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThereInOrder)
+{
+    // Each probe waits until the run has shown its wait, so that the label
+    // is seen to change and to come back.
+    test::ProbeGate gate;
+    const test::GateOpener opener{gate};
+    environment.Probe = [&gate](std::string_view, std::string_view, int, bool) {
+        gate.Pass();
+        return ProbeResult::Success();
+    };
+    SetupController controller(face, environment, DisplayTexts(install.PathOf("language/english.ini")));
+
+    controller.RunSetup();
+    EXPECT_TRUE(controller.Running());
+    EXPECT_FALSE(controller.MayClose());
+    controller.RunSetup();  // a second press while it runs starts nothing
+    const auto deadline = std::chrono::steady_clock::now() + GiveUpAfter;
+    while (face.label == "Bootwell result" || face.label.empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        controller.Deliver();
+    }
+    EXPECT_EQ(face.label.rfind("Waiting for SMTP at 127.0.0.1:25, ", 0), 0U) << face.label;
+    gate.Open();
+    ASSERT_TRUE(face.DeliverUntilIdle(controller));
+
+    EXPECT_TRUE(controller.MayClose());
+    EXPECT_FALSE(face.offTheInterfaceThread);
+    EXPECT_EQ(face.label, "Bootwell result");
+    EXPECT_EQ(face.report, controller.ResultText());
+    EXPECT_TRUE(controller.ResultText().ends_with("Webmail URL: http://127.0.0.1:6080/ \r\n"));
+    // Busy first, buttons off, the report growing and kept at its end, the
+    // wait on the label and back, buttons on, and last idle and ended.
+    ASSERT_GE(face.calls.size(), 8U);
+    EXPECT_EQ(face.calls[0], "report");  // the earlier report emptied
+    EXPECT_EQ(face.calls[2], "busy");
+    EXPECT_EQ(face.calls[3], "buttons off");
+    const std::vector<std::string> last(face.calls.end() - 4, face.calls.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"scroll", "buttons on", "idle", "ended"}));
+    const auto across = std::find(face.calls.begin(), face.calls.end(), "label across");
+    EXPECT_NE(std::find(across, face.calls.end(), "label own"), face.calls.end());
+    for (std::size_t i = 0; i < face.calls.size(); ++i) {
+        if (face.calls[i] == "report") {
+            ASSERT_LT(i + 1, face.calls.size());
+            EXPECT_EQ(face.calls[i + 1], "scroll") << "after report " << i;
+        }
+    }
+    EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
+TEST_F(SetupControllerTest, ControllerThatGoesWhileItRunsWaitsForTheRunFirst)
+{
+    test::ProbeGate gate;
+    environment.Probe = [&gate](std::string_view, std::string_view, int, bool) {
+        gate.Pass();
+        return ProbeResult::Success();
+    };
+    {
+        SetupController controller(face, environment, DisplayTexts(install.PathOf("language/english.ini")));
+        controller.RunSetup();
+        while (!gate.Reached()) {
+            std::this_thread::yield();
+        }
+        gate.Open();
+    }
+    // Nothing was delivered after the controller went; the files were written.
+    EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bootwell
