@@ -57,7 +57,7 @@ INT_PTR CALLBACK SetupDialog::Procedure(HWND window, UINT message, WPARAM wParam
     return dialog != nullptr ? dialog->Handle(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR SetupDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR SetupDialog::Handle(UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (message) {
     case WM_INITDIALOG:
