@@ -1,21 +1,46 @@
 #include "store/PrimaryDomain.h"
 
+#include <mutex>
+
 namespace bootwell {
 
 namespace {
-std::string& Value()
+
+struct Guarded {
+    std::mutex mutex;
+    std::string value;
+};
+
+Guarded& Primary()
 {
-    static std::string value;
-    return value;
+    static Guarded primary;
+    return primary;
 }
+
 }  // namespace
 
-std::string_view PrimaryDomain::Get() { return Value(); }
+std::string PrimaryDomain::Get()
+{
+    const std::lock_guard lock(Primary().mutex);
+    return Primary().value;
+}
 
-bool PrimaryDomain::IsEmpty() { return Value().empty(); }
+bool PrimaryDomain::IsEmpty()
+{
+    const std::lock_guard lock(Primary().mutex);
+    return Primary().value.empty();
+}
 
-void PrimaryDomain::Set(std::string_view name) { Value().assign(name.substr(0, MaxLength)); }
+void PrimaryDomain::Set(std::string_view name)
+{
+    const std::lock_guard lock(Primary().mutex);
+    Primary().value.assign(name.substr(0, MaxLength));
+}
 
-void PrimaryDomain::Clear() { Value().clear(); }
+void PrimaryDomain::Clear()
+{
+    const std::lock_guard lock(Primary().mutex);
+    Primary().value.clear();
+}
 
 }  // namespace bootwell
