@@ -1,6 +1,7 @@
 #include "probe/ServiceProbe.h"
 
 #include "probe/ClientSocket.h"
+#include "probe/Endpoint.h"
 #include "net/HostResolver.h"
 #include "probe/PortHolder.h"
 #include "text/AsciiText.h"
@@ -25,29 +26,6 @@ bool GreetsFirst(std::string_view serviceName)
     return EqualsIgnoringAsciiCase(serviceName, SmtpService) || EqualsIgnoringAsciiCase(serviceName, Pop3Service);
 }
 
-constexpr int LowestPort = 1;
-constexpr int HighestPort = 65535;
-
-bool IsPortNumber(int port) { return port >= LowestPort && port <= HighestPort; }
-
-uint16_t PortNumber(int port) { return static_cast<uint16_t>(port); }
-
-// Nothing when the host is neither a dotted address nor a name that resolves.
-std::optional<sockaddr_in> AddressOf(std::string_view host, int port, const ServiceProbe::Resolver& resolver)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (const auto dotted = ParseDottedIpv4(host)) {
-        address.sin_addr.s_addr = *dotted;
-    } else if (const auto resolved = resolver ? resolver(host) : std::nullopt) {
-        address.sin_addr.s_addr = *resolved;
-    } else {
-        return std::nullopt;
-    }
-    address.sin_port = htons(PortNumber(port));
-    return address;
-}
-
 // What one receive brings, read as text: it ends at the first zero byte.
 std::string ReceiveGreeting(ClientSocket& socket)
 {
@@ -58,29 +36,6 @@ std::string ReceiveGreeting(ClientSocket& socket)
 }
 
 std::string FirstLine(std::string_view text) { return std::string(text.substr(0, text.find_first_of("\r\n"))); }
-
-ProbeResult FailureOf(const SocketFailure& failure)
-{
-    using Kind = SocketFailure::Kind;
-    switch (failure.Cause) {
-    case Kind::Refused:
-        return ProbeResult::Failed(ProbeFailure::Refused);
-    case Kind::ConnectTimedOut:
-        return ProbeResult::Failed(ProbeFailure::ConnectTimedOut);
-    case Kind::HandshakeTimedOut:
-        return ProbeResult::Failed(ProbeFailure::HandshakeTimedOut);
-    case Kind::TlsFailed:
-        return ProbeResult::Failed(ProbeFailure::HandshakeFailed, failure.Detail);
-    case Kind::SendTimedOut:
-        return ProbeResult::Failed(ProbeFailure::GoodbyeTimedOut);
-    case Kind::ReceiveTimedOut:
-        return ProbeResult::Failed(ProbeFailure::GreetingTimedOut);
-    case Kind::None:
-    case Kind::SystemError:
-        break;
-    }
-    return ProbeResult::Failed(ProbeFailure::SocketError, failure.Detail);
-}
 
 }  // namespace
 
@@ -93,18 +48,15 @@ ServiceProbe::ServiceProbe(int timeoutSeconds, Resolver resolver)
 
 ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
 {
-    // Another port than the one configured would be probed in its place.
-    if (!IsPortNumber(port)) {
-        return ProbeResult::Failed(ProbeFailure::InvalidPort);
-    }
-    const std::optional<sockaddr_in> address = AddressOf(host, port, resolver_);
+    ProbeFailure unreachable = ProbeFailure::None;
+    const std::optional<sockaddr_in> address = EndpointAddress(host, port, resolver_, unreachable);
     if (!address) {
-        return ProbeResult::Failed(ProbeFailure::Unresolved);
+        return ProbeResult::Failed(unreachable);
     }
     ProbeResult result = Converse(serviceName, *address, ssl);
     if (!result.Answered) {
         // Whoever listens there is the first suspect, whatever went wrong.
-        result.HeldBy = FindPortHolder(PortNumber(port));
+        result.HeldBy = FindPortHolder(static_cast<uint16_t>(port));
     }
     return result;
 }
@@ -137,7 +89,7 @@ ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_
         if (greeted.Failure == ProbeFailure::ForeignGreeting) {
             return greeted;
         }
-        return FailureOf(failure);
+        return ProbeResultOf(failure);
     } catch (...) {
         socket.Abort();
         return ProbeResult::Failed(ProbeFailure::SocketError);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "probe/ProbeResult.h"
+#include "probe/ServiceProbe.h"
+
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// How one sign-in with the new mailbox went.
+enum class SignInOutcome {
+    Accepted,
+    Refused,     // Answer holds the server's answer
+    // Nothing was tried: SMTP offers neither AUTH PLAIN nor AUTH LOGIN
+    // without TLS, or a password with a line break, which POP3's PASS
+    // cannot carry.
+    NotOffered,
+    NoAnswer,    // Why holds the reason: the connection's, or no answer within the time-out
+};
+
+struct SignInResult {
+    SignInOutcome Outcome = SignInOutcome::NoAnswer;
+    // The server's answer as it came (not yet fit to show), with the
+    // password, should the server repeat it, already masked.
+    std::string Answer;
+    // NoAnswer: the connection's failure; GreetingTimedOut when a reply did
+    // not come within the time-out, SocketError with "closed" in Detail when
+    // the server hung up instead.
+    ProbeResult Why;
+};
+
+// Signs in once with a mailbox's login name and password, the way a mail
+// client does: POP3 with USER and PASS, SMTP with EHLO and AUTH PLAIN or
+// AUTH LOGIN, then QUIT. Each answer is read line by line, every wait
+// bounded by the probe's time-out. The password goes to the given endpoint
+// only, and is never part of a result.
+class MailboxSignIn {
+public:
+    static constexpr std::string_view ClosedDetail = "closed";
+    // Shown in place of the password wherever a server repeats it.
+    static constexpr std::string_view PasswordMask = "********";
+
+    explicit MailboxSignIn(int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds,
+                           ServiceProbe::Resolver resolver = ServiceProbe::SystemResolver());
+
+    SignInResult Pop3(std::string_view host, int port, std::string_view login, std::string_view password) const;
+    // `helloName` is the host name that EHLO gives.
+    SignInResult Smtp(std::string_view host, int port, std::string_view helloName, std::string_view login,
+                      std::string_view password) const;
+
+private:
+    int timeoutSeconds_;
+    ServiceProbe::Resolver resolver_;
+};
+
+}  // namespace bootwell

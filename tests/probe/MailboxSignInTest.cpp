@@ -1,0 +1,155 @@
+// Signing in with a new mailbox against loopback servers that answer as a
+// script says: accepted, refused, silent, hung up, hostile.
+#include "probe/MailboxSignIn.h"
+
+#include "tests/probe/SocketSteps.h"
+#include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::Loopback;
+using test::ShortTimeout;
+
+constexpr std::string_view Password = "s3cret pass";
+// What a server that stops answering, or hangs up, does instead of a reply.
+const std::string NoReply = "<no reply>";
+const std::string HangUp = "<hang up>";
+
+// One line the client must say, and the server's reply to it.
+struct Step {
+    std::string Said;
+    std::string Reply;
+};
+
+// Greets, then answers each line the script expects; a line said out of
+// turn ends the script. QUIT is always answered.
+LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
+{
+    return [greeting = std::move(greeting), steps = std::move(steps)](LoopbackConnection& connection) {
+        connection.Send(greeting);
+        for (const Step& step : steps) {
+            const auto line = connection.ReadLine();
+            if (!line || *line != step.Said + "\r\n") {
+                return;
+            }
+            if (step.Reply == HangUp) {
+                return;
+            }
+            if (step.Reply == NoReply) {
+                connection.ReadUntilClosed();
+                return;
+            }
+            connection.Send(step.Reply);
+        }
+        if (const auto line = connection.ReadLine(); line && *line == "QUIT\r\n") {
+            connection.Send("221 bye\r\n");
+        }
+        connection.ReadUntilClosed();
+    };
+}
+
+MailboxSignIn ShortSignIn() { return MailboxSignIn(ShortTimeout, test::NoResolver()); }
+
+struct Case {
+    const char* what;
+    LoopbackServer::Handler server;
+    SignInOutcome outcome;
+    std::string answer;            // the refusal, as the result holds it
+    ProbeFailure why = ProbeFailure::None;  // no answer: the reason
+};
+
+void ExpectSignIn(const Case& c, const std::function<SignInResult(int port)>& signIn, std::string_view said)
+{
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(c.server);
+    ASSERT_TRUE(server.Listening()) << server.Error();
+    const SignInResult result = signIn(server.Port());
+    EXPECT_EQ(result.Outcome, c.outcome);
+    EXPECT_EQ(result.Answer, c.answer);
+    EXPECT_EQ(result.Why.Failure, c.why);
+    if (!said.empty()) {
+        server.Stop();
+        ASSERT_EQ(server.Records().size(), 1U);
+        EXPECT_EQ(server.Records()[0].Received.substr(0, said.size()), said);
+    }
+}
+
+TEST(MailboxSignIn, Pop3SaysUserAndPassAndReadsEachAnswer)
+{
+    const std::string greeting = "+OK Bellwick Server ready\r\n";
+    const std::string pass = "PASS " + std::string(Password);
+    const Case cases[] = {
+        {"accepted", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "+OK 0 messages\r\n"}}),
+         SignInOutcome::Accepted, ""},
+        {"refused at PASS", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "-ERR invalid password\r\n"}}),
+         SignInOutcome::Refused, "-ERR invalid password"},
+        {"refused at USER", Scripted(greeting, {{"USER admin", "-ERR no such mailbox\r\n"}}),
+         SignInOutcome::Refused, "-ERR no such mailbox"},
+        {"silent after USER", Scripted(greeting, {{"USER admin", NoReply}}), SignInOutcome::NoAnswer, "",
+         ProbeFailure::GreetingTimedOut},
+        {"hangs up after USER", Scripted(greeting, {{"USER admin", HangUp}}), SignInOutcome::NoAnswer, "",
+         ProbeFailure::SocketError},
+        // A hostile server repeats the password: it is masked where it stands.
+        {"repeats the password", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "-ERR " + pass + "\r\n"}}),
+         SignInOutcome::Refused, "-ERR PASS ********"},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return ShortSignIn().Pop3(Loopback, port, "admin", Password); },
+            c.outcome == SignInOutcome::Accepted ? "USER admin\r\n" + pass + "\r\nQUIT\r\n" : "USER admin\r\n");
+    }
+}
+
+TEST(MailboxSignIn, SmtpAuthenticatesOnlyAsTheEhloAnswerOffers)
+{
+    const std::string greeting = "220 Bellwick Server ready\r\n";
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    const std::string plain = "AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz";  // "\0admin\0s3cret pass"
+    const Case cases[] = {
+        {"AUTH PLAIN", Scripted(greeting, {{ehlo, "250-mail.example\r\n250-SIZE 1000\r\n250 AUTH PLAIN LOGIN\r\n"},
+                                           {plain, "235 2.7.0 accepted\r\n"}}),
+         SignInOutcome::Accepted, ""},
+        {"AUTH LOGIN in the older spelling",
+         Scripted(greeting, {{ehlo, "250-mail.example\r\n250 AUTH=LOGIN\r\n"},
+                             {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                             {"YWRtaW4=", "334 UGFzc3dvcmQ6\r\n"},
+                             {"czNjcmV0IHBhc3M=", "235 accepted\r\n"}}),
+         SignInOutcome::Accepted, ""},
+        {"refused", Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n"}, {plain, "535 5.7.8 bad credentials\r\n"}}),
+         SignInOutcome::Refused, "535 5.7.8 bad credentials"},
+        {"only other mechanisms", Scripted(greeting, {{ehlo, "250-mail.example\r\n250 AUTH CRAM-MD5 XOAUTH2\r\n"}}),
+         SignInOutcome::NotOffered, ""},
+        {"no AUTH at all", Scripted(greeting, {{ehlo, "250 mail.example\r\n"}}), SignInOutcome::NotOffered, ""},
+        {"silent after EHLO", Scripted(greeting, {{ehlo, NoReply}}), SignInOutcome::NoAnswer, "",
+         ProbeFailure::GreetingTimedOut},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return ShortSignIn().Smtp(Loopback, port, "127.0.0.1", "admin", Password); },
+            ehlo + "\r\n");
+    }
+}
+
+TEST(MailboxSignIn, WhereNothingCanBeSaidNothingIsTried)
+{
+    const int unused = UnusedLoopbackPort();
+    EXPECT_EQ(ShortSignIn().Pop3(Loopback, unused, "admin", Password).Why.Failure, ProbeFailure::Refused);
+    EXPECT_EQ(ShortSignIn().Smtp(Loopback, 99999, "x", "admin", Password).Why.Failure, ProbeFailure::InvalidPort);
+
+    // PASS would end at the line break and send the rest as commands.
+    LoopbackServer server(Scripted("+OK\r\n", {}));
+    const SignInResult broken = ShortSignIn().Pop3(Loopback, server.Port(), "admin", "a\r\nDELE 1");
+    EXPECT_EQ(broken.Outcome, SignInOutcome::NotOffered);
+    server.Stop();
+    EXPECT_TRUE(server.Records().empty());
+}
+
+}  // namespace
+}  // namespace bootwell
