@@ -20,6 +20,7 @@ constexpr std::string_view GroupContainer = "group";
 constexpr std::string_view NameField = "name";
 constexpr std::string_view AliasNameField = "aliasname";
 constexpr std::string_view DomainFieldName = "domain";
+constexpr std::string_view PasswordField = "password";
 constexpr std::string_view DigestPrefix = "{md5}";
 
 // An empty domain, stored or asked for, means the primary domain.
@@ -72,6 +73,18 @@ bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
     return FindKeyedEntry(*this, MailboxContainer, NameField, name, domain);
 }
 
+bool MailboxTable::PasswordMatches(std::string_view name, std::string_view domain, std::string_view password)
+{
+    if (!FindMailbox(name, domain)) {
+        return false;
+    }
+    MarkupDocument& document = Document();
+    document.ClearChild();
+    const std::optional<std::string> stored = FindFieldText(document, PasswordField);
+    // The digest's hexadecimal digits may be in either case.
+    return stored && EqualsIgnoringAsciiCase(*stored, StoredPassword(password));
+}
+
 bool MailboxTable::FindUserAlias(std::string_view name, std::string_view domain)
 {
     return FindKeyedEntry(*this, UserAliasContainer, AliasNameField, name, domain);
@@ -111,7 +124,7 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
         {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
-        {"password", StoredPassword(record.password.View())},
+        {PasswordField, StoredPassword(record.password.View())},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},
         {"authtype", WriteDecimal(record.authtype)},

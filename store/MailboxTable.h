@@ -29,6 +29,10 @@ public:
     bool FindUserAlias(std::string_view name, std::string_view domain = {});
     bool FindGroup(std::string_view name, std::string_view domain = {});
 
+    // Whether the mailbox exists and its stored password is the one this
+    // password is stored as: a server's sign-in, as the stand-in makes it.
+    bool PasswordMatches(std::string_view name, std::string_view domain, std::string_view password);
+
     // Stores the password as "{md5}" and its digest unless it already
     // carries that prefix. `now` is the lastvisittime written.
     AddMailboxResult AddMailbox(const MailboxRecord& record);

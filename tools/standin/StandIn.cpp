@@ -3,6 +3,7 @@
 #include "install/SystemConfig.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
+#include "tools/standin/SignInServices.h"
 
 #include <unistd.h>
 
@@ -30,14 +31,13 @@ std::string LocalHostName()
     return name.data();
 }
 
-LoopbackServer::Handler HandlerFor(std::string_view service)
+LoopbackServer::Handler HandlerFor(std::string_view service, const std::string& installDir)
 {
     if (service == "smtp") {
-        return LoopbackHandlers::MailService("220 " + LocalHostName() + " ESMTP Bellwick Server ready\r\n",
-                                             "221 Bye\r\n");
+        return SmtpSignIn(installDir, LocalHostName());
     }
     if (service == "pop3") {
-        return LoopbackHandlers::MailService("+OK Bellwick Server ready\r\n", "+OK Bye\r\n", "-ERR unknown command\r\n");
+        return Pop3SignIn(installDir);
     }
     if (service == "admin") {
         return LoopbackHandlers::Silent();
@@ -77,7 +77,7 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
                          record.Tls ? " over TLS" : "", record.Received.size());
             std::fflush(log);
         };
-        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Name), options);
+        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Name, std::string(installDir)), options);
         if (!server->Listening()) {
             error = service.Name + ": " + server->Error();
             return nullptr;
