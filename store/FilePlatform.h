@@ -112,8 +112,6 @@ bool RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
 // So that a rename survives a crash, where the platform needs it.
 void FlushFolderOf(const std::string& path);
-// The names of the entries in the folder that holds `path`.
-std::vector<std::string> NamesBeside(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 // `name` in the folder that holds `path`.

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -392,17 +391,6 @@ void FlushFolderOf(const std::string& path)
         Files().Fsync(folder);
         Files().Close(folder);
     }
-}
-
-std::vector<std::string> NamesBeside(const std::string& path)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(path), error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
-    }
-    return names;
 }
 
 std::string FolderOf(const std::string& path)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -351,17 +350,6 @@ bool FileExists(const std::string& path) { return Files().Attributes(path.c_str(
 
 // MOVEFILE_WRITE_THROUGH and ReplaceFileA leave nothing for a folder to flush.
 void FlushFolderOf(const std::string& /*path*/) {}
-
-std::vector<std::string> NamesBeside(const std::string& path)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(path), error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
-    }
-    return names;
-}
 
 std::string FolderOf(const std::string& path)
 {

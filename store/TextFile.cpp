@@ -6,9 +6,11 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace bootwell {
 
@@ -58,6 +60,18 @@ std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_vi
         return std::nullopt;
     }
     return owner;
+}
+
+// The names of the entries in the folder that holds `path`.
+std::vector<std::string> NamesBeside(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(FolderOf(path), error), end; !error && entry != end;
+         entry.increment(error)) {
+        names.push_back(entry->path().filename().string());
+    }
+    return names;
 }
 
 // A wizard killed during a save leaves its new text beside the file. Such
