@@ -116,6 +116,40 @@ Json NotSavedJson(const NotSavedFile& file)
     return json;
 }
 
+const char* OutcomeName(SignInOutcome outcome)
+{
+    switch (outcome) {
+    case SignInOutcome::Accepted:
+        return "accepted";
+    case SignInOutcome::Refused:
+        return "refused";
+    case SignInOutcome::NotOffered:
+        return "not-offered";
+    case SignInOutcome::NoAnswer:
+        break;
+    }
+    return "no-answer";
+}
+
+// The answer of a refusal, the reason of a sign-in that got none.
+Json SignInJson(const SignInAttempt& attempt)
+{
+    Json json = {{"service", attempt.Name},
+                 {"host", attempt.Host},
+                 {"port", attempt.Port},
+                 {"outcome", OutcomeName(attempt.Result.Outcome)}};
+    if (attempt.Result.Outcome == SignInOutcome::Refused) {
+        json["answer"] = attempt.Result.Answer;
+    }
+    if (attempt.Result.Outcome == SignInOutcome::NoAnswer) {
+        json["reason"] = ReasonName(attempt.Result.Why.Failure);
+        if (!attempt.Result.Why.Detail.empty()) {
+            json["detail"] = attempt.Result.Why.Detail;
+        }
+    }
+    return json;
+}
+
 Json ServiceJson(const ServiceOutcome& service)
 {
     Json json = {{"name", service.Name},
@@ -143,6 +177,10 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     for (const ServiceOutcome& service : outcome.Services) {
         services.push_back(ServiceJson(service));
     }
+    Json signIns = Json::array();
+    for (const SignInAttempt& attempt : outcome.SignIns) {
+        signIns.push_back(SignInJson(attempt));
+    }
     Json notSaved = Json::array();
     for (const NotSavedFile& file : outcome.NotSaved) {
         notSaved.push_back(NotSavedJson(file));
@@ -155,6 +193,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},
         {"services", services},
+        {"signIn", signIns},
         {"notSaved", notSaved},
         {"report", PlainLineEnds(outcome.Report)},
     };

@@ -62,6 +62,8 @@ SetupController::~SetupController()
 
 void SetupController::SetProbe(SetupEnvironment::ProbeFunction probe) { environment_.Probe = std::move(probe); }
 
+void SetupController::SetSignIn(SetupEnvironment::SignInFunction signIn) { environment_.SignIn = std::move(signIn); }
+
 void SetupController::RunSetup()
 {
     if (running_) {

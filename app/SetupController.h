@@ -68,6 +68,8 @@ public:
     // How a run checks the services; by default a ServiceProbe with its full
     // time-out. Not while a run is in progress.
     void SetProbe(SetupEnvironment::ProbeFunction probe);
+    // How a run signs in with the new mailbox; none: it signs in nowhere.
+    void SetSignIn(SetupEnvironment::SignInFunction signIn);
     const DisplayTexts& Texts() const { return texts_; }
 
     // The handler of Setup and Enter: nothing while a run is in progress.

@@ -105,6 +105,12 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context)
         return probe.Probe(service, host, port, ssl);
     };
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    const MailboxSignIn signIn(probe.TimeoutSeconds());
+    environment.SignIn = [signIn](std::string_view service, std::string_view host, int port,
+                                  std::string_view helloName, std::string_view login, std::string_view password) {
+        return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
+                                 : signIn.Pop3(host, port, login, password);
+    };
     return environment;
 }
 
@@ -171,6 +177,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
         ServiceOutcome reported = ReportService(service, form, outcome, summary);
         outcome.Services.push_back(std::move(reported));
     }
+    SignInWithNewMailbox(form, outcome);
     if (progressShown_) {
         view_.ShowProgress({});
     }
@@ -364,37 +371,33 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    ProbeResult result = FitToShow(AwaitProbe(planned));
+    ProbeResult result = FitToShow(
+        Await(planned.Probe, probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port));
     Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
            GroupEnd);
     Show(true);
     return {service.Name, service.Label, host, planned.Port, std::move(result)};
 }
 
-// Tells the view, from time to time, how long the probe has waited.
-ProbeResult SetupRun::AwaitProbe(PlannedService& planned)
+template <typename Result>
+Result SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
+                       std::string_view label, std::string_view host, int port)
 {
     const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
     for (;;) {
-        const auto waited = Clock::now() - probesStarted_;
-        const auto nextTick = probesStarted_ + interval * (waited / interval + 1);
+        const auto waited = Clock::now() - started;
+        const auto nextTick = started + interval * (waited / interval + 1);
         // A wait that is already long is shown at once, not at the next tick.
-        if (waited >= interval && planned.Probe.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
-            ShowWaiting(planned);
+        if (waited >= interval && work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
+            view_.ShowProgress(texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
+                                                            std::to_string(environment_.ProbeTimeoutSeconds)}));
+            progressShown_ = true;
         }
-        if (planned.Probe.wait_until(nextTick) != std::future_status::timeout) {
-            return planned.Probe.get();
+        if (work.wait_until(nextTick) != std::future_status::timeout) {
+            return work.get();
         }
     }
-}
-
-void SetupRun::ShowWaiting(const PlannedService& planned)
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - probesStarted_).count();
-    view_.ShowProgress(texts_.Format(TextId::WaitingFor, {planned.Service.Label, planned.Host,
-                                                          std::to_string(planned.Port), std::to_string(seconds),
-                                                          std::to_string(environment_.ProbeTimeoutSeconds)}));
-    progressShown_ = true;
 }
 
 void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
@@ -404,11 +407,92 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
+    AppendSignIns(outcome.SignIns);
     AppendNotSaved(outcome.NotSaved);
     AppendReasons(outcome.Services);
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
+}
+
+// Only a mailbox this run added has the password typed: one that existed
+// may have another, and one that could not be added has none. Only a
+// service that answered its probe is asked.
+void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
+{
+    if (!environment_.SignIn || outcome.Mailbox != MailboxOutcome::Added) {
+        return;
+    }
+    const auto answered = [&outcome](std::string_view name) -> const ServiceOutcome* {
+        for (const ServiceOutcome& service : outcome.Services) {
+            if (service.Name == name && service.Result.Answered) {
+                return &service;
+            }
+        }
+        return nullptr;
+    };
+    if (const ServiceOutcome* pop3 = answered("pop3")) {
+        outcome.SignIns.push_back(SignIn(*pop3, {}, form, outcome));
+    }
+    // SMTP asks for the password only where this run required it.
+    const bool required = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
+    if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
+        outcome.SignIns.push_back(SignIn(*smtp, smtp->Host, form, outcome));
+    }
+}
+
+SignInAttempt SetupRun::SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
+                               const SetupOutcome& outcome)
+{
+    const auto started = Clock::now();
+    std::future<SignInResult> work = std::async(
+        std::launch::async | std::launch::deferred,
+        [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
+         hello = std::string(helloName), login = outcome.Pop3UserName, password = form.Password] {
+            return signIn(name, host, port, hello, login, password);
+        });
+    SignInResult result = Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port);
+    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+    result.Why = FitToShow(std::move(result.Why));
+    return {service.Name, service.Label, service.Host, service.Port, std::move(result)};
+}
+
+// After the summary, when the run signed in with the new mailbox: how each
+// sign-in went.
+void SetupRun::AppendSignIns(const std::vector<SignInAttempt>& attempts)
+{
+    if (attempts.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.LoadText(TextId::SignInHeading), LineEnd);
+    for (const SignInAttempt& attempt : attempts) {
+        Append(SignInLine(attempt), LineEnd);
+    }
+}
+
+std::string SetupRun::SignInLine(const SignInAttempt& attempt) const
+{
+    const SignInResult& result = attempt.Result;
+    const std::string port = std::to_string(attempt.Port);
+    const std::initializer_list<std::string_view> where = {attempt.Label, attempt.Host, port};
+    switch (result.Outcome) {
+    case SignInOutcome::Accepted:
+        return texts_.Format(TextId::SignInAccepted, where);
+    case SignInOutcome::Refused:
+        return texts_.Format(TextId::SignInRefused, {attempt.Label, attempt.Host, port, result.Answer});
+    case SignInOutcome::NotOffered:
+        return texts_.Format(attempt.Name == "pop3" ? TextId::SignInUnsendable : TextId::SignInNotOffered, where);
+    case SignInOutcome::NoAnswer:
+        break;
+    }
+    if (result.Why.Failure == ProbeFailure::GreetingTimedOut) {
+        return texts_.Format(TextId::SignInSilent, where);
+    }
+    if (result.Why.Failure == ProbeFailure::SocketError && result.Why.Detail == MailboxSignIn::ClosedDetail) {
+        return texts_.Format(TextId::SignInClosed, where);
+    }
+    return ReasonLine(attempt.Label, attempt.Host, attempt.Port, result.Why);
 }
 
 // After the summary, when a change could not be saved: why, one line for
@@ -467,23 +551,21 @@ void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
     Append(texts_.LoadText(TextId::WhyHeading), LineEnd);
     for (const ServiceOutcome& service : services) {
         if (failed(service)) {
-            Append(ReasonLine(service), LineEnd);
+            Append(ReasonLine(service.Label, service.Host, service.Port, service.Result), LineEnd);
         }
     }
 }
 
-std::string SetupRun::ReasonLine(const ServiceOutcome& service) const
+std::string SetupRun::ReasonLine(std::string_view label, std::string_view host, int portNumber,
+                                 const ProbeResult& result) const
 {
-    const ProbeResult& result = service.Result;
-    const std::string port = std::to_string(service.Port);
+    const std::string port = std::to_string(portNumber);
     std::string holder;
     if (result.HeldBy) {
         // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
         holder = ' ';
         holder += texts_.Format(TextId::PortHeldBy, {result.HeldBy->Name, std::to_string(result.HeldBy->Pid)});
     }
-    const std::string_view label = service.Label;
-    const std::string_view host = service.Host;
     switch (result.Failure) {
     case ProbeFailure::Refused:
         return texts_.Format(TextId::WhyRefused, {label, host, port, holder});

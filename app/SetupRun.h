@@ -3,12 +3,14 @@
 #include "app/DisplayTexts.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
+#include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "store/FileProblem.h"
 
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +34,17 @@ struct SetupEnvironment {
     // Called for the four services at once, each on a thread of its own.
     using ProbeFunction =
         std::function<ProbeResult(std::string_view service, std::string_view host, int port, bool ssl)>;
+    // Signs in at "pop3" or "smtp" with the new mailbox, on a thread of its
+    // own; `helloName` is for SMTP's EHLO.
+    using SignInFunction =
+        std::function<SignInResult(std::string_view service, std::string_view host, int port,
+                                   std::string_view helloName, std::string_view login, std::string_view password)>;
 
     std::string InstallDir;
     std::string HostAddress;
     ProbeFunction Probe;
+    // None: the run signs in nowhere.
+    SignInFunction SignIn;
     // The probe's bound on each of its waits, as the progress names it.
     int ProbeTimeoutSeconds = 120;
     // How long a probe waits before the view hears of it, and how often
@@ -44,7 +53,7 @@ struct SetupEnvironment {
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
 
     // The real thing: the installation's folder and address, and the
-    // service probe with its full time-outs.
+    // service probe and the sign-in with their full time-outs.
     static SetupEnvironment For(const InstallContext& context);
 };
 
@@ -56,6 +65,16 @@ struct ServiceOutcome {
     int Port = 0;
     // Its detail and holder's name are already fit to show.
     ProbeResult Result;
+};
+
+// A sign-in with the mailbox the run added, at a service that answered.
+struct SignInAttempt {
+    std::string_view Name;   // "pop3", "smtp"
+    std::string_view Label;  // "POP3", "SMTP"
+    std::string Host;
+    int Port = 0;
+    // Its answer already fit to show.
+    SignInResult Result;
 };
 
 // A file the run could not change, and why.
@@ -75,6 +94,9 @@ struct SetupOutcome {
     std::string Pop3UserName;
     // In the order of the report.
     std::vector<ServiceOutcome> Services;
+    // POP3, then SMTP where the run required authentication; none when the
+    // mailbox was not added by this run.
+    std::vector<SignInAttempt> SignIns;
     // Each file once, in the order the run changed them.
     std::vector<NotSavedFile> NotSaved;
     std::string Report;
@@ -117,13 +139,21 @@ private:
     std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
     ServiceOutcome ReportService(PlannedService& service, const SetupForm& form, const SetupOutcome& outcome,
                                  std::string& summary);
-    ProbeResult AwaitProbe(PlannedService& service);
-    void ShowWaiting(const PlannedService& service);
+    // The work's result, telling the view from time to time how long it
+    // has waited since `started`.
+    template <typename Result>
+    Result Await(std::future<Result>& work, std::chrono::steady_clock::time_point started, unsigned progressText,
+                 std::string_view label, std::string_view host, int port);
+    void SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
+    SignInAttempt SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
+                         const SetupOutcome& outcome);
+    void AppendSignIns(const std::vector<SignInAttempt>& attempts);
+    std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);
     void AppendNotSaved(const std::vector<NotSavedFile>& files);
     std::string NotSavedLine(const NotSavedFile& file) const;
     void AppendReasons(const std::vector<ServiceOutcome>& services);
-    std::string ReasonLine(const ServiceOutcome& service) const;
+    std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;
 
     void Append(std::string_view text, std::string_view ending);
     void Show(bool repaint);

@@ -69,6 +69,16 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::NotSavedOther, "%s: %s."},
     {TextId::WhyInvalidPort, "%s %s:%s: the configured port is not a valid port (1 to 65535)."},
     {TextId::DomainNameTooLong, "Domain name is longer than 64 characters in its ASCII form!"},
+    // Label, host and port first; 168 then gives the server's answer.
+    {TextId::SignInHeading, "Signing in with the new mailbox:"},
+    {TextId::SignInAccepted, "%s %s:%s: signed in."},
+    {TextId::SignInRefused,
+     "%s %s:%s: refused the sign-in: \"%s\" (a server may take a new mailbox only after a restart)."},
+    {TextId::SignInNotOffered, "%s %s:%s: offers neither AUTH PLAIN nor AUTH LOGIN without TLS; not tried."},
+    {TextId::SignInUnsendable, "%s %s:%s: the password holds a line break, which POP3 cannot send; not tried."},
+    {TextId::SignInSilent, "%s %s:%s: no answer within the time-out."},
+    {TextId::SignInClosed, "%s %s:%s: closed the connection before it answered."},
+    {TextId::SigningIn, "Signing in at %s %s:%s, %s s of %s"},
 });
 
 // The Windows string table is made from these in this order.

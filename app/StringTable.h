@@ -72,6 +72,16 @@ inline constexpr unsigned NotSavedOther = 162;
 inline constexpr unsigned WhyInvalidPort = 163;
 // A domain whose ASCII form is longer than its record holds.
 inline constexpr unsigned DomainNameTooLong = 164;
+// Signing in with the new mailbox: the heading of its part of the report,
+// a line for each outcome, and the progress while it waits.
+inline constexpr unsigned SignInHeading = 166;
+inline constexpr unsigned SignInAccepted = 167;
+inline constexpr unsigned SignInRefused = 168;
+inline constexpr unsigned SignInNotOffered = 169;
+inline constexpr unsigned SignInUnsendable = 170;
+inline constexpr unsigned SignInSilent = 171;
+inline constexpr unsigned SignInClosed = 172;
+inline constexpr unsigned SigningIn = 173;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -50,6 +50,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
             {"name": "admin", "host": "127.0.0.1", "port": 6000, "answered": false, "reason": "refused"},
             {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
         ],
+        "signIn": [],
         "notSaved": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
@@ -98,6 +99,26 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         outcome.Services = {Service("smtp", 25, ProbeResult::Failed(r.failure))};
         EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["services"][0]["reason"], r.name);
     }
+}
+
+TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
+{
+    SetupOutcome outcome;
+    outcome.SignIns = {
+        {"pop3", "POP3", "127.0.0.1", 110, {SignInOutcome::Refused, "-ERR no", ProbeResult::Success()}},
+        {"smtp", "SMTP", "127.0.0.1", 25,
+         {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError, "closed")}},
+        {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotOffered, {}, ProbeResult::Success()}},
+    };
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    EXPECT_EQ(json["signIn"], Json::parse(R"([
+        {"service": "pop3", "host": "127.0.0.1", "port": 110, "outcome": "refused", "answer": "-ERR no"},
+        {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "no-answer", "reason": "socket-error",
+         "detail": "closed"},
+        {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "not-offered"}
+    ])"));
 }
 
 TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)

@@ -391,6 +391,107 @@ TEST_F(SetupRunTest, PortThatIsNoPortIsNamedAsTheReason)
     EXPECT_EQ(probes.at("http").port, 99999);
 }
 
+// A sign-in function that answers as a table says, and keeps what it was
+// asked with.
+struct SignInCall {
+    std::string Service;
+    std::string Host;
+    int Port;
+    std::string HelloName;
+    std::string Login;
+    std::string Password;
+    bool operator==(const SignInCall&) const = default;
+};
+
+SetupEnvironment::SignInFunction SignInAnswering(std::map<std::string, SignInResult> answers,
+                                                 std::vector<SignInCall>& calls, std::mutex& mutex)
+{
+    return [answers = std::move(answers), &calls, &mutex](std::string_view service, std::string_view host, int port,
+                                                          std::string_view hello, std::string_view login,
+                                                          std::string_view password) {
+        const std::lock_guard lock(mutex);
+        calls.push_back({std::string(service), std::string(host), port, std::string(hello), std::string(login),
+                         std::string(password)});
+        return answers.at(std::string(service));
+    };
+}
+
+const SignInResult Accepted{SignInOutcome::Accepted, {}, ProbeResult::Success()};
+
+TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWent)
+{
+    std::vector<SignInCall> calls;
+    const std::string hostile = "535 \x1b[31m" + std::string(200, 'x');
+    environment.SignIn = SignInAnswering(
+        {{"pop3", Accepted}, {"smtp", {SignInOutcome::Refused, hostile, ProbeResult::Success()}}}, calls, probeMutex);
+
+    const SetupOutcome outcome = Run();
+
+    test::ServiceReport services;
+    services.Pop3User = "admin";
+    services.SignIns = {"POP3 127.0.0.1:110: signed in.",
+                        "SMTP 127.0.0.1:25: refused the sign-in: \"535 [31m" + std::string(72, 'x') +
+                            "\" (a server may take a new mailbox only after a restart)."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
+    EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "admin", "secret"},
+                                              {"smtp", "127.0.0.1", 25, "127.0.0.1", "admin", "secret"}}));
+    // A refused sign-in does not fail the run: a server may read a new
+    // mailbox only after a restart.
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(outcome.Report.find("secret"), std::string::npos);
+
+    // With the relay left open, SMTP asks for no password: it is not tried.
+    calls.clear();
+    Run("second", "example.com", 0);
+    EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
+}
+
+TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
+{
+    const struct {
+        ProbeResult why;
+        const char* line;
+    } cases[] = {
+        {ProbeResult::Failed(ProbeFailure::GreetingTimedOut), "POP3 127.0.0.1:110: no answer within the time-out."},
+        {ProbeResult::Failed(ProbeFailure::SocketError, "closed"),
+         "POP3 127.0.0.1:110: closed the connection before it answered."},
+        {ProbeResult::Failed(ProbeFailure::Refused), "POP3 127.0.0.1:110: nothing listens there (connection refused)."},
+        {ProbeResult::Failed(ProbeFailure::SocketError, "Connection reset by peer"),
+         "POP3 127.0.0.1:110: the connection failed (Connection reset by peer)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<SignInCall> calls;
+        environment.SignIn =
+            SignInAnswering({{"pop3", {SignInOutcome::NoAnswer, {}, c.why}}}, calls, probeMutex);
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+
+        const SetupOutcome outcome = Run("admin", "example.com", 0);
+
+        EXPECT_TRUE(outcome.Report.ends_with("\r\nSigning in with the new mailbox:\r\n" + std::string(c.line) + "\r\n"))
+            << outcome.Report;
+    }
+}
+
+TEST_F(SetupRunTest, NothingIsTriedWhereTheMailboxWasNotAddedOrTheServiceDidNotAnswer)
+{
+    std::vector<SignInCall> calls;
+    environment.SignIn = SignInAnswering({{"pop3", Accepted}, {"smtp", Accepted}}, calls, probeMutex);
+    install.WriteFile("userauth.cfg", UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
+    install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+
+    const SetupOutcome existed = Run();  // the mailbox has its own password
+    EXPECT_EQ(existed.Mailbox, MailboxOutcome::Existed);
+    EXPECT_EQ(existed.Report.find("Signing in"), std::string::npos);
+
+    failures = {{"pop3", ProbeResult::Failed(ProbeFailure::Refused)}, {"smtp", ProbeResult::Failed(ProbeFailure::Refused)}};
+    const SetupOutcome silent = Run("other");
+    EXPECT_EQ(silent.Mailbox, MailboxOutcome::Added);
+    EXPECT_TRUE(silent.SignIns.empty());
+    EXPECT_EQ(silent.Report.find("Signing in"), std::string::npos);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(SetupRunTest, BindAddressAndPortFromTheSettingsAreShownAndProbed)
 {
     install.WriteFile("system.cfg", SystemFile({{"smtp", "2525", "127.0.0.1"}, {"http", "0", "10.1.2.3"}}));

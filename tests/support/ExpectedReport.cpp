@@ -43,6 +43,10 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     lines.insert(lines.end(), smtp.begin(), smtp.end());
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.push_back(webmail);
+    if (!report.SignIns.empty()) {
+        lines.insert(lines.end(), {"", "Signing in with the new mailbox:"});
+        lines.insert(lines.end(), report.SignIns.begin(), report.SignIns.end());
+    }
     if (!report.NotSaved.empty()) {
         lines.insert(lines.end(), {"", "Why a change was not saved:"});
         lines.insert(lines.end(), report.NotSaved.begin(), report.NotSaved.end());

@@ -22,8 +22,9 @@ struct ServiceReport {
     std::string Pop3User;       // empty: the mailbox was not created
     bool AuthEnabled = true;
     std::set<std::string> Silent;  // labels of services that do not answer
-    // The lines after the heading of why a change was not saved; none: no
-    // such part.
+    // The lines after the heading of signing in with the new mailbox, and
+    // of why a change was not saved; none: no such part.
+    std::vector<std::string> SignIns;
     std::vector<std::string> NotSaved;
     // The lines after the heading of why they did not; none: no such part.
     std::vector<std::string> Reasons;
@@ -31,7 +32,8 @@ struct ServiceReport {
 };
 
 // The four service blocks, the finish, the hint and the summary, and when
-// a change was not saved or services did not answer, why.
+// the run signed in with the new mailbox, how, and when a change was not
+// saved or services did not answer, why.
 std::vector<std::string> ServiceReportLines(const ServiceReport& report);
 
 // The start and the provisioning half for a new domain and a new mailbox.

@@ -29,6 +29,8 @@ public:
     // How a run checks the services; by default a ServiceProbe with its full
     // time-out.
     void SetProbe(SetupEnvironment::ProbeFunction probe) { controller_.SetProbe(std::move(probe)); }
+    // How a run signs in with the new mailbox; none: it signs in nowhere.
+    void SetSignIn(SetupEnvironment::SignInFunction signIn) { controller_.SetSignIn(std::move(signIn)); }
     // Tests read the form messages here; an empty sink shows the box again.
     static void SetMessageSink(MessageSink sink) { SetupController::SetMessageSink(std::move(sink)); }
 

@@ -94,17 +94,25 @@ protected:
         return result;
     }
 
-    std::vector<std::string> Services(bool authEnabled = true) const
+    // A mailbox the run added signs in at POP3, and at SMTP where the run
+    // required authentication.
+    std::vector<std::string> Services(bool authEnabled = true, bool newMailbox = true) const
     {
-        return test::ServiceReportLines(Report(authEnabled));
+        return test::ServiceReportLines(Report(authEnabled, newMailbox));
     }
 
-    test::ServiceReport Report(bool authEnabled = true) const
+    test::ServiceReport Report(bool authEnabled = true, bool newMailbox = true) const
     {
         test::ServiceReport report;
         report.Ports = ports;
         report.Pop3User = "admin";
         report.AuthEnabled = authEnabled;
+        if (newMailbox) {
+            report.SignIns = {"POP3 127.0.0.1:" + std::to_string(ports.Pop3) + ": signed in."};
+            if (authEnabled) {
+                report.SignIns.push_back("SMTP 127.0.0.1:" + std::to_string(ports.Smtp) + ": signed in.");
+            }
+        }
         return report;
     }
 
@@ -153,7 +161,8 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
     const test::ProgramResult result = Run(freshArguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(result.Out,
+              PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services(true, false))));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -308,7 +317,8 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
 
     const test::ProgramResult result = Run(freshArguments);
 
-    test::ServiceReport report = Report();
+    // Nothing answered, so nothing was signed in at.
+    test::ServiceReport report = Report(true, false);
     report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const auto refused = [](std::string_view label, int port) {
         return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
@@ -344,6 +354,11 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
         {{"name", "admin"}, {"host", "127.0.0.1"}, {"port", ports.Admin}, {"answered", true}},
         {{"name", "http"}, {"host", "127.0.0.1"}, {"port", ports.Http}, {"answered", true}}};
     EXPECT_EQ(json["services"], services);
+    const nlohmann::json signIns = {
+        {{"service", "pop3"}, {"host", "127.0.0.1"}, {"port", ports.Pop3}, {"outcome", "accepted"}},
+        {{"service", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.Smtp}, {"outcome", "accepted"}}};
+    EXPECT_EQ(json["signIn"], signIns);
+    EXPECT_EQ(result.Out.find("secret"), std::string::npos);
     EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
     ExpectOneMailbox();
 

@@ -1,16 +1,19 @@
 // Takes the picture of the main dialog after a Setup run for the
 // documentation: a temporary installation, the four services answering on
-// 127.0.0.1, a sample form, one press of Setup.
+// 127.0.0.1 (the mail services taking the new mailbox's sign-in), a sample
+// form, one press of Setup.
 //
 //   app_qt_DialogScreenshot OUTPUT.png
 
 #include "ui/qt/SetupDialog.h"
+#include "probe/MailboxSignIn.h"
 #include "probe/ServiceProbe.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "tools/standin/SignInServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,11 +63,11 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
 
-    const auto smtp = Listen(LoopbackHandlers::MailService("220 mail.example.com Bellwick Server ESMTP\r\n",
-                                                           "221 Bye\r\n"),
-                             2525);
-    const auto pop3 =
-        Listen(LoopbackHandlers::MailService("+OK Bellwick Server POP3 ready\r\n", "+OK Bye\r\n"), 1110);
+    // The installation's folder first: the mail services sign the new
+    // mailbox in against its files, as the stand-in's do.
+    const ScratchFolder install;
+    const auto smtp = Listen(SmtpSignIn(install.Dir(), "mail.example.com"), 2525);
+    const auto pop3 = Listen(Pop3SignIn(install.Dir()), 1110);
     const auto admin = Listen(LoopbackHandlers::Silent(), 6000, true);
     const auto http = Listen(LoopbackHandlers::HttpPage("Bellwick webmail"), 6080);
     if (!smtp->Listening() || !pop3->Listening() || !admin->Listening() || !http->Listening()) {
@@ -72,7 +75,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const ScratchFolder install;
     install.WriteFile("domain.cfg", EmptyDomainFile());
     install.WriteFile("userauth.cfg", EmptyUserFile());
     install.WriteFile("system.cfg", SystemFile({{"smtp", std::to_string(smtp->Port()), "0.0.0.0"},
@@ -86,6 +88,12 @@ int main(int argc, char** argv)
     const ServiceProbe probe(ProbeTimeoutSeconds, [](std::string_view) { return std::nullopt; });
     dialog.SetProbe([&probe](std::string_view service, std::string_view host, int port, bool ssl) {
         return probe.Probe(service, host, port, ssl);
+    });
+    const MailboxSignIn signIn(ProbeTimeoutSeconds, [](std::string_view) { return std::nullopt; });
+    dialog.SetSignIn([&signIn](std::string_view service, std::string_view host, int port, std::string_view helloName,
+                               std::string_view login, std::string_view password) {
+        return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
+                                 : signIn.Pop3(host, port, login, password);
     });
     Type(dialog, "mailboxName", "admin");
     Type(dialog, "domainName", "example.com");

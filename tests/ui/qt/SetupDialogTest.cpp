@@ -75,6 +75,7 @@ private slots:
     void resultBoxShowsTheWholeReportScrolledToItsEnd();
     void resultBoxHoldsTheSeparatorOnOneLine();
     void resultLabelShowsWhatTheRunWaitsForUntilItEnds();
+    void signInIsNamedWhileItWaitsAndItsOutcomesShow();
 
 private:
     std::unique_ptr<SetupDialog> MakeDialog();
@@ -128,6 +129,8 @@ std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
         probeCalls_.push_back({std::string(service), std::string(host), port});
         return ProbeResult::Success();
     });
+    // The dialog's tests sign in nowhere; the run's tests say how it does.
+    dialog->SetSignIn({});
     dialog->show();
     dialog->activateWindow();
     if (!QTest::qWaitForWindowActive(dialog.get())) {
@@ -580,6 +583,36 @@ void SetupDialogTest::resultLabelShowsWhatTheRunWaitsForUntilItEnds()
         "POP3 127.0.0.1:110: nothing listens there (connection refused).\r\n"
         "ADMIN 127.0.0.1:6000: nothing listens there (connection refused).\r\n"
         "HTTP 127.0.0.1:6080: nothing listens there (connection refused).\r\n"));
+}
+
+void SetupDialogTest::signInIsNamedWhileItWaitsAndItsOutcomesShow()
+{
+    ProbeGate gate;
+    auto dialog = MakeDialog();
+    GateOpener opener{gate};
+    dialog->SetSignIn([&gate](std::string_view service, std::string_view, int, std::string_view, std::string_view,
+                              std::string_view) {
+        gate.Pass();
+        return service == "pop3" ? SignInResult{SignInOutcome::Accepted, {}, ProbeResult::Success()}
+                                 : SignInResult{SignInOutcome::Refused, "535 \x01no", ProbeResult::Success()};
+    });
+    FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
+             QStringLiteral("secret"));
+    auto* label = Find<QLabel>(*dialog, "resultLabel");
+    QSignalSpy finished(dialog.get(), &SetupDialog::RunFinished);
+
+    QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("Signing in at POP3 127.0.0.1:110, ")), 10000);
+    gate.Open();
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(label->text(), QStringLiteral("Bootwell result"));
+    QVERIFY2(Display(dialog->ResultText())
+                 .endsWith(QStringLiteral("\nSigning in with the new mailbox:\n"
+                                          "POP3 127.0.0.1:110: signed in.\n"
+                                          "SMTP 127.0.0.1:25: refused the sign-in: \"535 no\" (a server may take a "
+                                          "new mailbox only after a restart).\n")),
+             qPrintable(Display(dialog->ResultText())));
 }
 
 }  // namespace bootwell::test

@@ -128,6 +128,7 @@ protected:
                 }
                 return answer;
             });
+            setup.SetSignIn({});
             setup.Run();
         });
         ASSERT_TRUE(Eventually([this] { return threadId != 0; }));
