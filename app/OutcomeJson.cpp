@@ -88,6 +88,8 @@ const char* ReasonName(FileError error)
         return "access-not-kept";
     case FileError::Missing:
         return "missing";
+    case FileError::BackupFailed:
+        return "backup-failed";
     case FileError::None:
     case FileError::Malformed:
         return "malformed";

@@ -421,39 +421,41 @@ void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files)
     report_ += LineEnd;
     Append(texts_.LoadText(TextId::NotSavedHeading), LineEnd);
     for (const NotSavedFile& file : files) {
-        Append(NotSavedLine(file), LineEnd);
+        Append(NotSavedLine(texts_, file), LineEnd);
     }
 }
 
-std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
+std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     const std::string_view name = file.File;
     switch (problem.Error) {
     case FileError::AccessDenied:
-        return texts_.Format(TextId::NotSavedAccessDenied, {name});
+        return texts.Format(TextId::NotSavedAccessDenied, {name});
     case FileError::DiskFull:
-        return texts_.Format(TextId::NotSavedDiskFull, {name});
+        return texts.Format(TextId::NotSavedDiskFull, {name});
     case FileError::Locked:
-        return texts_.Format(TextId::NotSavedLocked, {name});
+        return texts.Format(TextId::NotSavedLocked, {name});
     case FileError::NotRegular:
-        return texts_.Format(TextId::NotSavedNotRegular, {name});
+        return texts.Format(TextId::NotSavedNotRegular, {name});
     case FileError::ChangedEveryRound:
-        return texts_.Format(TextId::NotSavedChangedEveryRound, {name});
+        return texts.Format(TextId::NotSavedChangedEveryRound, {name});
     case FileError::OwnerNotKept:
-        return texts_.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
+        return texts.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
     case FileError::AccessNotKept:
-        return texts_.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
+        return texts.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
     case FileError::Missing:
-        return texts_.Format(TextId::NotSavedMissing, {name});
+        return texts.Format(TextId::NotSavedMissing, {name});
+    case FileError::BackupFailed:
+        return texts.Format(TextId::NotSavedBackupFailed, {name, problem.SystemMessage()});
     case FileError::None:
     case FileError::Malformed:
-        return texts_.Format(TextId::NotSavedMalformed, {name});
+        return texts.Format(TextId::NotSavedMalformed, {name});
     case FileError::Exists:
     case FileError::Other:
         break;
     }
-    return texts_.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
+    return texts.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
 }
 
 // After the summary, when a service did not answer: why, one line each.

@@ -87,6 +87,9 @@ struct SetupOutcome {
 // The report with plain line ends instead of "\r\n".
 std::string PlainLineEnds(std::string_view report);
 
+// Why a file was not saved, as the report says it.
+std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
+
 // One press of Setup after the form check passed: creates the domain and
 // the mailbox, sets SMTP authentication, probes the four services at once,
 // and writes the report to the view as it goes, from the thread that runs
@@ -121,7 +124,6 @@ private:
     void ShowWaiting(const PlannedService& service);
     void Finish(std::string_view summary, const SetupOutcome& outcome);
     void AppendNotSaved(const std::vector<NotSavedFile>& files);
-    std::string NotSavedLine(const NotSavedFile& file) const;
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(const ServiceOutcome& service) const;
 

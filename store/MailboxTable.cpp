@@ -6,6 +6,7 @@
 #include "store/PrimaryDomain.h"
 #include "store/RecordWalk.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ constexpr std::string_view GroupContainer = "group";
 constexpr std::string_view NameField = "name";
 constexpr std::string_view AliasNameField = "aliasname";
 constexpr std::string_view DomainFieldName = "domain";
+constexpr std::string_view PasswordField = "password";
 constexpr std::string_view DigestPrefix = "{md5}";
 
 // An empty domain, stored or asked for, means the primary domain.
@@ -65,7 +67,10 @@ std::string StoredPassword(std::string_view password)
 
 }  // namespace
 
-MailboxTable::MailboxTable(std::string_view installDir) : ConfigFile(installDir, FileName) {}
+MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves)
+    : ConfigFile(installDir, FileName, saves)
+{
+}
 
 bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
 {
@@ -97,6 +102,32 @@ bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
     });
 }
 
+std::string MailboxTable::MaskPasswords(std::string_view text, std::string_view mask)
+{
+    const std::string open = "<" + std::string(PasswordField) + ">";
+    std::string masked;
+    std::size_t done = 0;
+    for (std::size_t at = 0; at + open.size() <= text.size(); ++at) {
+        if (text[at] != '<' || !StartsWithIgnoringAsciiCase(text.substr(at), open)) {
+            continue;
+        }
+        const std::size_t start = at + open.size();
+        const std::size_t end = std::min(text.find('<', start), text.find('\n', start));
+        const std::string_view value = text.substr(start, end == std::string_view::npos ? end : end - start);
+        masked += text.substr(done, start - done);
+        if (StartsWithIgnoringAsciiCase(value, DigestPrefix)) {
+            masked += value.substr(0, DigestPrefix.size());
+        }
+        if (!value.empty()) {
+            masked += mask;
+        }
+        done = start + value.size();
+        at = done - 1;
+    }
+    masked += text.substr(done);
+    return masked;
+}
+
 AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)
 {
     return AddMailbox(record, std::time(nullptr));
@@ -111,7 +142,7 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
         {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
-        {"password", StoredPassword(record.password.View())},
+        {PasswordField, StoredPassword(record.password.View())},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},
         {"authtype", WriteDecimal(record.authtype)},

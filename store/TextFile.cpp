@@ -160,6 +160,22 @@ bool TakeWithinBound(FolderLock& lock)
     return true;
 }
 
+// The right to replace the file is proved first, without changing it (a
+// rename would replace even a read-only file), and what the file has is
+// read meanwhile. It is held open no longer: the server may be about to
+// replace it itself. False with the problem set when it may not be
+// replaced; a missing file may be made.
+bool ProveReplaceable(const std::string& target, FileAttributes& attributes, bool& exists, FileProblem& problem)
+{
+    const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
+    if (problem && problem.Error != FileError::Missing) {
+        return false;
+    }
+    exists = old.IsOpen();
+    problem = exists ? attributes.ReadFrom(old) : FileProblem{};
+    return !problem;
+}
+
 ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
                     const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem)
 {
@@ -168,22 +184,10 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
     if (problem) {
         return ReplaceOutcome::Failed;
     }
-    // The right to replace the file is proved first, without changing it
-    // (a rename would replace even a read-only file), and what the file has
-    // is read meanwhile. It is held open no longer: the server may be about
-    // to replace it itself.
     FileAttributes attributes;
     bool exists = false;
-    {
-        const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
-        if (problem && problem.Error != FileError::Missing) {
-            return ReplaceOutcome::Failed;
-        }
-        exists = old.IsOpen();
-        problem = exists ? attributes.ReadFrom(old) : FileProblem{};
-        if (problem) {
-            return ReplaceOutcome::Failed;
-        }
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return ReplaceOutcome::Failed;
     }
     if (exists) {
         RemoveLeftovers(target);
@@ -306,6 +310,24 @@ bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* pr
     const bool replaced = Save(path, text, nullptr, nullptr, nullptr, problem) == ReplaceOutcome::Replaced;
     Report(problem, problemOut);
     return replaced;
+}
+
+FileProblem ProveReplaceable(std::string_view path)
+{
+    FileProblem problem;
+    const std::string target = ReplacedFileOf(path, problem);
+    if (problem) {
+        return problem;
+    }
+    FileAttributes attributes;
+    bool exists = false;
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return problem;
+    }
+    if (!exists) {
+        return {FileError::Missing};
+    }
+    return attributes.ProveGivable(FolderOf(target));
 }
 
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
