@@ -149,6 +149,10 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     for (const NotSavedFile& file : outcome.NotSaved) {
         notSaved.push_back(NotSavedJson(file));
     }
+    Json changed = Json::array();
+    for (const ChangedFile& file : outcome.Changed) {
+        changed.push_back({{"file", file.File}});
+    }
     Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     const Json json = {
@@ -158,6 +162,8 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"smtpAuthentication", smtp},
         {"services", services},
         {"notSaved", notSaved},
+        {"changed", changed},
+        {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},
         {"report", PlainLineEnds(outcome.Report)},
     };
     // Names and texts are in the server's code page, not always UTF-8: a

@@ -8,6 +8,7 @@
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"
+#include "store/RunBackup.h"
 
 #include <algorithm>
 #include <array>
@@ -150,17 +151,15 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
-    // Every file is changed before the first outcome line is written.
-    DomainTable domains(environment_.InstallDir);
-    DomainRecord domain{};
-    outcome.Domain = CreateDomain(form, domains, domain, outcome);
-    outcome.Pop3UserName = form.MailboxName;
-    if (IsOtherThanPrimary(form.DomainName)) {
-        outcome.Pop3UserName += "@" + form.DomainName;
+    // Every file is changed before the first outcome line is written, and
+    // kept first as it was.
+    RunBackup backup(environment_.InstallDir, environment_.Now());
+    ChangeFiles(form, backup, outcome);
+    outcome.BackupFolder = backup.Folder();
+    for (const BackupEntry& kept : backup.Entries()) {
+        outcome.Changed.push_back({kept.File});
     }
-    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome);
     const SystemConfig systemConfig(environment_.InstallDir);
-    SetSmtpAuthentication(form, systemConfig, outcome);
 
     // The probes start as soon as the files are written, and answer while
     // the report is being written.
@@ -182,8 +181,21 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     return outcome;
 }
 
+void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
+{
+    DomainTable domains(environment_.InstallDir, saves);
+    DomainRecord domain{};
+    outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
+    outcome.Pop3UserName = form.MailboxName;
+    if (IsOtherThanPrimary(form.DomainName)) {
+        outcome.Pop3UserName += "@" + form.DomainName;
+    }
+    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
+    SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+}
+
 DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                                     SetupOutcome& outcome) const
+                                     SetupOutcome& outcome, FileSaves& saves) const
 {
     // An alias has no item of its own: its record stays zero, which means
     // no limits and no charge.
@@ -206,7 +218,7 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
         // not write.
-        DomainTable onDisk(environment_.InstallDir);
+        DomainTable onDisk(environment_.InstallDir, saves);
         if (existing(onDisk)) {
             return DomainOutcome::Existed;
         }
@@ -221,10 +233,10 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
 }
 
 MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                       SetupOutcome& outcome) const
+                                       SetupOutcome& outcome, FileSaves& saves) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir);
+    MailboxTable mailboxes(environment_.InstallDir, saves);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
@@ -404,11 +416,23 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
+    AppendBackupFolder(outcome.BackupFolder);
     AppendNotSaved(outcome.NotSaved);
     AppendReasons(outcome.Services);
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
+}
+
+// After the summary, when the run changed files: where they are kept as
+// they were, for --undo or by hand.
+void SetupRun::AppendBackupFolder(const std::string& folder)
+{
+    if (folder.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.Format(TextId::BackupFolder, {folder}), LineEnd);
 }
 
 // After the summary, when a change could not be saved: why, one line for

@@ -17,6 +17,7 @@
 namespace bootwell {
 
 class DomainTable;
+class FileSaves;
 struct InstallContext;
 class SystemConfig;
 struct DomainRecord;
@@ -64,6 +65,11 @@ struct NotSavedFile {
     FileProblem Problem;
 };
 
+// A file the run changed.
+struct ChangedFile {
+    std::string File;  // "domain.cfg", ...
+};
+
 struct SetupOutcome {
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
@@ -77,6 +83,11 @@ struct SetupOutcome {
     std::vector<ServiceOutcome> Services;
     // Each file once, in the order the run changed them.
     std::vector<NotSavedFile> NotSaved;
+    // Each file whose text the run changed, in the order it first did.
+    std::vector<ChangedFile> Changed;
+    // Where the run kept the files it changed as they were before it; ""
+    // when it changed none.
+    std::string BackupFolder;
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
@@ -109,11 +120,13 @@ public:
     SetupOutcome Run(const SetupForm& form);
 
 private:
+    // The changes to the three files, through `saves`.
+    void ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome);
     // The steps of a run, in their order.
     DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                               SetupOutcome& outcome) const;
+                               SetupOutcome& outcome, FileSaves& saves) const;
     MailboxOutcome CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                 SetupOutcome& outcome) const;
+                                 SetupOutcome& outcome, FileSaves& saves) const;
     void SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig, SetupOutcome& outcome) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
@@ -123,6 +136,7 @@ private:
     ProbeResult AwaitProbe(PlannedService& service);
     void ShowWaiting(const PlannedService& service);
     void Finish(std::string_view summary, const SetupOutcome& outcome);
+    void AppendBackupFolder(const std::string& folder);
     void AppendNotSaved(const std::vector<NotSavedFile>& files);
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(const ServiceOutcome& service) const;

@@ -69,6 +69,7 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::NotSavedOther, "%s: %s."},
     {TextId::WhyInvalidPort, "%s %s:%s: the configured port is not a valid port (1 to 65535)."},
     {TextId::DomainNameTooLong, "Domain name is longer than 64 characters in its ASCII form!"},
+    {TextId::BackupFolder, "Files before this run: %s"},
     // The file, then the system's message of why its copy could not be made.
     {TextId::NotSavedBackupFailed, "%s: no copy of it could be kept in bootwell-backup (%s), so it was not changed."},
 });

@@ -72,7 +72,10 @@ inline constexpr unsigned NotSavedOther = 162;
 inline constexpr unsigned WhyInvalidPort = 163;
 // A domain whose ASCII form is longer than its record holds.
 inline constexpr unsigned DomainNameTooLong = 164;
-// Why a change was not saved when no copy of its file could be kept first.
+// After the summary of a run that changed files: the folder that keeps
+// them as they were; and why a change was not saved when no copy of its
+// file could be kept first.
+inline constexpr unsigned BackupFolder = 165;
 inline constexpr unsigned NotSavedBackupFailed = 166;
 }  // namespace TextId
 

@@ -6,6 +6,7 @@
 #include "app/StreamView.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
+#include "app/UndoCommand.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
@@ -114,6 +115,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     once(cli.add_flag("--unattended", options.Unattended));
     once(cli.add_flag("--open-relay", options.OpenRelay));
     once(cli.add_flag("--json", options.Json));
+    once(cli.add_flag("--undo", options.Undo));
     CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
     CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
 
@@ -128,6 +130,13 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         return {std::nullopt, "unknown argument '" + cli.remaining().front() + "'"};
     }
     if (options.Help || options.Version) {
+        return {options, {}};
+    }
+    if (options.Undo) {
+        // It takes back a run, whichever it was: nothing else to say.
+        if (arguments.size() > 1) {
+            return {std::nullopt, "--undo takes no other option"};
+        }
         return {options, {}};
     }
     if (!options.Unattended) {
@@ -181,6 +190,9 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 
     const InstallContext context = ServerInstall::Locate();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
+    if (options.Undo) {
+        return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
+    }
 
     SetupForm form;
     form.MailboxName = LowerAscii(options.Mailbox);

@@ -34,6 +34,8 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
                         Service("http", 6080, ProbeResult::Success())};
+    outcome.Changed = {{"userauth.cfg"}, {"system.cfg"}};
+    outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
@@ -51,6 +53,8 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
             {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
         ],
         "notSaved": [],
+        "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
+        "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
@@ -102,18 +106,23 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
 
 TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
 {
+    constexpr int DiskFull = 28;  // ENOSPC; on Windows the message of whatever code 28 is
     SetupOutcome outcome;
     outcome.NotSaved = {{"domain.cfg", {FileError::OwnerNotKept, 1, "5002:5002"}},
                         {"userauth.cfg", {FileError::Locked}},
-                        {"system.cfg", {FileError::Malformed}}};
+                        {"system.cfg", {FileError::Malformed}},
+                        {"domain.cfg", {FileError::BackupFailed, DiskFull}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
-    EXPECT_EQ(json["notSaved"], Json::parse(R"([
+    Json expected = Json::parse(R"([
         {"file": "domain.cfg", "reason": "owner-not-kept", "detail": "5002:5002"},
         {"file": "userauth.cfg", "reason": "locked"},
-        {"file": "system.cfg", "reason": "malformed"}
-    ])"));
+        {"file": "system.cfg", "reason": "malformed"},
+        {"file": "domain.cfg", "reason": "backup-failed"}
+    ])");
+    expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
+    EXPECT_EQ(json["notSaved"], expected);
     EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
 }
 

@@ -47,6 +47,10 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
         {{"setup"}, "unknown argument 'setup'"},
         {{"--mailbox", "admin"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
         {{"--json"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
+        // Undo takes back whatever the last run was: nothing to add to it.
+        {{"--undo", "--json"}, "--undo takes no other option"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
+        {{"--undo", "--undo"}, "--undo: At Most 1 required but received 2"},
         // A missing name is named, not taken for an empty one.
         {{"--unattended", "--mailbox", "admin"}, "--unattended needs --domain DOMAIN"},
         {{"--unattended", "--domain", "example.com"}, "--unattended needs --mailbox NAME"},
@@ -63,10 +67,14 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
     }
 }
 
-TEST(UnattendedArguments, HelpAndVersionStandAlone)
+TEST(UnattendedArguments, HelpVersionAndUndoStandAlone)
 {
     EXPECT_TRUE(Parse({"--help"}).Options->Help);
     EXPECT_TRUE(Parse({"--version"}).Options->Version);
+    const ParsedArguments undo = Parse({"--undo"});
+    ASSERT_TRUE(undo.Options) << undo.Error;
+    EXPECT_TRUE(undo.Options->Undo);
+    EXPECT_FALSE(undo.Options->Unattended);
 }
 
 TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)

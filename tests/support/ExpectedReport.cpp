@@ -1,5 +1,8 @@
 #include "tests/support/ExpectedReport.h"
 
+#include "store/BackupHistory.h"
+#include "store/FilePlatform.h"
+
 namespace bootwell::test {
 
 namespace {
@@ -43,6 +46,9 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     lines.insert(lines.end(), smtp.begin(), smtp.end());
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.push_back(webmail);
+    if (!report.BackupFolder.empty()) {
+        lines.insert(lines.end(), {"", "Files before this run: " + report.BackupFolder});
+    }
     if (!report.NotSaved.empty()) {
         lines.insert(lines.end(), {"", "Why a change was not saved:"});
         lines.insert(lines.end(), report.NotSaved.begin(), report.NotSaved.end());
@@ -76,6 +82,13 @@ std::vector<std::string> Concat(std::vector<std::string> first, const std::vecto
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
+
+std::string BackupFolderOf(std::string_view installDir, std::time_t start)
+{
+    return PathIn(BackupHistory(installDir).Root(), BackupHistory::StampOf(start));
+}
+
+std::vector<std::string> KeptRuns(std::string_view installDir) { return BackupHistory(installDir).Runs(); }
 
 std::string ReportLines(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,18 +95,36 @@ protected:
         return result;
     }
 
-    std::vector<std::string> Services(bool authEnabled = true) const
+    std::vector<std::string> Services(bool authEnabled = true, std::string backupFolder = {}) const
     {
-        return test::ServiceReportLines(Report(authEnabled));
+        return test::ServiceReportLines(Report(authEnabled, std::move(backupFolder)));
     }
 
-    test::ServiceReport Report(bool authEnabled = true) const
+    test::ServiceReport Report(bool authEnabled = true, std::string backupFolder = {}) const
     {
         test::ServiceReport report;
         report.Ports = ports;
         report.Pop3User = "admin";
         report.AuthEnabled = authEnabled;
+        report.BackupFolder = std::move(backupFolder);
         return report;
+    }
+
+    // The newest run's folder in bootwell-backup/, named by a time within
+    // the last run.
+    std::string LastKept() const
+    {
+        const std::vector<std::string> runs = test::KeptRuns(install.Dir());
+        if (runs.empty()) {
+            ADD_FAILURE() << "no run kept its files";
+            return {};
+        }
+        bool withinRun = false;
+        for (std::time_t t = before; t <= after; ++t) {
+            withinRun = withinRun || runs.back() == test::BackupFolderOf(install.Dir(), t);
+        }
+        EXPECT_TRUE(withinRun) << runs.back();
+        return runs.back();
     }
 
     // userauth.cfg with its one mailbox, whose lastvisittime must fall
@@ -137,7 +156,8 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                            Services(true, LastKept()))));
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     ExpectOneMailbox();
@@ -228,7 +248,8 @@ TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"), Services(false))));
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"),
+                                Services(false, LastKept()))));
     EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
 }
@@ -241,7 +262,8 @@ TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
     const test::ProgramResult result = Run(arguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false))));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                            Services(false, LastKept()))));
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
 }
 
@@ -272,7 +294,8 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
         "=========================================",
         "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
         "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Webmail URL: http://" + host + ":6080/ ", "", "Why a change was not saved:",
+        "Webmail URL: http://" + host + ":6080/ ", "", "Files before this run: " + LastKept(), "",
+        "Why a change was not saved:",
         "system.cfg: the file is missing.", "", "Why a service did not answer:",
         "SMTP " + host + ":25: nothing listens there (connection refused).",
         "POP3 " + host + ":110: nothing listens there (connection refused).",
@@ -308,7 +331,7 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
 
     const test::ProgramResult result = Run(freshArguments);
 
-    test::ServiceReport report = Report();
+    test::ServiceReport report = Report(true, LastKept());
     report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const auto refused = [](std::string_view label, int port) {
         return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
@@ -344,7 +367,11 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
         {{"name", "admin"}, {"host", "127.0.0.1"}, {"port", ports.Admin}, {"answered", true}},
         {{"name", "http"}, {"host", "127.0.0.1"}, {"port", ports.Http}, {"answered", true}}};
     EXPECT_EQ(json["services"], services);
-    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                                Services(true, LastKept()))));
+    EXPECT_EQ(json["backup"], LastKept());
+    EXPECT_EQ(json["changed"], nlohmann::json::parse(R"([{"file": "domain.cfg"}, {"file": "userauth.cfg"},
+                                                         {"file": "system.cfg"}])"));
     ExpectOneMailbox();
 
     // A second run finds both; the exit code follows the run, not the format.
@@ -356,6 +383,31 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(second["mailbox"]["outcome"], "existed");
     EXPECT_EQ(second["services"][2]["answered"], false);
     EXPECT_EQ(second["services"][2]["reason"], "refused");
+    // Nothing changed, so nothing was kept.
+    EXPECT_EQ(second["changed"], nlohmann::json::array());
+    EXPECT_EQ(second["backup"], nullptr);
+}
+
+TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
+{
+    const std::string files[] = {install.ReadFile("domain.cfg"), install.ReadFile("userauth.cfg"),
+                                 install.ReadFile("system.cfg")};
+    ASSERT_EQ(Run(freshArguments).ExitCode, 0);
+    const std::string kept = LastKept();
+
+    const test::ProgramResult undo = Run({"--undo"}, "");
+
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
+    EXPECT_EQ(undo.Out, "Restored from " + kept + ": domain.cfg, userauth.cfg, system.cfg\n"
+                        "That backup is removed; another --undo takes back the run before it.\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
+    EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
+
+    const test::ProgramResult nothing = Run({"--undo"}, "");
+    EXPECT_EQ(nothing.ExitCode, 1);
+    EXPECT_EQ(nothing.Out, "");
+    EXPECT_EQ(nothing.Err, "bootwell: nothing to take back: " + install.PathOf("bootwell-backup") + " keeps no run\n");
 }
 
 // A display number that no X server on this machine serves.
@@ -413,6 +465,21 @@ std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
         users.replace(at, end - at, "T");
     }
     return users;
+}
+
+// The text with each run folder under `root` (the installation's
+// bootwell-backup, as one build names it) written as "<kept>": the two
+// builds keep their runs in folders of their own, named by their own start.
+std::string WithKeptFoldersNamed(std::string text, const std::string& root)
+{
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
+        std::size_t end = at + root.size() + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
+            ++end;
+        }
+        text.replace(at, end - at, "<kept>");
+    }
+    return text;
 }
 
 // The Windows build's console form, bootwell.com, run unattended under Wine
@@ -492,7 +559,12 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         {"a wrong argument", {"--unattended", "--domian", "example.com"}, ""},
         {"--version", {"--version"}, ""},
         {"--help", {"--help"}, ""},
+        {"the second mailbox taken back", {"--undo"}, ""},
+        {"the open relay taken back", {"--undo"}, ""},
+        {"undo with --json", {"--undo", "--json"}, ""},
     };
+    const std::string linuxKept = install.PathOf("bootwell-backup");
+    const std::string windowsKept = WindowsFolder() + "bootwell-backup";
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const test::ProgramResult onLinux = Run(step.arguments, step.input);
@@ -500,7 +572,8 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         const std::time_t windowsEnd = std::time(nullptr);
 
         EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode);
-        EXPECT_EQ(PlainLineEnds(onWindows.Out), onLinux.Out);
+        EXPECT_EQ(WithVisitTimesBlanked(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept), windowsEnd),
+                  WithVisitTimesBlanked(WithKeptFoldersNamed(onLinux.Out, linuxKept), after));
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }
