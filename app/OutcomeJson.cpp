@@ -152,10 +152,14 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     Json changed = Json::array();
     for (const ChangedFile& file : outcome.Changed) {
         changed.push_back({{"file", file.File}});
+        if (outcome.DryRun) {
+            changed.back()["diff"] = file.Diff;
+        }
     }
     Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     const Json json = {
+        {"dryRun", outcome.DryRun},
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
         {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
         {"pop3User", outcome.Pop3UserName},

@@ -5,7 +5,11 @@
 #include "install/SystemConfig.h"
 #include "probe/ServiceProbe.h"
 #include "text/AsciiText.h"
+#include "app/PreviewReport.h"
+#include "app/UnifiedDiff.h"
 #include "store/DomainTable.h"
+#include "store/DrySaves.h"
+#include "store/FilePlatform.h"
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"
 #include "store/RunBackup.h"
@@ -113,7 +117,7 @@ bool SetupOutcome::Succeeded() const
 {
     const bool domainThere = Domain == DomainOutcome::Existed || Domain == DomainOutcome::Added;
     const bool mailboxThere = Mailbox == MailboxOutcome::Existed || Mailbox == MailboxOutcome::Added;
-    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && AllServicesAnswered;
+    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && (DryRun || AllServicesAnswered);
 }
 
 SetupRun::SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view)
@@ -157,7 +161,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     ChangeFiles(form, backup, outcome);
     outcome.BackupFolder = backup.Folder();
     for (const BackupEntry& kept : backup.Entries()) {
-        outcome.Changed.push_back({kept.File});
+        outcome.Changed.push_back({kept.File, {}});
     }
     const SystemConfig systemConfig(environment_.InstallDir);
 
@@ -178,6 +182,28 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     Finish(summary, outcome);
 
     outcome.Report = report_;
+    return outcome;
+}
+
+SetupOutcome SetupRun::Preview(const SetupForm& form)
+{
+    SetupOutcome outcome;
+    outcome.DryRun = true;
+    report_.clear();
+    view_.SetButtonsEnabled(false);
+    const std::optional<bool> smtpBefore = SystemConfig(environment_.InstallDir).ReadSmtpAuthentication();
+    DrySaves saves;
+    ChangeFiles(form, saves, outcome);
+    for (const DrySaves::Change& change : saves.Changes()) {
+        const std::string file = NameOf(change.Path);
+        outcome.Changed.push_back(
+            {file, MailboxTable::MaskPasswords(UnifiedDiff(file, change.Before, change.After), PasswordMask)});
+    }
+    report_ = PreviewReport(texts_, form, outcome, smtpBefore);
+    outcome.Report = report_;
+    Show(true);
+    view_.ScrollToEnd();
+    view_.SetButtonsEnabled(true);
     return outcome;
 }
 

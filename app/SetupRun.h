@@ -65,12 +65,18 @@ struct NotSavedFile {
     FileProblem Problem;
 };
 
-// A file the run changed.
+// A file the run changed, or a dry run would change.
 struct ChangedFile {
     std::string File;  // "domain.cfg", ...
+    // A dry run's unified diff of the file, password digests masked; ""
+    // after a real run.
+    std::string Diff;
 };
 
 struct SetupOutcome {
+    // A dry run (SetupRun::Preview): every outcome is what the run would
+    // come to; nothing was written and no service probed.
+    bool DryRun = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
@@ -91,7 +97,8 @@ struct SetupOutcome {
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
-    // charge and the SMTP option among them) and every service answered.
+    // charge and the SMTP option among them) and every service answered;
+    // for a dry run, would exist and would be saved.
     bool Succeeded() const;
 };
 
@@ -118,6 +125,11 @@ public:
     SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
 
     SetupOutcome Run(const SetupForm& form);
+    // A dry run: the files are read, the names looked up and the limits
+    // applied as Run does, but nothing is written or made and no service
+    // is probed. The report is the diff of each file the run would change,
+    // then what it would do in plain words (PreviewReport).
+    SetupOutcome Preview(const SetupForm& form);
 
 private:
     // The changes to the three files, through `saves`.

@@ -77,6 +77,22 @@ inline constexpr unsigned DomainNameTooLong = 164;
 // file could be kept first.
 inline constexpr unsigned BackupFolder = 165;
 inline constexpr unsigned NotSavedBackupFailed = 166;
+// A dry run (--dry-run): what the run would do, in plain words, after the
+// diff of each file it would change.
+inline constexpr unsigned PreviewDomainAdded = 167;
+inline constexpr unsigned PreviewDomainExisted = 168;
+inline constexpr unsigned PreviewDomainFailed = 169;
+inline constexpr unsigned PreviewMailboxAdded = 170;
+inline constexpr unsigned PreviewMailboxExisted = 171;
+inline constexpr unsigned PreviewMailboxFailed = 172;
+inline constexpr unsigned PreviewMailboxLimitReached = 173;
+inline constexpr unsigned PreviewSmtpAuthOn = 174;
+inline constexpr unsigned PreviewSmtpAuthOff = 175;
+inline constexpr unsigned PreviewSmtpAuthStaysOn = 176;
+inline constexpr unsigned PreviewSmtpAuthStaysOff = 177;
+inline constexpr unsigned PreviewSmtpAuthFailed = 178;
+inline constexpr unsigned PreviewNoChange = 179;
+inline constexpr unsigned PreviewNotSavedHeading = 180;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

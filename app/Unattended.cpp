@@ -115,6 +115,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     once(cli.add_flag("--unattended", options.Unattended));
     once(cli.add_flag("--open-relay", options.OpenRelay));
     once(cli.add_flag("--json", options.Json));
+    once(cli.add_flag("--dry-run", options.DryRun));
     once(cli.add_flag("--undo", options.Undo));
     CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
     CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
@@ -140,7 +141,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         return {options, {}};
     }
     if (!options.Unattended) {
-        return {std::nullopt, "--mailbox, --domain, --open-relay and --json need --unattended"};
+        return {std::nullopt, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"};
     }
     for (const CLI::Option* needed : {mailbox, domain}) {
         if (needed->count() == 0) {
@@ -227,7 +228,8 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     const SetupEnvironment environment = SetupEnvironment::For(context);
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
-    const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+    SetupRun run(environment, texts, view);
+    const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);

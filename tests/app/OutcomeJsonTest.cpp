@@ -34,13 +34,14 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
                         Service("http", 6080, ProbeResult::Success())};
-    outcome.Changed = {{"userauth.cfg"}, {"system.cfg"}};
+    outcome.Changed = {{"userauth.cfg", {}}, {"system.cfg", {}}};
     outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
     const Json expected = Json::parse(R"({
+        "dryRun": false,
         "domain": {"name": "example.com", "outcome": "existed"},
         "mailbox": {"name": "admin", "outcome": "added"},
         "pop3User": "admin@example.com",
@@ -58,6 +59,24 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
+}
+
+TEST(OutcomeJson, DryRunGivesEachFilesDiffAndNoBackup)
+{
+    SetupOutcome outcome;
+    outcome.DryRun = true;
+    outcome.Changed = {{"system.cfg", "--- system.cfg\n+++ system.cfg\n@@ -1 +1 @@\n-0\n+1\n"}};
+    outcome.Report = "would add the domain example.com\r\n";
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    EXPECT_EQ(json["dryRun"], true);
+    EXPECT_EQ(json["changed"], Json::parse(R"([
+        {"file": "system.cfg", "diff": "--- system.cfg\n+++ system.cfg\n@@ -1 +1 @@\n-0\n+1\n"}
+    ])"));
+    EXPECT_EQ(json["backup"], nullptr);
+    EXPECT_EQ(json["services"], Json::array());
+    EXPECT_EQ(json["report"], "would add the domain example.com\n");
 }
 
 TEST(OutcomeJson, NamesEveryOutcomeAndReason)

@@ -372,6 +372,7 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(json["backup"], LastKept());
     EXPECT_EQ(json["changed"], nlohmann::json::parse(R"([{"file": "domain.cfg"}, {"file": "userauth.cfg"},
                                                          {"file": "system.cfg"}])"));
+    EXPECT_EQ(json["dryRun"], false);
     ExpectOneMailbox();
 
     // A second run finds both; the exit code follows the run, not the format.
@@ -386,6 +387,42 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     // Nothing changed, so nothing was kept.
     EXPECT_EQ(second["changed"], nlohmann::json::array());
     EXPECT_EQ(second["backup"], nullptr);
+}
+
+TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
+{
+    const std::string files[] = {install.ReadFile("domain.cfg"), install.ReadFile("userauth.cfg"),
+                                 install.ReadFile("system.cfg")};
+    standIn->Stop();
+    std::vector<std::string> arguments = freshArguments;
+    arguments.push_back("--dry-run");
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out.rfind("--- domain.cfg\n+++ domain.cfg\n@@ -1,5 +1,30 @@\n", 0), 0U) << result.Out;
+    EXPECT_NE(result.Out.find("\n+<password>{md5}********</password>\n"), std::string::npos);
+    EXPECT_EQ(result.Out.find(SecretDigest.substr(5)), std::string::npos);
+    EXPECT_TRUE(result.Out.ends_with("\n\nwould add the domain example.com\nwould add the mailbox admin@example.com\n"
+                                     "would require SMTP authentication (the relay closed)\n"));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
+    EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+
+    arguments.push_back("--json");
+    const test::ProgramResult json = Run(arguments);
+    EXPECT_EQ(json.ExitCode, 0) << json.Err;
+    const nlohmann::json outcome = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(outcome["dryRun"], true);
+    EXPECT_EQ(outcome["domain"]["outcome"], "added");
+    EXPECT_EQ(outcome["services"], nlohmann::json::array());
+    ASSERT_EQ(outcome["changed"].size(), 3U);
+    EXPECT_EQ(outcome["changed"][2]["file"], "system.cfg");
+    EXPECT_EQ(outcome["changed"][2]["diff"].get<std::string>().rfind("--- system.cfg\n+++ system.cfg\n@@ ", 0), 0U);
+    EXPECT_EQ(json.Out.find(SecretDigest.substr(5)), std::string::npos);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
 }
 
 TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
@@ -543,13 +580,17 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
 {
     std::vector<std::string> openRelay = freshArguments;
     openRelay.push_back("--open-relay");
+    std::vector<std::string> dryRun = freshArguments;
+    dryRun.push_back("--dry-run");
     const struct {
         const char* what;
         std::vector<std::string> arguments;
         std::string input;
     } steps[] = {
+        {"a dry run", dryRun, "secret\n"},
         {"a fresh installation", freshArguments, "secret\n"},
         {"the same again", freshArguments, "secret\n"},
+        {"the same again, dry", dryRun, "secret\n"},
         {"a form error", {"--unattended", "--mailbox", "ad min", "--domain", "example.com"}, "secret\n"},
         {"no password", freshArguments, ""},
         {"the relay opened", openRelay, "secret\n"},
