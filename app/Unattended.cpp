@@ -86,17 +86,26 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
 std::string_view UsageText()
 {
     return "Usage: bootwell                      open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--json]\n"
+           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
+           "                [--dry-run] [--json]\n"
            "                                     run Setup without a display; the password\n"
            "                                     is read from standard input\n"
+           "       bootwell --undo                take back the last run's changes\n"
            "       bootwell --help | --version\n"
            "\n"
            "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
+           "--dry-run changes nothing and probes no service: it prints the diff of each\n"
+           "file the run would change, then what the run would do.\n"
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
-           "service with whether it answered and why not, and the report itself.\n"
-           "Exit codes: 0 everything set up and every service answered, 1 the run\n"
-           "reported a failure, 2 wrong arguments or form.\n";
+           "service with whether it answered and why not, the files changed (with their\n"
+           "diffs in a dry run), the backup folder, and the report itself.\n"
+           "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
+           "installation (the last ten runs). --undo restores the newest of them when\n"
+           "every file is still what that run wrote, and else restores nothing.\n"
+           "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
+           "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
+           "2 wrong arguments or form.\n";
 }
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
