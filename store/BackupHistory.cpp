@@ -51,7 +51,10 @@ std::optional<RunOrder> OrderOf(std::string_view name)
     return RunOrder{std::string(stamp), number};
 }
 
-std::string TwoDigits(unsigned value) { return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)}; }
+std::string TwoDigits(unsigned value)
+{
+    return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
 
 // The civil date of a day counted from 1970-01-01 (H. Hinnant's days_from_civil, inverted).
 void CivilDate(int64_t days, int64_t& year, unsigned& month, unsigned& day)

@@ -192,9 +192,10 @@ TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
     const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
     test::ServiceReport expected;
     expected.AuthEnabled = false;
-    expected.NotSaved = {"domain.cfg: no copy of it could be kept in bootwell-backup (" + why + "), so it was not changed.",
-                         "userauth.cfg: no copy of it could be kept in bootwell-backup (" + why + "), so it was not changed.",
-                         "system.cfg: no copy of it could be kept in bootwell-backup (" + why + "), so it was not changed."};
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        expected.NotSaved.push_back(std::string(file) + ": no copy of it could be kept in bootwell-backup (" + why +
+                                    "), so it was not changed.");
+    }
     std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
     head = Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure.");
     head = Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");

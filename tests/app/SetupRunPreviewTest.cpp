@@ -65,7 +65,8 @@ protected:
 
     SetupRunPreviewTest() { LayOut(install); }
 
-    SetupOutcome Run(bool dry, const ScratchFolder& folder, SetupForm form = {"admin", "example.com", "secret", "secret", 1})
+    SetupOutcome Run(bool dry, const ScratchFolder& folder,
+                     const SetupForm& form = {"admin", "example.com", "secret", "secret", 1})
     {
         SetupEnvironment environment;
         environment.InstallDir = folder.Dir();
@@ -174,7 +175,8 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
     ASSERT_EQ(preview.NotSaved.size(), 1U);
     EXPECT_EQ(preview.NotSaved[0].Problem.Error, FileError::AccessDenied);
     EXPECT_NE(preview.Report.find("\r\nwould fail to add the mailbox admin@example.com\r\n"), std::string::npos);
-    EXPECT_TRUE(preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
+    EXPECT_TRUE(
+        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
 }
 
 TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)
