@@ -73,26 +73,26 @@ inline constexpr unsigned WhyInvalidPort = 163;
 // A domain whose ASCII form is longer than its record holds.
 inline constexpr unsigned DomainNameTooLong = 164;
 // After the summary of a run that changed files: the folder that keeps
-// them as they were; and why a change was not saved when no copy of its
-// file could be kept first.
+// them as they were.
 inline constexpr unsigned BackupFolder = 165;
-inline constexpr unsigned NotSavedBackupFailed = 166;
+// Why a change was not saved when no copy of its file could be kept first.
+inline constexpr unsigned NotSavedBackupFailed = 174;
 // A dry run (--dry-run): what the run would do, in plain words, after the
 // diff of each file it would change.
-inline constexpr unsigned PreviewDomainAdded = 167;
-inline constexpr unsigned PreviewDomainExisted = 168;
-inline constexpr unsigned PreviewDomainFailed = 169;
-inline constexpr unsigned PreviewMailboxAdded = 170;
-inline constexpr unsigned PreviewMailboxExisted = 171;
-inline constexpr unsigned PreviewMailboxFailed = 172;
-inline constexpr unsigned PreviewMailboxLimitReached = 173;
-inline constexpr unsigned PreviewSmtpAuthOn = 174;
-inline constexpr unsigned PreviewSmtpAuthOff = 175;
-inline constexpr unsigned PreviewSmtpAuthStaysOn = 176;
-inline constexpr unsigned PreviewSmtpAuthStaysOff = 177;
-inline constexpr unsigned PreviewSmtpAuthFailed = 178;
-inline constexpr unsigned PreviewNoChange = 179;
-inline constexpr unsigned PreviewNotSavedHeading = 180;
+inline constexpr unsigned PreviewDomainAdded = 175;
+inline constexpr unsigned PreviewDomainExisted = 176;
+inline constexpr unsigned PreviewDomainFailed = 177;
+inline constexpr unsigned PreviewMailboxAdded = 178;
+inline constexpr unsigned PreviewMailboxExisted = 179;
+inline constexpr unsigned PreviewMailboxFailed = 180;
+inline constexpr unsigned PreviewMailboxLimitReached = 181;
+inline constexpr unsigned PreviewSmtpAuthOn = 182;
+inline constexpr unsigned PreviewSmtpAuthOff = 183;
+inline constexpr unsigned PreviewSmtpAuthStaysOn = 184;
+inline constexpr unsigned PreviewSmtpAuthStaysOff = 185;
+inline constexpr unsigned PreviewSmtpAuthFailed = 186;
+inline constexpr unsigned PreviewNoChange = 187;
+inline constexpr unsigned PreviewNotSavedHeading = 188;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -181,8 +181,8 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
 
 TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)
 {
-    install.WriteFile("language/english.ini", "[InitResult]\r\n167=Domain %s would be new\r\n180=Warum nicht:\r\n"
-                                              "170=%s%s%s\r\n");
+    install.WriteFile("language/english.ini", "[InitResult]\r\n175=Domain %s would be new\r\n188=Warum nicht:\r\n"
+                                              "178=%s%s%s\r\n");
     const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
 
     const SetupOutcome preview = Run(true, install);
