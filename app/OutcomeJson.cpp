@@ -88,6 +88,8 @@ const char* ReasonName(FileError error)
         return "access-not-kept";
     case FileError::Missing:
         return "missing";
+    case FileError::BackupFailed:
+        return "backup-failed";
     case FileError::None:
     case FileError::Malformed:
         return "malformed";
@@ -185,9 +187,17 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     for (const NotSavedFile& file : outcome.NotSaved) {
         notSaved.push_back(NotSavedJson(file));
     }
+    Json changed = Json::array();
+    for (const ChangedFile& file : outcome.Changed) {
+        changed.push_back({{"file", file.File}});
+        if (outcome.DryRun) {
+            changed.back()["diff"] = file.Diff;
+        }
+    }
     Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     const Json json = {
+        {"dryRun", outcome.DryRun},
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
         {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
         {"pop3User", outcome.Pop3UserName},
@@ -195,6 +205,8 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"services", services},
         {"signIn", signIns},
         {"notSaved", notSaved},
+        {"changed", changed},
+        {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},
         {"report", PlainLineEnds(outcome.Report)},
     };
     // Names and texts are in the server's code page, not always UTF-8: a

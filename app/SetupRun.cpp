@@ -1,13 +1,18 @@
 #include "app/SetupRun.h"
 
+#include "app/PreviewReport.h"
 #include "app/StringTable.h"
+#include "app/UnifiedDiff.h"
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
 #include "probe/ServiceProbe.h"
 #include "text/AsciiText.h"
 #include "store/DomainTable.h"
+#include "store/DrySaves.h"
+#include "store/FilePlatform.h"
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"
+#include "store/RunBackup.h"
 
 #include <algorithm>
 #include <array>
@@ -118,7 +123,7 @@ bool SetupOutcome::Succeeded() const
 {
     const bool domainThere = Domain == DomainOutcome::Existed || Domain == DomainOutcome::Added;
     const bool mailboxThere = Mailbox == MailboxOutcome::Existed || Mailbox == MailboxOutcome::Added;
-    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && AllServicesAnswered;
+    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && (DryRun || AllServicesAnswered);
 }
 
 SetupRun::SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view)
@@ -156,17 +161,15 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
-    // Every file is changed before the first outcome line is written.
-    DomainTable domains(environment_.InstallDir);
-    DomainRecord domain{};
-    outcome.Domain = CreateDomain(form, domains, domain, outcome);
-    outcome.Pop3UserName = form.MailboxName;
-    if (IsOtherThanPrimary(form.DomainName)) {
-        outcome.Pop3UserName += "@" + form.DomainName;
+    // Every file is changed before the first outcome line is written, and
+    // kept first as it was.
+    RunBackup backup(environment_.InstallDir, environment_.Now());
+    ChangeFiles(form, backup, outcome);
+    outcome.BackupFolder = backup.Folder();
+    for (const BackupEntry& kept : backup.Entries()) {
+        outcome.Changed.push_back({kept.File, {}});
     }
-    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome);
     const SystemConfig systemConfig(environment_.InstallDir);
-    SetSmtpAuthentication(form, systemConfig, outcome);
 
     // The probes start as soon as the files are written, and answer while
     // the report is being written.
@@ -189,8 +192,43 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     return outcome;
 }
 
+SetupOutcome SetupRun::Preview(const SetupForm& form)
+{
+    SetupOutcome outcome;
+    outcome.DryRun = true;
+    report_.clear();
+    view_.SetButtonsEnabled(false);
+    const std::optional<bool> smtpBefore = SystemConfig(environment_.InstallDir).ReadSmtpAuthentication();
+    DrySaves saves;
+    ChangeFiles(form, saves, outcome);
+    for (const DrySaves::Change& change : saves.Changes()) {
+        const std::string file = NameOf(change.Path);
+        outcome.Changed.push_back(
+            {file, MailboxTable::MaskPasswords(UnifiedDiff(file, change.Before, change.After), PasswordMask)});
+    }
+    report_ = PreviewReport(texts_, form, outcome, smtpBefore);
+    outcome.Report = report_;
+    Show(true);
+    view_.ScrollToEnd();
+    view_.SetButtonsEnabled(true);
+    return outcome;
+}
+
+void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
+{
+    DomainTable domains(environment_.InstallDir, saves);
+    DomainRecord domain{};
+    outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
+    outcome.Pop3UserName = form.MailboxName;
+    if (IsOtherThanPrimary(form.DomainName)) {
+        outcome.Pop3UserName += "@" + form.DomainName;
+    }
+    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
+    SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+}
+
 DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                                     SetupOutcome& outcome) const
+                                     SetupOutcome& outcome, FileSaves& saves) const
 {
     // An alias has no item of its own: its record stays zero, which means
     // no limits and no charge.
@@ -213,7 +251,7 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
         // not write.
-        DomainTable onDisk(environment_.InstallDir);
+        DomainTable onDisk(environment_.InstallDir, saves);
         if (existing(onDisk)) {
             return DomainOutcome::Existed;
         }
@@ -228,10 +266,10 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
 }
 
 MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                       SetupOutcome& outcome) const
+                                       SetupOutcome& outcome, FileSaves& saves) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir);
+    MailboxTable mailboxes(environment_.InstallDir, saves);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
@@ -407,12 +445,25 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
+    // "Files before this run", then how the new mailbox signed in.
+    AppendBackupFolder(outcome.BackupFolder);
     AppendSignIns(outcome.SignIns);
     AppendNotSaved(outcome.NotSaved);
     AppendReasons(outcome.Services);
     Show(true);
     view_.ScrollToEnd();
     view_.SetButtonsEnabled(true);
+}
+
+// After the summary, when the run changed files: where they are kept as
+// they were, for --undo or by hand.
+void SetupRun::AppendBackupFolder(const std::string& folder)
+{
+    if (folder.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.Format(TextId::BackupFolder, {folder}), LineEnd);
 }
 
 // Only a mailbox this run added has the password typed: one that existed
@@ -505,39 +556,41 @@ void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files)
     report_ += LineEnd;
     Append(texts_.LoadText(TextId::NotSavedHeading), LineEnd);
     for (const NotSavedFile& file : files) {
-        Append(NotSavedLine(file), LineEnd);
+        Append(NotSavedLine(texts_, file), LineEnd);
     }
 }
 
-std::string SetupRun::NotSavedLine(const NotSavedFile& file) const
+std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     const std::string_view name = file.File;
     switch (problem.Error) {
     case FileError::AccessDenied:
-        return texts_.Format(TextId::NotSavedAccessDenied, {name});
+        return texts.Format(TextId::NotSavedAccessDenied, {name});
     case FileError::DiskFull:
-        return texts_.Format(TextId::NotSavedDiskFull, {name});
+        return texts.Format(TextId::NotSavedDiskFull, {name});
     case FileError::Locked:
-        return texts_.Format(TextId::NotSavedLocked, {name});
+        return texts.Format(TextId::NotSavedLocked, {name});
     case FileError::NotRegular:
-        return texts_.Format(TextId::NotSavedNotRegular, {name});
+        return texts.Format(TextId::NotSavedNotRegular, {name});
     case FileError::ChangedEveryRound:
-        return texts_.Format(TextId::NotSavedChangedEveryRound, {name});
+        return texts.Format(TextId::NotSavedChangedEveryRound, {name});
     case FileError::OwnerNotKept:
-        return texts_.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
+        return texts.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
     case FileError::AccessNotKept:
-        return texts_.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
+        return texts.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
     case FileError::Missing:
-        return texts_.Format(TextId::NotSavedMissing, {name});
+        return texts.Format(TextId::NotSavedMissing, {name});
+    case FileError::BackupFailed:
+        return texts.Format(TextId::NotSavedBackupFailed, {name, problem.SystemMessage()});
     case FileError::None:
     case FileError::Malformed:
-        return texts_.Format(TextId::NotSavedMalformed, {name});
+        return texts.Format(TextId::NotSavedMalformed, {name});
     case FileError::Exists:
     case FileError::Other:
         break;
     }
-    return texts_.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
+    return texts.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
 }
 
 // After the summary, when a service did not answer: why, one line each.

@@ -19,6 +19,7 @@
 namespace bootwell {
 
 class DomainTable;
+class FileSaves;
 struct InstallContext;
 class SystemConfig;
 struct DomainRecord;
@@ -83,7 +84,18 @@ struct NotSavedFile {
     FileProblem Problem;
 };
 
+// A file the run changed, or a dry run would change.
+struct ChangedFile {
+    std::string File;  // "domain.cfg", ...
+    // A dry run's unified diff of the file, password digests masked; ""
+    // after a real run.
+    std::string Diff;
+};
+
 struct SetupOutcome {
+    // A dry run (SetupRun::Preview): every outcome is what the run would
+    // come to; nothing was written and no service probed.
+    bool DryRun = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
@@ -99,15 +111,24 @@ struct SetupOutcome {
     std::vector<SignInAttempt> SignIns;
     // Each file once, in the order the run changed them.
     std::vector<NotSavedFile> NotSaved;
+    // Each file whose text the run changed, in the order it first did.
+    std::vector<ChangedFile> Changed;
+    // Where the run kept the files it changed as they were before it; ""
+    // when it changed none.
+    std::string BackupFolder;
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
-    // charge and the SMTP option among them) and every service answered.
+    // charge and the SMTP option among them) and every service answered;
+    // for a dry run, would exist and would be saved.
     bool Succeeded() const;
 };
 
 // The report with plain line ends instead of "\r\n".
 std::string PlainLineEnds(std::string_view report);
+
+// Why a file was not saved, as the report says it.
+std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
 
 // One press of Setup after the form check passed: creates the domain and
 // the mailbox, sets SMTP authentication, probes the four services at once,
@@ -126,13 +147,20 @@ public:
     SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
 
     SetupOutcome Run(const SetupForm& form);
+    // A dry run: the files are read, the names looked up and the limits
+    // applied as Run does, but nothing is written or made and no service
+    // is probed. The report is the diff of each file the run would change,
+    // then what it would do in plain words (PreviewReport).
+    SetupOutcome Preview(const SetupForm& form);
 
 private:
+    // The changes to the three files, through `saves`.
+    void ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome);
     // The steps of a run, in their order.
     DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                               SetupOutcome& outcome) const;
+                               SetupOutcome& outcome, FileSaves& saves) const;
     MailboxOutcome CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                 SetupOutcome& outcome) const;
+                                 SetupOutcome& outcome, FileSaves& saves) const;
     void SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig, SetupOutcome& outcome) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
@@ -150,8 +178,8 @@ private:
     void AppendSignIns(const std::vector<SignInAttempt>& attempts);
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);
+    void AppendBackupFolder(const std::string& folder);
     void AppendNotSaved(const std::vector<NotSavedFile>& files);
-    std::string NotSavedLine(const NotSavedFile& file) const;
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;
 

@@ -69,6 +69,7 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::NotSavedOther, "%s: %s."},
     {TextId::WhyInvalidPort, "%s %s:%s: the configured port is not a valid port (1 to 65535)."},
     {TextId::DomainNameTooLong, "Domain name is longer than 64 characters in its ASCII form!"},
+    {TextId::BackupFolder, "Files before this run: %s"},
     // Label, host and port first; 168 then gives the server's answer.
     {TextId::SignInHeading, "Signing in with the new mailbox:"},
     {TextId::SignInAccepted, "%s %s:%s: signed in."},
@@ -79,6 +80,23 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::SignInSilent, "%s %s:%s: no answer within the time-out."},
     {TextId::SignInClosed, "%s %s:%s: closed the connection before it answered."},
     {TextId::SigningIn, "Signing in at %s %s:%s, %s s of %s"},
+    // The file, then the system's message of why its copy could not be made.
+    {TextId::NotSavedBackupFailed, "%s: no copy of it could be kept in bootwell-backup (%s), so it was not changed."},
+    // The domain, or the mailbox and its domain.
+    {TextId::PreviewDomainAdded, "would add the domain %s"},
+    {TextId::PreviewDomainExisted, "the domain %s exists"},
+    {TextId::PreviewDomainFailed, "would fail to add the domain %s"},
+    {TextId::PreviewMailboxAdded, "would add the mailbox %s@%s"},
+    {TextId::PreviewMailboxExisted, "the mailbox %s@%s exists"},
+    {TextId::PreviewMailboxFailed, "would fail to add the mailbox %s@%s"},
+    {TextId::PreviewMailboxLimitReached, "would not add the mailbox %s@%s: the domain's limits are reached"},
+    {TextId::PreviewSmtpAuthOn, "would require SMTP authentication (the relay closed)"},
+    {TextId::PreviewSmtpAuthOff, "would turn SMTP authentication off (the relay open)"},
+    {TextId::PreviewSmtpAuthStaysOn, "SMTP authentication is required already"},
+    {TextId::PreviewSmtpAuthStaysOff, "SMTP authentication is off already"},
+    {TextId::PreviewSmtpAuthFailed, "would fail to set SMTP authentication"},
+    {TextId::PreviewNoChange, "would change no file"},
+    {TextId::PreviewNotSavedHeading, "Why a change would not be saved:"},
 });
 
 // The Windows string table is made from these in this order.

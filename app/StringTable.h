@@ -72,6 +72,9 @@ inline constexpr unsigned NotSavedOther = 162;
 inline constexpr unsigned WhyInvalidPort = 163;
 // A domain whose ASCII form is longer than its record holds.
 inline constexpr unsigned DomainNameTooLong = 164;
+// After the summary of a run that changed files: the folder that keeps
+// them as they were.
+inline constexpr unsigned BackupFolder = 165;
 // Signing in with the new mailbox: the heading of its part of the report,
 // a line for each outcome, and the progress while it waits.
 inline constexpr unsigned SignInHeading = 166;
@@ -82,6 +85,24 @@ inline constexpr unsigned SignInUnsendable = 170;
 inline constexpr unsigned SignInSilent = 171;
 inline constexpr unsigned SignInClosed = 172;
 inline constexpr unsigned SigningIn = 173;
+// Why a change was not saved when no copy of its file could be kept first.
+inline constexpr unsigned NotSavedBackupFailed = 174;
+// A dry run (--dry-run): what the run would do, in plain words, after the
+// diff of each file it would change.
+inline constexpr unsigned PreviewDomainAdded = 175;
+inline constexpr unsigned PreviewDomainExisted = 176;
+inline constexpr unsigned PreviewDomainFailed = 177;
+inline constexpr unsigned PreviewMailboxAdded = 178;
+inline constexpr unsigned PreviewMailboxExisted = 179;
+inline constexpr unsigned PreviewMailboxFailed = 180;
+inline constexpr unsigned PreviewMailboxLimitReached = 181;
+inline constexpr unsigned PreviewSmtpAuthOn = 182;
+inline constexpr unsigned PreviewSmtpAuthOff = 183;
+inline constexpr unsigned PreviewSmtpAuthStaysOn = 184;
+inline constexpr unsigned PreviewSmtpAuthStaysOff = 185;
+inline constexpr unsigned PreviewSmtpAuthFailed = 186;
+inline constexpr unsigned PreviewNoChange = 187;
+inline constexpr unsigned PreviewNotSavedHeading = 188;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -6,6 +6,7 @@
 #include "app/StreamView.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
+#include "app/UndoCommand.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
@@ -85,17 +86,26 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
 std::string_view UsageText()
 {
     return "Usage: bootwell                      open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--json]\n"
+           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
+           "                [--dry-run] [--json]\n"
            "                                     run Setup without a display; the password\n"
            "                                     is read from standard input\n"
+           "       bootwell --undo                take back the last run's changes\n"
            "       bootwell --help | --version\n"
            "\n"
            "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
+           "--dry-run changes nothing and probes no service: it prints the diff of each\n"
+           "file the run would change, then what the run would do.\n"
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
-           "service with whether it answered and why not, and the report itself.\n"
-           "Exit codes: 0 everything set up and every service answered, 1 the run\n"
-           "reported a failure, 2 wrong arguments or form.\n";
+           "service with whether it answered and why not, the files changed (with their\n"
+           "diffs in a dry run), the backup folder, and the report itself.\n"
+           "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
+           "installation (the last ten runs). --undo restores the newest of them when\n"
+           "every file is still what that run wrote, and else restores nothing.\n"
+           "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
+           "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
+           "2 wrong arguments or form.\n";
 }
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
@@ -114,6 +124,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     once(cli.add_flag("--unattended", options.Unattended));
     once(cli.add_flag("--open-relay", options.OpenRelay));
     once(cli.add_flag("--json", options.Json));
+    once(cli.add_flag("--dry-run", options.DryRun));
+    once(cli.add_flag("--undo", options.Undo));
     CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
     CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
 
@@ -130,8 +142,15 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
     if (options.Help || options.Version) {
         return {options, {}};
     }
+    if (options.Undo) {
+        // It takes back a run, whichever it was: nothing else to say.
+        if (arguments.size() > 1) {
+            return {std::nullopt, "--undo takes no other option"};
+        }
+        return {options, {}};
+    }
     if (!options.Unattended) {
-        return {std::nullopt, "--mailbox, --domain, --open-relay and --json need --unattended"};
+        return {std::nullopt, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"};
     }
     for (const CLI::Option* needed : {mailbox, domain}) {
         if (needed->count() == 0) {
@@ -181,6 +200,9 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 
     const InstallContext context = ServerInstall::Locate();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
+    if (options.Undo) {
+        return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
+    }
 
     SetupForm form;
     form.MailboxName = LowerAscii(options.Mailbox);
@@ -215,7 +237,8 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     const SetupEnvironment environment = SetupEnvironment::For(context);
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
-    const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+    SetupRun run(environment, texts, view);
+    const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);

@@ -9,15 +9,20 @@
 namespace bootwell {
 
 // The Setup run without a display, for scripts and servers without one:
-//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--json]
+//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--dry-run] [--json]
+//   bootwell --undo
 // The password comes from standard input, the report goes to standard
 // output with plain line ends, or with --json one JSON object in its place.
+// --dry-run shows what the run would change and changes nothing; --undo
+// takes back the newest run kept in bootwell-backup/.
 struct UnattendedOptions {
     bool Help = false;
     bool Version = false;
     bool Unattended = false;
     bool OpenRelay = false;
     bool Json = false;
+    bool DryRun = false;
+    bool Undo = false;
     std::string Mailbox;
     std::string Domain;
 };

@@ -45,14 +45,17 @@ void ApplyEndpointField(std::string_view name, std::string_view data, ServiceEnd
 
 }  // namespace
 
-SystemConfig::SystemConfig(std::string_view installDir) : path_(std::string(installDir) + std::string(FileName)) {}
+SystemConfig::SystemConfig(std::string_view installDir, FileSaves& saves)
+    : path_(std::string(installDir) + std::string(FileName)), saves_(&saves)
+{
+}
 
 bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndpoint& endpoint) const
 {
     // Every way out leaves at least the defaults, never an earlier call's values.
     endpoint = ServiceEndpoint{};
 
-    MarkupDocument document(ReadTextFile(path_));
+    MarkupDocument document(saves_->Read(path_, nullptr, nullptr));
     document.ResetPosition();
     if (!document.FindNext(RootElement) || !EnterFirstOfName(document, ServiceTable)) {
         return false;
@@ -71,7 +74,7 @@ bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndp
 
 std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
 {
-    MarkupDocument document(ReadTextFile(path_));
+    MarkupDocument document(saves_->Read(path_, nullptr, nullptr));
     document.ResetPosition();
     if (!document.FindNext(RootElement) || !EnterFirstOfName(document, SmtpOptions) ||
         !EnterFirstOfName(document, OptionRecord) || !document.FindChild(SendAuthField)) {
@@ -83,7 +86,7 @@ std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
 bool SystemConfig::SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress,
                                          FileProblem* problem) const
 {
-    ConfigFile file({}, path_);
+    ConfigFile file({}, path_, *saves_);
     bool changed = true;
     bool switched = true;
     const bool saved = file.SaveChange([&] {

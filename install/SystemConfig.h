@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FileProblem.h"
+#include "store/FileSaves.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +17,12 @@ struct ServiceEndpoint {
 };
 
 // The server's global settings in "system.cfg". Each call reads the file
-// anew and keeps nothing.
+// anew, through `saves`, and keeps nothing.
 class SystemConfig {
 public:
     static constexpr std::string_view FileName = "system.cfg";
 
-    explicit SystemConfig(std::string_view installDir);
+    explicit SystemConfig(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
 
     // Always overwrites the endpoint; false when the file has no service
     // table (the endpoint then holds "0.0.0.0" and 0).
@@ -37,6 +38,7 @@ public:
 
 private:
     std::string path_;
+    FileSaves* saves_;
 };
 
 }  // namespace bootwell

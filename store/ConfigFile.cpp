@@ -10,15 +10,15 @@ constexpr std::string_view RootName = "database";
 
 }  // namespace
 
-ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName)
-    : path_(std::string(installDir) + std::string(fileName))
+ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName, FileSaves& saves)
+    : path_(std::string(installDir) + std::string(fileName)), saves_(saves)
 {
     Load();
 }
 
 void ConfigFile::Load()
 {
-    std::string text = ReadTextFile(path_, &loaded_, &loadProblem_);
+    std::string text = saves_.Read(path_, &loaded_, &loadProblem_);
     if (!document_.ParseOwned(std::move(text)) && !loadProblem_) {
         loadProblem_ = {FileError::Malformed};
     }
@@ -57,7 +57,7 @@ ReplaceOutcome ConfigFile::SaveChecked()
         document_.ForEachParsedPiece(piece);
     };
     FileSnapshot written;
-    const ReplaceOutcome outcome = ReplaceTextFile(path_, text, loaded_, bytesAsRead, written, &problem_);
+    const ReplaceOutcome outcome = saves_.Replace(path_, text, loaded_, bytesAsRead, written, &problem_);
     if (outcome == ReplaceOutcome::Replaced) {
         // The file now holds this text: the next save checks against it.
         document_.ForgetEdits();

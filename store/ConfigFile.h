@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FileSaves.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
 
@@ -14,8 +15,9 @@ namespace bootwell {
 class ConfigFile {
 public:
     // The path is the installation directory (ending in a separator, or
-    // empty) followed by the file name; the file is loaded at once.
-    ConfigFile(std::string_view installDir, std::string_view fileName);
+    // empty) followed by the file name; the file is loaded at once. It is
+    // read and saved through `saves`, which must outlive it.
+    ConfigFile(std::string_view installDir, std::string_view fileName, FileSaves& saves = FileSaves::Direct());
     virtual ~ConfigFile() = default;
 
     ConfigFile(const ConfigFile&) = delete;
@@ -62,6 +64,7 @@ protected:
 private:
     ReplaceOutcome SaveChecked();
 
+    FileSaves& saves_;
     FileSnapshot loaded_;
     // Why the file as last loaded gives no document.
     FileProblem loadProblem_;

@@ -112,7 +112,7 @@ bool FindItem(ConfigFile& file, std::string_view container, std::string_view key
 
 }  // namespace
 
-DomainTable::DomainTable(std::string_view installDir) : ConfigFile(installDir, FileName) {}
+DomainTable::DomainTable(std::string_view installDir, FileSaves& saves) : ConfigFile(installDir, FileName, saves) {}
 
 bool DomainTable::FindDomain(std::string_view name) { return FindItem(*this, DomainContainer, KeyField, name); }
 

@@ -15,7 +15,7 @@ class DomainTable : public ConfigFile {
 public:
     static constexpr std::string_view FileName = "domain.cfg";
 
-    explicit DomainTable(std::string_view installDir);
+    explicit DomainTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
 
     bool FindDomain(std::string_view name);
     bool FindAliasDomain(std::string_view name);

@@ -93,11 +93,22 @@ public:
     // A new file that cannot be given them all is not to take the old
     // one's place: OwnerNotKept or AccessNotKept.
     FileProblem GiveTo(const PlatformFile& file) const;
+    // Whether GiveTo could give them to a new file made in `folder`, as far
+    // as this account's rights tell without making one: on Linux the owner
+    // and group, and the right to add a file to the folder.
+    FileProblem ProveGivable(const std::string& folder) const;
 
 private:
     struct State;  // FilePlatformLinux.cpp, FilePlatformWin32.cpp
     std::unique_ptr<State> state_;
 };
+
+// Gives a copy of a file what guards the file itself, since it holds the
+// same text: on Linux its owner, group, permissions, access list and
+// extended attributes, as a save does (OwnerNotKept, AccessNotKept when it
+// cannot); on Windows its access list, which a new file elsewhere would
+// otherwise take from its folder. `original` is open for reading.
+FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, const std::string& copyPath);
 
 // Puts `replacement` in the place of `target`. With `checked`, only while
 // `target` is still that file, else FileChanged; `written`, when given, is
@@ -112,6 +123,16 @@ bool RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
 // So that a rename survives a crash, where the platform needs it.
 void FlushFolderOf(const std::string& path);
+// The names of the entries in the folder.
+std::vector<std::string> NamesIn(const std::string& folder);
+// `name` inside `folder`, with the platform's separator between them.
+std::string PathIn(const std::string& folder, std::string_view name);
+// A new folder: on Linux one that only this account may enter; on Windows
+// it takes its access list from the folder it is made in. Exists when the
+// name is taken.
+FileProblem MakeFolder(const std::string& path);
+// Removes an empty folder; false when it could not be.
+bool RemoveFolder(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 // `name` in the folder that holds `path`.

@@ -26,6 +26,7 @@ constexpr int MaxLinkHops = 40;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t PrivateMode = 0600;  // until the replaced file's own bits are given
+constexpr mode_t PrivateFolderMode = 0700;
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY;
 // The access list travels as such, not as the attributes that hold it.
 constexpr std::string_view AccessListAttributes[] = {"system.posix_acl_access", "system.posix_acl_default"};
@@ -356,6 +357,40 @@ FileProblem FileAttributes::GiveTo(const PlatformFile& file) const
     return {};
 }
 
+FileProblem FileAttributes::ProveGivable(const std::string& folder) const
+{
+    // The temporary file beside the old one must be made first.
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return LastProblem();
+    }
+    const uid_t user = geteuid();
+    if (user == 0) {
+        return {};
+    }
+    // A new file belongs to this account and its group, or to the folder's
+    // group where the folder hands its group on; GiveTo changes what
+    // differs, which only the owner may do, and only to a group of its own.
+    const struct stat& old = state_->status;
+    struct stat folderStatus {};
+    const bool groupFromFolder = stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISGID) != 0;
+    const gid_t madeGroup = groupFromFolder ? folderStatus.st_gid : getegid();
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const bool ownGroup = old.st_gid == madeGroup || old.st_gid == getegid() ||
+                          std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
+    if (old.st_uid == user && ownGroup) {
+        return {};
+    }
+    return {FileError::OwnerNotKept, EPERM, std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid)};
+}
+
+FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, const std::string& /*copyPath*/)
+{
+    FileAttributes attributes;
+    const FileProblem problem = attributes.ReadFrom(original);
+    return problem ? problem : attributes.GiveTo(copy);
+}
+
 ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
                           FileSnapshot* written, FileProblem& problem)
 {
@@ -392,6 +427,18 @@ void FlushFolderOf(const std::string& path)
         Files().Close(folder);
     }
 }
+
+std::string PathIn(const std::string& folder, std::string_view name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
+FileProblem MakeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), PrivateFolderMode) == 0 ? FileProblem{} : LastProblem();
+}
+
+bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 std::string FolderOf(const std::string& path)
 {

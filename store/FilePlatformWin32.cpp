@@ -2,9 +2,12 @@
 
 #include "store/FileSystemWin32.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,6 +287,29 @@ FileProblem FileAttributes::ReadFrom(const PlatformFile& /*file*/) { return {}; 
 
 FileProblem FileAttributes::GiveTo(const PlatformFile& /*file*/) const { return {}; }
 
+// ReplaceFileA keeps them; whether the folder lets this account add the
+// temporary file would take the folder's access list evaluated against the
+// account's token, which only the save itself settles.
+FileProblem FileAttributes::ProveGivable(const std::string& /*folder*/) const { return {}; }
+
+// The copy is made in another folder, whose access list it would take: it
+// gets the original's own instead, as it stands. (Its owner stays this
+// account: giving another owner takes a privilege a setup need not hold.)
+FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& /*copy*/, const std::string& copyPath)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(Handle(original), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        return {FileError::AccessNotKept, static_cast<int>(error)};
+    }
+    const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
+    if (!SetFileSecurityA(copyPath.c_str(), DACL_SECURITY_INFORMATION, descriptor)) {
+        return {FileError::AccessNotKept, static_cast<int>(GetLastError())};
+    }
+    return {};
+}
+
 // ReplaceFileA keeps the target's attributes and security. Whether another
 // process holds the target is asked first, through a handle with the rights
 // a replacement takes: a ReplaceFileA that fails on a held file may leave a
@@ -350,6 +376,19 @@ bool FileExists(const std::string& path) { return Files().Attributes(path.c_str(
 
 // MOVEFILE_WRITE_THROUGH and ReplaceFileA leave nothing for a folder to flush.
 void FlushFolderOf(const std::string& /*path*/) {}
+
+std::string PathIn(const std::string& folder, std::string_view name)
+{
+    const bool separated = folder.empty() || folder.back() == '\\' || folder.back() == '/';
+    return separated ? folder + std::string(name) : folder + "\\" + std::string(name);
+}
+
+FileProblem MakeFolder(const std::string& path)
+{
+    return CreateDirectoryA(path.c_str(), nullptr) ? FileProblem{} : LastProblem();
+}
+
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
 
 std::string FolderOf(const std::string& path)
 {

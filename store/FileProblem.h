@@ -18,6 +18,7 @@ enum class FileError {
     Exists,         // a new file's name is taken
     Malformed,      // read, but not a configuration file that may be changed
     ChangedEveryRound,  // the running server wrote it anew each time a change was ready
+    BackupFailed,       // no copy of it could be kept before it was changed, so it was not
     Other,              // the system's message says why
 };
 
@@ -31,7 +32,8 @@ struct FileProblem {
     FileError Error = FileError::None;
     // The system's code (errno, GetLastError()) behind it, 0 when none.
     int SystemCode = 0;
-    // OwnerNotKept: the owner and group the file has ("5002:5002").
+    // OwnerNotKept: the owner and group the file has ("5002:5002"); for
+    // BackupFailed the same when that is why the copy could not be made.
     std::string Detail;
 
     explicit operator bool() const { return Error != FileError::None; }

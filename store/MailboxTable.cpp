@@ -6,6 +6,7 @@
 #include "store/PrimaryDomain.h"
 #include "store/RecordWalk.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,10 @@ std::string StoredPassword(std::string_view password)
 
 }  // namespace
 
-MailboxTable::MailboxTable(std::string_view installDir) : ConfigFile(installDir, FileName) {}
+MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves)
+    : ConfigFile(installDir, FileName, saves)
+{
+}
 
 bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
 {
@@ -108,6 +112,32 @@ bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
         });
         return IsEntry(storedName, storedDomain, name, wanted);
     });
+}
+
+std::string MailboxTable::MaskPasswords(std::string_view text, std::string_view mask)
+{
+    const std::string open = "<" + std::string(PasswordField) + ">";
+    std::string masked;
+    std::size_t done = 0;
+    for (std::size_t at = 0; at + open.size() <= text.size(); ++at) {
+        if (text[at] != '<' || !StartsWithIgnoringAsciiCase(text.substr(at), open)) {
+            continue;
+        }
+        const std::size_t start = at + open.size();
+        const std::size_t end = std::min(text.find('<', start), text.find('\n', start));
+        const std::string_view value = text.substr(start, end == std::string_view::npos ? end : end - start);
+        masked += text.substr(done, start - done);
+        if (StartsWithIgnoringAsciiCase(value, DigestPrefix)) {
+            masked += value.substr(0, DigestPrefix.size());
+        }
+        if (!value.empty()) {
+            masked += mask;
+        }
+        done = start + value.size();
+        at = done - 1;
+    }
+    masked += text.substr(done);
+    return masked;
 }
 
 AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)

@@ -23,7 +23,7 @@ class MailboxTable : public ConfigFile {
 public:
     static constexpr std::string_view FileName = "userauth.cfg";
 
-    explicit MailboxTable(std::string_view installDir);
+    explicit MailboxTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
 
     bool FindMailbox(std::string_view name, std::string_view domain = {});
     bool FindUserAlias(std::string_view name, std::string_view domain = {});
@@ -37,6 +37,11 @@ public:
     // carries that prefix. `now` is the lastvisittime written.
     AddMailboxResult AddMailbox(const MailboxRecord& record);
     AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
+
+    // The text of the file, or of a part of it, with what each password
+    // field holds shown as `mask`, after "{md5}" where the field holds a
+    // digest: the digest of a short password is soon guessed.
+    static std::string MaskPasswords(std::string_view text, std::string_view mask);
 };
 
 }  // namespace bootwell

@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <utility>
@@ -62,18 +61,6 @@ std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_vi
     return owner;
 }
 
-// The names of the entries in the folder that holds `path`.
-std::vector<std::string> NamesBeside(const std::string& path)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(path), error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
-    }
-    return names;
-}
-
 // A wizard killed during a save leaves its new text beside the file. Such
 // a file is removed once its process is gone, and only while the file it
 // belongs to is in place: where the file is missing, a leftover may hold
@@ -82,7 +69,7 @@ void RemoveLeftovers(const std::string& target)
 {
     const std::string prefix = LeftoverPrefix(target);
     const unsigned long self = CurrentProcessId();
-    for (const std::string& name : NamesBeside(target)) {
+    for (const std::string& name : NamesIn(FolderOf(target))) {
         const std::optional<unsigned long> owner = LeftoverOwner(name, prefix);
         if (owner && *owner != self && !ProcessIsRunning(*owner) && FileExists(target)) {
             RemoveFile(PathBeside(target, name));
@@ -174,6 +161,22 @@ bool TakeWithinBound(FolderLock& lock)
     return true;
 }
 
+// The right to replace the file is proved first, without changing it (a
+// rename would replace even a read-only file), and what the file has is
+// read meanwhile. It is held open no longer: the server may be about to
+// replace it itself. False with the problem set when it may not be
+// replaced; a missing file may be made.
+bool ProveReplaceable(const std::string& target, FileAttributes& attributes, bool& exists, FileProblem& problem)
+{
+    const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
+    if (problem && problem.Error != FileError::Missing) {
+        return false;
+    }
+    exists = old.IsOpen();
+    problem = exists ? attributes.ReadFrom(old) : FileProblem{};
+    return !problem;
+}
+
 ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
                     const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem)
 {
@@ -182,22 +185,10 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
     if (problem) {
         return ReplaceOutcome::Failed;
     }
-    // The right to replace the file is proved first, without changing it
-    // (a rename would replace even a read-only file), and what the file has
-    // is read meanwhile. It is held open no longer: the server may be about
-    // to replace it itself.
     FileAttributes attributes;
     bool exists = false;
-    {
-        const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
-        if (problem && problem.Error != FileError::Missing) {
-            return ReplaceOutcome::Failed;
-        }
-        exists = old.IsOpen();
-        problem = exists ? attributes.ReadFrom(old) : FileProblem{};
-        if (problem) {
-            return ReplaceOutcome::Failed;
-        }
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return ReplaceOutcome::Failed;
     }
     if (exists) {
         RemoveLeftovers(target);
@@ -320,6 +311,24 @@ bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* pr
     const bool replaced = Save(path, text, nullptr, nullptr, nullptr, problem) == ReplaceOutcome::Replaced;
     Report(problem, problemOut);
     return replaced;
+}
+
+FileProblem ProveReplaceable(std::string_view path)
+{
+    FileProblem problem;
+    const std::string target = ReplacedFileOf(path, problem);
+    if (problem) {
+        return problem;
+    }
+    FileAttributes attributes;
+    bool exists = false;
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return problem;
+    }
+    if (!exists) {
+        return {FileError::Missing};
+    }
+    return attributes.ProveGivable(FolderOf(target));
 }
 
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,

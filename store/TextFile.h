@@ -65,4 +65,10 @@ ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, con
                                const BytesAsRead& bytesAsRead, FileSnapshot& written,
                                FileProblem* problem = nullptr);
 
+// Whether a save could replace the existing file now, proved as a save
+// proves it before it writes anything: the file opens to be replaced, its
+// attributes are read, and as far as this account's rights tell they could
+// be given to a new file beside it. Nothing is written, made or kept open.
+FileProblem ProveReplaceable(std::string_view path);
+
 }  // namespace bootwell

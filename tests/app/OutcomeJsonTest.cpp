@@ -34,11 +34,14 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
                         Service("http", 6080, ProbeResult::Success())};
+    outcome.Changed = {{"userauth.cfg", {}}, {"system.cfg", {}}};
+    outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
     const Json expected = Json::parse(R"({
+        "dryRun": false,
         "domain": {"name": "example.com", "outcome": "existed"},
         "mailbox": {"name": "admin", "outcome": "added"},
         "pop3User": "admin@example.com",
@@ -52,9 +55,29 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         ],
         "signIn": [],
         "notSaved": [],
+        "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
+        "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
+}
+
+TEST(OutcomeJson, DryRunGivesEachFilesDiffAndNoBackup)
+{
+    SetupOutcome outcome;
+    outcome.DryRun = true;
+    outcome.Changed = {{"system.cfg", "--- system.cfg\n+++ system.cfg\n@@ -1 +1 @@\n-0\n+1\n"}};
+    outcome.Report = "would add the domain example.com\r\n";
+
+    const Json json = Json::parse(OutcomeJson(Form(), outcome));
+
+    EXPECT_EQ(json["dryRun"], true);
+    EXPECT_EQ(json["changed"], Json::parse(R"([
+        {"file": "system.cfg", "diff": "--- system.cfg\n+++ system.cfg\n@@ -1 +1 @@\n-0\n+1\n"}
+    ])"));
+    EXPECT_EQ(json["backup"], nullptr);
+    EXPECT_EQ(json["services"], Json::array());
+    EXPECT_EQ(json["report"], "would add the domain example.com\n");
 }
 
 TEST(OutcomeJson, NamesEveryOutcomeAndReason)
@@ -123,18 +146,23 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
 
 TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
 {
+    constexpr int DiskFull = 28;  // ENOSPC; on Windows the message of whatever code 28 is
     SetupOutcome outcome;
     outcome.NotSaved = {{"domain.cfg", {FileError::OwnerNotKept, 1, "5002:5002"}},
                         {"userauth.cfg", {FileError::Locked}},
-                        {"system.cfg", {FileError::Malformed}}};
+                        {"system.cfg", {FileError::Malformed}},
+                        {"domain.cfg", {FileError::BackupFailed, DiskFull}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
-    EXPECT_EQ(json["notSaved"], Json::parse(R"([
+    Json expected = Json::parse(R"([
         {"file": "domain.cfg", "reason": "owner-not-kept", "detail": "5002:5002"},
         {"file": "userauth.cfg", "reason": "locked"},
-        {"file": "system.cfg", "reason": "malformed"}
-    ])"));
+        {"file": "system.cfg", "reason": "malformed"},
+        {"file": "domain.cfg", "reason": "backup-failed"}
+    ])");
+    expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
+    EXPECT_EQ(json["notSaved"], expected);
     EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
 }
 

@@ -157,7 +157,7 @@ TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThere
     EXPECT_FALSE(face.offTheInterfaceThread);
     EXPECT_EQ(face.label, "Bootwell result");
     EXPECT_EQ(face.report, controller.ResultText());
-    EXPECT_TRUE(controller.ResultText().ends_with("Webmail URL: http://127.0.0.1:6080/ \r\n"));
+    EXPECT_NE(controller.ResultText().find("Webmail URL: http://127.0.0.1:6080/ \r\n"), std::string::npos);
     // Busy first, buttons off, the report growing and kept at its end, the
     // wait on the label and back, buttons on, and last idle and ended.
     ASSERT_GE(face.calls.size(), 8U);

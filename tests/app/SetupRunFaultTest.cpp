@@ -1,5 +1,6 @@
 #include "app/SetupRun.h"
 
+#include "store/RunUndo.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
@@ -116,7 +117,8 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
         // still holds authentication off.
         {"system.cfg", head, authOff},
     };
-    const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg"};
+    // The other two files were changed, and are kept as they were.
+    const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg", "bootwell-backup"};
     for (const auto& c : cases) {
         for (const test::SaveFault& fault : test::SaveFaults()) {
             SCOPED_TRACE(std::string(c.file) + ", " + std::string(fault.Step));
@@ -132,6 +134,7 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             EXPECT_EQ(outcome.NotSaved[0].File, c.file);
             EXPECT_EQ(outcome.NotSaved[0].Problem.Error, fault.Reason);
             test::ServiceReport expected = c.services;
+            expected.BackupFolder = test::BackupFolderOf(install.Dir(), AddTime);
             expected.NotSaved = {NotSavedLine(c.file, outcome.NotSaved[0].Problem)};
             EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
@@ -139,6 +142,66 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             EXPECT_EQ(test::FilesIn(install.Dir()), files);
         }
     }
+}
+
+// The run keeps what it changed before a change failed, and only that: undo
+// then takes back exactly the changes that were made.
+TEST_F(SetupRunFaultTest, RunThatFailsHalfWayKeepsWhatItChanged)
+{
+    ScratchFolder install;
+    LayOut(install);
+    const std::string domains = install.ReadFile("domain.cfg");
+    const std::string system = install.ReadFile("system.cfg");
+    const auto failing = test::SaveFaults().front().Arm(install.PathOf("userauth.cfg"));
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::AddFailed);
+    const std::string kept = test::BackupFolderOf(install.Dir(), AddTime);
+    EXPECT_EQ(outcome.BackupFolder, kept);
+    EXPECT_NE(outcome.Report.find("\r\nFiles before this run: " + kept + "\r\n\r\nWhy a change was not saved:\r\n"
+                                  "userauth.cfg: permission denied.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(test::FilesIn(kept), (std::set<std::string>{"domain.cfg", "system.cfg", "manifest.txt"}));
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), domains);
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/system.cfg"), system);
+
+    ASSERT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_EQ(install.ReadFile("system.cfg"), system);
+}
+
+// Where no copy of a file can be kept, the run changes none of them and
+// says why for each.
+TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
+{
+    ScratchFolder install;
+    LayOut(install);
+    install.WriteFile("bootwell-backup", "a file where the folder belongs");
+    const auto original = [&] {
+        return install.ReadFile("domain.cfg") + install.ReadFile("userauth.cfg") + install.ReadFile("system.cfg");
+    };
+    const std::string before = original();
+
+    const SetupOutcome outcome = Run(install);
+
+    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::AddFailed);
+    EXPECT_FALSE(outcome.SmtpOptionWritten);
+    ASSERT_EQ(outcome.NotSaved.size(), 3U);
+    const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
+    test::ServiceReport expected;
+    expected.AuthEnabled = false;
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        expected.NotSaved.push_back(std::string(file) + ": no copy of it could be kept in bootwell-backup (" + why +
+                                    "), so it was not changed.");
+    }
+    std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
+    head = Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure.");
+    head = Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, test::ServiceReportLines(expected))));
+    EXPECT_EQ(original(), before);
+    EXPECT_EQ(outcome.BackupFolder, "");
 }
 
 // The mailbox is added, but its domain's charge cannot be saved: the
@@ -221,15 +284,15 @@ TEST_F(SetupRunFaultTest, HostileTextOverridesAreNeverUsedAsFormats)
     // without one show the override as it stands.
     const std::string plainLines[] = {"Bootwell starting......", "Enable SMTP authentication ", "Bootwell finish.",
                                       "You can test the mailbox using Outlook Express, Parlo, etc."};
-    test::ServiceReport services;
-    services.Pop3User = "admin";
-    const std::vector<std::string> builtIn =
-        Concat(test::NewDomainAndMailboxLines("admin", "example.com"), test::ServiceReportLines(services));
-
     for (const char* override : {"%n", "%s%s%s%s", "%1$s", "%", "%99999999s"}) {
         SCOPED_TRACE(override);
         ScratchFolder install;
         LayOut(install);
+        test::ServiceReport services;
+        services.Pop3User = "admin";
+        services.BackupFolder = test::BackupFolderOf(install.Dir(), AddTime);
+        const std::vector<std::string> builtIn =
+            Concat(test::NewDomainAndMailboxLines("admin", "example.com"), test::ServiceReportLines(services));
         std::string language = "[InitResult]\r\n";
         for (unsigned id = 101; id <= 137; ++id) {
             language += std::to_string(id) + "=" + override + "\r\n";

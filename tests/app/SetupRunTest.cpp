@@ -110,12 +110,13 @@ std::string MailboxItem(std::string_view name, std::string_view domain, std::str
 }
 
 // The service half of a report for services on 127.0.0.1 at their default
-// ports.
-std::vector<std::string> ServiceLines(std::string_view pop3User, bool authEnabled = true)
+// ports, of a run that kept the files it changed in `backupFolder`.
+std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view backupFolder, bool authEnabled = true)
 {
     test::ServiceReport report;
     report.Pop3User = pop3User;
     report.AuthEnabled = authEnabled;
+    report.BackupFolder = backupFolder;
     return test::ServiceReportLines(report);
 }
 
@@ -148,6 +149,9 @@ protected:
         return outcome;
     }
 
+    // Where a run at the fixture's time keeps the files it changes.
+    std::string Kept() const { return test::BackupFolderOf(install.Dir(), AddTime); }
+
     ScratchFolder install;
     test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
@@ -165,7 +169,7 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
 {
     const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"), DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
@@ -195,7 +199,7 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
     const SetupOutcome outcome = Run("sales", "Other.org");
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "Other.org"),
-                                                 ServiceLines("sales@Other.org"))));
+                                                 ServiceLines("sales@Other.org", Kept()))));
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
@@ -213,7 +217,7 @@ TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
 
     const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", ""))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
@@ -232,11 +236,16 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
         test::ScopedPrimaryDomain existing("example.com");
         install.WriteFile("domain.cfg", domains);
         install.WriteFile("userauth.cfg", userFile);
+        // Only the switch of SMTP authentication is a change.
+        install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}));
+        const std::size_t runsBefore = test::KeptRuns(install.Dir()).size();
 
         const SetupOutcome outcome = Run();
 
         EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
-        EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin"))));
+        ASSERT_EQ(test::KeptRuns(install.Dir()).size(), runsBefore + 1);
+        EXPECT_EQ(outcome.Report,
+                  ReportLines(Concat(ExistingHead, ServiceLines("admin", test::KeptRuns(install.Dir()).back()))));
         EXPECT_EQ(install.ReadFile("userauth.cfg"), userFile);
         EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     }
@@ -291,7 +300,7 @@ TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
         "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com failure.",
         "The quota or number that all of mailbox in the domain have attached the domain limitation!", "",
         "=========================================", ""};
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines(""))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("", Kept()))));
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
@@ -365,6 +374,7 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
 
     test::ServiceReport services;
     services.Pop3User = "admin";
+    services.BackupFolder = Kept();
     services.Silent = {"POP3", "ADMIN"};
     services.Reasons = {"POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
                         "ADMIN 127.0.0.1:6000: nothing listens there (connection refused)."};
@@ -429,6 +439,7 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
 
     test::ServiceReport services;
     services.Pop3User = "admin";
+    services.BackupFolder = outcome.BackupFolder;
     services.SignIns = {"POP3 127.0.0.1:110: signed in.",
                         "SMTP 127.0.0.1:25: refused the sign-in: \"535 [31m" + std::string(72, 'x') +
                             "\" (a server may take a new mailbox only after a restart)."};
@@ -515,7 +526,7 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
 
     const SetupOutcome outcome = Run("admin", "example.com", 0);
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", false))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept(), false))));
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
 }
@@ -601,17 +612,21 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
          {"HTTP 127.0.0.1:6080: nothing listens there (connection refused) (port held by ]0;owned%s%n" +
           std::string(68, 'p') + ", pid 9)."}},
     };
+    std::time_t start = AddTime;
     for (const auto& c : cases) {
         failures = c.failures;
         install.WriteFile("language/english.ini", c.languageFile);
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
         test::ScopedPrimaryDomain cleared;
+        ++start;
+        environment.Now = [start] { return start; };
 
         const SetupOutcome outcome = Run();
 
         test::ServiceReport expected;
         expected.Pop3User = "admin";
+        expected.BackupFolder = test::BackupFolderOf(install.Dir(), start);
         for (const auto& [service, result] : c.failures) {
             expected.Silent.insert(LabelOf(service));
         }
@@ -668,6 +683,7 @@ TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
     EXPECT_EQ(met, (std::set<std::string>{"smtp", "pop3", "admin", "http"}));
     test::ServiceReport expected;
     expected.Pop3User = "admin";
+    expected.BackupFolder = Kept();
     expected.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     expected.Reasons = {"SMTP 127.0.0.1:25: accepted the connection, but sent no greeting within the time-out.",
                         "POP3 127.0.0.1:110: accepted the connection, but sent no greeting within the time-out.",
@@ -695,7 +711,7 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
 
     const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin"))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     const std::vector<std::string> progress = view.Progress();
     ASSERT_GE(progress.size(), 4U);
     for (std::size_t i = 0; i + 1 < progress.size(); ++i) {

@@ -29,6 +29,11 @@ TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
     ASSERT_TRUE(json.Options);
     EXPECT_TRUE(json.Options->Json);
 
+    const ParsedArguments dry = Parse({"--unattended", "--mailbox", "admin", "--domain", "example.com", "--dry-run"});
+    ASSERT_TRUE(dry.Options);
+    EXPECT_TRUE(dry.Options->DryRun);
+    EXPECT_FALSE(json.Options->DryRun);
+
     // As people type them: a value after '='.
     const ParsedArguments joined = Parse({"--unattended", "--mailbox=admin", "--domain=example.com"});
     ASSERT_TRUE(joined.Options) << joined.Error;
@@ -45,8 +50,14 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
         {{"--unattended", "--domain", "example.com", "--mailbox"}, "--mailbox: 1 required NAME missing"},
         {{"--unattended", "--domian", "x"}, "unknown argument '--domian'"},
         {{"setup"}, "unknown argument 'setup'"},
-        {{"--mailbox", "admin"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
-        {{"--json"}, "--mailbox, --domain, --open-relay and --json need --unattended"},
+        {{"--mailbox", "admin"}, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"},
+        {{"--json"}, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"},
+        {{"--dry-run", "--mailbox", "a", "--domain", "x"},
+         "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"},
+        // Undo takes back whatever the last run was: nothing to add to it.
+        {{"--undo", "--json"}, "--undo takes no other option"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
+        {{"--undo", "--undo"}, "--undo: At Most 1 required but received 2"},
         // A missing name is named, not taken for an empty one.
         {{"--unattended", "--mailbox", "admin"}, "--unattended needs --domain DOMAIN"},
         {{"--unattended", "--domain", "example.com"}, "--unattended needs --mailbox NAME"},
@@ -63,10 +74,14 @@ TEST(UnattendedArguments, AWrongArgumentIsNamed)
     }
 }
 
-TEST(UnattendedArguments, HelpAndVersionStandAlone)
+TEST(UnattendedArguments, HelpVersionAndUndoStandAlone)
 {
     EXPECT_TRUE(Parse({"--help"}).Options->Help);
     EXPECT_TRUE(Parse({"--version"}).Options->Version);
+    const ParsedArguments undo = Parse({"--undo"});
+    ASSERT_TRUE(undo.Options) << undo.Error;
+    EXPECT_TRUE(undo.Options->Undo);
+    EXPECT_FALSE(undo.Options->Unattended);
 }
 
 TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)

@@ -1,5 +1,8 @@
 #include "tests/support/ExpectedReport.h"
 
+#include "store/BackupHistory.h"
+#include "store/FilePlatform.h"
+
 namespace bootwell::test {
 
 namespace {
@@ -43,6 +46,9 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     lines.insert(lines.end(), smtp.begin(), smtp.end());
     lines.insert(lines.end(), pop3.begin(), pop3.end());
     lines.push_back(webmail);
+    if (!report.BackupFolder.empty()) {
+        lines.insert(lines.end(), {"", "Files before this run: " + report.BackupFolder});
+    }
     if (!report.SignIns.empty()) {
         lines.insert(lines.end(), {"", "Signing in with the new mailbox:"});
         lines.insert(lines.end(), report.SignIns.begin(), report.SignIns.end());
@@ -80,6 +86,13 @@ std::vector<std::string> Concat(std::vector<std::string> first, const std::vecto
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
+
+std::string BackupFolderOf(std::string_view installDir, std::time_t start)
+{
+    return PathIn(BackupHistory(installDir).Root(), BackupHistory::StampOf(start));
+}
+
+std::vector<std::string> KeptRuns(std::string_view installDir) { return BackupHistory(installDir).Runs(); }
 
 std::string ReportLines(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct ServiceReport {
     std::string Pop3User;       // empty: the mailbox was not created
     bool AuthEnabled = true;
     std::set<std::string> Silent;  // labels of services that do not answer
+    // The folder that keeps the files the run changed; empty: it changed none.
+    std::string BackupFolder;
     // The lines after the heading of signing in with the new mailbox, and
     // of why a change was not saved; none: no such part.
     std::vector<std::string> SignIns;
@@ -31,9 +34,10 @@ struct ServiceReport {
     std::string ReasonsHeading = "Why a service did not answer:";
 };
 
-// The four service blocks, the finish, the hint and the summary, and when
-// the run signed in with the new mailbox, how, and when a change was not
-// saved or services did not answer, why.
+// The four service blocks, the finish, the hint and the summary, the folder
+// that keeps the files the run changed, and when the run signed in with the
+// new mailbox, how, and when a change was not saved or services did not
+// answer, why.
 std::vector<std::string> ServiceReportLines(const ServiceReport& report);
 
 // The start and the provisioning half for a new domain and a new mailbox.
@@ -42,6 +46,12 @@ std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std:
 std::vector<std::string> ExistingDomainAndMailboxLines(std::string_view mailbox, std::string_view domain);
 
 std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second);
+
+// The folder in which a run that started then keeps the files it changes
+// (the first run of that second), as the report names it.
+std::string BackupFolderOf(std::string_view installDir, std::time_t start);
+// The folders of the runs kept in the installation, oldest first.
+std::vector<std::string> KeptRuns(std::string_view installDir);
 
 // Lines joined as the report holds them: each ended with CR LF; an empty
 // string stands for the empty line after a group.

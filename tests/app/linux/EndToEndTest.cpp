@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,18 +96,21 @@ protected:
     }
 
     // A mailbox the run added signs in at POP3, and at SMTP where the run
-    // required authentication.
-    std::vector<std::string> Services(bool authEnabled = true, bool newMailbox = true) const
+    // required authentication; a run that changed files names the folder
+    // that keeps them.
+    std::vector<std::string> Services(bool authEnabled = true, std::string backupFolder = {},
+                                      bool newMailbox = true) const
     {
-        return test::ServiceReportLines(Report(authEnabled, newMailbox));
+        return test::ServiceReportLines(Report(authEnabled, std::move(backupFolder), newMailbox));
     }
 
-    test::ServiceReport Report(bool authEnabled = true, bool newMailbox = true) const
+    test::ServiceReport Report(bool authEnabled = true, std::string backupFolder = {}, bool newMailbox = true) const
     {
         test::ServiceReport report;
         report.Ports = ports;
         report.Pop3User = "admin";
         report.AuthEnabled = authEnabled;
+        report.BackupFolder = std::move(backupFolder);
         if (newMailbox) {
             report.SignIns = {"POP3 127.0.0.1:" + std::to_string(ports.Pop3) + ": signed in."};
             if (authEnabled) {
@@ -114,6 +118,23 @@ protected:
             }
         }
         return report;
+    }
+
+    // The newest run's folder in bootwell-backup/, named by a time within
+    // the last run.
+    std::string LastKept() const
+    {
+        const std::vector<std::string> runs = test::KeptRuns(install.Dir());
+        if (runs.empty()) {
+            ADD_FAILURE() << "no run kept its files";
+            return {};
+        }
+        bool withinRun = false;
+        for (std::time_t t = before; t <= after; ++t) {
+            withinRun = withinRun || runs.back() == test::BackupFolderOf(install.Dir(), t);
+        }
+        EXPECT_TRUE(withinRun) << runs.back();
+        return runs.back();
     }
 
     // userauth.cfg with its one mailbox, whose lastvisittime must fall
@@ -145,7 +166,8 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                            Services(true, LastKept()))));
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     ExpectOneMailbox();
@@ -162,7 +184,7 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services(true, false))));
+              PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services(true, {}, false))));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -237,7 +259,8 @@ TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"), Services(false))));
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"),
+                                Services(false, LastKept()))));
     EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
 }
@@ -250,7 +273,8 @@ TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
     const test::ProgramResult result = Run(arguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false))));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                            Services(false, LastKept()))));
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
 }
 
@@ -281,7 +305,8 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
         "=========================================",
         "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
         "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Webmail URL: http://" + host + ":6080/ ", "", "Why a change was not saved:",
+        "Webmail URL: http://" + host + ":6080/ ", "", "Files before this run: " + LastKept(), "",
+        "Why a change was not saved:",
         "system.cfg: the file is missing.", "", "Why a service did not answer:",
         "SMTP " + host + ":25: nothing listens there (connection refused).",
         "POP3 " + host + ":110: nothing listens there (connection refused).",
@@ -318,7 +343,7 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     const test::ProgramResult result = Run(freshArguments);
 
     // Nothing answered, so nothing was signed in at.
-    test::ServiceReport report = Report(true, false);
+    test::ServiceReport report = Report(true, LastKept(), false);
     report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const auto refused = [](std::string_view label, int port) {
         return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
@@ -359,7 +384,12 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
         {{"service", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.Smtp}, {"outcome", "accepted"}}};
     EXPECT_EQ(json["signIn"], signIns);
     EXPECT_EQ(result.Out.find("secret"), std::string::npos);
-    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services())));
+    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
+                                                Services(true, LastKept()))));
+    EXPECT_EQ(json["backup"], LastKept());
+    EXPECT_EQ(json["changed"], nlohmann::json::parse(R"([{"file": "domain.cfg"}, {"file": "userauth.cfg"},
+                                                         {"file": "system.cfg"}])"));
+    EXPECT_EQ(json["dryRun"], false);
     ExpectOneMailbox();
 
     // A second run finds both; the exit code follows the run, not the format.
@@ -371,6 +401,67 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(second["mailbox"]["outcome"], "existed");
     EXPECT_EQ(second["services"][2]["answered"], false);
     EXPECT_EQ(second["services"][2]["reason"], "refused");
+    // Nothing changed, so nothing was kept.
+    EXPECT_EQ(second["changed"], nlohmann::json::array());
+    EXPECT_EQ(second["backup"], nullptr);
+}
+
+TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
+{
+    const std::string files[] = {install.ReadFile("domain.cfg"), install.ReadFile("userauth.cfg"),
+                                 install.ReadFile("system.cfg")};
+    standIn->Stop();
+    std::vector<std::string> arguments = freshArguments;
+    arguments.push_back("--dry-run");
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out.rfind("--- domain.cfg\n+++ domain.cfg\n@@ -1,5 +1,30 @@\n", 0), 0U) << result.Out;
+    EXPECT_NE(result.Out.find("\n+<password>{md5}********</password>\n"), std::string::npos);
+    EXPECT_EQ(result.Out.find(SecretDigest.substr(5)), std::string::npos);
+    EXPECT_TRUE(result.Out.ends_with("\n\nwould add the domain example.com\nwould add the mailbox admin@example.com\n"
+                                     "would require SMTP authentication (the relay closed)\n"));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
+    EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+
+    arguments.push_back("--json");
+    const test::ProgramResult json = Run(arguments);
+    EXPECT_EQ(json.ExitCode, 0) << json.Err;
+    const nlohmann::json outcome = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(outcome["dryRun"], true);
+    EXPECT_EQ(outcome["domain"]["outcome"], "added");
+    EXPECT_EQ(outcome["services"], nlohmann::json::array());
+    ASSERT_EQ(outcome["changed"].size(), 3U);
+    EXPECT_EQ(outcome["changed"][2]["file"], "system.cfg");
+    EXPECT_EQ(outcome["changed"][2]["diff"].get<std::string>().rfind("--- system.cfg\n+++ system.cfg\n@@ ", 0), 0U);
+    EXPECT_EQ(json.Out.find(SecretDigest.substr(5)), std::string::npos);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
+{
+    const std::string files[] = {install.ReadFile("domain.cfg"), install.ReadFile("userauth.cfg"),
+                                 install.ReadFile("system.cfg")};
+    ASSERT_EQ(Run(freshArguments).ExitCode, 0);
+    const std::string kept = LastKept();
+
+    const test::ProgramResult undo = Run({"--undo"}, "");
+
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
+    EXPECT_EQ(undo.Out, "Restored from " + kept + ": domain.cfg, userauth.cfg, system.cfg\n"
+                        "That backup is removed; another --undo takes back the run before it.\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
+    EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
+
+    const test::ProgramResult nothing = Run({"--undo"}, "");
+    EXPECT_EQ(nothing.ExitCode, 1);
+    EXPECT_EQ(nothing.Out, "");
+    EXPECT_EQ(nothing.Err, "bootwell: nothing to take back: " + install.PathOf("bootwell-backup") + " keeps no run\n");
 }
 
 // A display number that no X server on this machine serves.
@@ -428,6 +519,21 @@ std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
         users.replace(at, end - at, "T");
     }
     return users;
+}
+
+// The text with each run folder under `root` (the installation's
+// bootwell-backup, as one build names it) written as "<kept>": the two
+// builds keep their runs in folders of their own, named by their own start.
+std::string WithKeptFoldersNamed(std::string text, const std::string& root)
+{
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
+        std::size_t end = at + root.size() + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
+            ++end;
+        }
+        text.replace(at, end - at, "<kept>");
+    }
+    return text;
 }
 
 // The Windows build's console form, bootwell.com, run unattended under Wine
@@ -491,13 +597,17 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
 {
     std::vector<std::string> openRelay = freshArguments;
     openRelay.push_back("--open-relay");
+    std::vector<std::string> dryRun = freshArguments;
+    dryRun.push_back("--dry-run");
     const struct {
         const char* what;
         std::vector<std::string> arguments;
         std::string input;
     } steps[] = {
+        {"a dry run", dryRun, "secret\n"},
         {"a fresh installation", freshArguments, "secret\n"},
         {"the same again", freshArguments, "secret\n"},
+        {"the same again, dry", dryRun, "secret\n"},
         {"a form error", {"--unattended", "--mailbox", "ad min", "--domain", "example.com"}, "secret\n"},
         {"no password", freshArguments, ""},
         {"the relay opened", openRelay, "secret\n"},
@@ -507,7 +617,12 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         {"a wrong argument", {"--unattended", "--domian", "example.com"}, ""},
         {"--version", {"--version"}, ""},
         {"--help", {"--help"}, ""},
+        {"the second mailbox taken back", {"--undo"}, ""},
+        {"the open relay taken back", {"--undo"}, ""},
+        {"undo with --json", {"--undo", "--json"}, ""},
     };
+    const std::string linuxKept = install.PathOf("bootwell-backup");
+    const std::string windowsKept = WindowsFolder() + "bootwell-backup";
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const test::ProgramResult onLinux = Run(step.arguments, step.input);
@@ -515,7 +630,8 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         const std::time_t windowsEnd = std::time(nullptr);
 
         EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode);
-        EXPECT_EQ(PlainLineEnds(onWindows.Out), onLinux.Out);
+        EXPECT_EQ(WithVisitTimesBlanked(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept), windowsEnd),
+                  WithVisitTimesBlanked(WithKeptFoldersNamed(onLinux.Out, linuxKept), after));
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }

@@ -174,6 +174,54 @@ TEST(TextFile, GroupMemberWhoCannotGiveTheOwnerIsRefused)
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
 }
 
+// A dry run's proof that a save would go through says what the save itself
+// then does, for the owner, a member of the owner's group, and an outsider.
+TEST(TextFile, ProvedReplaceableExactlyWhenTheSaveGoesThrough)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to set up the server's and the other accounts";
+    }
+    constexpr uid_t Server = 5002;
+    const struct {
+        const char* who;
+        uid_t user;
+        gid_t group;
+        FileError expected;
+    } accounts[] = {
+        {"the owner", Server, Server, FileError::None},
+        {"a member of its group", 5001, Server, FileError::OwnerNotKept},
+        {"an outsider", 5003, 5003, FileError::AccessDenied},
+        {"root", 0, 0, FileError::None},
+    };
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.who);
+        ScratchFolder install;
+        const std::string path = install.PathOf("domain.cfg");
+        install.WriteFile("domain.cfg", OldText);
+        ASSERT_EQ(chown(install.Dir().c_str(), Server, Server), 0);
+        ASSERT_EQ(chmod(install.Dir().c_str(), 0775), 0);
+        ASSERT_EQ(chown(path.c_str(), Server, Server), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {account.group};
+            if (setgroups(1, groups) != 0 || setgid(account.user) != 0 || setuid(account.user) != 0) {
+                _exit(10);
+            }
+            const FileProblem proved = ProveReplaceable(path);
+            FileProblem saved;
+            WriteTextFile(path, NewText, &saved);
+            _exit(proved.Error != saved.Error ? 11 : proved.Error != account.expected ? 12 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
 TEST(TextFile, WriteKeepsASymbolicLinkAndReplacesItsTarget)
 {
     ScratchFolder install;

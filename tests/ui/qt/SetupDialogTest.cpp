@@ -1,5 +1,6 @@
 #include "ui/qt/AboutDialog.h"
 #include "ui/qt/SetupDialog.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
@@ -505,7 +506,10 @@ void SetupDialogTest::resultBoxShowsTheWholeReportScrolledToItsEnd()
 
     const std::string& report = dialog->ResultText();
     QVERIFY(report.starts_with("Bootwell starting......\r\n\r\nThe domain example.com didn't find.\r\n"));
-    QVERIFY(report.ends_with("POP3 user: box\r\nPOP3 password: ********\r\nWebmail URL: http://127.0.0.1:6080/ \r\n"));
+    const std::vector<std::string> kept = KeptRuns(install_->Dir());
+    QCOMPARE(kept.size(), std::size_t{1});
+    QVERIFY(report.ends_with("POP3 user: box\r\nPOP3 password: ********\r\nWebmail URL: http://127.0.0.1:6080/ \r\n"
+                             "\r\nFiles before this run: " + kept.front() + "\r\n"));
     auto* resultBox = Find<QPlainTextEdit>(*dialog, "resultBox");
     QCOMPARE(resultBox->toPlainText(), Display(report));
     QScrollBar* bar = resultBox->verticalScrollBar();

@@ -243,6 +243,8 @@ TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCl
     // The very report the Linux dialog shows, line ends and all.
     test::ServiceReport services;
     services.Pop3User = "admin";
+    ASSERT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+    services.BackupFolder = test::KeptRuns(install.Dir()).front();
     EXPECT_EQ(TextOf(Control(IDC_RESULT)),
               test::ReportLines(test::Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
                                              test::ServiceReportLines(services))));
@@ -272,7 +274,8 @@ TEST_F(Win32SetupDialogTest, AfterARunTheReportsLastLineIsInViewHoweverItsLinesW
         ProbeResult answer;
         std::string_view lastLine;
     } runs[] = {
-        {"answered", ProbeResult::Success(), "Webmail URL: http://127.0.0.1:6080/ "},
+        // The run changed the files: the folder that keeps them ends it.
+        {"answered", ProbeResult::Success(), ""},
         {"refused", ProbeResult::Failed(ProbeFailure::Refused),
          "HTTP 127.0.0.1:6080: nothing listens there (connection refused)."},
     };
@@ -288,7 +291,10 @@ TEST_F(Win32SetupDialogTest, AfterARunTheReportsLastLineIsInViewHoweverItsLinesW
 
         const HWND box = Control(IDC_RESULT);
         const std::string report = TextOf(box);
-        ASSERT_TRUE(report.ends_with(std::string(run.lastLine) + "\r\n")) << report;
+        const std::string lastLine = run.lastLine.empty()
+                                         ? "Files before this run: " + test::KeptRuns(install.Dir()).back()
+                                         : std::string(run.lastLine);
+        ASSERT_TRUE(report.ends_with(lastLine + "\r\n")) << report;
         // The fault showed only where lines wrap: the box holds more lines
         // than the report has.
         const auto reportLines = static_cast<LRESULT>(std::count(report.begin(), report.end(), '\n') + 1);
@@ -296,7 +302,7 @@ TEST_F(Win32SetupDialogTest, AfterARunTheReportsLastLineIsInViewHoweverItsLinesW
         EXPECT_GT(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
         // The last line's first and last characters: a wrapped last line
         // is in view as a whole.
-        const auto lastLineStart = static_cast<int>(report.size() - run.lastLine.size() - 2);
+        const auto lastLineStart = static_cast<int>(report.size() - lastLine.size() - 2);
         EXPECT_TRUE(LineOfCharacterInView(box, lastLineStart));
         EXPECT_TRUE(LineOfCharacterInView(box, static_cast<int>(report.size()) - 3));
 

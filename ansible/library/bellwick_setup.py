@@ -1,0 +1,202 @@
+#!/usr/bin/python3
+# Drives bootwell, the initialise wizard of a Bellwick mail server, on a
+# managed host: the installation's own wizard runs unattended and answers
+# in JSON, which this module turns into Ansible's changed, failed and diff.
+
+from __future__ import annotations
+
+DOCUMENTATION = r"""
+module: bellwick_setup
+short_description: Set up the first mail domain and mailbox of a Bellwick mail server
+description:
+  - Runs the installation's own C(bootwell --unattended --json) on the managed host. It creates the
+    domain and the mailbox unless the server knows them, and closes or opens the relay (SMTP
+    authentication).
+  - Each run that changes a file keeps the files as they were in C(bootwell-backup/) of the
+    installation, and returns that folder as C(backup); C(bootwell --undo) on the host takes the
+    run back.
+  - The password goes to the wizard on its standard input, never in its arguments.
+options:
+  path:
+    description: The server's installation folder, which holds C(bootwell) and the configuration files.
+    type: path
+    default: /opt/bellwick/server
+  mailbox:
+    description: The mailbox's name, as the wizard takes it (lower case, at most 64 characters).
+    type: str
+    required: true
+  domain:
+    description: The mail domain; a domain in Unicode is set up in its ASCII form.
+    type: str
+    required: true
+  password:
+    description: The mailbox's password, at most 32 bytes.
+    type: str
+    required: true
+    no_log: true
+  close_relay:
+    description: Require SMTP authentication (close the open relay); C(false) leaves it off.
+    type: bool
+    default: true
+  require_services:
+    description: Fail the task when one of the server's services (SMTP, POP3, admin, web mail) did not answer.
+    type: bool
+    default: true
+notes:
+  - Check mode runs C(bootwell --dry-run), which changes, makes and probes nothing.
+  - Diff mode returns the unified diff of each file the run changed (or would change), with the
+    stored password digest masked.
+  - C(changed) is true when the run changed a file; a second run with the same input changes nothing.
+"""
+
+EXAMPLES = r"""
+- name: First domain and mailbox, relay closed
+  bellwick_setup:
+    mailbox: admin
+    domain: example.com
+    password: "{{ vault_bellwick_admin_password }}"
+"""
+
+RETURN = r"""
+backup:
+  description: The folder that keeps the files the run changed, as they were; null when it changed none.
+  type: str
+  returned: always
+files:
+  description: The files the run changed (or in check mode would change).
+  type: list
+  elements: str
+  returned: always
+signIn:
+  description: How the mailbox the run added signed in at POP3, and at SMTP where the run required
+    authentication, each with its outcome (accepted, refused, not-offered or no-answer); empty when
+    nothing was tried.
+  type: list
+  elements: dict
+  returned: always
+outcome:
+  description: The wizard's own JSON answer, its report among it.
+  type: dict
+  returned: when the wizard answered
+"""
+
+import json
+import os
+
+from ansible.module_utils.basic import AnsibleModule
+
+# The wizard's exit code for wrong arguments or a refused form: it then says
+# why on standard error and changes nothing.
+EXIT_USAGE = 2
+
+
+def wizard_arguments(module, dry_run):
+    params = module.params
+    arguments = [
+        os.path.join(params["path"], "bootwell"),
+        "--unattended",
+        "--mailbox", params["mailbox"],
+        "--domain", params["domain"],
+        "--json",
+    ]
+    if not params["close_relay"]:
+        arguments.append("--open-relay")
+    if dry_run:
+        arguments.append("--dry-run")
+    return arguments
+
+
+def run_wizard(module, dry_run):
+    """The wizard's JSON answer, or the task failed with its own message."""
+    rc, out, err = module.run_command(
+        wizard_arguments(module, dry_run), data=module.params["password"], cwd=module.params["path"]
+    )
+    if rc == EXIT_USAGE:
+        module.fail_json(msg=err.strip() or "bootwell refused its arguments", rc=rc)
+    try:
+        return rc, json.loads(out)
+    except ValueError:
+        module.fail_json(msg=err.strip() or "bootwell gave no JSON answer", rc=rc, stdout=out)
+
+
+def section(lines, count, end):
+    """The heading and `count` lines that end at `end`, as the report writes a part."""
+    return lines[end - count - 1:end]
+
+
+def why_failed(outcome, require_services):
+    """The wizard's own words for what went wrong, or None when nothing did."""
+    lines = outcome["report"].rstrip("\n").split("\n")
+    silent = [service for service in outcome["services"] if not service["answered"]]
+    not_saved = outcome["notSaved"]
+    end = len(lines)
+    parts = []
+    # The report ends with why a service did not answer, and before that
+    # why a change was not saved: a heading, a line each.
+    if silent:
+        if require_services:
+            parts.insert(0, section(lines, len(silent), end))
+        end -= len(silent) + 2
+    if not_saved:
+        parts.insert(0, section(lines, len(not_saved), end))
+    set_up = (
+        outcome["domain"]["outcome"] in ("added", "existed")
+        and outcome["mailbox"]["outcome"] in ("added", "existed")
+        and outcome["smtpAuthentication"]["written"]
+    )
+    if not parts and not set_up:
+        # A limit of the domain, or a file that is no configuration file:
+        # the report says which.
+        parts.append(lines)
+    if not parts:
+        return None
+    return "\n".join("\n".join(part) for part in parts)
+
+
+def diffs(outcome, files):
+    return [
+        {"before_header": change["file"], "after_header": change["file"], "prepared": change["diff"]}
+        for change in outcome["changed"]
+        if change["file"] in files
+    ]
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            path=dict(type="path", default="/opt/bellwick/server"),
+            mailbox=dict(type="str", required=True),
+            domain=dict(type="str", required=True),
+            password=dict(type="str", required=True, no_log=True),
+            close_relay=dict(type="bool", default=True),
+            require_services=dict(type="bool", default=True),
+        ),
+        supports_check_mode=True,
+    )
+    wizard = os.path.join(module.params["path"], "bootwell")
+    if not os.access(wizard, os.X_OK):
+        module.fail_json(msg="%s is no bootwell that can be run" % wizard)
+
+    # A real run's JSON has no diffs: in diff mode a dry run comes first,
+    # and its diff of each file the real run then changed is returned.
+    preview = None
+    if module.check_mode or module._diff:
+        _, preview = run_wizard(module, dry_run=True)
+    if module.check_mode:
+        outcome = preview
+    else:
+        _, outcome = run_wizard(module, dry_run=False)
+
+    files = [change["file"] for change in outcome["changed"]]
+    result = dict(changed=bool(files), files=files, backup=outcome["backup"], signIn=outcome.get("signIn", []),
+                  outcome=outcome)
+    if module._diff and preview is not None:
+        result["diff"] = diffs(preview, files)
+    message = why_failed(outcome, module.params["require_services"])
+    if message is not None:
+        module.fail_json(msg=message, **result)
+    module.exit_json(**result)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/FileSaves.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// The saves of a dry run: nothing is written, made or kept open. A save
+// succeeds when the file could be replaced now, proved as a real save
+// proves it first (ProveReplaceable), and fails with that problem
+// otherwise; what it would have written is kept, and read back in place of
+// the file's own text by whatever the run reads next.
+class DrySaves : public FileSaves {
+public:
+    // A file whose text the run would change.
+    struct Change {
+        std::string Path;
+        std::string Before;
+        std::string After;
+    };
+
+    std::string Read(const std::string& path, FileSnapshot* snapshot, FileProblem* problem) override;
+    ReplaceOutcome Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
+                           const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem) override;
+
+    // In the order the run first saved them; a file saved with its own
+    // text again is none.
+    std::vector<Change> Changes() const;
+
+private:
+    struct Saved {
+        Change Texts;
+        FileSnapshot AsRead;
+    };
+
+    Saved* Find(const std::string& path);
+
+    std::vector<Saved> saved_;
+};
+
+}  // namespace bootwell

@@ -1,0 +1,196 @@
+#include "app/SetupRun.h"
+
+#include "app/UnifiedDiff.h"
+#include "store/DomainTable.h"
+#include "store/MailboxTable.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+constexpr std::time_t AddTime = 1700000000;
+constexpr std::string_view SecretDigest = "5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
+const std::vector<test::ServiceSettings> Services = {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}};
+
+class SilentView : public ReportView {
+public:
+    void ShowResult(std::string_view text, bool) override { shown = text; }
+    void ScrollToEnd() override {}
+    void SetButtonsEnabled(bool) override {}
+    void ShowProgress(std::string_view) override {}
+
+    std::string shown;
+};
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file under the folder, hidden ones and folders among them, with
+// its bytes.
+std::map<std::string, std::string> Everything(const std::string& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).generic_string();
+        found[name] = entry.is_regular_file() ? Bytes(entry.path()) : "(folder)";
+    }
+    return found;
+}
+
+// A fresh installation; services that would answer, were they asked.
+class SetupRunPreviewTest : public ::testing::Test {
+protected:
+    static void LayOut(const ScratchFolder& folder)
+    {
+        folder.WriteFile("domain.cfg", test::EmptyDomainFile());
+        folder.WriteFile("userauth.cfg", test::EmptyUserFile());
+        folder.WriteFile("system.cfg", test::SystemFile(Services));
+    }
+
+    SetupRunPreviewTest() { LayOut(install); }
+
+    SetupOutcome Run(bool dry, const ScratchFolder& folder,
+                     const SetupForm& form = {"admin", "example.com", "secret", "secret", 1})
+    {
+        SetupEnvironment environment;
+        environment.InstallDir = folder.Dir();
+        environment.HostAddress = "127.0.0.1";
+        environment.Now = [] { return AddTime; };
+        environment.Probe = [this](std::string_view, std::string_view, int, bool) {
+            ++probes;
+            return ProbeResult::Success();
+        };
+        const DisplayTexts texts(folder.PathOf("language/english.ini"));
+        SilentView view;
+        // As the program finds it when it starts.
+        const test::ScopedPrimaryDomain primary(DomainTable(folder.Dir()).ReadPrimaryDomain());
+        SetupRun run(environment, texts, view);
+        SetupOutcome outcome = dry ? run.Preview(form) : run.Run(form);
+        EXPECT_EQ(view.shown, outcome.Report);
+        return outcome;
+    }
+
+    ScratchFolder install;
+    std::atomic<int> probes = 0;
+};
+
+// The diffs are of what a real run then writes, the digest masked.
+TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
+{
+    const SetupOutcome preview = Run(true, install);
+    ScratchFolder real;
+    LayOut(real);
+    const SetupOutcome done = Run(false, real);
+
+    std::string diffs;
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        diffs += UnifiedDiff(file, install.ReadFile(file), real.ReadFile(file));
+    }
+    const std::string masked = MailboxTable::MaskPasswords(diffs, "********");
+    EXPECT_NE(diffs.find(SecretDigest), std::string::npos);
+    EXPECT_EQ(masked.find(SecretDigest), std::string::npos);
+    EXPECT_NE(masked.find("+<password>{md5}********</password>\n"), std::string::npos);
+    std::string expected;
+    for (std::size_t at = 0; at < masked.size(); at = masked.find('\n', at) + 1) {
+        expected += masked.substr(at, masked.find('\n', at) - at) + "\r\n";
+    }
+    expected += "\r\nwould add the domain example.com\r\nwould add the mailbox admin@example.com\r\n"
+                "would require SMTP authentication (the relay closed)\r\n";
+    EXPECT_EQ(preview.Report, expected);
+
+    EXPECT_TRUE(preview.DryRun);
+    EXPECT_TRUE(preview.Succeeded());
+    EXPECT_EQ(preview.Domain, done.Domain);
+    EXPECT_EQ(preview.Mailbox, done.Mailbox);
+    EXPECT_EQ(preview.SmtpOptionWritten, done.SmtpOptionWritten);
+    EXPECT_EQ(preview.SmtpAuthenticationInFile, done.SmtpAuthenticationInFile);
+    EXPECT_EQ(preview.Pop3UserName, done.Pop3UserName);
+    ASSERT_EQ(preview.Changed.size(), 3U);
+    EXPECT_EQ(preview.Changed[1].File, "userauth.cfg");
+    EXPECT_EQ(preview.Changed[1].Diff, MailboxTable::MaskPasswords(UnifiedDiff("userauth.cfg",
+        test::EmptyUserFile(), real.ReadFile("userauth.cfg")), "********"));
+    EXPECT_EQ(preview.BackupFolder, "");
+    EXPECT_EQ(preview.Services.size(), 0U);
+}
+
+TEST_F(SetupRunPreviewTest, WritesMakesAndProbesNothing)
+{
+    // An earlier run's backup among the files.
+    Run(false, install, {"first", "example.com", "secret", "secret", 1});
+    const std::map<std::string, std::string> before = Everything(install.Dir());
+    probes = 0;
+
+    for (const SetupForm& form : {SetupForm{"admin", "other.org", "secret", "secret", 0},
+                                  SetupForm{"first", "example.com", "secret", "secret", 1}}) {
+        Run(true, install, form);
+    }
+
+    EXPECT_EQ(Everything(install.Dir()), before);
+    EXPECT_EQ(probes, 0);
+}
+
+TEST_F(SetupRunPreviewTest, SetupThatIsDoneAlreadyWouldChangeNothing)
+{
+    Run(false, install);
+
+    const SetupOutcome preview = Run(true, install);
+
+    EXPECT_EQ(preview.Report, "the domain example.com exists\r\nthe mailbox admin@example.com exists\r\n"
+                              "SMTP authentication is required already\r\nwould change no file\r\n");
+    EXPECT_TRUE(preview.Succeeded());
+    EXPECT_TRUE(preview.Changed.empty());
+
+    const SetupOutcome reopened = Run(true, install, {"admin", "example.com", "secret", "secret", 0});
+    EXPECT_NE(reopened.Report.find("\r\nwould turn SMTP authentication off (the relay open)\r\n"), std::string::npos);
+    ASSERT_EQ(reopened.Changed.size(), 1U);
+    EXPECT_EQ(reopened.Changed[0].File, "system.cfg");
+}
+
+// The dry run comes to the outcome the run would: a file the save would
+// refuse fails it, with the reason the run would give.
+TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
+{
+    const auto failing = test::SaveFaults().front().Arm(install.PathOf("userauth.cfg"));
+
+    const SetupOutcome preview = Run(true, install);
+
+    EXPECT_FALSE(preview.Succeeded());
+    EXPECT_EQ(preview.Mailbox, MailboxOutcome::AddFailed);
+    ASSERT_EQ(preview.NotSaved.size(), 1U);
+    EXPECT_EQ(preview.NotSaved[0].Problem.Error, FileError::AccessDenied);
+    EXPECT_NE(preview.Report.find("\r\nwould fail to add the mailbox admin@example.com\r\n"), std::string::npos);
+    EXPECT_TRUE(
+        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
+}
+
+TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)
+{
+    install.WriteFile("language/english.ini", "[InitResult]\r\n175=Domain %s would be new\r\n188=Warum nicht:\r\n"
+                                              "178=%s%s%s\r\n");
+    const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
+
+    const SetupOutcome preview = Run(true, install);
+
+    EXPECT_NE(preview.Report.find("\r\nDomain example.com would be new\r\nwould add the mailbox admin@example.com\r\n"
+                                  "would fail to set SMTP authentication\r\n\r\nWarum nicht:\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace bootwell

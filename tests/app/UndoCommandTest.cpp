@@ -1,0 +1,176 @@
+#include "app/UndoCommand.h"
+
+#include "app/DisplayTexts.h"
+#include "app/SetupRun.h"
+#include "store/BackupHistory.h"
+#include "store/BackupManifest.h"
+#include "store/Sha256Digest.h"
+#include "tests/support/ExpectedReport.h"
+#include "tests/support/RunningServer.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bootwell {
+namespace {
+
+constexpr std::time_t Start = 1700000000;
+
+class SilentView : public ReportView {
+public:
+    void ShowResult(std::string_view, bool) override {}
+    void ScrollToEnd() override {}
+    void SetButtonsEnabled(bool) override {}
+    void ShowProgress(std::string_view) override {}
+};
+
+struct CommandResult {
+    int ExitCode = 0;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Contents(std::FILE* stream)
+{
+    std::rewind(stream);
+    std::string text;
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+class UndoCommandTest : public ::testing::Test {
+protected:
+    UndoCommandTest()
+    {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", test::SystemFile({{"smtp", "", "0.0.0.0"}}));
+    }
+
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+            files[file] = install.ReadFile(file);
+        }
+        return files;
+    }
+
+    SetupOutcome Run(std::time_t start = Start)
+    {
+        SetupEnvironment environment;
+        environment.InstallDir = install.Dir();
+        environment.HostAddress = "127.0.0.1";
+        environment.Now = [start] { return start; };
+        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+        const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+        SilentView view;
+        return SetupRun(environment, texts, view).Run(form);
+    }
+
+    CommandResult Undo() const
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), &std::fclose);
+        const int exitCode = RunUndoCommand(install.Dir(), texts, out.get(), err.get());
+        return {exitCode, Contents(out.get()), Contents(err.get())};
+    }
+
+    ScratchFolder install;
+    test::ScopedPrimaryDomain primary;
+    DisplayTexts texts{install.PathOf("language/english.ini")};
+};
+
+TEST_F(UndoCommandTest, RestoresTheThreeFilesByteForByte)
+{
+    const std::map<std::string, std::string> before = Files();
+    const SetupOutcome outcome = Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    ASSERT_EQ(outcome.BackupFolder, folder);
+    ASSERT_EQ(outcome.Changed.size(), 3U);
+    ASSERT_NE(Files(), before);
+    // The copies are the files as they were, named with the digests of
+    // both their texts.
+    std::vector<BackupEntry> entries;
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/" + std::string(file)), before.at(file));
+        entries.push_back({file, Sha256Hex(before.at(file)), Sha256Hex(install.ReadFile(file))});
+    }
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/manifest.txt"), ManifestText(entries));
+
+    const CommandResult undo = Undo();
+
+    EXPECT_EQ(undo.ExitCode, 0);
+    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg, system.cfg\n"
+                        "That backup is removed; another --undo takes back the run before it.\n");
+    EXPECT_EQ(undo.Err, "");
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{});
+
+    const CommandResult again = Undo();
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_EQ(again.Out, "");
+    EXPECT_EQ(again.Err, "bootwell: nothing to take back: " + BackupHistory(install.Dir()).Root() + " keeps no run\n");
+}
+
+// A second run with the same input changes nothing and keeps nothing: undo
+// still takes back the run that made the changes.
+TEST_F(UndoCommandTest, RunThatChangedNothingIsNoRunToTakeBack)
+{
+    const std::map<std::string, std::string> before = Files();
+    Run();
+    const SetupOutcome second = Run(Start + 60);
+
+    EXPECT_EQ(second.BackupFolder, "");
+    EXPECT_EQ(second.Changed.size(), 0U);
+    EXPECT_EQ(second.Report.find("Files before this run"), std::string::npos);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+
+    EXPECT_EQ(Undo().ExitCode, 0);
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(UndoCommandTest, AfterTheServerWroteAFileRefusesAndChangesNothing)
+{
+    Run();
+    // The server counts a mailbox of its own making.
+    install.WriteFile("domain.cfg", test::Replaced(install.ReadFile("domain.cfg"), "<usedmailboxtotal>1<",
+                                                   "<usedmailboxtotal>2<"));
+    const std::map<std::string, std::string> written = Files();
+
+    const CommandResult undo = Undo();
+
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_EQ(undo.Out, "");
+    EXPECT_EQ(undo.Err, "bootwell: nothing restored: changed since the run of " +
+                            test::BackupFolderOf(install.Dir(), Start) + ": domain.cfg\n");
+    EXPECT_EQ(Files(), written);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+}
+
+TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
+{
+    Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    const std::string serverText = test::SystemFile({{"smtp", "", "0.0.0.0"}}, "1", "its own");
+    test::RunningServer server(install.PathOf("system.cfg"), [&](const std::string&) { return serverText; });
+
+    const CommandResult undo = Undo();
+
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg\n");
+    EXPECT_EQ(undo.Err, "bootwell: not restored: system.cfg: written by another program while it was being "
+                        "restored.\nbootwell: " + folder + " keeps what is still to be restored; --undo tries again\n");
+}
+
+}  // namespace
+}  // namespace bootwell
