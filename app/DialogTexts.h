@@ -14,7 +14,7 @@ namespace bootwell {
 // key in the dialog's section. Both faces, and the Windows resource
 // script, take the dialogs' texts from here.
 struct DialogText {
-    static constexpr int Caption = 0;    // the dialog's own caption
+    static constexpr int Caption = 0;     // the dialog's own caption
     static constexpr int NoControl = -1;  // a key read for a line the box lacks
 
     std::string_view Key;

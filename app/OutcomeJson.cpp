@@ -154,10 +154,8 @@ Json SignInJson(const SignInAttempt& attempt)
 
 Json ServiceJson(const ServiceOutcome& service)
 {
-    Json json = {{"name", service.Name},
-                 {"host", service.Host},
-                 {"port", service.Port},
-                 {"answered", service.Result.Answered}};
+    Json json = {
+        {"name", service.Name}, {"host", service.Host}, {"port", service.Port}, {"answered", service.Result.Answered}};
     if (service.Result.Answered) {
         return json;
     }

@@ -25,9 +25,8 @@ public:
 
     void ShowResult(std::string_view text, bool repaint) override
     {
-        controller_.Post([&controller = controller_, text = std::string(text), repaint] {
-            controller.ShowResult(text, repaint);
-        });
+        controller_.Post(
+            [&controller = controller_, text = std::string(text), repaint] { controller.ShowResult(text, repaint); });
     }
     void ScrollToEnd() override
     {

@@ -6,13 +6,13 @@
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
 #include "probe/ServiceProbe.h"
-#include "text/AsciiText.h"
 #include "store/DomainTable.h"
 #include "store/DrySaves.h"
 #include "store/FilePlatform.h"
 #include "store/MailboxTable.h"
 #include "store/PrimaryDomain.h"
 #include "store/RunBackup.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -111,8 +111,8 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context)
     };
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     const MailboxSignIn signIn(probe.TimeoutSeconds());
-    environment.SignIn = [signIn](std::string_view service, std::string_view host, int port,
-                                  std::string_view helloName, std::string_view login, std::string_view password) {
+    environment.SignIn = [signIn](std::string_view service, std::string_view host, int port, std::string_view helloName,
+                                  std::string_view login, std::string_view password) {
         return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
                                  : signIn.Pop3(host, port, login, password);
     };
@@ -366,11 +366,9 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
         std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
         const int port = endpoint.Port != 0 ? endpoint.Port : service.DefaultPort;
         // Where no thread can be started, the probe runs when it is awaited.
-        std::future<ProbeResult> probe =
-            std::async(std::launch::async | std::launch::deferred,
-                       [probe = environment_.Probe, name = service.Name, host, port, ssl = service.Ssl] {
-                           return probe(name, host, port, ssl);
-                       });
+        std::future<ProbeResult> probe = std::async(std::launch::async | std::launch::deferred,
+                                                    [probe = environment_.Probe, name = service.Name, host, port,
+                                                     ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, read, std::move(host), port, std::move(probe)});
     }
     return planned;
@@ -392,8 +390,8 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         SummaryLine(texts_.Format(TextId::SmtpPort, {port}), summary);
         // What system.cfg holds after the run, which is what was asked for
         // unless the file could not be written.
-        const bool enabled = outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0
-                                                       : outcome.SmtpAuthenticationInFile.value_or(false);
+        const bool enabled =
+            outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0 : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
     } else if (service.Name == "pop3") {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
@@ -409,10 +407,9 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    ProbeResult result = FitToShow(
-        Await(planned.Probe, probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port));
-    Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
-           GroupEnd);
+    ProbeResult result =
+        FitToShow(Await(planned.Probe, probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port));
+    Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}), GroupEnd);
     Show(true);
     return {service.Name, service.Label, host, planned.Port, std::move(result)};
 }
@@ -496,12 +493,11 @@ SignInAttempt SetupRun::SignIn(const ServiceOutcome& service, std::string_view h
                                const SetupOutcome& outcome)
 {
     const auto started = Clock::now();
-    std::future<SignInResult> work = std::async(
-        std::launch::async | std::launch::deferred,
-        [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
-         hello = std::string(helloName), login = outcome.Pop3UserName, password = form.Password] {
-            return signIn(name, host, port, hello, login, password);
-        });
+    std::future<SignInResult> work =
+        std::async(std::launch::async | std::launch::deferred,
+                   [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
+                    hello = std::string(helloName), login = outcome.Pop3UserName,
+                    password = form.Password] { return signIn(name, host, port, hello, login, password); });
     SignInResult result = Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port);
     result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
     result.Why = FitToShow(std::move(result.Why));

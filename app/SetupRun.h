@@ -157,8 +157,8 @@ private:
     // The changes to the three files, through `saves`.
     void ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome);
     // The steps of a run, in their order.
-    DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                               SetupOutcome& outcome, FileSaves& saves) const;
+    DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain, SetupOutcome& outcome,
+                               FileSaves& saves) const;
     MailboxOutcome CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
                                  SetupOutcome& outcome, FileSaves& saves) const;
     void SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig, SetupOutcome& outcome) const;

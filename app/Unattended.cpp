@@ -218,8 +218,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     Passwords passwords = ReadPasswords(in, err);
     // The record holds the password up to its first NUL byte: the rest
     // would silently not be part of it.
-    if (passwords.Password.find('\0') != std::string::npos ||
-        passwords.Confirmation.find('\0') != std::string::npos) {
+    if (passwords.Password.find('\0') != std::string::npos || passwords.Confirmation.find('\0') != std::string::npos) {
         std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
         return ExitUsage;
     }

@@ -102,12 +102,13 @@ bool Race(const std::string& dir, const ServerPace& pace)
     }
     const bool added = result == AddMailboxResult::Added;
     const bool present = text.find("<name>newcomer<") != std::string::npos;
-    std::printf("concurrent save, %d mailboxes (%zu MB), %s: %d of the server's %d writes are in the file; the "
-                "wizard's add took %lld ms, reported %s, and the new mailbox is %s\n",
-                Mailboxes, text.size() >> 20, pace.What, kept, pace.Writes,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
-                added ? "success" : "failure",
-                present ? "there" : (added ? "gone (the server, which takes no lock, wrote over it)" : "not there"));
+    std::printf(
+        "concurrent save, %d mailboxes (%zu MB), %s: %d of the server's %d writes are in the file; the "
+        "wizard's add took %lld ms, reported %s, and the new mailbox is %s\n",
+        Mailboxes, text.size() >> 20, pace.What, kept, pace.Writes,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+        added ? "success" : "failure",
+        present ? "there" : (added ? "gone (the server, which takes no lock, wrote over it)" : "not there"));
     return kept == pace.Writes;
 }
 

@@ -4,12 +4,12 @@
 // short table of the ratios.
 
 #include "bench/Rounds.h"
-#include "tools/devkit/ScratchFolder.h"
 #include "bench/ServerFileText.h"
 #include "bench/UnattendedRun.h"
 #include "store/MailboxTable.h"
 #include "store/MarkupDocument.h"
 #include "store/PrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -89,10 +89,9 @@ void PlainRewrite(const std::string& path)
     const std::string temporary = path + ".plain.tmp";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Require(out >= 0, "cannot create " + temporary);
-    const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         ::fsync(out) == 0;
-    Require(::close(out) == 0 && written && ::rename(temporary.c_str(), path.c_str()) == 0,
-            "cannot rewrite " + path);
+    const bool written =
+        ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(out) == 0;
+    Require(::close(out) == 0 && written && ::rename(temporary.c_str(), path.c_str()) == 0, "cannot rewrite " + path);
 }
 
 // What a Setup run does to userauth.cfg: load it, look the new name up as a
@@ -151,18 +150,18 @@ Ratio PeakMemory()
 
 Ratio ParseSpeed(const std::string& text)
 {
-    const std::vector<double> medians = InterleavedMedians(
-        Rounds, {
-                    [&] {
-                        MarkupDocument document;
-                        Require(document.Parse(text), "the mailbox file does not parse");
-                    },
-                    [&] {
-                        pugi::xml_document document;
-                        Require(static_cast<bool>(document.load_buffer(text.data(), text.size())),
-                                "pugixml cannot parse the mailbox file");
-                    },
-                });
+    const std::vector<double> medians =
+        InterleavedMedians(Rounds, {
+                                       [&] {
+                                           MarkupDocument document;
+                                           Require(document.Parse(text), "the mailbox file does not parse");
+                                       },
+                                       [&] {
+                                           pugi::xml_document document;
+                                           Require(static_cast<bool>(document.load_buffer(text.data(), text.size())),
+                                                   "pugixml cannot parse the mailbox file");
+                                       },
+                                   });
     return {"1 Parse, " + Mebibytes(static_cast<double>(text.size())), Milliseconds(medians[0]),
             "pugixml load_buffer " + Milliseconds(medians[1]), medians[0] / medians[1], 1.0};
 }
@@ -200,16 +199,16 @@ std::vector<Ratio> Linearity()
         const ScratchFolder folder;
         folder.WriteFile(MailboxFile, text);
         int64_t serial = 0;
-        const std::vector<double> medians = InterleavedMedians(
-            Rounds,
-            {
-                [&] {
-                    MarkupDocument document;
-                    Require(document.Parse(text), "the mailbox file does not parse");
-                },
-                [&] { AddMailbox(folder.Dir(), ++serial); },
-            },
-            MinRoundSeconds);
+        const std::vector<double> medians =
+            InterleavedMedians(Rounds,
+                               {
+                                   [&] {
+                                       MarkupDocument document;
+                                       Require(document.Parse(text), "the mailbox file does not parse");
+                                   },
+                                   [&] { AddMailbox(folder.Dir(), ++serial); },
+                               },
+                               MinRoundSeconds);
         parse.push_back(medians[0] / static_cast<double>(mailboxes));
         add.push_back(medians[1] / static_cast<double>(mailboxes));
     }
@@ -222,8 +221,8 @@ std::vector<Ratio> Linearity()
     const std::string sizes = " at " + std::to_string(Mailboxes) + " / " + std::to_string(LinearityFrom);
     ratios.push_back({"4 Parse per mailbox," + sizes, perMailbox(parse[1]), perMailbox(parse[0]), parse[1] / parse[0],
                       LinearityLimit});
-    ratios.push_back(
-        {"4 mailbox add per mailbox," + sizes, perMailbox(add[1]), perMailbox(add[0]), add[1] / add[0], LinearityLimit});
+    ratios.push_back({"4 mailbox add per mailbox," + sizes, perMailbox(add[1]), perMailbox(add[0]), add[1] / add[0],
+                      LinearityLimit});
     return ratios;
 }
 

@@ -30,8 +30,7 @@ double SecondsPerCall(const std::function<void()>& step, double minSeconds)
     return elapsed.count() / calls;
 }
 
-std::vector<double> InterleavedMedians(int rounds, const std::vector<std::function<void()>>& steps,
-                                       double minSeconds)
+std::vector<double> InterleavedMedians(int rounds, const std::vector<std::function<void()>>& steps, double minSeconds)
 {
     std::vector<std::vector<double>> seconds(steps.size());
     for (int round = 0; round < rounds; ++round) {

@@ -95,9 +95,9 @@ void MailboxItem(Writer& out, int64_t n)
 void DomainItem(Writer& out, int64_t n)
 {
     constexpr std::array<std::string_view, 19> ZeroFields = {
-        "ntauthdomain",     "externalmailnum", "signaturenum",       "maxpop3mailsize", "maxpop3mailtotal",
+        "ntauthdomain",     "externalmailnum", "signaturenum",       "maxpop3mailsize",   "maxpop3mailtotal",
         "allowforward",     "defaultmailbox",  "maxmailboxquota",    "maxmailboxmailnum", "adminmailbox",
-        "directlyvisiturl", "allowregister",   "adminconfirm",       "sendnotifymail",  "mailboxstorage",
+        "directlyvisiturl", "allowregister",   "adminconfirm",       "sendnotifymail",    "mailboxstorage",
         "mailboxtotal",     "minmailboxquota", "usedmailboxstorage", "usedmailboxtotal",
     };
     out.Line("<item>")

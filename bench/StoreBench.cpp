@@ -1,10 +1,10 @@
 // How loading, appending one record to and saving a large record file grow
 // with the number of records: every step must stay linear.
 
-#include "tools/devkit/ScratchFolder.h"
 #include "store/ConfigFile.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,21 +24,28 @@ std::string DomainFileText(int64_t records)
     text.reserve(static_cast<std::size_t>(records) * 620 + 200);
     for (int64_t i = 0; i < records; ++i) {
         const std::string n = std::to_string(i);
-        text += "\t\t<item>\r\n"
-                "\t\t\t<name>domain" + n + ".example.test</name>\r\n"
-                "\t\t\t<type>0</type>\r\n"
-                "\t\t\t<description>Domain number " + n + " &amp; its mailboxes</description>\r\n"
-                "\t\t\t<maxmailbox>1000</maxmailbox>\r\n"
-                "\t\t\t<maxalias>1000</maxalias>\r\n"
-                "\t\t\t<maxgroup>100</maxgroup>\r\n"
-                "\t\t\t<maxmailboxsize>102400</maxmailboxsize>\r\n"
-                "\t\t\t<maxmailboxmessages>0</maxmailboxmessages>\r\n"
-                "\t\t\t<mailboxtotalsize>10240000</mailboxtotalsize>\r\n"
-                "\t\t\t<usedmailboxtotal>" + n + "</usedmailboxtotal>\r\n"
-                "\t\t\t<usedaliastotal>0</usedaliastotal>\r\n"
-                "\t\t\t<usedgrouptotal>0</usedgrouptotal>\r\n"
-                "\t\t\t<enabled>1</enabled>\r\n"
-                "\t\t</item>\r\n";
+        text +=
+            "\t\t<item>\r\n"
+            "\t\t\t<name>domain" +
+            n +
+            ".example.test</name>\r\n"
+            "\t\t\t<type>0</type>\r\n"
+            "\t\t\t<description>Domain number " +
+            n +
+            " &amp; its mailboxes</description>\r\n"
+            "\t\t\t<maxmailbox>1000</maxmailbox>\r\n"
+            "\t\t\t<maxalias>1000</maxalias>\r\n"
+            "\t\t\t<maxgroup>100</maxgroup>\r\n"
+            "\t\t\t<maxmailboxsize>102400</maxmailboxsize>\r\n"
+            "\t\t\t<maxmailboxmessages>0</maxmailboxmessages>\r\n"
+            "\t\t\t<mailboxtotalsize>10240000</mailboxtotalsize>\r\n"
+            "\t\t\t<usedmailboxtotal>" +
+            n +
+            "</usedmailboxtotal>\r\n"
+            "\t\t\t<usedaliastotal>0</usedaliastotal>\r\n"
+            "\t\t\t<usedgrouptotal>0</usedgrouptotal>\r\n"
+            "\t\t\t<enabled>1</enabled>\r\n"
+            "\t\t</item>\r\n";
     }
     text += "\t</domain>\r\n\t<domainalias/>\r\n</database>\r\n";
     return text;
@@ -74,9 +81,9 @@ void SetBytes(benchmark::State& state, std::size_t perIteration)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(perIteration));
     state.SetComplexityN(state.range(0));
-    state.counters["per_record"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_record"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Parse(benchmark::State& state)

@@ -47,7 +47,10 @@ auto WithArguments(const std::vector<std::string_view>& args, Call call)
     }
 }
 
-std::size_t Percents(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '%')); }
+std::size_t Percents(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '%'));
+}
 
 // Whether `out` can be `format` with each "%s" filled by the next argument
 // and each "%%" by "%": as many '%' and as many bytes as that gives.
@@ -91,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string loaded = texts.LoadText(id);
     Require(loaded.size() < DisplayTexts::ValueBufferSize, "a text fits the value buffer");
     const std::string formatted = WithArguments(args, [&](Arguments list) { return texts.Format(id, list); });
-    Require(formatted.empty() || IsExpansionOf(loaded, args, formatted) || IsExpansionOf(BuiltInText(id), args, formatted),
-            "Format fills a text from the file or the built-in one");
+    Require(
+        formatted.empty() || IsExpansionOf(loaded, args, formatted) || IsExpansionOf(BuiltInText(id), args, formatted),
+        "Format fills a text from the file or the built-in one");
 
     const std::string unwritten = "unwritten";
     std::string out = unwritten;

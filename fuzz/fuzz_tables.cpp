@@ -10,12 +10,12 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "tools/devkit/ScratchFolder.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
 #include "store/MarkupDocument.h"
 #include "store/PrimaryDomain.h"
 #include "store/TextFile.h"
+#include "tools/devkit/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     const bool onDomains = request.Kind != Change::AddMailbox;
     const std::string& before = onDomains ? domainText : userText;
-    const std::string after = ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
+    const std::string after =
+        ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
     if (!outcome.Changed || !Parses(before)) {
         Require(!outcome.Changed && after == before, "a failed change or an unreadable file leaves the file as it was");
         return 0;

@@ -10,7 +10,7 @@ namespace bootwell {
 
 // Where and how the server is installed, gathered once at start-up.
 struct InstallContext {
-    std::string InstallDir;    // ends with the platform's separator
+    std::string InstallDir;  // ends with the platform's separator
     std::string HostName;
     std::string HostAddress;   // dotted IPv4
     std::string LanguageName;  // base name of the language file

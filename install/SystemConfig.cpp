@@ -1,10 +1,10 @@
 #include "install/SystemConfig.h"
 
-#include "text/AsciiText.h"
 #include "store/ConfigFile.h"
 #include "store/DecimalText.h"
 #include "store/MarkupDocument.h"
 #include "store/TextFile.h"
+#include "text/AsciiText.h"
 
 #include <cstddef>
 

@@ -134,8 +134,9 @@ std::string Masked(std::string answer, std::string_view login, std::string_view 
 
 SignInResult Closed()
 {
-    return {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError,
-                                                             std::string(MailboxSignIn::ClosedDetail))};
+    return {SignInOutcome::NoAnswer,
+            {},
+            ProbeResult::Failed(ProbeFailure::SocketError, std::string(MailboxSignIn::ClosedDetail))};
 }
 
 // One conversation: it sends lines, reads answers and knows the secret it
@@ -233,7 +234,8 @@ SignInResult SmtpDialogue(Conversation& talk, std::string_view helloName, std::s
 
     std::vector<std::string> steps;
     if (Offers(*ehlo, "PLAIN")) {
-        steps = {"AUTH PLAIN " + Base64Encode(std::string(1, '\0') + std::string(login) + '\0' + std::string(password))};
+        steps = {"AUTH PLAIN " +
+                 Base64Encode(std::string(1, '\0') + std::string(login) + '\0' + std::string(password))};
     } else if (Offers(*ehlo, "LOGIN")) {
         steps = {"AUTH LOGIN", Base64Encode(login), Base64Encode(password)};
     } else {

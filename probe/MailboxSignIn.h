@@ -11,12 +11,12 @@ namespace bootwell {
 // How one sign-in with the new mailbox went.
 enum class SignInOutcome {
     Accepted,
-    Refused,     // Answer holds the server's answer
+    Refused,  // Answer holds the server's answer
     // Nothing was tried: SMTP offers neither AUTH PLAIN nor AUTH LOGIN
     // without TLS, or a password with a line break, which POP3's PASS
     // cannot carry.
     NotOffered,
-    NoAnswer,    // Why holds the reason: the connection's, or no answer within the time-out
+    NoAnswer,  // Why holds the reason: the connection's, or no answer within the time-out
 };
 
 struct SignInResult {

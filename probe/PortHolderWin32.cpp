@@ -1,10 +1,10 @@
 #include "probe/PortHolder.h"
 
 // winsock2.h must come before windows.h, and iphlpapi.h after both.
+#include <iphlpapi.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
-#include <iphlpapi.h>
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "probe/ServiceProbe.h"
 
+#include "net/HostResolver.h"
 #include "probe/ClientSocket.h"
 #include "probe/Endpoint.h"
-#include "net/HostResolver.h"
 #include "probe/PortHolder.h"
 #include "text/AsciiText.h"
 

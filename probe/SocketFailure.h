@@ -18,7 +18,7 @@ struct SocketFailure {
         TlsFailed,          // the TLS library gave up; detail holds its reason
         SendTimedOut,
         ReceiveTimedOut,
-        SystemError,        // detail holds the system's message
+        SystemError,  // detail holds the system's message
     };
 
     // A constant text.

@@ -1,9 +1,9 @@
 #include "probe/TlsSession.h"
 
 #define SECURITY_WIN32
-#include <windows.h>
 #include <schannel.h>
 #include <security.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +18,8 @@ namespace {
 // speaking only TLS 1.0; the platform's own policy still removes what it no
 // longer allows. TLS 1.3 would need SCH_CREDENTIALS, which older Windows
 // refuses altogether, and a service that speaks 1.3 speaks 1.2 as well.
-constexpr DWORD EveryProtocol = SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_1_CLIENT |
-                                SP_PROT_TLS1_2_CLIENT;
+constexpr DWORD EveryProtocol =
+    SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_1_CLIENT | SP_PROT_TLS1_2_CLIENT;
 
 // A stream of records, no client certificate, and the server's certificate
 // accepted as it is: the probe trusts no peer, it only asks whether one
@@ -150,9 +150,9 @@ std::unique_ptr<TlsContext> TlsContext::Make(bool clientMode, const char* certif
     settings.grbitEnabledProtocols = EveryProtocol;
     settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
     CredHandle credentials{};
-    const SECURITY_STATUS status = AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A),
-                                                             SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
-                                                             nullptr, &credentials, nullptr);
+    const SECURITY_STATUS status =
+        AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, &settings,
+                                  nullptr, nullptr, &credentials, nullptr);
     if (status != SEC_E_OK) {
         failure = {TlsStep::Context, SecurityReason(status)};
         return nullptr;
@@ -222,7 +222,8 @@ TlsResult TlsSession::State::Negotiate(SECURITY_STATUS status, SocketClock::time
             status != SEC_I_INCOMPLETE_CREDENTIALS) {
             return {TlsOutcome::Failed, 0, SecurityReason(status)};
         }
-        const bool needsMore = status == SEC_E_INCOMPLETE_MESSAGE || (status == SEC_I_CONTINUE_NEEDED && incoming.empty());
+        const bool needsMore =
+            status == SEC_E_INCOMPLETE_MESSAGE || (status == SEC_I_CONTINUE_NEEDED && incoming.empty());
         if (needsMore) {
             TlsResult received = ReceiveMore(handle, incoming, deadline);
             if (received.Outcome != TlsOutcome::Done) {
@@ -308,11 +309,11 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
             return {TlsOutcome::Done, count, {}};
         }
         if (!state.incoming.empty()) {
-            std::array<SecBuffer, 4> buffers{{{static_cast<unsigned long>(state.incoming.size()), SECBUFFER_DATA,
-                                               state.incoming.data()},
-                                              {0, SECBUFFER_EMPTY, nullptr},
-                                              {0, SECBUFFER_EMPTY, nullptr},
-                                              {0, SECBUFFER_EMPTY, nullptr}}};
+            std::array<SecBuffer, 4> buffers{
+                {{static_cast<unsigned long>(state.incoming.size()), SECBUFFER_DATA, state.incoming.data()},
+                 {0, SECBUFFER_EMPTY, nullptr},
+                 {0, SECBUFFER_EMPTY, nullptr},
+                 {0, SECBUFFER_EMPTY, nullptr}}};
             SecBufferDesc description{SECBUFFER_VERSION, static_cast<unsigned long>(buffers.size()), buffers.data()};
             const SECURITY_STATUS status = DecryptMessage(&state.context, &description, 0, nullptr);
             if (status == SEC_I_CONTEXT_EXPIRED) {

@@ -72,10 +72,7 @@ void CivilDate(int64_t days, int64_t& year, unsigned& month, unsigned& day)
 
 }  // namespace
 
-BackupHistory::BackupHistory(std::string_view installDir)
-    : root_(PathIn(std::string(installDir), FolderName))
-{
-}
+BackupHistory::BackupHistory(std::string_view installDir) : root_(PathIn(std::string(installDir), FolderName)) {}
 
 std::vector<std::string> BackupHistory::Runs() const
 {

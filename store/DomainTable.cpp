@@ -1,9 +1,9 @@
 #include "store/DomainTable.h"
 
-#include "text/AsciiText.h"
 #include "store/DecimalText.h"
 #include "store/PrimaryDomain.h"
 #include "store/RecordWalk.h"
+#include "text/AsciiText.h"
 
 #include <array>
 #include <cstdint>

@@ -161,8 +161,8 @@ std::string FileProblem::SystemMessage() const
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<DWORD>(SystemCode), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
     std::string message(buffer, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                message.back() == ' ')) {
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
         message.pop_back();
     }
     return message.empty() ? "error " + std::to_string(SystemCode) : message;
@@ -298,8 +298,8 @@ FileProblem FileAttributes::ProveGivable(const std::string& /*folder*/) const { 
 FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& /*copy*/, const std::string& copyPath)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = GetSecurityInfo(Handle(original), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                        nullptr, nullptr, nullptr, &descriptor);
+    const DWORD error = GetSecurityInfo(Handle(original), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, &descriptor);
     if (error != ERROR_SUCCESS) {
         return {FileError::AccessNotKept, static_cast<int>(error)};
     }

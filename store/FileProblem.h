@@ -12,11 +12,11 @@ enum class FileError {
     NotRegular,    // a folder, a named pipe, a device: never read or replaced
     AccessDenied,  // the file or its folder may not be written (or read)
     DiskFull,
-    Locked,         // another program holds the folder's lock, or the file itself
-    OwnerNotKept,   // this account cannot give a new file the owner and group the old one has
-    AccessNotKept,  // nor its access list or another extended attribute
-    Exists,         // a new file's name is taken
-    Malformed,      // read, but not a configuration file that may be changed
+    Locked,             // another program holds the folder's lock, or the file itself
+    OwnerNotKept,       // this account cannot give a new file the owner and group the old one has
+    AccessNotKept,      // nor its access list or another extended attribute
+    Exists,             // a new file's name is taken
+    Malformed,          // read, but not a configuration file that may be changed
     ChangedEveryRound,  // the running server wrote it anew each time a change was ready
     BackupFailed,       // no copy of it could be kept before it was changed, so it was not
     Other,              // the system's message says why

@@ -29,7 +29,10 @@ int FileSystem::Fstat(int fd, struct stat& status) { return ::fstat(fd, &status)
 
 int FileSystem::Lstat(const char* path, struct stat& status) { return ::lstat(path, &status); }
 
-ssize_t FileSystem::ReadLink(const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); }
+ssize_t FileSystem::ReadLink(const char* path, char* buffer, std::size_t size)
+{
+    return ::readlink(path, buffer, size);
+}
 
 int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
@@ -55,9 +58,6 @@ int FileSystem::SetAttribute(int fd, const char* name, const void* value, std::s
     return ::fsetxattr(fd, name, value, size, 0);
 }
 
-void FileSystem::Pause(unsigned milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void FileSystem::Pause(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace bootwell

@@ -32,12 +32,12 @@ public:
     virtual int Fchown(int fd, uid_t owner, gid_t group);
     virtual int Flock(int fd, int operation);
     // The file's access list (libacl) and its other extended attributes.
-    virtual int AclExtended(int fd);           // acl_extended_fd
-    virtual acl_t AclGet(int fd);              // acl_get_fd
-    virtual int AclSet(int fd, acl_t acl);     // acl_set_fd
-    virtual ssize_t ListAttributes(int fd, char* names, std::size_t size);                       // flistxattr
-    virtual ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size);        // fgetxattr
-    virtual int SetAttribute(int fd, const char* name, const void* value, std::size_t size);      // fsetxattr
+    virtual int AclExtended(int fd);                                                          // acl_extended_fd
+    virtual acl_t AclGet(int fd);                                                             // acl_get_fd
+    virtual int AclSet(int fd, acl_t acl);                                                    // acl_set_fd
+    virtual ssize_t ListAttributes(int fd, char* names, std::size_t size);                    // flistxattr
+    virtual ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size);    // fgetxattr
+    virtual int SetAttribute(int fd, const char* name, const void* value, std::size_t size);  // fsetxattr
     // Waits before a step that met a held lock is tried again.
     virtual void Pause(unsigned milliseconds);
 

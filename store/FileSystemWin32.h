@@ -18,15 +18,15 @@ public:
     virtual HANDLE Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
     virtual BOOL Read(HANDLE file, void* buffer, DWORD count, DWORD& read);
     virtual BOOL Write(HANDLE file, const void* buffer, DWORD count, DWORD& written);
-    virtual BOOL Flush(HANDLE file);  // FlushFileBuffers
-    virtual BOOL Close(HANDLE file);  // CloseHandle
+    virtual BOOL Flush(HANDLE file);                                                 // FlushFileBuffers
+    virtual BOOL Close(HANDLE file);                                                 // CloseHandle
     virtual BOOL Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);  // GetFileInformationByHandle
-    virtual DWORD Attributes(const char* path);  // GetFileAttributesA
+    virtual DWORD Attributes(const char* path);                                      // GetFileAttributesA
     // ReplaceFileA: the target keeps its attributes and security, and the
     // old file is under the backup's name until the new one is in place.
     virtual BOOL Replace(const char* target, const char* replacement, const char* backup);
     virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
-    virtual BOOL Remove(const char* path);  // DeleteFileA
+    virtual BOOL Remove(const char* path);                             // DeleteFileA
     // Waits before a step that met a sharing violation is tried again.
     virtual void Pause(DWORD milliseconds);
 

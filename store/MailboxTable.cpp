@@ -1,10 +1,10 @@
 #include "store/MailboxTable.h"
 
-#include "text/AsciiText.h"
 #include "store/DecimalText.h"
 #include "store/Md5Digest.h"
 #include "store/PrimaryDomain.h"
 #include "store/RecordWalk.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
 #include <string>
@@ -30,8 +30,7 @@ std::string_view ResolveDomain(std::string_view domain, std::string_view primary
     return domain.empty() ? primary : domain;
 }
 
-bool IsEntry(std::string_view storedName, std::string_view storedDomain, std::string_view name,
-             std::string_view domain)
+bool IsEntry(std::string_view storedName, std::string_view storedDomain, std::string_view name, std::string_view domain)
 {
     return EqualsIgnoringAsciiCase(storedName, name) && EqualsIgnoringAsciiCase(storedDomain, domain);
 }
@@ -67,10 +66,7 @@ std::string StoredPassword(std::string_view password)
 
 }  // namespace
 
-MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves)
-    : ConfigFile(installDir, FileName, saves)
-{
-}
+MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves) : ConfigFile(installDir, FileName, saves) {}
 
 bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
 {

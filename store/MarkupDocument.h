@@ -17,11 +17,11 @@ namespace bootwell {
 // Where one element's tags lie in the document text, and its tree links.
 // Index 0 means "none" in every link.
 struct ElementRecord {
-    int32_t startOpen = 0;    // '<' of the start tag
-    int32_t startClose = 0;   // '>' of the start tag
-    int32_t endOpen = 0;      // '<' of the end tag; the '/' of <x/>
-    int32_t endClose = 0;     // '>' of the end tag; startClose for <x/>
-    int32_t following = 0;    // next '<' after endClose, or the text length
+    int32_t startOpen = 0;   // '<' of the start tag
+    int32_t startClose = 0;  // '>' of the start tag
+    int32_t endOpen = 0;     // '<' of the end tag; the '/' of <x/>
+    int32_t endClose = 0;    // '>' of the end tag; startClose for <x/>
+    int32_t following = 0;   // next '<' after endClose, or the text length
     int32_t parent = 0;
     int32_t firstChild = 0;
     int32_t nextSibling = 0;

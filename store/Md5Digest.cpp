@@ -68,7 +68,8 @@ void Md5Digest::Update(const uint8_t* bytes, std::size_t count)
 {
     std::size_t index = (bitCount_[0] >> 3) & (BlockSize - 1);
     // The count is kept modulo 2^64, low word first.
-    const uint64_t bits = (static_cast<uint64_t>(bitCount_[1]) << 32 | bitCount_[0]) + (static_cast<uint64_t>(count) << 3);
+    const uint64_t bits =
+        (static_cast<uint64_t>(bitCount_[1]) << 32 | bitCount_[0]) + (static_cast<uint64_t>(count) << 3);
     bitCount_[0] = static_cast<uint32_t>(bits);
     bitCount_[1] = static_cast<uint32_t>(bits >> 32);
 

@@ -43,8 +43,8 @@ void OriginalText::Replace(std::string_view current, std::size_t at, std::size_t
         const std::size_t coveredFrom = std::max(piece.At, at);
         const std::size_t coveredTo = std::min(pieceEnd, end);
         if (coveredTo > coveredFrom) {
-            next.push_back({true, 0, coveredTo - coveredFrom,
-                            std::string(current.substr(coveredFrom, coveredTo - coveredFrom))});
+            next.push_back(
+                {true, 0, coveredTo - coveredFrom, std::string(current.substr(coveredFrom, coveredTo - coveredFrom))});
         }
         if (pieceEnd > end) {
             const std::size_t from = std::max(piece.At, end);

@@ -1,7 +1,7 @@
 #include "store/ProfileFile.h"
 
-#include "text/AsciiText.h"
 #include "store/TextFile.h"
+#include "text/AsciiText.h"
 
 #include <optional>
 

@@ -74,8 +74,7 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         FileProblem saveProblem;
         const ReplaceOutcome restored = ReplaceTextFile(
             step.Path, step.Copy, step.Snapshot,
-            [&current](const std::function<void(std::string_view)>& piece) { piece(current); }, written,
-            &saveProblem);
+            [&current](const std::function<void(std::string_view)>& piece) { piece(current); }, written, &saveProblem);
         if (restored == ReplaceOutcome::Replaced) {
             outcome.Restored.push_back(step.Entry->File);
             continue;

@@ -10,11 +10,11 @@
 namespace bootwell {
 
 enum class UndoResult {
-    Restored,        // every file of the run is back as it was before it
-    NothingKept,     // no run's files are kept
-    FilesChanged,    // a file is no longer what the run wrote: nothing restored
-    BackupDamaged,   // the manifest or a copy is not what the run kept: nothing restored
-    RestoreFailed,   // a file could not be restored; the ones before it were
+    Restored,       // every file of the run is back as it was before it
+    NothingKept,    // no run's files are kept
+    FilesChanged,   // a file is no longer what the run wrote: nothing restored
+    BackupDamaged,  // the manifest or a copy is not what the run kept: nothing restored
+    RestoreFailed,  // a file could not be restored; the ones before it were
 };
 
 struct UndoOutcome {

@@ -25,8 +25,8 @@ constexpr uint32_t RotateRight(uint32_t x, int n) { return (x >> n) | (x << (32 
 
 uint32_t LoadBigEndian(const uint8_t* in)
 {
-    return static_cast<uint32_t>(in[0]) << 24 | static_cast<uint32_t>(in[1]) << 16 |
-           static_cast<uint32_t>(in[2]) << 8 | static_cast<uint32_t>(in[3]);
+    return static_cast<uint32_t>(in[0]) << 24 | static_cast<uint32_t>(in[1]) << 16 | static_cast<uint32_t>(in[2]) << 8 |
+           static_cast<uint32_t>(in[3]);
 }
 
 void StoreBigEndian(uint32_t value, uint8_t* out)

@@ -100,7 +100,8 @@ public:
         const std::string stem = LeftoverPrefix(target_) + std::to_string(CurrentProcessId()) + ".";
         FileProblem problem;
         for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
-            std::string candidate = PathBeside(target_, stem + std::to_string(entropy()) + std::string(TemporarySuffix));
+            std::string candidate =
+                PathBeside(target_, stem + std::to_string(entropy()) + std::string(TemporarySuffix));
             file_ = PlatformFile::CreateNew(candidate, targetExists_, problem);
             if (file_.IsOpen()) {
                 path_ = std::move(candidate);

@@ -16,8 +16,8 @@ namespace bootwell {
 // with what the file is just before it replaces it, since the running
 // server may have written the file meanwhile.
 struct FileSnapshot {
-    uint64_t Device = 0;   // on Windows the volume's serial number
-    uint64_t Inode = 0;    // on Windows the file's index on the volume
+    uint64_t Device = 0;  // on Windows the volume's serial number
+    uint64_t Inode = 0;   // on Windows the file's index on the volume
     int64_t Size = -1;
     int64_t Modified = 0;  // nanoseconds
     int64_t Changed = 0;   // nanoseconds; 0 on Windows
@@ -62,8 +62,7 @@ using BytesAsRead = std::function<void(const std::function<void(std::string_view
 // another program holds it for longer than a few seconds, the save fails
 // as Locked. After the replacement `written` is who the file is now.
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written,
-                               FileProblem* problem = nullptr);
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem = nullptr);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

@@ -85,12 +85,12 @@ inline constexpr int NotConnectedError = WSAENOTCONN;
 inline std::string SocketErrorText(int error)
 {
     std::array<char, 512> text{};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        static_cast<DWORD>(error), 0, text.data(), static_cast<DWORD>(text.size()),
-                                        nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
+                       0, text.data(), static_cast<DWORD>(text.size()), nullptr);
     std::string message(text.data(), length);
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == '.' ||
-                                message.back() == ' ')) {
+    while (!message.empty() &&
+           (message.back() == '\r' || message.back() == '\n' || message.back() == '.' || message.back() == ' ')) {
         message.pop_back();
     }
     return message.empty() ? "Windows error " + std::to_string(error) : message;

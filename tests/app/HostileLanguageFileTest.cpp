@@ -25,8 +25,8 @@ protected:
 
 TEST_F(HostileLanguageFileTest, MegabyteValuesAreCutToTheBuffer)
 {
-    Write("[InitSetup]\r\ncaption=\"" + std::string(Megabyte, 'c') + "\"\r\n[InitResult]\r\n123=" +
-          std::string(Megabyte, 'x') + "\r\n");
+    Write("[InitSetup]\r\ncaption=\"" + std::string(Megabyte, 'c') +
+          "\"\r\n[InitResult]\r\n123=" + std::string(Megabyte, 'x') + "\r\n");
     EXPECT_EQ(texts.LoadText(TextId::Starting), std::string(LongestValue, 'x'));
     EXPECT_EQ(texts.Replace("InitSetup", "caption", "Setup"), std::string(LongestValue, 'c'));
 }
@@ -59,10 +59,9 @@ TEST_F(HostileLanguageFileTest, HugeLinesAroundAValueDoNotHideIt)
         std::string starting;
     } cases[] = {
         {"a megabyte key", "[InitResult]\r\n" + std::string(Megabyte, 'k') + "=v\r\n123=found\r\n", "found"},
-        {"a megabyte line without '='", "[InitResult]\r\n" + std::string(Megabyte, '%') + "\r\n123=found\r\n",
-         "found"},
-        {"a megabyte section name", "[" + std::string(Megabyte, 's') + "]\r\n123=other\r\n[InitResult]\r\n123=found\r\n",
-         "found"},
+        {"a megabyte line without '='", "[InitResult]\r\n" + std::string(Megabyte, '%') + "\r\n123=found\r\n", "found"},
+        {"a megabyte section name",
+         "[" + std::string(Megabyte, 's') + "]\r\n123=other\r\n[InitResult]\r\n123=found\r\n", "found"},
         {"a megabyte section never closed", "[" + std::string(Megabyte, 's') + "\r\n123=other\r\n",
          "Bootwell starting......"},
         {"a megabyte of line ends", std::string(Megabyte, '\n') + "[InitResult]\r\n123=found", "found"},

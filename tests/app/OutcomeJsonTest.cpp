@@ -11,10 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-SetupForm Form(int closeOpenRelay = 1)
-{
-    return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay};
-}
+SetupForm Form(int closeOpenRelay = 1) { return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay}; }
 
 ServiceOutcome Service(std::string_view name, int port, ProbeResult result)
 {
@@ -129,7 +126,10 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
     SetupOutcome outcome;
     outcome.SignIns = {
         {"pop3", "POP3", "127.0.0.1", 110, {SignInOutcome::Refused, "-ERR no", ProbeResult::Success()}},
-        {"smtp", "SMTP", "127.0.0.1", 25,
+        {"smtp",
+         "SMTP",
+         "127.0.0.1",
+         25,
          {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError, "closed")}},
         {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotOffered, {}, ProbeResult::Success()}},
     };

@@ -27,7 +27,7 @@ TEST(SetupForm, RulesApplyInOrderAndTheFirstFailureWins)
         {{"ad\nmin", "example.com", "pw", "pw"}, TextId::InvalidChars},
         {{"admin", "example.com", "Secret", "secret"}, TextId::PasswordMismatch},
         {{"bad name", "example.com", "a", "b"}, TextId::InvalidChars},  // characters before mismatch
-        {{"admin", "example.com", "   ", "   "}, std::nullopt},        // passwords are not trimmed
+        {{"admin", "example.com", "   ", "   "}, std::nullopt},         // passwords are not trimmed
         {{"admin", "example.com", "a\nb", "a\nb"}, std::nullopt},
     };
     for (auto c : cases) {
@@ -89,8 +89,8 @@ TEST(SetupForm, DomainNamesMayNotStartOrEndWithDotOrHyphen)
     for (const char* good : {"example.com", "a", "A-1.B-2", "x..y", "1.2.3.4"}) {
         EXPECT_TRUE(IsValidDomainName(good)) << good;
     }
-    for (const char* bad : {".example.com", "example.com.", "-a.com", "a.com-", "a_b.com", "a b", "caf\xc3\xa9.fr",
-                            "-", "."}) {
+    for (const char* bad :
+         {".example.com", "example.com.", "-a.com", "a.com-", "a_b.com", "a b", "caf\xc3\xa9.fr", "-", "."}) {
         EXPECT_FALSE(IsValidDomainName(bad)) << bad;
     }
 }

@@ -4,8 +4,8 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,8 @@ TEST_F(SetupRunFaultTest, RunThatFailsHalfWayKeepsWhatItChanged)
     EXPECT_EQ(outcome.Mailbox, MailboxOutcome::AddFailed);
     const std::string kept = test::BackupFolderOf(install.Dir(), AddTime);
     EXPECT_EQ(outcome.BackupFolder, kept);
-    EXPECT_NE(outcome.Report.find("\r\nFiles before this run: " + kept + "\r\n\r\nWhy a change was not saved:\r\n"
+    EXPECT_NE(outcome.Report.find("\r\nFiles before this run: " + kept +
+                                  "\r\n\r\nWhy a change was not saved:\r\n"
                                   "userauth.cfg: permission denied.\r\n"),
               std::string::npos);
     EXPECT_EQ(test::FilesIn(kept), (std::set<std::string>{"domain.cfg", "system.cfg", "manifest.txt"}));
@@ -257,8 +258,9 @@ TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtp
     EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
-    EXPECT_EQ(install.ReadFile("userauth.cfg"),
-              test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
+    EXPECT_EQ(
+        install.ReadFile("userauth.cfg"),
+        test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
     EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
 }
 

@@ -110,8 +110,9 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
     for (std::size_t at = 0; at < masked.size(); at = masked.find('\n', at) + 1) {
         expected += masked.substr(at, masked.find('\n', at) - at) + "\r\n";
     }
-    expected += "\r\nwould add the domain example.com\r\nwould add the mailbox admin@example.com\r\n"
-                "would require SMTP authentication (the relay closed)\r\n";
+    expected +=
+        "\r\nwould add the domain example.com\r\nwould add the mailbox admin@example.com\r\n"
+        "would require SMTP authentication (the relay closed)\r\n";
     EXPECT_EQ(preview.Report, expected);
 
     EXPECT_TRUE(preview.DryRun);
@@ -123,8 +124,9 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
     EXPECT_EQ(preview.Pop3UserName, done.Pop3UserName);
     ASSERT_EQ(preview.Changed.size(), 3U);
     EXPECT_EQ(preview.Changed[1].File, "userauth.cfg");
-    EXPECT_EQ(preview.Changed[1].Diff, MailboxTable::MaskPasswords(UnifiedDiff("userauth.cfg",
-        test::EmptyUserFile(), real.ReadFile("userauth.cfg")), "********"));
+    EXPECT_EQ(preview.Changed[1].Diff,
+              MailboxTable::MaskPasswords(
+                  UnifiedDiff("userauth.cfg", test::EmptyUserFile(), real.ReadFile("userauth.cfg")), "********"));
     EXPECT_EQ(preview.BackupFolder, "");
     EXPECT_EQ(preview.Services.size(), 0U);
 }
@@ -151,8 +153,9 @@ TEST_F(SetupRunPreviewTest, SetupThatIsDoneAlreadyWouldChangeNothing)
 
     const SetupOutcome preview = Run(true, install);
 
-    EXPECT_EQ(preview.Report, "the domain example.com exists\r\nthe mailbox admin@example.com exists\r\n"
-                              "SMTP authentication is required already\r\nwould change no file\r\n");
+    EXPECT_EQ(preview.Report,
+              "the domain example.com exists\r\nthe mailbox admin@example.com exists\r\n"
+              "SMTP authentication is required already\r\nwould change no file\r\n");
     EXPECT_TRUE(preview.Succeeded());
     EXPECT_TRUE(preview.Changed.empty());
 
@@ -181,8 +184,9 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
 
 TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)
 {
-    install.WriteFile("language/english.ini", "[InitResult]\r\n175=Domain %s would be new\r\n188=Warum nicht:\r\n"
-                                              "178=%s%s%s\r\n");
+    install.WriteFile("language/english.ini",
+                      "[InitResult]\r\n175=Domain %s would be new\r\n188=Warum nicht:\r\n"
+                      "178=%s%s%s\r\n");
     const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
 
     const SetupOutcome preview = Run(true, install);

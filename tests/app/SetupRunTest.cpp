@@ -3,8 +3,8 @@
 #include "store/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
-#include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,10 @@ namespace {
 using test::Concat;
 using test::DomainFile;
 using test::DomainItem;
-using test::UserFile;
 using test::ReportLines;
 using test::ServiceSettings;
 using test::SystemFile;
+using test::UserFile;
 
 constexpr std::time_t AddTime = 1700000000;
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
@@ -85,16 +85,16 @@ private:
 
 // What the run asks of its view, in order, whatever the services answer.
 const std::vector<std::string> ViewEvents = {
-    "buttons off", "show+repaint",                  // starting
-    "show", "show+repaint",                         // domain
-    "show", "show+repaint",                         // mailbox
-    "show+repaint",                                 // separator
-    "show", "show", "show", "show+repaint",         // SMTP
-    "show", "show", "show", "show", "show+repaint", // POP3
-    "show", "show", "show+repaint",                 // ADMIN
-    "show", "show+repaint",                         // HTTP
-    "show+repaint", "show", "show+repaint",         // finish, hint, summary and why a service did not answer
-    "scroll", "buttons on"};
+    "buttons off",  "show+repaint",                                                  // starting
+    "show",         "show+repaint",                                                  // domain
+    "show",         "show+repaint",                                                  // mailbox
+    "show+repaint",                                                                  // separator
+    "show",         "show",         "show",         "show+repaint",                  // SMTP
+    "show",         "show",         "show",         "show",         "show+repaint",  // POP3
+    "show",         "show",         "show+repaint",                                  // ADMIN
+    "show",         "show+repaint",                                                  // HTTP
+    "show+repaint", "show",         "show+repaint",  // finish, hint, summary and why a service did not answer
+    "scroll",       "buttons on"};
 
 struct ProbeCall {
     std::string service;
@@ -172,13 +172,15 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
-    EXPECT_EQ(install.ReadFile("domain.cfg"), DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    EXPECT_EQ(install.ReadFile("domain.cfg"),
+              DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
     EXPECT_EQ(install.ReadFile("system.cfg"),
               SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
-    const std::map<std::string, ProbeCall> expectedProbes = {
-        {"smtp", {"smtp", "127.0.0.1", 25, false}}, {"pop3", {"pop3", "127.0.0.1", 110, false}},
-        {"admin", {"admin", "127.0.0.1", 6000, true}}, {"http", {"http", "127.0.0.1", 6080, false}}};
+    const std::map<std::string, ProbeCall> expectedProbes = {{"smtp", {"smtp", "127.0.0.1", 25, false}},
+                                                             {"pop3", {"pop3", "127.0.0.1", 110, false}},
+                                                             {"admin", {"admin", "127.0.0.1", 6000, true}},
+                                                             {"http", {"http", "127.0.0.1", 6080, false}}};
     EXPECT_EQ(probes, expectedProbes);
 }
 
@@ -227,10 +229,12 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
 {
     const std::string domains = DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "3") + "</domain>\r\n");
     const std::string users[] = {
-        UserFile("  <user/>\r\n", "  <useralias>\r\n    <item>\r\n      <aliasname>Admin</aliasname>\r\n"
-                                  "      <domain/>\r\n    </item>\r\n  </useralias>\r\n  <group/>\r\n"),
-        UserFile("  <user/>\r\n", "  <useralias/>\r\n  <group>\r\n    <item>\r\n      <domain>EXAMPLE.com</domain>\r\n"
-                                  "      <name>admin</name>\r\n    </item>\r\n  </group>\r\n"),
+        UserFile("  <user/>\r\n",
+                 "  <useralias>\r\n    <item>\r\n      <aliasname>Admin</aliasname>\r\n"
+                 "      <domain/>\r\n    </item>\r\n  </useralias>\r\n  <group/>\r\n"),
+        UserFile("  <user/>\r\n",
+                 "  <useralias/>\r\n  <group>\r\n    <item>\r\n      <domain>EXAMPLE.com</domain>\r\n"
+                 "      <name>admin</name>\r\n    </item>\r\n  </group>\r\n"),
     };
     for (const std::string& userFile : users) {
         test::ScopedPrimaryDomain existing("example.com");
@@ -296,10 +300,16 @@ TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
     const SetupOutcome outcome = Run();
 
     const std::vector<std::string> head = {
-        "Bootwell starting......", "", "The domain example.com has existed.", "",
-        "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com failure.",
-        "The quota or number that all of mailbox in the domain have attached the domain limitation!", "",
-        "=========================================", ""};
+        "Bootwell starting......",
+        "",
+        "The domain example.com has existed.",
+        "",
+        "The mailbox admin@example.com didn't find.",
+        "Add new mailbox admin@example.com failure.",
+        "The quota or number that all of mailbox in the domain have attached the domain limitation!",
+        "",
+        "=========================================",
+        ""};
     EXPECT_EQ(outcome.Report, ReportLines(Concat(head, ServiceLines("", Kept()))));
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
@@ -324,7 +334,8 @@ TEST_F(SetupRunTest, DomainWithStorageLeftGivesTheMailboxItsQuotaAndIsCharged)
     const SetupOutcome outcome = Run();
 
     EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
-    EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "", "5120") + "</user>\r\n"));
+    EXPECT_EQ(install.ReadFile("userauth.cfg"),
+              UserFile("  <user>\r\n" + MailboxItem("admin", "", "5120") + "</user>\r\n"));
     set("usedmailboxstorage", "95");
     set("usedmailboxtotal", "3");
     EXPECT_EQ(install.ReadFile("domain.cfg"), DomainFile("  <domain>\r\n" + item + "</domain>\r\n"));
@@ -337,25 +348,51 @@ TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefa
 
     const SetupOutcome outcome = Run();
 
-    const std::vector<std::string> expected = {
-        "Bootwell starting......", "",
-        "The domain example.com didn't find.", "Add new domain example.com failure.", "",
-        "The mailbox admin@example.com didn't find.", "Add new mailbox admin@example.com failure.", "",
-        "=========================================", "",
-        "Geting service config parameter occurs error!", "SMTP server: 127.0.0.1", "SMTP port: 25",
-        "Disable SMTP authentication ", "Connect SMTP server success!", "",
-        "Geting service config parameter occurs error!", "POP3 server: 127.0.0.1", "POP3 port: 110",
-        "Connect POP3 server success!", "",
-        "Geting service config parameter occurs error!", "ADMIN server: 127.0.0.1", "ADMIN port: 6000",
-        "Connect ADMIN server success!", "",
-        "Geting service config parameter occurs error!", "Webmail URL: http://127.0.0.1:6080/ ",
-        "Connect HTTP server success!", "",
-        "Bootwell finish.", "", "You can test the mailbox using Outlook Express, Parlo, etc.",
-        "=========================================",
-        "SMTP server: 127.0.0.1", "SMTP port: 25", "Disable SMTP authentication ",
-        "POP3 server: 127.0.0.1", "POP3 port: 110", "Webmail URL: http://127.0.0.1:6080/ ", "",
-        "Why a change was not saved:", "domain.cfg: the file is missing.", "userauth.cfg: the file is missing.",
-        "system.cfg: the file is missing."};
+    const std::vector<std::string> expected = {"Bootwell starting......",
+                                               "",
+                                               "The domain example.com didn't find.",
+                                               "Add new domain example.com failure.",
+                                               "",
+                                               "The mailbox admin@example.com didn't find.",
+                                               "Add new mailbox admin@example.com failure.",
+                                               "",
+                                               "=========================================",
+                                               "",
+                                               "Geting service config parameter occurs error!",
+                                               "SMTP server: 127.0.0.1",
+                                               "SMTP port: 25",
+                                               "Disable SMTP authentication ",
+                                               "Connect SMTP server success!",
+                                               "",
+                                               "Geting service config parameter occurs error!",
+                                               "POP3 server: 127.0.0.1",
+                                               "POP3 port: 110",
+                                               "Connect POP3 server success!",
+                                               "",
+                                               "Geting service config parameter occurs error!",
+                                               "ADMIN server: 127.0.0.1",
+                                               "ADMIN port: 6000",
+                                               "Connect ADMIN server success!",
+                                               "",
+                                               "Geting service config parameter occurs error!",
+                                               "Webmail URL: http://127.0.0.1:6080/ ",
+                                               "Connect HTTP server success!",
+                                               "",
+                                               "Bootwell finish.",
+                                               "",
+                                               "You can test the mailbox using Outlook Express, Parlo, etc.",
+                                               "=========================================",
+                                               "SMTP server: 127.0.0.1",
+                                               "SMTP port: 25",
+                                               "Disable SMTP authentication ",
+                                               "POP3 server: 127.0.0.1",
+                                               "POP3 port: 110",
+                                               "Webmail URL: http://127.0.0.1:6080/ ",
+                                               "",
+                                               "Why a change was not saved:",
+                                               "domain.cfg: the file is missing.",
+                                               "userauth.cfg: the file is missing.",
+                                               "system.cfg: the file is missing."};
     EXPECT_EQ(outcome.Report, ReportLines(expected));
     // The failed add still made the typed domain the primary one.
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
@@ -473,8 +510,7 @@ TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<SignInCall> calls;
-        environment.SignIn =
-            SignInAnswering({{"pop3", {SignInOutcome::NoAnswer, {}, c.why}}}, calls, probeMutex);
+        environment.SignIn = SignInAnswering({{"pop3", {SignInOutcome::NoAnswer, {}, c.why}}}, calls, probeMutex);
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
 
         const SetupOutcome outcome = Run("admin", "example.com", 0);
@@ -489,13 +525,15 @@ TEST_F(SetupRunTest, NothingIsTriedWhereTheMailboxWasNotAddedOrTheServiceDidNotA
     std::vector<SignInCall> calls;
     environment.SignIn = SignInAnswering({{"pop3", Accepted}, {"smtp", Accepted}}, calls, probeMutex);
     install.WriteFile("userauth.cfg", UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
-    install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    install.WriteFile("domain.cfg",
+                      DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
 
     const SetupOutcome existed = Run();  // the mailbox has its own password
     EXPECT_EQ(existed.Mailbox, MailboxOutcome::Existed);
     EXPECT_EQ(existed.Report.find("Signing in"), std::string::npos);
 
-    failures = {{"pop3", ProbeResult::Failed(ProbeFailure::Refused)}, {"smtp", ProbeResult::Failed(ProbeFailure::Refused)}};
+    failures = {{"pop3", ProbeResult::Failed(ProbeFailure::Refused)},
+                {"smtp", ProbeResult::Failed(ProbeFailure::Refused)}};
     const SetupOutcome silent = Run("other");
     EXPECT_EQ(silent.Mailbox, MailboxOutcome::Added);
     EXPECT_TRUE(silent.SignIns.empty());
@@ -514,9 +552,10 @@ TEST_F(SetupRunTest, BindAddressAndPortFromTheSettingsAreShownAndProbed)
                                   "Connect SMTP server success!\r\n\r\nPOP3 server: 192.0.2.7\r\nPOP3 port: 110\r\n"),
               std::string::npos);
     EXPECT_NE(outcome.Report.find("Webmail URL: http://10.1.2.3:6080/ \r\n"), std::string::npos);
-    const std::map<std::string, ProbeCall> expectedProbes = {
-        {"smtp", {"smtp", "127.0.0.1", 2525, false}}, {"pop3", {"pop3", "192.0.2.7", 110, false}},
-        {"admin", {"admin", "192.0.2.7", 6000, true}}, {"http", {"http", "10.1.2.3", 6080, false}}};
+    const std::map<std::string, ProbeCall> expectedProbes = {{"smtp", {"smtp", "127.0.0.1", 2525, false}},
+                                                             {"pop3", {"pop3", "192.0.2.7", 110, false}},
+                                                             {"admin", {"admin", "192.0.2.7", 6000, true}},
+                                                             {"http", {"http", "10.1.2.3", 6080, false}}};
     EXPECT_EQ(probes, expectedProbes);
 }
 
@@ -579,14 +618,18 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         std::vector<std::string> reasons;
     } cases[] = {
         {"every service answered", {}, "", "", {}},
-        {"one failed", {{"admin", refused}}, "", "",
+        {"one failed",
+         {{"admin", refused}},
+         "",
+         "",
          {"ADMIN 127.0.0.1:6000: nothing listens there (connection refused)."}},
         {"four failed",
          {{"smtp", HeldBy(ProbeResult::Failed(ProbeFailure::ForeignGreeting, postfix), "master", 812)},
           {"pop3", ProbeResult::Failed(ProbeFailure::ConnectTimedOut)},
           {"admin", HeldBy(ProbeResult::Failed(ProbeFailure::HandshakeFailed, "wrong version number"), "inetd", 3)},
           {"http", ProbeResult::Failed(ProbeFailure::SocketError, "No route to host")}},
-         "", "",
+         "",
+         "",
          {"SMTP 127.0.0.1:25 answered, but not as Bellwick Server: \"" + postfix + "\" (port held by master, pid 812).",
           "POP3 127.0.0.1:110: no answer to the connection within the time-out.",
           "ADMIN 127.0.0.1:6000: the SSL/TLS handshake failed (wrong version number) (port held by inetd, pid 3).",
@@ -595,20 +638,31 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
          {{"smtp", ProbeResult::Failed(ProbeFailure::GoodbyeTimedOut)},
           {"pop3", ProbeResult::Failed(ProbeFailure::Unresolved)},
           {"admin", ProbeResult::Failed(ProbeFailure::HandshakeTimedOut)}},
-         "", "",
+         "",
+         "",
          {"SMTP 127.0.0.1:25: greeted, but did not take the goodbye within the time-out.",
           "POP3 127.0.0.1:110: the host name could not be resolved.",
           "ADMIN 127.0.0.1:6000: accepted the connection, but did not finish the SSL/TLS handshake within the "
           "time-out."}},
-        {"overridden texts", {{"admin", HeldBy(refused, "master", 812)}},
+        {"overridden texts",
+         {{"admin", HeldBy(refused, "master", 812)}},
          "[InitResult]\r\n140=Warum nicht:\r\n141=%s %s:%s: niemand da%s.\r\n150=(belegt von %s, PID %s)\r\n",
-         "Warum nicht:", {"ADMIN 127.0.0.1:6000: niemand da (belegt von master, PID 812)."}},
-        {"overrides with other placeholders", {{"admin", HeldBy(refused, "master", 812)}},
-         "[InitResult]\r\n141=%s %n refused\r\n150=(held by %s)\r\n", "",
+         "Warum nicht:",
+         {"ADMIN 127.0.0.1:6000: niemand da (belegt von master, PID 812)."}},
+        {"overrides with other placeholders",
+         {{"admin", HeldBy(refused, "master", 812)}},
+         "[InitResult]\r\n141=%s %n refused\r\n150=(held by %s)\r\n",
+         "",
          {"ADMIN 127.0.0.1:6000: nothing listens there (connection refused) (port held by master, pid 812)."}},
-        {"hostile banner", {{"smtp", ProbeResult::Failed(ProbeFailure::ForeignGreeting, hostile)}}, "", "",
+        {"hostile banner",
+         {{"smtp", ProbeResult::Failed(ProbeFailure::ForeignGreeting, hostile)}},
+         "",
+         "",
          {"SMTP 127.0.0.1:25 answered, but not as Bellwick Server: \"" + hostileShown + "\"."}},
-        {"hostile holder", {{"http", HeldBy(refused, "\x1b]0;owned\x07%s%n" + std::string(200, 'p'), 9)}}, "", "",
+        {"hostile holder",
+         {{"http", HeldBy(refused, "\x1b]0;owned\x07%s%n" + std::string(200, 'p'), 9)}},
+         "",
+         "",
          {"HTTP 127.0.0.1:6080: nothing listens there (connection refused) (port held by ]0;owned%s%n" +
           std::string(68, 'p') + ", pid 9)."}},
     };

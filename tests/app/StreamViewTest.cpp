@@ -55,12 +55,15 @@ TEST(StreamView, OverwritesOneProgressLineAndClearsItBeforeTheReportGoesOn)
     view.ShowProgress({});
 
     EXPECT_EQ(Contents(report.get()), "SMTP port: 25\nConnect SMTP server failure!\n\n");
-    EXPECT_EQ(Contents(progress.get()), "\rWaiting for SMTP at 127.0.0.1:25, 1 s of 120"
-                                        "\rWaiting for SMTP at 127.0.0.1:25, 2 s of 120"
-                                        "\rWaiting, 3 s" + std::string(32, ' ') +
-                                        "\r" + std::string(12, ' ') + "\r"
-                                        "\rWaiting for POP3 at 127.0.0.1:110, 4 s of 120"
-                                        "\r" + std::string(45, ' ') + "\r");
+    EXPECT_EQ(Contents(progress.get()),
+              "\rWaiting for SMTP at 127.0.0.1:25, 1 s of 120"
+              "\rWaiting for SMTP at 127.0.0.1:25, 2 s of 120"
+              "\rWaiting, 3 s" +
+                  std::string(32, ' ') + "\r" + std::string(12, ' ') +
+                  "\r"
+                  "\rWaiting for POP3 at 127.0.0.1:110, 4 s of 120"
+                  "\r" +
+                  std::string(45, ' ') + "\r");
 }
 
 // In a narrow terminal each update still overwrites the one line: it is
@@ -77,10 +80,12 @@ TEST(StreamView, ProgressLineFitsTheTerminalsWidth)
     view.ShowProgress("Waiting for SMTP at 127.0.0.1:25, 3 s of 120");
     view.ShowProgress({});
 
-    EXPECT_EQ(Contents(progress.get()), "\rWaiting for SMTP at"
-                                        "\rWarte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc"
-                                        "\rWaiting for"
-                                        "\r" + std::string(11, ' ') + "\r");
+    EXPECT_EQ(Contents(progress.get()),
+              "\rWaiting for SMTP at"
+              "\rWarte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc"
+              "\rWaiting for"
+              "\r" +
+                  std::string(11, ' ') + "\r");
 }
 
 }  // namespace

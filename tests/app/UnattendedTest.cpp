@@ -13,7 +13,8 @@ ParsedArguments Parse(std::vector<std::string_view> arguments) { return ParseArg
 
 TEST(UnattendedArguments, TakeMailboxDomainAndTheRelaySwitch)
 {
-    const ParsedArguments parsed = Parse({"--unattended", "--domain", "example.com", "--mailbox", "admin", "--open-relay"});
+    const ParsedArguments parsed =
+        Parse({"--unattended", "--domain", "example.com", "--mailbox", "admin", "--open-relay"});
     ASSERT_TRUE(parsed.Options);
     EXPECT_TRUE(parsed.Options->Unattended);
     EXPECT_TRUE(parsed.Options->OpenRelay);

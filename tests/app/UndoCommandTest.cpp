@@ -110,8 +110,9 @@ TEST_F(UndoCommandTest, RestoresTheThreeFilesByteForByte)
     const CommandResult undo = Undo();
 
     EXPECT_EQ(undo.ExitCode, 0);
-    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg, system.cfg\n"
-                        "That backup is removed; another --undo takes back the run before it.\n");
+    EXPECT_EQ(undo.Out, "Restored from " + folder +
+                            ": domain.cfg, userauth.cfg, system.cfg\n"
+                            "That backup is removed; another --undo takes back the run before it.\n");
     EXPECT_EQ(undo.Err, "");
     EXPECT_EQ(Files(), before);
     EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{});
@@ -143,8 +144,8 @@ TEST_F(UndoCommandTest, AfterTheServerWroteAFileRefusesAndChangesNothing)
 {
     Run();
     // The server counts a mailbox of its own making.
-    install.WriteFile("domain.cfg", test::Replaced(install.ReadFile("domain.cfg"), "<usedmailboxtotal>1<",
-                                                   "<usedmailboxtotal>2<"));
+    install.WriteFile("domain.cfg",
+                      test::Replaced(install.ReadFile("domain.cfg"), "<usedmailboxtotal>1<", "<usedmailboxtotal>2<"));
     const std::map<std::string, std::string> written = Files();
 
     const CommandResult undo = Undo();
@@ -168,8 +169,10 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
 
     EXPECT_EQ(undo.ExitCode, 1);
     EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg\n");
-    EXPECT_EQ(undo.Err, "bootwell: not restored: system.cfg: written by another program while it was being "
-                        "restored.\nbootwell: " + folder + " keeps what is still to be restored; --undo tries again\n");
+    EXPECT_EQ(undo.Err,
+              "bootwell: not restored: system.cfg: written by another program while it was being "
+              "restored.\nbootwell: " +
+                  folder + " keeps what is still to be restored; --undo tries again\n");
 }
 
 }  // namespace

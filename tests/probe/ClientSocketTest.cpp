@@ -1,10 +1,10 @@
 #include "probe/ClientSocket.h"
 
 #include "tests/probe/SocketSteps.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
-#include "tools/devkit/ScratchFolder.h"
 
 #include <string>
 #include <vector>

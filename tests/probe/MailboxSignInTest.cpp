@@ -61,7 +61,7 @@ struct Case {
     const char* what;
     LoopbackServer::Handler server;
     SignInOutcome outcome;
-    std::string answer;            // the refusal, as the result holds it
+    std::string answer;                     // the refusal, as the result holds it
     ProbeFailure why = ProbeFailure::None;  // no answer: the reason
 };
 
@@ -90,8 +90,8 @@ TEST(MailboxSignIn, Pop3SaysUserAndPassAndReadsEachAnswer)
          SignInOutcome::Accepted, ""},
         {"refused at PASS", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "-ERR invalid password\r\n"}}),
          SignInOutcome::Refused, "-ERR invalid password"},
-        {"refused at USER", Scripted(greeting, {{"USER admin", "-ERR no such mailbox\r\n"}}),
-         SignInOutcome::Refused, "-ERR no such mailbox"},
+        {"refused at USER", Scripted(greeting, {{"USER admin", "-ERR no such mailbox\r\n"}}), SignInOutcome::Refused,
+         "-ERR no such mailbox"},
         {"silent after USER", Scripted(greeting, {{"USER admin", NoReply}}), SignInOutcome::NoAnswer, "",
          ProbeFailure::GreetingTimedOut},
         {"hangs up after USER", Scripted(greeting, {{"USER admin", HangUp}}), SignInOutcome::NoAnswer, "",
@@ -113,8 +113,9 @@ TEST(MailboxSignIn, SmtpAuthenticatesOnlyAsTheEhloAnswerOffers)
     const std::string ehlo = "EHLO [127.0.0.1]";
     const std::string plain = "AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz";  // "\0admin\0s3cret pass"
     const Case cases[] = {
-        {"AUTH PLAIN", Scripted(greeting, {{ehlo, "250-mail.example\r\n250-SIZE 1000\r\n250 AUTH PLAIN LOGIN\r\n"},
-                                           {plain, "235 2.7.0 accepted\r\n"}}),
+        {"AUTH PLAIN",
+         Scripted(greeting, {{ehlo, "250-mail.example\r\n250-SIZE 1000\r\n250 AUTH PLAIN LOGIN\r\n"},
+                             {plain, "235 2.7.0 accepted\r\n"}}),
          SignInOutcome::Accepted, ""},
         {"AUTH LOGIN in the older spelling",
          Scripted(greeting, {{ehlo, "250-mail.example\r\n250 AUTH=LOGIN\r\n"},

@@ -20,11 +20,8 @@ TEST(BackupHistory, NamesARunByItsStartInUtc)
         std::time_t start;
         const char* stamp;
     } cases[] = {
-        {0, "19700101-000000"},
-        {1700000000, "20231114-221320"},
-        {951782400, "20000229-000000"},  // a leap day
-        {951868799, "20000229-235959"},
-        {4102444799, "20991231-235959"},
+        {0, "19700101-000000"},         {1700000000, "20231114-221320"}, {951782400, "20000229-000000"},  // a leap day
+        {951868799, "20000229-235959"}, {4102444799, "20991231-235959"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BackupHistory::StampOf(c.start), c.stamp) << c.start;
@@ -53,9 +50,9 @@ TEST(BackupHistory, ListsOnlyRunsOldestFirst)
 {
     ScratchFolder install;
     const std::string root = BackupHistory(install.Dir()).Root();
-    for (const char* name : {"20231114-221321", "20231114-221320-2", "20231114-221320", "20231114-221320-10",
-                             "20231114-22132", "2023111a-221320", "20231114-221320-01", "20231114-221320-1",
-                             "20231114_221320", "notes"}) {
+    for (const char* name :
+         {"20231114-221321", "20231114-221320-2", "20231114-221320", "20231114-221320-10", "20231114-22132",
+          "2023111a-221320", "20231114-221320-01", "20231114-221320-1", "20231114_221320", "notes"}) {
         std::filesystem::create_directories(PathIn(root, name));
     }
 

@@ -19,8 +19,10 @@ TEST(BackupManifest, NamesEachFileWithItsDigestsAndReadsThemBack)
 
     const std::string text = ManifestText(entries);
 
-    EXPECT_EQ(text, "# file, SHA-256 of its text before the run, SHA-256 of what the run wrote\n"
-                    "domain.cfg " + Before + " " + After + "\nuserauth.cfg " + After + " " + Before + "\n");
+    EXPECT_EQ(text,
+              "# file, SHA-256 of its text before the run, SHA-256 of what the run wrote\n"
+              "domain.cfg " +
+                  Before + " " + After + "\nuserauth.cfg " + After + " " + Before + "\n");
     EXPECT_EQ(ParseManifest(text), entries);
     // Back from an editor that wrote CR LF.
     std::string crlf;
@@ -34,9 +36,9 @@ TEST(BackupManifest, RefusesAnyLineItCannotTrust)
 {
     const std::string digests = " " + Before + " " + After;
     const std::string refused[] = {
-        "domain.cfg " + Before,                          // a digest missing
-        "domain.cfg" + digests + " extra",               // one field too many
-        "domain.cfg " + Before.substr(1) + " " + After,  // a digest too short
+        "domain.cfg " + Before,                              // a digest missing
+        "domain.cfg" + digests + " extra",                   // one field too many
+        "domain.cfg " + Before.substr(1) + " " + After,      // a digest too short
         "domain.cfg " + std::string(64, 'A') + " " + After,  // not lower case
         "../domain.cfg" + digests,
         "conf/domain.cfg" + digests,

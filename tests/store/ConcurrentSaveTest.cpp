@@ -4,8 +4,8 @@
 #include "store/MailboxTable.h"
 
 #include "tests/support/RunningServer.h"
-#include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +58,13 @@ struct RacedChange {
 const std::vector<RacedChange> RacedChanges = {
     {"a mailbox added while the server renames another", MailboxTable::FileName, Users,
      [](const std::string& text) { return Replaced(text, "<name>alice<", "<name>alicia<"); },
-     [](const std::string& dir) { return MailboxTable(dir).AddMailbox(Mailbox("carol"), 7) == AddMailboxResult::Added; }},
+     [](const std::string& dir) {
+         return MailboxTable(dir).AddMailbox(Mailbox("carol"), 7) == AddMailboxResult::Added;
+     }},
     {"a domain added while the server adds another", DomainTable::FileName, Domains,
-     [](const std::string& text) { return Replaced(text, "</item>\r\n</domain>", "</item>\r\n" + DomainItem("b.example", "0", "0") + "</domain>"); },
+     [](const std::string& text) {
+         return Replaced(text, "</item>\r\n</domain>", "</item>\r\n" + DomainItem("b.example", "0", "0") + "</domain>");
+     },
      [](const std::string& dir) { return DomainTable(dir).AddDomain(Domain("c.example")); }},
     {"a domain charged while the server counts a mailbox of its own", DomainTable::FileName, Domains,
      [](const std::string& text) { return Replaced(text, "<usedmailboxtotal>2<", "<usedmailboxtotal>5<"); },
@@ -107,7 +111,8 @@ TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
     }
     {
         RunningServer server(install.PathOf(DomainTable::FileName), [](const std::string& text) {
-            return Replaced(text, "</item>\r\n</domain>", "</item>\r\n" + DomainItem("c.example", "0", "0") + "</domain>");
+            return Replaced(text, "</item>\r\n</domain>",
+                            "</item>\r\n" + DomainItem("c.example", "0", "0") + "</domain>");
         });
         EXPECT_FALSE(domains.AddDomain(Domain("c.example")));
     }

@@ -35,30 +35,32 @@ TEST(ConfigFile, BuildsItsPathFromTheInstallationFolder)
 TEST(ConfigFile, AppendKeepsTheDeclarationAndLineEndsByteForByte)
 {
     ScratchFolder install;
-    install.WriteFile(FileName, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
-                                "<database>\r\n"
-                                "\t<domain>\r\n"
-                                "\t\t<item>\r\n"
-                                "\t\t\t<name>first.test</name>\r\n"
-                                "\t\t</item>\r\n"
-                                "\t\t<note>not a record</note>\r\n"
-                                "\t</domain>\r\n"
-                                "</database>\r\n");
+    install.WriteFile(FileName,
+                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                      "<database>\r\n"
+                      "\t<domain>\r\n"
+                      "\t\t<item>\r\n"
+                      "\t\t\t<name>first.test</name>\r\n"
+                      "\t\t</item>\r\n"
+                      "\t\t<note>not a record</note>\r\n"
+                      "\t</domain>\r\n"
+                      "</database>\r\n");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "second.test"));
-    EXPECT_EQ(install.ReadFile(FileName), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
-                                          "<database>\r\n"
-                                          "\t<domain>\r\n"
-                                          "\t\t<item>\r\n"
-                                          "\t\t\t<name>first.test</name>\r\n"
-                                          "\t\t</item>\r\n"
-                                          "\t\t<item>\r\n"
-                                          "<name>second.test</name>\r\n"
-                                          "<description/>\r\n"
-                                          "</item>\r\n"
-                                          "<note>not a record</note>\r\n"
-                                          "\t</domain>\r\n"
-                                          "</database>\r\n");
+    EXPECT_EQ(install.ReadFile(FileName),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+              "<database>\r\n"
+              "\t<domain>\r\n"
+              "\t\t<item>\r\n"
+              "\t\t\t<name>first.test</name>\r\n"
+              "\t\t</item>\r\n"
+              "\t\t<item>\r\n"
+              "<name>second.test</name>\r\n"
+              "<description/>\r\n"
+              "</item>\r\n"
+              "<note>not a record</note>\r\n"
+              "\t</domain>\r\n"
+              "</database>\r\n");
 }
 
 TEST(ConfigFile, FirstRecordOpensAnEmptyContainer)
@@ -67,15 +69,16 @@ TEST(ConfigFile, FirstRecordOpensAnEmptyContainer)
     install.WriteFile(FileName, "<database>\r\n<domain/>\r\n<domainalias/>\r\n</database>\r\n");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "first.test"));
-    EXPECT_EQ(install.ReadFile(FileName), "<database>\r\n"
-                                          "<domain>\r\n"
-                                          "<item>\r\n"
-                                          "<name>first.test</name>\r\n"
-                                          "<description/>\r\n"
-                                          "</item>\r\n"
-                                          "</domain>\r\n"
-                                          "<domainalias/>\r\n"
-                                          "</database>\r\n");
+    EXPECT_EQ(install.ReadFile(FileName),
+              "<database>\r\n"
+              "<domain>\r\n"
+              "<item>\r\n"
+              "<name>first.test</name>\r\n"
+              "<description/>\r\n"
+              "</item>\r\n"
+              "</domain>\r\n"
+              "<domainalias/>\r\n"
+              "</database>\r\n");
 }
 
 TEST(ConfigFile, RecordGoesAfterTheLastChildWhenTheContainerHasNoRecord)
@@ -94,8 +97,9 @@ TEST(ConfigFile, UsesOnlyTheFirstOfTwoSameNamedContainers)
     install.WriteFile(FileName, "<database><other/><domain/><domain/></database>");
     ConfigFile file(install.Dir(), FileName);
     ASSERT_TRUE(AppendItem(file, "domain", "x"));
-    EXPECT_EQ(install.ReadFile(FileName), "<database><other/><domain>\r\n<item>\r\n<name>x</name>\r\n"
-                                          "<description/>\r\n</item>\r\n</domain><domain/></database>");
+    EXPECT_EQ(install.ReadFile(FileName),
+              "<database><other/><domain>\r\n<item>\r\n<name>x</name>\r\n"
+              "<description/>\r\n</item>\r\n</domain><domain/></database>");
     EXPECT_FALSE(file.OpenContainer("missing"));
     EXPECT_TRUE(file.OpenContainer("other"));
 }

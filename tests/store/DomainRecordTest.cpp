@@ -48,9 +48,9 @@ TEST(DomainRecord, ChoosesTheQuotaOfANewMailbox)
 
         const QuotaChoice choice = ChooseMailboxQuota(record);
 
-        SCOPED_TRACE(testing::Message() << "storage " << c.mailboxstorage << " used " << c.usedmailboxstorage
-                                        << " max " << c.maxmailboxquota << " min " << c.minmailboxquota
-                                        << " total " << c.mailboxtotal << " used " << c.usedmailboxtotal);
+        SCOPED_TRACE(testing::Message() << "storage " << c.mailboxstorage << " used " << c.usedmailboxstorage << " max "
+                                        << c.maxmailboxquota << " min " << c.minmailboxquota << " total "
+                                        << c.mailboxtotal << " used " << c.usedmailboxtotal);
         EXPECT_EQ(choice.Admitted, c.admitted);
         if (c.admitted) {
             EXPECT_EQ(choice.Quota, c.quota);

@@ -63,7 +63,8 @@ TEST(DomainTable, FindsDomainsAndAliasesByKeyIgnoringAsciiCaseOnly)
                       "<domain>\r\n"
                       "<item><domain>example.com</domain><type>1</type></item>\r\n"
                       "<item><domain>Caf\xC9.example</domain></item>\r\n"
-                      "<item><domain>\xC3\x89" "cole.example</domain></item>\r\n"
+                      "<item><domain>\xC3\x89"
+                      "cole.example</domain></item>\r\n"
                       "<item><Domain>upper-element.example</Domain></item>\r\n"
                       "<item><domain>first.example</domain><domain>second.example</domain></item>\r\n"
                       "<other><domain>other.example</domain></other>\r\n"
@@ -88,8 +89,12 @@ TEST(DomainTable, FindsDomainsAndAliasesByKeyIgnoringAsciiCaseOnly)
         // Letters above 127 are not folded, in Latin-1 or UTF-8 alike.
         {"CAF\xC9.EXAMPLE", true, false},
         {"caf\xE9.example", false, false},
-        {"\xC3\x89" "COLE.EXAMPLE", true, false},
-        {"\xC3\xA9" "cole.example", false, false},
+        {"\xC3\x89"
+         "COLE.EXAMPLE",
+         true, false},
+        {"\xC3\xA9"
+         "cole.example",
+         false, false},
         // The key is the first child named exactly "domain" (or
         // "aliasdomain"); without one it is empty.
         {"upper-element.example", false, false},
@@ -194,12 +199,11 @@ TEST(DomainTable, CutsTextsToTheirWidthsOnReading)
 {
     const std::string longName = std::string(70, 'n') + ".example";
     ScratchFolder install;
-    install.WriteFile(File, DomainFileWith("<item><domain>" + longName + "</domain>" +
-                                           "<description>" + std::string(200, 'd') + "</description>" +
-                                           "<defaultmailbox>" + std::string(100, 'm') + "</defaultmailbox>" +
-                                           "<adminmailbox>" + std::string(129, 'a') + "</adminmailbox>" +
-                                           "<directlyvisiturl>" + std::string(128, 'u') + "</directlyvisiturl>" +
-                                           "</item>\r\n"));
+    install.WriteFile(
+        File, DomainFileWith("<item><domain>" + longName + "</domain>" + "<description>" + std::string(200, 'd') +
+                             "</description>" + "<defaultmailbox>" + std::string(100, 'm') + "</defaultmailbox>" +
+                             "<adminmailbox>" + std::string(129, 'a') + "</adminmailbox>" + "<directlyvisiturl>" +
+                             std::string(128, 'u') + "</directlyvisiturl>" + "</item>\r\n"));
     DomainTable table(install.Dir());
 
     DomainRecord record;

@@ -270,12 +270,9 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
         const char* password;
         const char* stored;
     } cases[] = {
-        {"secret", "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69"},
-        {"Secret", "{md5}1e6947ac7fb3a9529a9726eb692c8cc5"},
-        {"", "{md5}d41d8cd98f00b204e9800998ecf8427e"},
-        {"{md5", "{md5}e1ccfdfd8a7557969bb2a8cef3aa85da"},
-        {"p<&>", "{md5}aa490449f073fc57f8357c52d4b153e5"},
-        {"{md5}", "{md5}"},
+        {"secret", "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69"}, {"Secret", "{md5}1e6947ac7fb3a9529a9726eb692c8cc5"},
+        {"", "{md5}d41d8cd98f00b204e9800998ecf8427e"},       {"{md5", "{md5}e1ccfdfd8a7557969bb2a8cef3aa85da"},
+        {"p<&>", "{md5}aa490449f073fc57f8357c52d4b153e5"},   {"{md5}", "{md5}"},
         {"{Md5}kept as typed", "{Md5}kept as typed"},
     };
     for (const auto& c : cases) {

@@ -46,7 +46,8 @@ private:
     std::mt19937 engine_;
 };
 
-const char* const Names[] = {"a", "b", "item", "name", "x", "database", "domain", "field-1", "n.s:q", "Item", "\xe9t\xe9"};
+const char* const Names[] = {"a",      "b",       "item",  "name", "x",        "database",
+                             "domain", "field-1", "n.s:q", "Item", "\xe9t\xe9"};
 
 class DocumentGenerator {
 public:
@@ -64,7 +65,8 @@ public:
         }
         text += Element(1);
         if (random_.Chance(50)) {
-            const char* const tails[] = {"\r\n", "\n\n", " trailing text", "<!-- after -->\r\n", "<other/>", "<dangling"};
+            const char* const tails[] = {"\r\n",     "\n\n",     " trailing text", "<!-- after -->\r\n",
+                                         "<other/>", "<dangling"};
             text += random_.Of(tails);
         }
         return text;
@@ -80,8 +82,9 @@ private:
     // Text where no markup begins: no '<', and here quotes mean nothing.
     std::string CharacterData()
     {
-        const char* const pieces[] = {"abc", " ", "x y", "\t", "\r\n", "&lt;", "&amp;", "&gt;", "&apos;",
-                                      "&quot;", "&#60;", "&bogus;", "&", ">", "\"", "'", "\xe9", "/", "=", "?!"};
+        const char* const pieces[] = {"abc",  " ",      "x y",    "\t",    "\r\n",    "&lt;", "&amp;",
+                                      "&gt;", "&apos;", "&quot;", "&#60;", "&bogus;", "&",    ">",
+                                      "\"",   "'",      "\xe9",   "/",     "=",       "?!"};
         std::string text;
         for (int n = random_.Below(5); n > 0; --n) {
             text += random_.Of(pieces);
@@ -215,8 +218,8 @@ public:
 
     std::string Report(uint32_t seed, const std::string& problem) const
     {
-        return "seed " + std::to_string(seed) + ": " + problem + "\ndocument:\n" + original_ + "\noperations:" +
-               log_.str() + "\ntext now:\n" + document_.Text();
+        return "seed " + std::to_string(seed) + ": " + problem + "\ndocument:\n" + original_ +
+               "\noperations:" + log_.str() + "\ntext now:\n" + document_.Text();
     }
 
 private:

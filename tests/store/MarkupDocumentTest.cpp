@@ -1,6 +1,6 @@
 #include "store/MarkupDocument.h"
-#include "tools/devkit/MarkupIndex.h"
 #include "tests/support/ReservedPages.h"
+#include "tools/devkit/MarkupIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +126,9 @@ TEST(MarkupDocument, IndexesTagOffsetsAndLinks)
 
 TEST(MarkupDocument, SkipsDeclarationsAndCommentsWhereAnElementMayBegin)
 {
-    const std::string text = "<?xml version=\"1.0\"?>\r\n<!-- \"quoted > does not end it\" -->\r\n"
-                             "<root><?pi x?><!-- c --><first/></root>";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\r\n<!-- \"quoted > does not end it\" -->\r\n"
+        "<root><?pi x?><!-- c --><first/></root>";
     MarkupDocument document(text);
     ASSERT_TRUE(document.FindNext("root"));
     EXPECT_EQ(document.Records()[1].startOpen, static_cast<int32_t>(text.find("<root>")));

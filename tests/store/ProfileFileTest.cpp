@@ -71,9 +71,9 @@ TEST(ProfileFile, LooksUpValuesByTheFileRules)
         if (c.fileText) {
             install.WriteFile("language/english.ini", *c.fileText);
         }
-        EXPECT_EQ(ReadProfileString(install.PathOf("language/english.ini"), c.section, c.key, c.defaultValue,
-                                    c.bufferSize),
-                  c.expected);
+        EXPECT_EQ(
+            ReadProfileString(install.PathOf("language/english.ini"), c.section, c.key, c.defaultValue, c.bufferSize),
+            c.expected);
     }
 }
 

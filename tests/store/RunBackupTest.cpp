@@ -124,7 +124,7 @@ TEST_F(RunBackupTest, ChangeWhoseCopyCannotBeKeptIsNotMade)
         // Nothing is left of the attempt.
         EXPECT_EQ(c.rootIsAFile, install.Exists("bootwell-backup"));
         EXPECT_EQ(test::FilesIn(install.Dir()), (c.rootIsAFile ? std::set<std::string>{"domain.cfg", "bootwell-backup"}
-                                                                : std::set<std::string>{"domain.cfg"}));
+                                                               : std::set<std::string>{"domain.cfg"}));
         std::filesystem::remove_all(root);
     }
 }

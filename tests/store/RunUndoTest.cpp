@@ -91,8 +91,8 @@ TEST_F(RunUndoTest, FileChangedSinceTheRunRefusesAndRestoresNothing)
 {
     RunAdding("one.org", "first", Start);
     // The server adds a mailbox of its own afterwards.
-    const std::string serverUsers = test::Replaced(install.ReadFile("userauth.cfg"), "</user>",
-                                                   "<item><name>postmaster</name></item>\r\n</user>");
+    const std::string serverUsers =
+        test::Replaced(install.ReadFile("userauth.cfg"), "</user>", "<item><name>postmaster</name></item>\r\n</user>");
     install.WriteFile("userauth.cfg", serverUsers);
     const Files before = Now();
 
@@ -150,8 +150,8 @@ TEST_F(RunUndoTest, RestoreThatFailsHalfWayIsFinishedByTheNextTry)
     EXPECT_EQ(undo.Failed.first, "userauth.cfg");
     EXPECT_EQ(undo.Failed.second.Error, FileError::AccessDenied);
     EXPECT_EQ(install.ReadFile("domain.cfg"), original.at("domain.cfg"));
-    const std::optional<std::vector<BackupEntry>> left = ParseManifest(install.ReadFile(
-        "bootwell-backup/20231114-221320/manifest.txt"));
+    const std::optional<std::vector<BackupEntry>> left =
+        ParseManifest(install.ReadFile("bootwell-backup/20231114-221320/manifest.txt"));
     ASSERT_TRUE(left);
     ASSERT_EQ(left->size(), 1U);
     EXPECT_EQ(left->front().File, "userauth.cfg");

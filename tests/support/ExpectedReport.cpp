@@ -27,9 +27,9 @@ std::string Connect(const ServiceReport& report, const std::string& label)
 std::vector<std::string> ServiceReportLines(const ServiceReport& report)
 {
     const std::string& host = report.Host;
-    const std::vector<std::string> smtp = {"SMTP server: " + host, "SMTP port: " + std::to_string(report.Ports.Smtp),
-                                           std::string(report.AuthEnabled ? "Enable" : "Disable") +
-                                               " SMTP authentication "};
+    const std::vector<std::string> smtp = {
+        "SMTP server: " + host, "SMTP port: " + std::to_string(report.Ports.Smtp),
+        std::string(report.AuthEnabled ? "Enable" : "Disable") + " SMTP authentication "};
     std::vector<std::string> pop3 = {"POP3 server: " + host, "POP3 port: " + std::to_string(report.Ports.Pop3)};
     if (!report.Pop3User.empty()) {
         pop3.insert(pop3.end(), {"POP3 user: " + report.Pop3User, "POP3 password: ********"});
@@ -68,17 +68,29 @@ std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std:
 {
     const std::string d(domain);
     const std::string address = std::string(mailbox) + "@" + d;
-    return {"Bootwell starting......", "",
-            "The domain " + d + " didn't find.", "Add new domain " + d + " success.", "",
-            "The mailbox " + address + " didn't find.", "Add new mailbox " + address + " success.", "",
-            std::string(Separator), ""};
+    return {"Bootwell starting......",
+            "",
+            "The domain " + d + " didn't find.",
+            "Add new domain " + d + " success.",
+            "",
+            "The mailbox " + address + " didn't find.",
+            "Add new mailbox " + address + " success.",
+            "",
+            std::string(Separator),
+            ""};
 }
 
 std::vector<std::string> ExistingDomainAndMailboxLines(std::string_view mailbox, std::string_view domain)
 {
     const std::string d(domain);
-    return {"Bootwell starting......", "", "The domain " + d + " has existed.", "",
-            "The mailbox " + std::string(mailbox) + "@" + d + " has existed.", "", std::string(Separator), ""};
+    return {"Bootwell starting......",
+            "",
+            "The domain " + d + " has existed.",
+            "",
+            "The mailbox " + std::string(mailbox) + "@" + d + " has existed.",
+            "",
+            std::string(Separator),
+            ""};
 }
 
 std::vector<std::string> Concat(std::vector<std::string> first, const std::vector<std::string>& second)

@@ -20,7 +20,7 @@ struct ServicePorts {
 struct ServiceReport {
     std::string Host = "127.0.0.1";
     ServicePorts Ports;
-    std::string Pop3User;       // empty: the mailbox was not created
+    std::string Pop3User;  // empty: the mailbox was not created
     bool AuthEnabled = true;
     std::set<std::string> Silent;  // labels of services that do not answer
     // The folder that keeps the files the run changed; empty: it changed none.

@@ -44,7 +44,10 @@ public:
         return FileSystem::Write(file, buffer, static_cast<DWORD>(allowed), written);
     }
 
-    BOOL Flush(HANDLE file) override { return rules_.FailsOn(Call::Flush, Key(file)) ? FALSE : FileSystem::Flush(file); }
+    BOOL Flush(HANDLE file) override
+    {
+        return rules_.FailsOn(Call::Flush, Key(file)) ? FALSE : FileSystem::Flush(file);
+    }
 
     BOOL Close(HANDLE file) override
     {
@@ -83,7 +86,10 @@ public:
                                                                                   : FileSystem::Move(from, to, flags);
     }
 
-    BOOL Remove(const char* path) override { return rules_.Fails(Call::Unlink, path) ? FALSE : FileSystem::Remove(path); }
+    BOOL Remove(const char* path) override
+    {
+        return rules_.Fails(Call::Unlink, path) ? FALSE : FileSystem::Remove(path);
+    }
 
     void Pause(DWORD /*milliseconds*/) override { rules_.CountPause(); }
 
@@ -102,9 +108,9 @@ void FailingFileSystem::SetError(Error error)
 {
     // In the order of Error.
     static constexpr std::array<DWORD, 9> Codes{
-        ERROR_ACCESS_DENIED,     ERROR_DISK_FULL,          ERROR_IO_DEVICE,          ERROR_FILE_EXISTS,
-        ERROR_NOT_SAME_DEVICE,   ERROR_OPERATION_ABORTED,  ERROR_PRIVILEGE_NOT_HELD, ERROR_SHARING_VIOLATION,
-        ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+        ERROR_ACCESS_DENIED,      ERROR_DISK_FULL,         ERROR_IO_DEVICE,
+        ERROR_FILE_EXISTS,        ERROR_NOT_SAME_DEVICE,   ERROR_OPERATION_ABORTED,
+        ERROR_PRIVILEGE_NOT_HELD, ERROR_SHARING_VIOLATION, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
     };
     SetLastError(Codes.at(static_cast<std::size_t>(error)));
 }

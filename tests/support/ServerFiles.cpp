@@ -25,9 +25,11 @@ std::string EmptyUserFile() { return UserFile("  <user/>\r\n"); }
 
 std::string DomainItem(std::string_view name, std::string_view type, std::string_view usedTotal)
 {
-    std::string item = "<item>\r\n<domain>" + std::string(name) + "</domain>\r\n<type>" + std::string(type) + "</type>\r\n";
+    std::string item =
+        "<item>\r\n<domain>" + std::string(name) + "</domain>\r\n<type>" + std::string(type) + "</type>\r\n";
     item += "<description></description>\r\n<ntauthdomain></ntauthdomain>\r\n";
-    for (const char* field : {"externalmailnum", "signaturenum", "maxpop3mailsize", "maxpop3mailtotal", "allowforward"}) {
+    for (const char* field :
+         {"externalmailnum", "signaturenum", "maxpop3mailsize", "maxpop3mailtotal", "allowforward"}) {
         item += "<" + std::string(field) + ">0</" + field + ">\r\n";
     }
     item += "<defaultmailbox></defaultmailbox>\r\n<maxmailboxquota>0</maxmailboxquota>\r\n";
@@ -69,9 +71,7 @@ std::string UserFile(std::string_view userContainer, std::string_view rest)
            "</database>\r\n";
 }
 
-
-std::string SystemFile(const std::vector<ServiceSettings>& services, std::string_view sendauth,
-                       std::string_view bounce)
+std::string SystemFile(const std::vector<ServiceSettings>& services, std::string_view sendauth, std::string_view bounce)
 {
     std::string text = std::string(Declaration) + "<database>\r\n  <service>\r\n";
     for (const ServiceSettings& service : services) {

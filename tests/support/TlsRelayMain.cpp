@@ -101,8 +101,8 @@ int main(int argc, char** argv)
     options.LegacyTlsOnly = argc > 3 && std::strcmp(argv[3], "--legacy") == 0;
     LoopbackServer relay([serverPort](LoopbackConnection& client) { Relay(client, serverPort); }, options);
     const bool listening = relay.Listening();
-    const std::string report = listening ? "port " + std::to_string(relay.Port()) + "\n"
-                                         : "error " + relay.Error() + "\n";
+    const std::string report =
+        listening ? "port " + std::to_string(relay.Port()) + "\n" : "error " + relay.Error() + "\n";
     ::send(control, report.data(), report.size(), MSG_NOSIGNAL);
     char ignored = 0;
     while (listening && ::recv(control, &ignored, 1, 0) > 0) {

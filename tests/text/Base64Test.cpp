@@ -14,8 +14,13 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors)
         std::string bytes;
         std::string text;
     } vectors[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\0admin\0secret", 13), "AGFkbWluAHNlY3JldA=="},
         {"\xff\xfe\x80", "//6A"},
     };

@@ -21,10 +21,7 @@ namespace {
 
 constexpr int LargestIconSide = 1024;
 
-void PrintUsage()
-{
-    std::fputs("usage: bootwell-artwork icon SIDE FILE | setup FILE | about FILE\n", stderr);
-}
+void PrintUsage() { std::fputs("usage: bootwell-artwork icon SIDE FILE | setup FILE | about FILE\n", stderr); }
 
 std::optional<int> ParseSide(std::string_view text)
 {

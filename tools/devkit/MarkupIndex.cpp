@@ -48,9 +48,9 @@ namespace {
 std::string Describe(const ElementRecord& r)
 {
     std::ostringstream out;
-    out << "{startOpen " << r.startOpen << ", startClose " << r.startClose << ", endOpen " << r.endOpen
-        << ", endClose " << r.endClose << ", following " << r.following << ", parent " << r.parent
-        << ", firstChild " << r.firstChild << ", nextSibling " << r.nextSibling << "}";
+    out << "{startOpen " << r.startOpen << ", startClose " << r.startClose << ", endOpen " << r.endOpen << ", endClose "
+        << r.endClose << ", following " << r.following << ", parent " << r.parent << ", firstChild " << r.firstChild
+        << ", nextSibling " << r.nextSibling << "}";
     return out.str();
 }
 

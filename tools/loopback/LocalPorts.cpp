@@ -60,8 +60,7 @@ UnansweredPort::UnansweredPort()
     sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (listener_ == NoSocket || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
     }
     port_ = ntohs(address.sin_port);

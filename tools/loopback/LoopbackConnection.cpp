@@ -17,8 +17,7 @@ bool IsRetry(int error) { return IsInterrupted(error) || WouldBlock(error); }
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 

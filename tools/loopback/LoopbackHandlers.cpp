@@ -86,8 +86,8 @@ LoopbackServer::Handler LoopbackHandlers::HttpPage(std::string body)
                 return;
             }
         }
-        connection.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        connection.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + body);
     };
 }
 

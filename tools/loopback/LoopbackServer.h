@@ -71,8 +71,7 @@ public:
 
     std::vector<ConnectionRecord> Records() const;
     // Waits until at least that many connections have ended.
-    bool WaitForRecords(std::size_t count,
-                        std::chrono::milliseconds wait = LoopbackConnection::DefaultWait) const;
+    bool WaitForRecords(std::size_t count, std::chrono::milliseconds wait = LoopbackConnection::DefaultWait) const;
 
 private:
     struct Worker {

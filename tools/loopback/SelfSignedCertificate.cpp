@@ -55,8 +55,8 @@ SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view c
     X509_gmtime_adj(X509_getm_notAfter(certificate), TenYears);
     X509_set_pubkey(certificate, key);
     X509_NAME* subject = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
+                               -1, 0);
     X509_set_issuer_name(certificate, subject);
     if (X509_sign(certificate, key, EVP_sha256()) <= 0) {
         throw std::runtime_error("cannot sign the test certificate");

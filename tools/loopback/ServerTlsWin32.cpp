@@ -94,8 +94,8 @@ std::optional<uint16_t> ReadRelayPort(SocketHandle control)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RelayStartMilliseconds);
     std::string line;
     while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         char buffer[64];
         if (left.count() <= 0 || WaitForSocket(control, false, static_cast<int>(left.count())) <= 0) {
             return std::nullopt;
@@ -130,8 +130,7 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
         error = SocketFailure("listen for the TLS relay");
         return nullptr;
     }
-    std::string commandLine = relay + " " + std::to_string(controlPort) + " " +
-                              std::to_string(serverPort);
+    std::string commandLine = relay + " " + std::to_string(controlPort) + " " + std::to_string(serverPort);
     if (options.LegacyTlsOnly) {
         commandLine += " --legacy";
     }

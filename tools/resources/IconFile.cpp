@@ -36,9 +36,9 @@ QByteArray BitmapEntry(const QImage& source)
     AppendLittleEndian(out, BitmapHeaderSize, 4);
     AppendLittleEndian(out, static_cast<uint32_t>(side), 4);
     AppendLittleEndian(out, static_cast<uint32_t>(2 * side), 4);
-    AppendLittleEndian(out, 1, 2);   // planes
+    AppendLittleEndian(out, 1, 2);  // planes
     AppendLittleEndian(out, BitsPerPixel, 2);
-    AppendLittleEndian(out, 0, 4);   // no compression
+    AppendLittleEndian(out, 0, 4);  // no compression
     AppendLittleEndian(out, static_cast<uint32_t>(side * side * 4 + maskRowBytes * side), 4);
     for (int i = 0; i < 4; ++i) {
         AppendLittleEndian(out, 0, 4);  // resolution and palette: unused
@@ -145,9 +145,9 @@ QByteArray IconFile(const std::vector<QImage>& images)
         const auto sideByte = static_cast<uint32_t>(side == SideWrittenAsZero ? 0 : side);
         AppendLittleEndian(out, sideByte, 1);
         AppendLittleEndian(out, sideByte, 1);
-        AppendLittleEndian(out, 0, 1);   // no palette
-        AppendLittleEndian(out, 0, 1);   // reserved
-        AppendLittleEndian(out, 1, 2);   // planes
+        AppendLittleEndian(out, 0, 1);  // no palette
+        AppendLittleEndian(out, 0, 1);  // reserved
+        AppendLittleEndian(out, 1, 2);  // planes
         AppendLittleEndian(out, BitsPerPixel, 2);
         AppendLittleEndian(out, static_cast<uint32_t>(entries[i].size()), 4);
         AppendLittleEndian(out, offset, 4);

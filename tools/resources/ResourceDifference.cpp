@@ -56,7 +56,7 @@ std::string ColourText(QRgb pixel)
 int ChannelDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                      std::abs(qBlue(a) - qBlue(b))});
+                     std::abs(qBlue(a) - qBlue(b))});
 }
 
 std::optional<std::string> ImageDifference(const QImage& made, const QImage& committed)
@@ -90,8 +90,8 @@ std::optional<std::string> PictureDifference(const std::vector<QImage>& made, co
             if (made.size() == 1) {
                 return difference;
             }
-            return "image " + std::to_string(i + 1) + " of " + std::to_string(made.size()) + " (" +
-                   SizeText(made[i]) + "): " + *difference;
+            return "image " + std::to_string(i + 1) + " of " + std::to_string(made.size()) + " (" + SizeText(made[i]) +
+                   "): " + *difference;
         }
     }
     return std::nullopt;

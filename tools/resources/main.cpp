@@ -13,11 +13,11 @@
 // The files are committed under resources/windows/; a test checks that they
 // are what this tool makes of the current code. Pictures are checked for
 // what they show, since their bytes depend on the processor that drew them.
+#include "app/DialogTexts.h"
+#include "app/StringTable.h"
 #include "tools/resources/IconFile.h"
 #include "tools/resources/ResourceDifference.h"
 #include "ui/qt/Artwork.h"
-#include "app/DialogTexts.h"
-#include "app/StringTable.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,8 +61,9 @@ std::string RcLiteral(std::string_view text)
 
 QByteArray StringTable()
 {
-    std::string rc = "// Made by bootwell-resources from the built-in texts; do not edit.\r\n"
-                     "STRINGTABLE\r\nBEGIN\r\n";
+    std::string rc =
+        "// Made by bootwell-resources from the built-in texts; do not edit.\r\n"
+        "STRINGTABLE\r\nBEGIN\r\n";
     for (const auto& [id, text] : bootwell::BuiltInTexts()) {
         rc += "    " + std::to_string(id) + ", " + RcLiteral(text) + "\r\n";
     }
@@ -121,8 +122,8 @@ std::vector<ResourceFile> MakeResourceFiles()
 bool Write(const QDir& dir, const ResourceFile& resource)
 {
     QFile file(dir.filePath(QString::fromLatin1(resource.Name)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(resource.Bytes) != resource.Bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(resource.Bytes) != resource.Bytes.size() ||
+        !file.flush()) {
         std::fprintf(stderr, "bootwell-resources: cannot write %s\n", file.fileName().toLocal8Bit().constData());
         return false;
     }

@@ -1,11 +1,11 @@
 #include "ui/qt/AboutDialog.h"
 
-#include "ui/qt/Artwork.h"
 #include "app/DialogTexts.h"
+#include "ui/qt/Artwork.h"
 #include "ui/qt/DialogTextAccess.h"
+#include "ui/qt/DialogUnits.h"
 #include "ui/qt/LocalText.h"
 #include "ui/qt/PlainLabel.h"
-#include "ui/qt/DialogUnits.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -58,7 +58,8 @@ void AboutDialog::PlaceControls()
 
 void AboutDialog::ReplaceTexts(const DisplayTexts& texts)
 {
-    const std::map<int, QWidget*> controls = {{IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
+    const std::map<int, QWidget*> controls = {
+        {IDC_VERSION, version_}, {IDC_COPYRIGHT, copyright_}, {OkButton, okButton_}};
     ReplaceDialogTexts(texts, AboutSection, AboutTexts, DialogTextAccessOf(*this, controls));
 }
 

@@ -173,8 +173,8 @@ QPixmap Artwork::SetupPicture(QSize size)
     FillCalmGradient(painter, QRectF(QPointF(0, 0), QSizeF(size)), 0);
 
     // The motif is laid out on the design size and kept in proportion.
-    const qreal scale = std::min(qreal(size.width()) / SetupPictureSize.width(),
-                                 qreal(size.height()) / SetupPictureSize.height());
+    const qreal scale =
+        std::min(qreal(size.width()) / SetupPictureSize.width(), qreal(size.height()) / SetupPictureSize.height());
     painter.translate((size.width() - SetupPictureSize.width() * scale) / 2,
                       (size.height() - SetupPictureSize.height() * scale) / 2);
     painter.scale(scale, scale);

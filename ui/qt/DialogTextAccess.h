@@ -20,9 +20,7 @@ inline DialogTextAccess DialogTextAccessOf(QWidget& dialog, const std::map<int, 
     };
     const auto property = [](int control) { return control == DialogText::Caption ? "windowTitle" : "text"; };
     return {
-        [widget, property](int control) {
-            return ToLocal(widget(control)->property(property(control)).toString());
-        },
+        [widget, property](int control) { return ToLocal(widget(control)->property(property(control)).toString()); },
         [widget, property](int control, const std::string& text) {
             widget(control)->setProperty(property(control), FromLocal(text));
         },

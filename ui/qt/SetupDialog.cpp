@@ -118,9 +118,8 @@ QLineEdit* MakePasswordEdit(QWidget* parent, const char* name)
 }  // namespace
 
 SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       context_(context),
       controller_(*this, SetupEnvironment::For(context), DisplayTexts(DisplayTexts::LanguageFilePath(context)))
 {
@@ -272,11 +271,16 @@ void SetupDialog::Initialise()
 // Labels, boxes and buttons alike hold their text in the "text" property.
 std::map<int, QWidget*> SetupDialog::Controls() const
 {
-    return {{IDC_MAILBOX_LABEL, mailboxLabel_},     {IDC_MAILBOX_NAME, mailboxName_},
-            {IDC_DOMAIN_NAME, domainName_},         {IDC_PASSWORD_LABEL, passwordLabel_},
-            {IDC_PASSWORD, password_},              {IDC_CONFIRM_LABEL, confirmLabel_},
-            {IDC_CONFIRM_PASSWORD, confirmPassword_}, {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_},
-            {OkButton, setupButton_},               {CancelButton, closeButton_},
+    return {{IDC_MAILBOX_LABEL, mailboxLabel_},
+            {IDC_MAILBOX_NAME, mailboxName_},
+            {IDC_DOMAIN_NAME, domainName_},
+            {IDC_PASSWORD_LABEL, passwordLabel_},
+            {IDC_PASSWORD, password_},
+            {IDC_CONFIRM_LABEL, confirmLabel_},
+            {IDC_CONFIRM_PASSWORD, confirmPassword_},
+            {IDC_CLOSE_OPEN_RELAY, closeOpenRelay_},
+            {OkButton, setupButton_},
+            {CancelButton, closeButton_},
             {IDC_RESULT_LABEL, resultLabel_}};
 }
 
@@ -342,7 +346,8 @@ void SetupDialog::RunEnded() { emit RunFinished(); }
 // is dropped with it.
 void SetupDialog::Wake()
 {
-    QMetaObject::invokeMethod(this, [this] { controller_.Deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { controller_.Deliver(); }, Qt::QueuedConnection);
 }
 
 void SetupDialog::OpenAbout()

@@ -1,12 +1,12 @@
 #include "ui/qt/WizardApp.h"
 
-#include "ui/qt/Artwork.h"
-#include "ui/qt/LocalText.h"
-#include "ui/qt/SetupDialog.h"
 #include "app/StringTable.h"
 #include "app/Unattended.h"
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
+#include "ui/qt/Artwork.h"
+#include "ui/qt/LocalText.h"
+#include "ui/qt/SetupDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -81,13 +81,16 @@ void WizardApp::SayNoDisplay()
     for (const char* variable : DisplayVariables) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
-            std::fprintf(stderr, "bootwell: cannot open the display %s=%s; bootwell --unattended works without one (see --help)\n",
-                         variable, value);
+            std::fprintf(
+                stderr,
+                "bootwell: cannot open the display %s=%s; bootwell --unattended works without one (see --help)\n",
+                variable, value);
             return;
         }
     }
-    std::fprintf(stderr, "bootwell: no display to show the wizard on (DISPLAY is not set); bootwell --unattended works "
-                         "without one (see --help)\n");
+    std::fprintf(stderr,
+                 "bootwell: no display to show the wizard on (DISPLAY is not set); bootwell --unattended works "
+                 "without one (see --help)\n");
 }
 
 void WizardApp::StartToolkit()

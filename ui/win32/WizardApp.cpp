@@ -4,8 +4,8 @@
 #include "install/ServerInstall.h"
 #include "ui/win32/SetupDialog.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <string>
 

@@ -4,16 +4,16 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
-#include "tools/loopback/LocalPorts.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "tools/loopback/LocalPorts.h"
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -70,8 +70,7 @@ protected:
         std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(),
-                 UnusedLoopbackPort()};
+        ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
         install.WriteFile("system.cfg", SystemFile("0", ""));
         std::string error;
         standIn = StandIn::Start(install.Dir(), log.get(), error);
@@ -166,8 +165,8 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
-                                            Services(true, LastKept()))));
+    EXPECT_EQ(result.Out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     ExpectOneMailbox();
@@ -183,8 +182,8 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
     const test::ProgramResult result = Run(freshArguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"), Services(true, {}, false))));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"),
+                                            Services(true, {}, false))));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -258,9 +257,8 @@ TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
         Run({"--unattended", "--mailbox", "admin", "--domain", "b\u00fccher.example", "--open-relay"});
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"),
-                                Services(false, LastKept()))));
+    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"),
+                                            Services(false, LastKept()))));
     EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
 }
@@ -273,8 +271,8 @@ TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
     const test::ProgramResult result = Run(arguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
-                                            Services(false, LastKept()))));
+    EXPECT_EQ(result.Out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false, LastKept()))));
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
 }
 
@@ -294,24 +292,51 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
 
     const std::string& host = *hostAddress;
     const std::string error = "Geting service config parameter occurs error!";
-    const std::vector<std::string> services = {
-        error, "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
-        "Connect SMTP server failure!", "",
-        error, "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Connect POP3 server failure!", "",
-        error, "ADMIN server: " + host, "ADMIN port: 6000", "Connect ADMIN server failure!", "",
-        error, "Webmail URL: http://" + host + ":6080/ ", "Connect HTTP server failure!", "",
-        "Bootwell finish.", "", "You can test the mailbox using Outlook Express, Parlo, etc.",
-        "=========================================",
-        "SMTP server: " + host, "SMTP port: 25", "Disable SMTP authentication ",
-        "POP3 server: " + host, "POP3 port: 110", "POP3 user: admin", "POP3 password: ********",
-        "Webmail URL: http://" + host + ":6080/ ", "", "Files before this run: " + LastKept(), "",
-        "Why a change was not saved:",
-        "system.cfg: the file is missing.", "", "Why a service did not answer:",
-        "SMTP " + host + ":25: nothing listens there (connection refused).",
-        "POP3 " + host + ":110: nothing listens there (connection refused).",
-        "ADMIN " + host + ":6000: nothing listens there (connection refused).",
-        "HTTP " + host + ":6080: nothing listens there (connection refused)."};
+    const std::vector<std::string> services = {error,
+                                               "SMTP server: " + host,
+                                               "SMTP port: 25",
+                                               "Disable SMTP authentication ",
+                                               "Connect SMTP server failure!",
+                                               "",
+                                               error,
+                                               "POP3 server: " + host,
+                                               "POP3 port: 110",
+                                               "POP3 user: admin",
+                                               "POP3 password: ********",
+                                               "Connect POP3 server failure!",
+                                               "",
+                                               error,
+                                               "ADMIN server: " + host,
+                                               "ADMIN port: 6000",
+                                               "Connect ADMIN server failure!",
+                                               "",
+                                               error,
+                                               "Webmail URL: http://" + host + ":6080/ ",
+                                               "Connect HTTP server failure!",
+                                               "",
+                                               "Bootwell finish.",
+                                               "",
+                                               "You can test the mailbox using Outlook Express, Parlo, etc.",
+                                               "=========================================",
+                                               "SMTP server: " + host,
+                                               "SMTP port: 25",
+                                               "Disable SMTP authentication ",
+                                               "POP3 server: " + host,
+                                               "POP3 port: 110",
+                                               "POP3 user: admin",
+                                               "POP3 password: ********",
+                                               "Webmail URL: http://" + host + ":6080/ ",
+                                               "",
+                                               "Files before this run: " + LastKept(),
+                                               "",
+                                               "Why a change was not saved:",
+                                               "system.cfg: the file is missing.",
+                                               "",
+                                               "Why a service did not answer:",
+                                               "SMTP " + host + ":25: nothing listens there (connection refused).",
+                                               "POP3 " + host + ":110: nothing listens there (connection refused).",
+                                               "ADMIN " + host + ":6000: nothing listens there (connection refused).",
+                                               "HTTP " + host + ":6080: nothing listens there (connection refused)."};
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
     EXPECT_FALSE(install.Exists("system.cfg"));
@@ -346,7 +371,8 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     test::ServiceReport report = Report(true, LastKept(), false);
     report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const auto refused = [](std::string_view label, int port) {
-        return std::string(label) + " 127.0.0.1:" + std::to_string(port) + ": nothing listens there (connection refused).";
+        return std::string(label) + " 127.0.0.1:" + std::to_string(port) +
+               ": nothing listens there (connection refused).";
     };
     report.Reasons = {refused("SMTP", ports.Smtp), refused("POP3", ports.Pop3), refused("ADMIN", ports.Admin),
                       refused("HTTP", ports.Http)};
@@ -384,8 +410,8 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
         {{"service", "smtp"}, {"host", "127.0.0.1"}, {"port", ports.Smtp}, {"outcome", "accepted"}}};
     EXPECT_EQ(json["signIn"], signIns);
     EXPECT_EQ(result.Out.find("secret"), std::string::npos);
-    EXPECT_EQ(json["report"], PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
-                                                Services(true, LastKept()))));
+    EXPECT_EQ(json["report"],
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
     EXPECT_EQ(json["backup"], LastKept());
     EXPECT_EQ(json["changed"], nlohmann::json::parse(R"([{"file": "domain.cfg"}, {"file": "userauth.cfg"},
                                                          {"file": "system.cfg"}])"));
@@ -421,8 +447,9 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_EQ(result.Out.rfind("--- domain.cfg\n+++ domain.cfg\n@@ -1,5 +1,30 @@\n", 0), 0U) << result.Out;
     EXPECT_NE(result.Out.find("\n+<password>{md5}********</password>\n"), std::string::npos);
     EXPECT_EQ(result.Out.find(SecretDigest.substr(5)), std::string::npos);
-    EXPECT_TRUE(result.Out.ends_with("\n\nwould add the domain example.com\nwould add the mailbox admin@example.com\n"
-                                     "would require SMTP authentication (the relay closed)\n"));
+    EXPECT_TRUE(
+        result.Out.ends_with("\n\nwould add the domain example.com\nwould add the mailbox admin@example.com\n"
+                             "would require SMTP authentication (the relay closed)\n"));
     EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
     EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
@@ -452,8 +479,9 @@ TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
     const test::ProgramResult undo = Run({"--undo"}, "");
 
     EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
-    EXPECT_EQ(undo.Out, "Restored from " + kept + ": domain.cfg, userauth.cfg, system.cfg\n"
-                        "That backup is removed; another --undo takes back the run before it.\n");
+    EXPECT_EQ(undo.Out, "Restored from " + kept +
+                            ": domain.cfg, userauth.cfg, system.cfg\n"
+                            "That backup is removed; another --undo takes back the run before it.\n");
     EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
     EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
@@ -611,7 +639,8 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         {"a form error", {"--unattended", "--mailbox", "ad min", "--domain", "example.com"}, "secret\n"},
         {"no password", freshArguments, ""},
         {"the relay opened", openRelay, "secret\n"},
-        {"a second mailbox, its password ended by CR LF", {"--unattended", "--mailbox", "Info", "--domain", "example.com"},
+        {"a second mailbox, its password ended by CR LF",
+         {"--unattended", "--mailbox", "Info", "--domain", "example.com"},
          "s3cret\r\n"},
         {"a password too long", {"--unattended", "--mailbox", "x", "--domain", "example.com"}, std::string(33, 'p')},
         {"a wrong argument", {"--unattended", "--domian", "example.com"}, ""},

@@ -16,10 +16,7 @@ namespace {
 
 constexpr std::string_view RegistryPath = "etc/registry.ini";
 
-std::string RegistryFile(std::string_view values)
-{
-    return "[SOFTWARE\\Bellwick\\Server]\r\n" + std::string(values);
-}
+std::string RegistryFile(std::string_view values) { return "[SOFTWARE\\Bellwick\\Server]\r\n" + std::string(values); }
 
 class ServerInstallLinuxTest : public test::LocateFixture {
 protected:

@@ -4,9 +4,9 @@
 
 #include "tests/probe/SocketSteps.h"
 #include "tests/probe/linux/OpenDescriptors.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
-#include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/SelfSignedCertificate.h"
 
 #include <fcntl.h>

@@ -17,10 +17,7 @@ TEST(PortHolder, NamesThisProcessAsTheHolderOfAPortItListensOn)
     EXPECT_EQ(FindPortHolder(server.Port()), test::ThisProcessAsHolder());
 }
 
-TEST(PortHolder, NamesNobodyWhereNothingListens)
-{
-    EXPECT_EQ(FindPortHolder(UnusedLoopbackPort()), std::nullopt);
-}
+TEST(PortHolder, NamesNobodyWhereNothingListens) { EXPECT_EQ(FindPortHolder(UnusedLoopbackPort()), std::nullopt); }
 
 }  // namespace
 }  // namespace bootwell

@@ -25,10 +25,10 @@ protected:
     {
         pop3 = UnusedLoopbackPort();
         smtp = UnusedLoopbackPort();
-        install.WriteFile("userauth.cfg",
-                          test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", "{md5}" + Md5Hex("secret"), 1) +
-                                         test::NewMailboxItem("bob", "other.org", "{md5}" + Md5Hex("bobs"), 1) +
-                                         "</user>\r\n"));
+        install.WriteFile(
+            "userauth.cfg",
+            test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", "{md5}" + Md5Hex("secret"), 1) +
+                           test::NewMailboxItem("bob", "other.org", "{md5}" + Md5Hex("bobs"), 1) + "</user>\r\n"));
         install.WriteFile("system.cfg", test::SystemFile({{"smtp", std::to_string(smtp), Loopback},
                                                           {"pop3", std::to_string(pop3), Loopback},
                                                           {"admin", std::to_string(UnusedLoopbackPort()), Loopback},

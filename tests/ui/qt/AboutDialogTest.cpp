@@ -1,7 +1,7 @@
-#include "ui/qt/AboutDialog.h"
 #include "app/DialogTexts.h"
-#include "ui/qt/Artwork.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "ui/qt/AboutDialog.h"
+#include "ui/qt/Artwork.h"
 
 #include <QLabel>
 #include <QPushButton>

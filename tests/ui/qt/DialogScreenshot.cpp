@@ -5,15 +5,15 @@
 //
 //   app_qt_DialogScreenshot OUTPUT.png
 
-#include "ui/qt/SetupDialog.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ServiceProbe.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
-#include "tests/support/ServerFiles.h"
-#include "tests/support/ScopedPrimaryDomain.h"
-#include "tools/devkit/ScratchFolder.h"
 #include "tools/standin/SignInServices.h"
+#include "ui/qt/SetupDialog.h"
 
 #include <QApplication>
 #include <QLineEdit>

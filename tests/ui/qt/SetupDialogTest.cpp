@@ -1,11 +1,12 @@
-#include "ui/qt/AboutDialog.h"
-#include "ui/qt/SetupDialog.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "ui/qt/AboutDialog.h"
+#include "ui/qt/SetupDialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -41,7 +41,6 @@ struct ProbeCall {
     std::string host;
     int port;
 };
-
 
 QString Display(const std::string& report)
 {
@@ -104,8 +103,10 @@ void SetupDialogTest::init()
     install_ = std::make_unique<ScratchFolder>();
     install_->WriteFile("domain.cfg", EmptyDomainFile());
     install_->WriteFile("userauth.cfg", EmptyUserFile());
-    install_->WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"},
-                                                  {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
+    install_->WriteFile(
+        "system.cfg",
+        SystemFile(
+            {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}, {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
     primaryDomain_ = std::make_unique<ScopedPrimaryDomain>();
     messages_.clear();
     probeCalls_.clear();
@@ -221,18 +222,54 @@ void SetupDialogTest::formErrorsShowTheirMessageAndStartNothing_data()
     const QString invalid = QStringLiteral("Mailbox name contains invaild char(s)!");
     const QString mismatch = QStringLiteral("Password and confirm password must be the same!");
 
-    QTest::newRow("no mailbox") << "" << "example.com" << "secret" << "secret" << empty;
-    QTest::newRow("blank mailbox") << "   " << "example.com" << "secret" << "secret" << empty;
-    QTest::newRow("no domain") << "box" << "" << "secret" << "secret" << empty;
-    QTest::newRow("no password") << "box" << "example.com" << "" << "secret" << noPassword;
-    QTest::newRow("no confirmation") << "box" << "example.com" << "secret" << "" << noPassword;
-    QTest::newRow("blank inside mailbox") << "my box" << "example.com" << "secret" << "secret" << invalid;
-    QTest::newRow("at sign in mailbox") << "box@x" << "example.com" << "secret" << "secret" << invalid;
-    QTest::newRow("underscore in domain") << "box" << "ex_ample.com" << "secret" << "secret" << invalid;
-    QTest::newRow("domain begins with dot") << "box" << ".example.com" << "secret" << "secret" << invalid;
-    QTest::newRow("domain ends with dash") << "box" << "example.com-" << "secret" << "secret" << invalid;
-    QTest::newRow("passwords differ in case") << "box" << "example.com" << "Secret" << "secret" << mismatch;
-    QTest::newRow("empty name wins over mismatch") << "" << "example.com" << "secret" << "other" << empty;
+    QTest::newRow("no mailbox") << ""
+                                << "example.com"
+                                << "secret"
+                                << "secret" << empty;
+    QTest::newRow("blank mailbox") << "   "
+                                   << "example.com"
+                                   << "secret"
+                                   << "secret" << empty;
+    QTest::newRow("no domain") << "box"
+                               << ""
+                               << "secret"
+                               << "secret" << empty;
+    QTest::newRow("no password") << "box"
+                                 << "example.com"
+                                 << ""
+                                 << "secret" << noPassword;
+    QTest::newRow("no confirmation") << "box"
+                                     << "example.com"
+                                     << "secret"
+                                     << "" << noPassword;
+    QTest::newRow("blank inside mailbox") << "my box"
+                                          << "example.com"
+                                          << "secret"
+                                          << "secret" << invalid;
+    QTest::newRow("at sign in mailbox") << "box@x"
+                                        << "example.com"
+                                        << "secret"
+                                        << "secret" << invalid;
+    QTest::newRow("underscore in domain") << "box"
+                                          << "ex_ample.com"
+                                          << "secret"
+                                          << "secret" << invalid;
+    QTest::newRow("domain begins with dot") << "box"
+                                            << ".example.com"
+                                            << "secret"
+                                            << "secret" << invalid;
+    QTest::newRow("domain ends with dash") << "box"
+                                           << "example.com-"
+                                           << "secret"
+                                           << "secret" << invalid;
+    QTest::newRow("passwords differ in case") << "box"
+                                              << "example.com"
+                                              << "Secret"
+                                              << "secret" << mismatch;
+    QTest::newRow("empty name wins over mismatch") << ""
+                                                   << "example.com"
+                                                   << "secret"
+                                                   << "other" << empty;
 }
 
 void SetupDialogTest::formErrorsShowTheirMessageAndStartNothing()
@@ -385,8 +422,8 @@ void SetupDialogTest::startsWithBuiltInTextsAndTheBoxTicked()
     QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(*dialog, "mailboxName"));
 
     // The tab order runs through the form from top to bottom.
-    const char* order[] = {"domainName", "password", "confirmPassword", "closeOpenRelay",
-                           "setupButton", "closeButton", "resultBox", "mailboxName"};
+    const char* order[] = {"domainName",  "password",    "confirmPassword", "closeOpenRelay",
+                           "setupButton", "closeButton", "resultBox",       "mailboxName"};
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
@@ -417,14 +454,15 @@ void SetupDialogTest::textsComeFromTheLanguageFile()
 
 void SetupDialogTest::labelsMarkTheKeyThatReachesTheirBox()
 {
-    install_->WriteFile("language/english.ini", "[InitSetup]\r\nmailbox=&Postfach\r\npassword=&Kennwort\r\n"
-                                                "confirmpwd=&Wiederholen\r\nresult=&Ergebnis\r\n");
+    install_->WriteFile("language/english.ini",
+                        "[InitSetup]\r\nmailbox=&Postfach\r\npassword=&Kennwort\r\n"
+                        "confirmpwd=&Wiederholen\r\nresult=&Ergebnis\r\n");
     auto dialog = MakeDialog();
     const struct {
         Qt::Key key;
         const char* box;
-    } mnemonics[] = {{Qt::Key_K, "password"}, {Qt::Key_W, "confirmPassword"}, {Qt::Key_E, "resultBox"},
-                     {Qt::Key_P, "mailboxName"}};
+    } mnemonics[] = {
+        {Qt::Key_K, "password"}, {Qt::Key_W, "confirmPassword"}, {Qt::Key_E, "resultBox"}, {Qt::Key_P, "mailboxName"}};
     for (const auto& m : mnemonics) {
         QTest::keyClick(dialog.get(), m.key, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(m.box));
@@ -508,8 +546,10 @@ void SetupDialogTest::resultBoxShowsTheWholeReportScrolledToItsEnd()
     QVERIFY(report.starts_with("Bootwell starting......\r\n\r\nThe domain example.com didn't find.\r\n"));
     const std::vector<std::string> kept = KeptRuns(install_->Dir());
     QCOMPARE(kept.size(), std::size_t{1});
-    QVERIFY(report.ends_with("POP3 user: box\r\nPOP3 password: ********\r\nWebmail URL: http://127.0.0.1:6080/ \r\n"
-                             "\r\nFiles before this run: " + kept.front() + "\r\n"));
+    QVERIFY(
+        report.ends_with("POP3 user: box\r\nPOP3 password: ********\r\nWebmail URL: http://127.0.0.1:6080/ \r\n"
+                         "\r\nFiles before this run: " +
+                         kept.front() + "\r\n"));
     auto* resultBox = Find<QPlainTextEdit>(*dialog, "resultBox");
     QCOMPARE(resultBox->toPlainText(), Display(report));
     QScrollBar* bar = resultBox->verticalScrollBar();
@@ -594,12 +634,12 @@ void SetupDialogTest::signInIsNamedWhileItWaitsAndItsOutcomesShow()
     ProbeGate gate;
     auto dialog = MakeDialog();
     GateOpener opener{gate};
-    dialog->SetSignIn([&gate](std::string_view service, std::string_view, int, std::string_view, std::string_view,
-                              std::string_view) {
-        gate.Pass();
-        return service == "pop3" ? SignInResult{SignInOutcome::Accepted, {}, ProbeResult::Success()}
-                                 : SignInResult{SignInOutcome::Refused, "535 \x01no", ProbeResult::Success()};
-    });
+    dialog->SetSignIn(
+        [&gate](std::string_view service, std::string_view, int, std::string_view, std::string_view, std::string_view) {
+            gate.Pass();
+            return service == "pop3" ? SignInResult{SignInOutcome::Accepted, {}, ProbeResult::Success()}
+                                     : SignInResult{SignInOutcome::Refused, "535 \x01no", ProbeResult::Success()};
+        });
     FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
              QStringLiteral("secret"));
     auto* label = Find<QLabel>(*dialog, "resultLabel");

@@ -7,8 +7,8 @@
 
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ServerFiles.h"
 #include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -87,15 +87,16 @@ HWND FindDialog(DWORD thread, const char* caption)
     return search.found;
 }
 
-
 class Win32SetupDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        install.WriteFile("system.cfg", test::SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"},
-                                                          {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
+        install.WriteFile(
+            "system.cfg",
+            test::SystemFile(
+                {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}, {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
         SetupDialog::SetMessageSink([this](const std::string& caption, const std::string& text) {
             std::lock_guard lock(mutex);
             messages.push_back({caption, text});
