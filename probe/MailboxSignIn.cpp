@@ -112,7 +112,25 @@ bool Offers(const std::vector<std::string>& ehlo, std::string_view mechanism)
 std::string HelloName(std::string_view host)
 {
     const bool dotted = !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
-    return dotted ? "[" + std::string(host) + "]" : std::string(host);
+    if (!dotted) {
+        return std::string(host);
+    }
+    // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
+    std::string literal = "[";
+    literal += host;
+    literal += ']';
+    return literal;
+}
+
+// AUTH PLAIN's answer before its encoding: no authorisation identity, the
+// login and the password, each after a NUL.
+std::string PlainAnswer(std::string_view login, std::string_view password)
+{
+    std::string answer(1, '\0');
+    answer += login;
+    answer += '\0';
+    answer += password;
+    return answer;
 }
 
 // Whatever a server repeats of what it was sent, the password is masked:
@@ -122,8 +140,8 @@ std::string Masked(std::string answer, std::string_view login, std::string_view 
     if (password.empty()) {
         return answer;
     }
-    const std::string plain = std::string(1, '\0') + std::string(login) + '\0' + std::string(password);
-    for (const std::string& secret : {Base64Encode(plain), Base64Encode(password), std::string(password)}) {
+    for (const std::string& secret :
+         {Base64Encode(PlainAnswer(login, password)), Base64Encode(password), std::string(password)}) {
         for (std::size_t at = answer.find(secret); at != std::string::npos; at = answer.find(secret, at)) {
             answer.replace(at, secret.size(), MailboxSignIn::PasswordMask);
             at += MailboxSignIn::PasswordMask.size();
@@ -234,8 +252,7 @@ SignInResult SmtpDialogue(Conversation& talk, std::string_view helloName, std::s
 
     std::vector<std::string> steps;
     if (Offers(*ehlo, "PLAIN")) {
-        steps = {"AUTH PLAIN " +
-                 Base64Encode(std::string(1, '\0') + std::string(login) + '\0' + std::string(password))};
+        steps = {"AUTH PLAIN " + Base64Encode(PlainAnswer(login, password))};
     } else if (Offers(*ehlo, "LOGIN")) {
         steps = {"AUTH LOGIN", Base64Encode(login), Base64Encode(password)};
     } else {

@@ -112,7 +112,10 @@ bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
 
 std::string MailboxTable::MaskPasswords(std::string_view text, std::string_view mask)
 {
-    const std::string open = "<" + std::string(PasswordField) + ">";
+    // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
+    std::string open = "<";
+    open += PasswordField;
+    open += '>';
     std::string masked;
     std::size_t done = 0;
     for (std::size_t at = 0; at + open.size() <= text.size(); ++at) {
