@@ -6,6 +6,7 @@
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ using test::ReportLines;
 constexpr std::time_t AddTime = 1700000000;
 constexpr std::string_view SecretDigest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";  // "secret"
 const std::vector<test::ServiceSettings> Services = {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}};
-
-class SilentView : public ReportView {
-public:
-    void ShowResult(std::string_view, bool) override {}
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool) override {}
-    void ShowProgress(std::string_view) override {}
-};
 
 std::vector<std::string> Replaced(std::vector<std::string> lines, std::string_view line, std::string_view by)
 {
@@ -69,7 +62,7 @@ protected:
         environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", 1};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
-        SilentView view;
+        test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }
 

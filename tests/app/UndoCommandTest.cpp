@@ -9,6 +9,7 @@
 #include "tests/support/RunningServer.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ namespace bootwell {
 namespace {
 
 constexpr std::time_t Start = 1700000000;
-
-class SilentView : public ReportView {
-public:
-    void ShowResult(std::string_view, bool) override {}
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool) override {}
-    void ShowProgress(std::string_view) override {}
-};
 
 struct CommandResult {
     int ExitCode = 0;
@@ -73,7 +66,7 @@ protected:
         environment.Now = [start] { return start; };
         environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", 1};
-        SilentView view;
+        test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }
 

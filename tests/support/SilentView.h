@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/ReportView.h"
+
+namespace bootwell::test {
+
+// A view for runs whose report a test reads from the outcome alone.
+class SilentView : public ReportView {
+public:
+    void ShowResult(std::string_view, bool) override {}
+    void ScrollToEnd() override {}
+    void SetButtonsEnabled(bool) override {}
+    void ShowProgress(std::string_view) override {}
+};
+
+}  // namespace bootwell::test
