@@ -125,16 +125,23 @@ bool FileExists(const std::string& path);
 void FlushFolderOf(const std::string& path);
 // The names of the entries in the folder.
 std::vector<std::string> NamesIn(const std::string& folder);
-// `name` inside `folder`, with the platform's separator between them.
-std::string PathIn(const std::string& folder, std::string_view name);
 // A new folder: on Linux one that only this account may enter; on Windows
 // it takes its access list from the folder it is made in. Exists when the
 // name is taken.
 FileProblem MakeFolder(const std::string& path);
 // Removes an empty folder; false when it could not be.
 bool RemoveFolder(const std::string& path);
+
+// What the platform's paths are made of: the separators it takes, the first
+// being the one it writes, and whether a path may begin with a drive ("C:").
+extern const std::string_view PathSeparators;
+extern const bool PathsBeginWithDrives;
+// Where there is none, "."; the root's and a drive's own folder keep their
+// separator.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// `name` inside `folder`, with the platform's separator between them.
+std::string PathIn(const std::string& folder, std::string_view name);
 // `name` in the folder that holds `path`.
 std::string PathBeside(const std::string& path, std::string_view name);
 

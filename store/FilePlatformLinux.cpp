@@ -172,6 +172,9 @@ bool ResolveLinks(std::string& path)
 
 }  // namespace
 
+const std::string_view PathSeparators = "/";
+const bool PathsBeginWithDrives = false;
+
 std::string FileProblem::SystemMessage() const
 {
     char buffer[256] = {};
@@ -428,38 +431,12 @@ void FlushFolderOf(const std::string& path)
     }
 }
 
-std::string PathIn(const std::string& folder, std::string_view name)
-{
-    return folder.empty() || folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
-}
-
 FileProblem MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), PrivateFolderMode) == 0 ? FileProblem{} : LastProblem();
 }
 
 bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string PathBeside(const std::string& path, std::string_view name)
-{
-    const std::size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + std::string(name);
-}
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

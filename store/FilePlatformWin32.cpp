@@ -150,9 +150,10 @@ void PutBack(const std::string& backup, const std::string& target)
     Retrying([&] { return Files().Move(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; });
 }
 
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
-
 }  // namespace
+
+const std::string_view PathSeparators = "\\/";
+const bool PathsBeginWithDrives = true;
 
 std::string FileProblem::SystemMessage() const
 {
@@ -377,41 +378,12 @@ bool FileExists(const std::string& path) { return Files().Attributes(path.c_str(
 // MOVEFILE_WRITE_THROUGH and ReplaceFileA leave nothing for a folder to flush.
 void FlushFolderOf(const std::string& /*path*/) {}
 
-std::string PathIn(const std::string& folder, std::string_view name)
-{
-    const bool separated = folder.empty() || folder.back() == '\\' || folder.back() == '/';
-    return separated ? folder + std::string(name) : folder + "\\" + std::string(name);
-}
-
 FileProblem MakeFolder(const std::string& path)
 {
     return CreateDirectoryA(path.c_str(), nullptr) ? FileProblem{} : LastProblem();
 }
 
 bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t separator = LastSeparator(path);
-    if (separator == std::string::npos) {
-        return ".";
-    }
-    // A drive's or the root's folder keeps its separator: "C:" alone is a folder of its own.
-    const bool root = separator == 0 || (separator == 2 && path[1] == ':');
-    return path.substr(0, root ? separator + 1 : separator);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t separator = LastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-std::string PathBeside(const std::string& path, std::string_view name)
-{
-    const std::size_t separator = LastSeparator(path);
-    return (separator == std::string::npos ? std::string() : path.substr(0, separator + 1)) + std::string(name);
-}
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
