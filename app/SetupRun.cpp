@@ -106,17 +106,26 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context)
     SetupEnvironment environment;
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
-    environment.Probe = [probe](std::string_view service, std::string_view host, int port, bool ssl) {
+    environment.Probe = ProbeWith(probe);
+    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
+    return environment;
+}
+
+SetupEnvironment::ProbeFunction SetupEnvironment::ProbeWith(ServiceProbe probe)
+{
+    return [probe = std::move(probe)](std::string_view service, std::string_view host, int port, bool ssl) {
         return probe.Probe(service, host, port, ssl);
     };
-    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
-    const MailboxSignIn signIn(probe.TimeoutSeconds());
-    environment.SignIn = [signIn](std::string_view service, std::string_view host, int port, std::string_view helloName,
-                                  std::string_view login, std::string_view password) {
+}
+
+SetupEnvironment::SignInFunction SetupEnvironment::SignInWith(MailboxSignIn signIn)
+{
+    return [signIn = std::move(signIn)](std::string_view service, std::string_view host, int port,
+                                        std::string_view helloName, std::string_view login, std::string_view password) {
         return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
                                  : signIn.Pop3(host, port, login, password);
     };
-    return environment;
 }
 
 bool SetupOutcome::Succeeded() const

@@ -56,6 +56,9 @@ struct SetupEnvironment {
     // The real thing: the installation's folder and address, and the
     // service probe and the sign-in with their full time-outs.
     static SetupEnvironment For(const InstallContext& context);
+    // A run's calls, made by the probe and the sign-in given.
+    static ProbeFunction ProbeWith(ServiceProbe probe);
+    static SignInFunction SignInWith(MailboxSignIn signIn);
 };
 
 // One service as the run reported it.

@@ -85,16 +85,9 @@ int main(int argc, char** argv)
 
     SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english"});
     // Only dotted addresses: nothing here may ask a name server.
-    const ServiceProbe probe(ProbeTimeoutSeconds, [](std::string_view) { return std::nullopt; });
-    dialog.SetProbe([&probe](std::string_view service, std::string_view host, int port, bool ssl) {
-        return probe.Probe(service, host, port, ssl);
-    });
-    const MailboxSignIn signIn(ProbeTimeoutSeconds, [](std::string_view) { return std::nullopt; });
-    dialog.SetSignIn([&signIn](std::string_view service, std::string_view host, int port, std::string_view helloName,
-                               std::string_view login, std::string_view password) {
-        return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
-                                 : signIn.Pop3(host, port, login, password);
-    });
+    const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
+    dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));
+    dialog.SetSignIn(SetupEnvironment::SignInWith(MailboxSignIn(ProbeTimeoutSeconds, noNameServer)));
     Type(dialog, "mailboxName", "admin");
     Type(dialog, "domainName", "example.com");
     Type(dialog, "password", "secret");
