@@ -1,14 +1,10 @@
 #include "store/Md5Digest.h"
 
-#include <cstring>
+#include "store/DigestBlocks.h"
 
 namespace bootwell {
 
 namespace {
-
-constexpr std::size_t BlockSize = 64;
-constexpr std::size_t LengthOffset = 56;  // where the bit count goes in the last block
-constexpr std::string_view HexDigits = "0123456789abcdef";
 
 // Overwrites memory in a way the compiler may not drop as a dead store: a
 // password's traces must not outlive the digest.
@@ -66,26 +62,14 @@ void Md5Digest::Initialise()
 
 void Md5Digest::Update(const uint8_t* bytes, std::size_t count)
 {
-    std::size_t index = (bitCount_[0] >> 3) & (BlockSize - 1);
+    const std::size_t waiting = (bitCount_[0] >> 3) & (DigestBlockSize - 1);
     // The count is kept modulo 2^64, low word first.
     const uint64_t bits =
         (static_cast<uint64_t>(bitCount_[1]) << 32 | bitCount_[0]) + (static_cast<uint64_t>(count) << 3);
     bitCount_[0] = static_cast<uint32_t>(bits);
     bitCount_[1] = static_cast<uint32_t>(bits >> 32);
 
-    std::size_t taken = 0;
-    const std::size_t room = BlockSize - index;
-    if (count >= room) {
-        std::memcpy(buffer_.data() + index, bytes, room);
-        Transform(buffer_.data());
-        for (taken = room; taken + BlockSize <= count; taken += BlockSize) {
-            Transform(bytes + taken);
-        }
-        index = 0;
-    }
-    if (count > taken) {
-        std::memcpy(buffer_.data() + index, bytes + taken, count - taken);
-    }
+    FeedDigestBlocks(buffer_, waiting, bytes, count, [this](const uint8_t* block) { Transform(block); });
 }
 
 Md5Digest::Digest Md5Digest::Finalise()
@@ -94,10 +78,8 @@ Md5Digest::Digest Md5Digest::Finalise()
     StoreLittleEndian(bitCount_[0], length);
     StoreLittleEndian(bitCount_[1], length + 4);
 
-    static constexpr uint8_t Padding[BlockSize] = {0x80};
-    const std::size_t index = (bitCount_[0] >> 3) & (BlockSize - 1);
-    const std::size_t padding = index < LengthOffset ? LengthOffset - index : BlockSize + LengthOffset - index;
-    Update(Padding, padding);
+    const std::size_t waiting = (bitCount_[0] >> 3) & (DigestBlockSize - 1);
+    Update(DigestPadding.data(), DigestPaddingLength(waiting));
     Update(length, sizeof length);
 
     Digest digest{};
@@ -205,12 +187,7 @@ std::string Md5Hex(std::string_view text)
     Md5Digest context;
     context.Update(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     Md5Digest::Digest digest = context.Finalise();
-    std::string hex;
-    hex.reserve(2 * digest.size());
-    for (uint8_t byte : digest) {
-        hex.push_back(HexDigits[byte >> 4]);
-        hex.push_back(HexDigits[byte & 0x0f]);
-    }
+    std::string hex = LowerHex(digest.data(), digest.size());
     Wipe(digest.data(), digest.size());
     return hex;
 }

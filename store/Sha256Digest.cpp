@@ -1,14 +1,10 @@
 #include "store/Sha256Digest.h"
 
-#include <cstring>
+#include "store/DigestBlocks.h"
 
 namespace bootwell {
 
 namespace {
-
-constexpr std::size_t BlockSize = 64;
-constexpr std::size_t LengthOffset = 56;  // where the bit count goes in the last block
-constexpr std::string_view HexDigits = "0123456789abcdef";
 
 constexpr std::array<uint32_t, 64> RoundConstants = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -49,24 +45,10 @@ void Sha256Digest::Initialise()
 
 void Sha256Digest::Update(std::string_view bytes)
 {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    std::size_t count = bytes.size();
-    std::size_t index = static_cast<std::size_t>(length_ % BlockSize);
-    length_ += count;
-
-    std::size_t taken = 0;
-    const std::size_t room = BlockSize - index;
-    if (count >= room) {
-        std::memcpy(buffer_.data() + index, data, room);
-        Transform(buffer_.data());
-        for (taken = room; taken + BlockSize <= count; taken += BlockSize) {
-            Transform(data + taken);
-        }
-        index = 0;
-    }
-    if (count > taken) {
-        std::memcpy(buffer_.data() + index, data + taken, count - taken);
-    }
+    const auto waiting = static_cast<std::size_t>(length_ % DigestBlockSize);
+    length_ += bytes.size();
+    FeedDigestBlocks(buffer_, waiting, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                     [this](const uint8_t* block) { Transform(block); });
 }
 
 Sha256Digest::Digest Sha256Digest::Finalise()
@@ -76,10 +58,8 @@ Sha256Digest::Digest Sha256Digest::Finalise()
     StoreBigEndian(static_cast<uint32_t>(bits >> 32), length);
     StoreBigEndian(static_cast<uint32_t>(bits), length + 4);
 
-    static constexpr uint8_t Padding[BlockSize] = {0x80};
-    const std::size_t index = static_cast<std::size_t>(length_ % BlockSize);
-    const std::size_t padding = index < LengthOffset ? LengthOffset - index : BlockSize + LengthOffset - index;
-    Update(std::string_view(reinterpret_cast<const char*>(Padding), padding));
+    const auto waiting = static_cast<std::size_t>(length_ % DigestBlockSize);
+    Update(std::string_view(reinterpret_cast<const char*>(DigestPadding.data()), DigestPaddingLength(waiting)));
     Update(std::string_view(reinterpret_cast<const char*>(length), sizeof length));
 
     Digest digest{};
@@ -122,13 +102,7 @@ std::string Sha256Hex(std::string_view bytes)
     Sha256Digest context;
     context.Update(bytes);
     const Sha256Digest::Digest digest = context.Finalise();
-    std::string hex;
-    hex.reserve(2 * digest.size());
-    for (const uint8_t byte : digest) {
-        hex.push_back(HexDigits[byte >> 4]);
-        hex.push_back(HexDigits[byte & 0x0f]);
-    }
-    return hex;
+    return LowerHex(digest.data(), digest.size());
 }
 
 }  // namespace bootwell
