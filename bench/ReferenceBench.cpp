@@ -3,9 +3,10 @@
 // rename of the same file, and the size of the file itself. Ends with a
 // short table of the ratios.
 
+#include "bench/Ratio.h"
 #include "bench/Rounds.h"
 #include "bench/ServerFileText.h"
-#include "bench/UnattendedRun.h"
+#include "bench/WholeRun.h"
 #include "store/MailboxTable.h"
 #include "store/MarkupDocument.h"
 #include "store/PrimaryDomain.h"
@@ -35,37 +36,11 @@ constexpr int64_t Mailboxes = 100'000;
 constexpr int64_t Domains = 10'000;
 constexpr int64_t LinearityFrom = 1'000;
 constexpr int Rounds = 7;
-constexpr int MemoryRounds = 3;
 constexpr double MinRoundSeconds = 0.05;
 constexpr double LinearityLimit = 1.5;
 constexpr int FreshBufferSize = 128 * 1024;
-constexpr double MiB = 1024.0 * 1024.0;
 constexpr std::string_view MailboxFile = "userauth.cfg";
-constexpr std::string_view DomainFile = "domain.cfg";
-constexpr std::string_view SystemFile = "system.cfg";
 constexpr std::string_view Password = "bench-password";
-
-struct Ratio {
-    std::string Goal;
-    std::string Ours;
-    std::string Reference;
-    double Ratio;
-    double Limit;
-};
-
-std::string Milliseconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
-    return text;
-}
-
-std::string Mebibytes(double bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", bytes / MiB);
-    return text;
-}
 
 // Every check counts: a step that failed measures nothing.
 void Require(bool condition, const std::string& what)
@@ -73,25 +48,6 @@ void Require(bool condition, const std::string& what)
     if (!condition) {
         throw std::runtime_error(what);
     }
-}
-
-// What the store is held to: the same bytes read whole, then written to a
-// file beside the target, flushed and renamed over it.
-void PlainRewrite(const std::string& path)
-{
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Require(in >= 0, "cannot open " + path);
-    std::string text(static_cast<std::size_t>(::lseek(in, 0, SEEK_END)), '\0');
-    const bool read = ::pread(in, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-    ::close(in);
-    Require(read, "cannot read " + path);
-
-    const std::string temporary = path + ".plain.tmp";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Require(out >= 0, "cannot create " + temporary);
-    const bool written =
-        ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(out) == 0;
-    Require(::close(out) == 0 && written && ::rename(temporary.c_str(), path.c_str()) == 0, "cannot rewrite " + path);
 }
 
 // What a Setup run does to userauth.cfg: load it, look the new name up as a
@@ -108,44 +64,6 @@ void AddMailbox(const std::string& dir, int64_t serial)
     record.domain.Assign(domain);
     record.password.Assign(Password);
     Require(table.AddMailbox(record, std::time(nullptr)) == AddMailboxResult::Added, "the mailbox was not added");
-}
-
-// Goal 3, measured first while this process is still small: the wizard's
-// own executable in an installation of its own, four closed ports.
-Ratio PeakMemory()
-{
-    const ScratchFolder install;
-    const std::string program = install.Dir() + "bootwell";
-    std::filesystem::copy_file(BOOTWELL_PROGRAM, program);
-    const std::vector<int> ports = ClosedLoopbackPorts(4);
-    const int portArray[4] = {ports[0], ports[1], ports[2], ports[3]};
-    install.WriteFile(SystemFile, SystemFileText(portArray));
-    const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer", "--domain",
-                                                DomainName(Domains / 2)};
-    const std::string input = std::string(Password) + "\n";
-
-    int64_t largestFile = 0;
-    int64_t peak = 0;
-    for (int round = 0; round < MemoryRounds; ++round) {
-        {
-            const std::string mailboxes = MailboxFileText(Mailboxes);
-            largestFile = static_cast<int64_t>(mailboxes.size());
-            install.WriteFile(MailboxFile, mailboxes);
-            install.WriteFile(DomainFile, DomainFileText(Domains));
-        }
-        const int64_t parentNow = CurrentResidentBytes();
-        const ProcessPeak run = RunAndMeasure(program, arguments, input);
-        // Every service refuses, so the run reports a failure: exit code 1.
-        Require(run.ExitCode == 1, "the unattended run ended with " + std::to_string(run.ExitCode));
-        Require(run.PeakBytes > parentNow, "the run's peak is hidden by this process's own size");
-        Require(std::filesystem::file_size(install.Dir() + std::string(MailboxFile)) >
-                    static_cast<std::uintmax_t>(largestFile),
-                "the unattended run did not add the mailbox");
-        peak = round == 0 ? run.PeakBytes : std::min(peak, run.PeakBytes);
-    }
-    return {"3 peak memory, whole unattended run", Mebibytes(static_cast<double>(peak)),
-            "largest file " + Mebibytes(static_cast<double>(largestFile)),
-            static_cast<double>(peak) / static_cast<double>(largestFile), 2.0};
 }
 
 Ratio ParseSpeed(const std::string& text)
@@ -226,15 +144,6 @@ std::vector<Ratio> Linearity()
     return ratios;
 }
 
-void PrintTable(const std::vector<Ratio>& ratios)
-{
-    std::printf("\n%-46s %12s  %-36s %6s %6s\n", "goal", "ours", "reference", "ratio", "limit");
-    for (const Ratio& r : ratios) {
-        std::printf("%-46s %12s  %-36s %6.2f %6.1f%s\n", r.Goal.c_str(), r.Ours.c_str(), r.Reference.c_str(), r.Ratio,
-                    r.Limit, r.Ratio <= r.Limit ? "" : "  (over)");
-    }
-}
-
 int Run()
 {
     // The wizard runs once: every large buffer it makes is fresh memory, at
@@ -244,10 +153,8 @@ int Run()
     mallopt(M_MMAP_THRESHOLD, FreshBufferSize);
     PrimaryDomain::Set(DomainName(0));
     std::vector<Ratio> ratios;
-    std::printf("Peak memory of the unattended run (%lld mailboxes, %lld domains)...\n",
-                static_cast<long long>(Mailboxes), static_cast<long long>(Domains));
-    std::fflush(stdout);
-    ratios.push_back(PeakMemory());
+    // The wizard's own processes first, while this one is still small.
+    ratios = WholeRunRatios(BOOTWELL_PROGRAM);
 
     const std::string text = MailboxFileText(Mailboxes);
     std::printf("Parse against pugixml, %d rounds...\n", Rounds);
@@ -262,8 +169,7 @@ int Run()
     for (Ratio& r : Linearity()) {
         ratios.push_back(std::move(r));
     }
-    std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.Goal < b.Goal; });
-    PrintTable(ratios);
+    PrintTable(std::move(ratios));
     return 0;
 }
 

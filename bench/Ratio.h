@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bootwell::bench {
+
+// One line of the table of ratios that ends ./run bench: what was measured
+// of ours, against what, and the limit the ratio is held to.
+struct Ratio {
+    std::string Goal;
+    std::string Ours;
+    std::string Reference;
+    double Value;
+    double Limit;
+};
+
+std::string Milliseconds(double seconds);
+std::string Mebibytes(double bytes);
+
+void PrintTable(std::vector<Ratio> ratios);
+
+}  // namespace bootwell::bench

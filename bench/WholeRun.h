@@ -1,0 +1,23 @@
+#pragma once
+
+#include "bench/Ratio.h"
+
+#include <string>
+#include <vector>
+
+namespace bootwell::bench {
+
+// The wizard's whole process, start to exit, on a large installation:
+// the unattended add of one mailbox (backup and manifest included), the
+// --undo of that run and a --dry-run of it, each against what the run
+// cannot do without: reading, writing, flushing and renaming the two files
+// it changes, timed in this process between the wizard's runs. Then the
+// same at a small installation, to show that both time and memory grow
+// with the file and with nothing else.
+// The bytes read whole, then written beside the file, flushed and renamed
+// over it: what any program that changes the file must do at least.
+void PlainRewrite(const std::string& path);
+
+std::vector<Ratio> WholeRunRatios(const std::string& program);
+
+}  // namespace bootwell::bench
