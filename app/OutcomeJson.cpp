@@ -94,6 +94,7 @@ const char* ReasonName(FileError error)
     case FileError::Malformed:
         return "malformed";
     case FileError::Exists:
+    case FileError::NotEmpty:
     case FileError::Other:
         break;
     }
@@ -194,7 +195,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     }
     Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
-    const Json json = {
+    Json json = {
         {"dryRun", outcome.DryRun},
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
         {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
@@ -207,6 +208,10 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},
         {"report", PlainLineEnds(outcome.Report)},
     };
+    // Only where there is one: a rare failure that a script should see.
+    for (const LeftoverFile& leftover : outcome.Leftovers) {
+        json["leftovers"].push_back({{"path", leftover.Path}, {"detail", leftover.Problem.SystemMessage()}});
+    }
     // Names and texts are in the server's code page, not always UTF-8: a
     // byte that is not stays readable as U+FFFD instead of failing the dump.
     return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";

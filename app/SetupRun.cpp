@@ -178,6 +178,9 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     for (const BackupEntry& kept : backup.Entries()) {
         outcome.Changed.push_back({kept.File, {}});
     }
+    for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
+        outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
+    }
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
@@ -208,7 +211,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     report_.clear();
     view_.SetButtonsEnabled(false);
     const std::optional<bool> smtpBefore = SystemConfig(environment_.InstallDir).ReadSmtpAuthentication();
-    DrySaves saves;
+    DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
     for (const DrySaves::Change& change : saves.Changes()) {
         const std::string file = NameOf(change.Path);
@@ -454,7 +457,7 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     // "Files before this run", then how the new mailbox signed in.
     AppendBackupFolder(outcome.BackupFolder);
     AppendSignIns(outcome.SignIns);
-    AppendNotSaved(outcome.NotSaved);
+    AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
     Show(true);
     view_.ScrollToEnd();
@@ -553,15 +556,18 @@ std::string SetupRun::SignInLine(const SignInAttempt& attempt) const
 
 // After the summary, when a change could not be saved: why, one line for
 // each file.
-void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files)
+void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers)
 {
-    if (files.empty()) {
+    if (files.empty() && leftovers.empty()) {
         return;
     }
     report_ += LineEnd;
     Append(texts_.LoadText(TextId::NotSavedHeading), LineEnd);
     for (const NotSavedFile& file : files) {
         Append(NotSavedLine(texts_, file), LineEnd);
+    }
+    for (const LeftoverFile& leftover : leftovers) {
+        Append(texts_.Format(TextId::BackupLeftover, {leftover.Path, leftover.Problem.SystemMessage()}), LineEnd);
     }
 }
 
@@ -592,6 +598,7 @@ std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
     case FileError::Malformed:
         return texts.Format(TextId::NotSavedMalformed, {name});
     case FileError::Exists:
+    case FileError::NotEmpty:
     case FileError::Other:
         break;
     }

@@ -87,6 +87,12 @@ struct NotSavedFile {
     FileProblem Problem;
 };
 
+// Something the run made in bootwell-backup/ to remove again, and could not.
+struct LeftoverFile {
+    std::string Path;
+    FileProblem Problem;
+};
+
 // A file the run changed, or a dry run would change.
 struct ChangedFile {
     std::string File;  // "domain.cfg", ...
@@ -119,6 +125,7 @@ struct SetupOutcome {
     // Where the run kept the files it changed as they were before it; ""
     // when it changed none.
     std::string BackupFolder;
+    std::vector<LeftoverFile> Leftovers;
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
@@ -182,7 +189,7 @@ private:
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);
     void AppendBackupFolder(const std::string& folder);
-    void AppendNotSaved(const std::vector<NotSavedFile>& files);
+    void AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers);
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;
 

@@ -100,6 +100,8 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::PreviewSmtpAuthFailed, "would fail to set SMTP authentication"},
     {TextId::PreviewNoChange, "would change no file"},
     {TextId::PreviewNotSavedHeading, "Why a change would not be saved:"},
+    // The path, then the system's message.
+    {TextId::BackupLeftover, "%s: what this run kept there could not be removed (%s)."},
 });
 
 // The Windows string table is made from these in this order.

@@ -103,6 +103,8 @@ inline constexpr unsigned PreviewSmtpAuthStaysOff = 185;
 inline constexpr unsigned PreviewSmtpAuthFailed = 186;
 inline constexpr unsigned PreviewNoChange = 187;
 inline constexpr unsigned PreviewNotSavedHeading = 188;
+// What a run made in bootwell-backup/ and could not remove again, and why.
+inline constexpr unsigned BackupLeftover = 189;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

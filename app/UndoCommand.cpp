@@ -2,6 +2,7 @@
 
 #include "app/SetupRun.h"
 #include "app/Unattended.h"
+#include "store/FilePlatform.h"
 #include "store/RunUndo.h"
 
 #include <string>
@@ -27,34 +28,53 @@ void Say(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\
 int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
 {
     const UndoOutcome undo = UndoLastRun(installDir);
+    for (const std::string& folder : undo.PassedOver) {
+        Say(err, "bootwell: passed over " + folder + ": no run of bootwell (it holds no manifest of bootwell's)");
+    }
+    const auto why = [&texts](const UndoFailure& failure) {
+        return failure.Problem ? NotSavedLine(texts, {failure.File, failure.Problem})
+                               : failure.File + ": written by another program while it was being restored.";
+    };
     switch (undo.Result) {
     case UndoResult::Restored:
-        Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
-        Say(out, "That backup is removed; another --undo takes back the run before it.");
+        if (undo.Restored.empty()) {
+            Say(out, "Nothing to restore from " + undo.Folder + ": that run changed no file before it ended.");
+        } else {
+            Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
+        }
+        if (undo.Leftover) {
+            Say(err, "bootwell: " + undo.Folder + " could not be removed: " + undo.Leftover.SystemMessage());
+        } else {
+            Say(out, "That backup is removed; another --undo takes back the run before it.");
+        }
         return ExitSucceeded;
     case UndoResult::NothingKept:
         Say(err, "bootwell: nothing to take back: " + undo.Folder + " keeps no run");
+        break;
+    case UndoResult::Unreadable:
+        Say(err, "bootwell: cannot read " + PathIn(std::string(installDir), undo.Failed.File) + ": " +
+                     undo.Failed.Problem.SystemMessage());
         break;
     case UndoResult::FilesChanged:
         Say(err, "bootwell: nothing restored: changed since the run of " + undo.Folder + ": " + Listed(undo.Files));
         break;
     case UndoResult::BackupDamaged:
-        Say(err, undo.Files.empty()
-                     ? "bootwell: nothing restored: the manifest of " + undo.Folder + " is missing or damaged"
-                     : "bootwell: nothing restored: not as that run kept them in " + undo.Folder + ": " +
-                           Listed(undo.Files));
+        Say(err, undo.Files.empty() ? "bootwell: nothing restored: the manifest of " + undo.Folder + " is damaged"
+                                    : "bootwell: nothing restored: not as that run kept them in " + undo.Folder + ": " +
+                                          Listed(undo.Files));
         break;
-    case UndoResult::RestoreFailed: {
-        const auto& [file, problem] = undo.Failed;
+    case UndoResult::NotReplaceable:
+        Say(err, "bootwell: nothing restored: " + why(undo.Failed));
+        break;
+    case UndoResult::RestoreFailed:
         if (!undo.Restored.empty()) {
             Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
         }
-        const std::string why = problem ? NotSavedLine(texts, {file, problem})
-                                        : file + ": written by another program while it was being restored.";
-        Say(err, "bootwell: not restored: " + why);
+        Say(err, "bootwell: not restored: " +
+                     (undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string()) +
+                     why(undo.Failed));
         Say(err, "bootwell: " + undo.Folder + " keeps what is still to be restored; --undo tries again");
         break;
-    }
     }
     return ExitRunFailed;
 }

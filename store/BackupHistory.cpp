@@ -1,10 +1,10 @@
 #include "store/BackupHistory.h"
 
-#include "store/FilePlatform.h"
-
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -12,16 +12,20 @@ namespace bootwell {
 
 namespace {
 
-// Runs within one second beyond this many are not kept apart any more:
-// the change is then not made, since its backup could not be.
-constexpr int MaxRunsPerSecond = 100;
+// Names taken by something else are passed over, up to this many.
+constexpr int MaxNameAttempts = 100;
 constexpr std::size_t StampLength = 15;  // YYYYMMDD-HHMMSS
 constexpr std::size_t DatePart = 8;
-constexpr int64_t SecondsPerDay = 86400;
 
 // Where a run's folder stands among the others: its stamp, then its number
 // within that second (the first has none and counts as 1).
-using RunOrder = std::pair<std::string, int>;
+struct RunOrder {
+    std::string Stamp;
+    int Number = 1;
+
+    auto operator<=>(const RunOrder&) const = default;
+    std::string Name() const { return Number == 1 ? Stamp : Stamp + "-" + std::to_string(Number); }
+};
 
 std::optional<RunOrder> OrderOf(std::string_view name)
 {
@@ -51,101 +55,158 @@ std::optional<RunOrder> OrderOf(std::string_view name)
     return RunOrder{std::string(stamp), number};
 }
 
-std::string TwoDigits(unsigned value)
+// The names in the folder that look like runs, oldest first.
+std::vector<std::pair<RunOrder, std::string>> RunLikeNames(const PlatformFolder& root, FileProblem& problem)
 {
-    return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    std::vector<std::pair<RunOrder, std::string>> named;
+    for (std::string& name : root.Names(problem)) {
+        if (std::optional<RunOrder> order = OrderOf(name)) {
+            named.emplace_back(std::move(*order), std::move(name));
+        }
+    }
+    std::sort(named.begin(), named.end());
+    return named;
 }
 
-// The civil date of a day counted from 1970-01-01 (H. Hinnant's days_from_civil, inverted).
-void CivilDate(int64_t days, int64_t& year, unsigned& month, unsigned& day)
+bool IsRun(const PlatformFolder& root, std::string_view name)
 {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+    if (root.KindOf(name) != PlatformFolder::Kind::Folder) {
+        return false;
+    }
+    FileProblem problem;
+    const RunFolder run = RunFolder::Open(root, name, problem);
+    return !problem && run.Manifest().Is != ParsedManifest::State::NotARun;
 }
 
 }  // namespace
 
-BackupHistory::BackupHistory(std::string_view installDir) : root_(PathIn(std::string(installDir), FolderName)) {}
+BackupHistory::BackupHistory(std::string_view installDir) : installDir_(installDir) {}
 
-std::vector<std::string> BackupHistory::Runs() const
+std::string BackupHistory::Root() const { return PathIn(installDir_, FolderName); }
+
+FileProblem BackupHistory::Open()
 {
-    std::vector<std::pair<RunOrder, std::string>> runs;
-    for (const std::string& name : NamesIn(root_)) {
-        if (const std::optional<RunOrder> order = OrderOf(name)) {
-            runs.emplace_back(*order, name);
+    FileProblem problem;
+    if (!install_.IsOpen()) {
+        install_ = PlatformFolder::Open(installDir_, problem);
+        if (problem) {
+            return problem;
         }
     }
-    std::sort(runs.begin(), runs.end());
-    std::vector<std::string> folders;
-    for (const auto& [order, name] : runs) {
-        folders.push_back(PathIn(root_, name));
-    }
-    return folders;
+    root_ = install_.OpenFolder(FolderName, problem);
+    return problem;
 }
 
-std::string BackupHistory::MakeRun(std::time_t start, FileProblem& problem) const
+std::vector<std::string> BackupHistory::Runs(FileProblem& problem, std::vector<std::string>* newerNotRuns) const
 {
-    problem = MakeFolder(root_);
-    if (problem && problem.Error != FileError::Exists) {
+    std::vector<std::string> runs;
+    std::vector<std::string> sinceLastRun;
+    for (auto& [order, name] : RunLikeNames(root_, problem)) {
+        if (IsRun(root_, name)) {
+            runs.push_back(std::move(name));
+            sinceLastRun.clear();
+        } else {
+            sinceLastRun.push_back(std::move(name));
+        }
+    }
+    if (newerNotRuns != nullptr) {
+        *newerNotRuns = std::move(sinceLastRun);
+    }
+    return runs;
+}
+
+RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
+{
+    if (!root_.IsOpen()) {
+        problem = Open();
+        if (problem.Error == FileError::Missing && install_.IsOpen()) {
+            problem = install_.MakeFolder(FolderName);
+            made_ = !problem;
+            if (!problem || problem.Error == FileError::Exists) {
+                problem = Open();
+            }
+        }
+        if (problem) {
+            return {};
+        }
+    }
+    RunOrder next{StampOf(start), 1};
+    for (const auto& [order, name] : RunLikeNames(root_, problem)) {
+        if (order >= next && IsRun(root_, name)) {
+            next = {order.Stamp, order.Number + 1};
+        }
+    }
+    if (problem) {
         return {};
     }
-    const std::string stamp = StampOf(start);
-    for (int number = 1; number <= MaxRunsPerSecond; ++number) {
-        std::string run = PathIn(root_, number == 1 ? stamp : stamp + "-" + std::to_string(number));
-        problem = MakeFolder(run);
-        if (!problem) {
-            return run;
-        }
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++next.Number) {
+        RunFolder run = RunFolder::Make(root_, next.Name(), problem);
         if (problem.Error != FileError::Exists) {
-            return {};
+            return run;
         }
     }
     return {};
 }
 
-void BackupHistory::Prune(std::size_t keep, const std::string& spare) const
+FileProblem BackupHistory::ProveRunCanBeMade() const
 {
-    std::vector<std::string> runs = Runs();
-    std::erase(runs, spare);
-    // The spare one, this run's, is among the newest.
-    const std::size_t others = keep > 0 ? keep - 1 : 0;
-    if (runs.size() <= others) {
-        return;
+    FileProblem problem;
+    const PlatformFolder install = PlatformFolder::Open(installDir_, problem);
+    if (problem) {
+        return problem;
     }
-    runs.resize(runs.size() - others);
-    for (const std::string& run : runs) {
-        Remove(run);
+    if (install.KindOf(FolderName) == PlatformFolder::Kind::Missing) {
+        return install.ProveWritable();
+    }
+    // A file or a link in its place fails here as it would for a run.
+    const PlatformFolder root = install.OpenFolder(FolderName, problem);
+    return problem ? problem : root.ProveWritable();
+}
+
+void BackupHistory::Prune(std::size_t keep, std::string_view spare)
+{
+    FileProblem problem;
+    std::vector<std::string> runs = Runs(problem);
+    std::erase(runs, std::string(spare));
+    // The spare one, this run's, is among the newest.
+    std::size_t kept = spare.empty() ? 0 : 1;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        RunFolder folder = RunFolder::Open(root_, *run, problem);
+        // A run whose manifest is damaged says nothing of what it made:
+        // it stays, and is not counted.
+        if (problem || folder.Manifest().Is != ParsedManifest::State::Valid) {
+            continue;
+        }
+        if (kept < keep) {
+            ++kept;
+            continue;
+        }
+        folder.Remove(root_);
     }
 }
 
-bool BackupHistory::Remove(const std::string& run)
+void BackupHistory::DropIfMadeAndEmpty()
 {
-    for (const std::string& name : NamesIn(run)) {
-        RemoveFile(PathIn(run, name));
+    if (made_ && install_.IsOpen()) {
+        root_ = PlatformFolder();
+        install_.Remove(FolderName);
+        made_ = false;
     }
-    return RemoveFolder(run);
 }
 
 std::string BackupHistory::StampOf(std::time_t start)
 {
-    const auto seconds = static_cast<int64_t>(start);
-    const int64_t days = (seconds >= 0 ? seconds : seconds - (SecondsPerDay - 1)) / SecondsPerDay;
-    const auto daySeconds = static_cast<unsigned>(seconds - days * SecondsPerDay);
-    int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    CivilDate(days, year, month, day);
-    std::string stamp = std::to_string(year);
-    stamp.insert(0, stamp.size() < 4 ? 4 - stamp.size() : 0, '0');
-    return stamp + TwoDigits(month) + TwoDigits(day) + "-" + TwoDigits(daySeconds / 3600) +
-           TwoDigits(daySeconds / 60 % 60) + TwoDigits(daySeconds % 60);
+    using namespace std::chrono;
+    const sys_seconds time{seconds(start)};
+    const sys_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                  static_cast<long>(clock.seconds().count()));
+    return stamp;
 }
 
 }  // namespace bootwell

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/FileProblem.h"
+#include "store/PlatformFolder.h"
+#include "store/RunFolder.h"
 
 #include <cstddef>
 #include <ctime>
@@ -11,32 +13,52 @@
 namespace bootwell {
 
 // The runs whose replaced files are kept in <install>/bootwell-backup/, a
-// folder each, named by the run's start in UTC as YYYYMMDD-HHMMSS; a run
-// that started within the same second as a kept one gets -2, -3, ... after
-// it, so that no run shares or overwrites another's folder.
+// folder each, named by the run's start in UTC as YYYYMMDD-HHMMSS, with -2,
+// -3, ... after it for the runs after it within that second. A run is a
+// folder of such a name (never a link) that holds a manifest of the
+// wizard's; nothing else there is counted, taken or removed. bootwell-backup
+// itself is never reached through a link either: whoever may write the
+// installation could point it anywhere.
 class BackupHistory {
 public:
     static constexpr std::string_view FolderName = "bootwell-backup";
+    // How many runs are kept: the newest.
+    static constexpr std::size_t RunsKept = 10;
 
     explicit BackupHistory(std::string_view installDir);
 
-    const std::string& Root() const { return root_; }
+    // Where the runs are kept, as the report names it.
+    std::string Root() const;
 
-    // The kept runs' folders, oldest first; other entries are no runs.
-    std::vector<std::string> Runs() const;
-    // A new folder for a run that started then, made with bootwell-backup
-    // itself where that is missing; "" with the problem when none can be.
-    std::string MakeRun(std::time_t start, FileProblem& problem) const;
+    // Opens bootwell-backup; Missing when there is none.
+    FileProblem Open();
+    const PlatformFolder& Folder() const { return root_; }
+
+    // The kept runs' names, oldest first; with `newerNotRuns`, also the
+    // names newer than the newest run that look like runs but are none (no
+    // manifest, a link, a file).
+    std::vector<std::string> Runs(FileProblem& problem, std::vector<std::string>* newerNotRuns = nullptr) const;
+    // A new run's folder, sorting after every run kept, with a manifest
+    // that names nothing yet; bootwell-backup is made first where it is
+    // missing. A clock that stands behind the newest run does not make the
+    // new one sort before it.
+    RunFolder MakeRun(std::time_t start, FileProblem& problem);
+    // Whether MakeRun could make a run now, as far as this account's
+    // rights tell, without making anything: the problem it would meet.
+    FileProblem ProveRunCanBeMade() const;
     // Removes all but the newest `keep` runs, never `spare`.
-    void Prune(std::size_t keep, const std::string& spare) const;
+    void Prune(std::size_t keep, std::string_view spare);
+    // Removes bootwell-backup again when MakeRun made it and nothing is in it.
+    void DropIfMadeAndEmpty();
 
-    // Removes a run's folder and the files in it; false when something stays.
-    static bool Remove(const std::string& run);
     // YYYYMMDD-HHMMSS in UTC.
     static std::string StampOf(std::time_t start);
 
 private:
-    std::string root_;
+    std::string installDir_;
+    PlatformFolder install_;
+    PlatformFolder root_;
+    bool made_ = false;
 };
 
 }  // namespace bootwell

@@ -6,7 +6,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view Heading = "# file, SHA-256 of its text before the run, SHA-256 of what the run wrote\n";
+constexpr std::string_view Heading = "# file, SHA-256 of its text before the run, SHA-256 of what the run wrote";
 constexpr std::size_t DigestDigits = 64;
 
 bool IsDigest(std::string_view text)
@@ -14,28 +14,45 @@ bool IsDigest(std::string_view text)
     return text.size() == DigestDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// A file of the installation folder itself: no folder, nothing above it,
-// not the manifest.
-bool IsPlainName(std::string_view name)
+bool IsKeptFile(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name != ManifestName &&
-           name.find_first_of("/\\:") == std::string_view::npos;
+    return std::find(KeptFileNames.begin(), KeptFileNames.end(), name) != KeptFileNames.end();
 }
 
-std::optional<BackupEntry> ParseLine(std::string_view line)
+// The next line, without its end; kept in an editor of Windows, the
+// manifest may have come back with CR LF.
+std::string_view NextLine(std::string_view& text)
 {
-    const std::size_t afterName = line.find(' ');
-    const std::size_t afterBefore = afterName == std::string_view::npos ? afterName : line.find(' ', afterName + 1);
-    if (afterBefore == std::string_view::npos) {
-        return std::nullopt;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
     }
-    BackupEntry entry{std::string(line.substr(0, afterName)),
-                      std::string(line.substr(afterName + 1, afterBefore - afterName - 1)),
-                      std::string(line.substr(afterBefore + 1))};
-    if (!IsPlainName(entry.File) || !IsDigest(entry.Before) || !IsDigest(entry.After)) {
-        return std::nullopt;
+    return line;
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at <= line.size();) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end + 1;
     }
-    return entry;
+    return fields;
+}
+
+bool ParseLine(std::string_view line, BackupEntry& entry)
+{
+    const std::vector<std::string_view> fields = Fields(line);
+    if (fields.size() < 3 || !IsKeptFile(fields[0]) || !std::all_of(fields.begin() + 1, fields.end(), IsDigest)) {
+        return false;
+    }
+    entry.File = fields[0];
+    entry.Before = fields[1];
+    entry.Written.assign(fields.begin() + 2, fields.end());
+    return true;
 }
 
 }  // namespace
@@ -43,34 +60,36 @@ std::optional<BackupEntry> ParseLine(std::string_view line)
 std::string ManifestText(const std::vector<BackupEntry>& entries)
 {
     std::string text(Heading);
+    text += '\n';
     for (const BackupEntry& entry : entries) {
-        text += entry.File + " " + entry.Before + " " + entry.After + "\n";
+        text += entry.File + " " + entry.Before;
+        for (const std::string& written : entry.Written) {
+            text += " " + written;
+        }
+        text += '\n';
     }
     return text;
 }
 
-std::optional<std::vector<BackupEntry>> ParseManifest(std::string_view text)
+ParsedManifest ParseManifest(std::string_view text)
 {
-    std::vector<BackupEntry> entries;
+    if (NextLine(text) != Heading) {
+        return {};
+    }
+    ParsedManifest manifest{ParsedManifest::State::Valid, {}};
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        // Kept in an editor of Windows, it may have come back with CR LF.
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.starts_with('#')) {
+        const std::string_view line = NextLine(text);
+        if (line.empty()) {
             continue;
         }
-        std::optional<BackupEntry> entry = ParseLine(line);
-        const auto named = [&](const BackupEntry& known) { return entry && known.File == entry->File; };
-        if (!entry || std::any_of(entries.begin(), entries.end(), named)) {
-            return std::nullopt;
+        BackupEntry entry;
+        const auto named = [&entry](const BackupEntry& known) { return known.File == entry.File; };
+        if (!ParseLine(line, entry) || std::any_of(manifest.Entries.begin(), manifest.Entries.end(), named)) {
+            return {ParsedManifest::State::Damaged, {}};
         }
-        entries.push_back(std::move(*entry));
+        manifest.Entries.push_back(std::move(entry));
     }
-    return entries;
+    return manifest;
 }
 
 }  // namespace bootwell

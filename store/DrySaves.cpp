@@ -1,6 +1,20 @@
 #include "store/DrySaves.h"
 
+#include "store/BackupHistory.h"
+
 namespace bootwell {
+
+DrySaves::DrySaves(std::string_view installDir) : installDir_(installDir) {}
+
+FileProblem DrySaves::ProveBackup()
+{
+    if (!backupProved_) {
+        const FileProblem problem = BackupHistory(installDir_).ProveRunCanBeMade();
+        backupProved_ =
+            problem ? FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail} : FileProblem{};
+    }
+    return *backupProved_;
+}
 
 DrySaves::Saved* DrySaves::Find(const std::string& path)
 {
@@ -30,22 +44,31 @@ std::string DrySaves::Read(const std::string& path, FileSnapshot* snapshot, File
 ReplaceOutcome DrySaves::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem)
 {
-    const FileProblem proved = ProveReplaceable(path);
+    FileProblem proved = ProveReplaceable(path);
+    // A save writes the text up to a NUL byte, if it had one.
+    const std::string_view after = text.substr(0, text.find('\0'));
+    const bool known = Find(path) != nullptr;
+    if (!known) {
+        std::string before;
+        bytesAsRead([&before](std::string_view piece) { before += piece; });
+        saved_.push_back({{path, before, std::move(before)}, asRead});
+    }
+    Saved& saved = *Find(path);
+    // The real run keeps a file before it first changes it.
+    const bool firstChange = saved.Texts.After == saved.Texts.Before && after != saved.Texts.Before;
+    if (!proved && firstChange) {
+        proved = ProveBackup();
+    }
     if (problem != nullptr) {
         *problem = proved;
     }
     if (proved) {
+        if (!known) {
+            saved_.pop_back();
+        }
         return ReplaceOutcome::Failed;
     }
-    // A save writes the text up to a NUL byte, if it had one.
-    const std::string_view after = text.substr(0, text.find('\0'));
-    if (Saved* saved = Find(path)) {
-        saved->Texts.After = after;
-    } else {
-        std::string before;
-        bytesAsRead([&before](std::string_view piece) { before += piece; });
-        saved_.push_back({{path, std::move(before), std::string(after)}, asRead});
-    }
+    saved.Texts.After = after;
     written = asRead;
     return ReplaceOutcome::Replaced;
 }

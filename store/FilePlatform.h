@@ -13,6 +13,8 @@
 
 namespace bootwell {
 
+struct KeptFile;
+
 // The platform's side of reading and saving a file: the steps TextFile.cpp
 // puts together, each made of the calls of the file-system seam
 // (FilePlatformLinux.cpp, FilePlatformWin32.cpp). Every step that fails
@@ -71,6 +73,11 @@ private:
     Native native_ = Closed;
 };
 
+// The platform's error code (errno, GetLastError()) in the store's terms,
+// and the last one the calling thread met.
+FileProblem FileProblemOf(int systemCode);
+FileProblem LastFileProblem();
+
 // What a file's text is read in: each read takes one chunk.
 inline constexpr std::size_t ReadChunkSize = 64 * 1024;
 
@@ -114,9 +121,10 @@ FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, co
 // `target` is still that file, else FileChanged; `written`, when given, is
 // then who the file is afterwards. Without a target it is simply moved
 // there. On any failure the target is as it was, and the replacement is
-// still under its own name.
+// still under its own name. With `kept` (Windows), the old file is moved
+// there and stays; should the replacement fail half-way, it is put back.
 ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
-                          FileSnapshot* written, FileProblem& problem);
+                          FileSnapshot* written, FileProblem& problem, const KeptFile* kept = nullptr);
 
 // Removes a file; false when it could not be.
 bool RemoveFile(const std::string& path);
@@ -125,12 +133,6 @@ bool FileExists(const std::string& path);
 void FlushFolderOf(const std::string& path);
 // The names of the entries in the folder.
 std::vector<std::string> NamesIn(const std::string& folder);
-// A new folder: on Linux one that only this account may enter; on Windows
-// it takes its access list from the folder it is made in. Exists when the
-// name is taken.
-FileProblem MakeFolder(const std::string& path);
-// Removes an empty folder; false when it could not be.
-bool RemoveFolder(const std::string& path);
 
 // What the platform's paths are made of: the separators it takes, the first
 // being the one it writes, and whether a path may begin with a drive ("C:").

@@ -1,9 +1,11 @@
 #include "store/FilePlatform.h"
 
 #include "store/FileSystemLinux.h"
+#include "store/PlatformFolder.h"
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -26,7 +28,6 @@ constexpr int MaxLinkHops = 40;
 constexpr mode_t PermissionBits = 07777;
 constexpr mode_t NewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t PrivateMode = 0600;  // until the replaced file's own bits are given
-constexpr mode_t PrivateFolderMode = 0700;
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY;
 // The access list travels as such, not as the attributes that hold it.
 constexpr std::string_view AccessListAttributes[] = {"system.posix_acl_access", "system.posix_acl_default"};
@@ -40,7 +41,6 @@ FileProblem ProblemOf(int code)
     switch (code) {
     case EACCES:
     case EPERM:
-    case EROFS:
         return {FileError::AccessDenied, code};
     case ENOSPC:
     case EDQUOT:
@@ -52,6 +52,8 @@ FileProblem ProblemOf(int code)
         return {FileError::NotRegular, code};
     case EEXIST:
         return {FileError::Exists, code};
+    case ENOTEMPTY:
+        return {FileError::NotEmpty, code};
     case EBUSY:
     case ETXTBSY:
         return {FileError::Locked, code};
@@ -172,6 +174,10 @@ bool ResolveLinks(std::string& path)
 
 }  // namespace
 
+FileProblem FileProblemOf(int systemCode) { return ProblemOf(systemCode); }
+
+FileProblem LastFileProblem() { return LastProblem(); }
+
 const std::string_view PathSeparators = "/";
 const bool PathsBeginWithDrives = false;
 
@@ -195,7 +201,24 @@ PlatformFile PlatformFile::OpenForReading(const std::string& path, FileProblem& 
 
 PlatformFile PlatformFile::OpenToReplace(const std::string& path, FileProblem& problem)
 {
-    return OpenRegular(path, O_WRONLY, problem);
+    // The right to write the file is asked of the kernel, which judges it
+    // as it would an open for writing, without such an open: a program that
+    // watches the file for writes (a server that reloads it) sees none.
+    PlatformFile file = OpenRegular(path, O_RDONLY, problem);
+    if (!file.IsOpen()) {
+        return file;
+    }
+    if (Files().AccessAt(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        problem = LastProblem();
+        return {};
+    }
+    // An append-only file passes that, and still cannot be replaced.
+    int flags = 0;
+    if (Files().InodeFlags(Fd(file), flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        problem = {FileError::AccessDenied, EPERM};
+        return {};
+    }
+    return file;
 }
 
 PlatformFile PlatformFile::CreateNew(const std::string& path, bool replacing, FileProblem& problem)
@@ -363,7 +386,7 @@ FileProblem FileAttributes::GiveTo(const PlatformFile& file) const
 FileProblem FileAttributes::ProveGivable(const std::string& folder) const
 {
     // The temporary file beside the old one must be made first.
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (Files().AccessAt(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         return LastProblem();
     }
     const uid_t user = geteuid();
@@ -375,7 +398,8 @@ FileProblem FileAttributes::ProveGivable(const std::string& folder) const
     // differs, which only the owner may do, and only to a group of its own.
     const struct stat& old = state_->status;
     struct stat folderStatus {};
-    const bool groupFromFolder = stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISGID) != 0;
+    const bool groupFromFolder =
+        Files().StatAt(AT_FDCWD, folder.c_str(), folderStatus, 0) == 0 && (folderStatus.st_mode & S_ISGID) != 0;
     const gid_t madeGroup = groupFromFolder ? folderStatus.st_gid : getegid();
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
     groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
@@ -395,7 +419,7 @@ FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, co
 }
 
 ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
-                          FileSnapshot* written, FileProblem& problem)
+                          FileSnapshot* written, FileProblem& problem, const KeptFile* /*kept*/)
 {
     struct stat status {};
     if (checked != nullptr &&
@@ -408,6 +432,93 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
     }
     if (written != nullptr) {
         *written = Files().Lstat(target.c_str(), status) == 0 ? IdentityOf(status) : FileSnapshot{};
+    }
+    return ReplaceOutcome::Replaced;
+}
+
+namespace {
+
+// A link the file system cannot or may not make, where a copy still can be.
+bool LinkRefused(int error)
+{
+    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == ENOSYS;
+}
+
+// The bytes as read, in a new file of the kept folder that is guarded as
+// the file itself is: it holds the same text.
+ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const FileSnapshot& checked,
+                        const BytesAsRead& bytesAsRead, FileProblem& problem)
+{
+    const PlatformFile original = PlatformFile::OpenForReading(target, problem);
+    if (!original.IsOpen()) {
+        return ReplaceOutcome::Failed;
+    }
+    FileSnapshot now;
+    if (!original.Identity(now) || !now.SameIdentity(checked)) {
+        return ReplaceOutcome::FileChanged;
+    }
+    PlatformFile copy = kept.Folder.MakeFile(kept.Name, problem);
+    if (!copy.IsOpen()) {
+        return ReplaceOutcome::Failed;
+    }
+    bool written = !(problem = GuardCopy(original, copy, {}));
+    bytesAsRead([&](std::string_view piece) { written = written && copy.WriteAll(piece, problem); });
+    if (!written || !copy.Flush(problem) || !copy.Close(problem)) {
+        kept.Folder.Remove(kept.Name);
+        return ReplaceOutcome::Failed;
+    }
+    return ReplaceOutcome::Replaced;
+}
+
+}  // namespace
+
+ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
+                                   const BytesAsRead& bytesAsRead, FileProblem& problem)
+{
+    const std::string name(kept.Name);
+    const int folder = static_cast<int>(kept.Folder.Get());
+    if (Files().LinkAt(AT_FDCWD, target.c_str(), folder, name.c_str(), 0) == 0) {
+        // The link changed the file's status time, and nothing else may
+        // have changed: who the file is now is what the rename checks.
+        struct stat status {};
+        FileSnapshot now;
+        if (Files().Lstat(target.c_str(), status) == 0) {
+            now = IdentityOf(status);
+        }
+        now.Changed = checked.Changed;
+        if (!now.SameIdentity(checked)) {
+            kept.Folder.Remove(kept.Name);
+            return ReplaceOutcome::FileChanged;
+        }
+        checked = IdentityOf(status);
+    } else if (!LinkRefused(errno)) {
+        problem = LastProblem();
+        return ReplaceOutcome::Failed;
+    } else if (const ReplaceOutcome copied = CopyKept(target, kept, checked, bytesAsRead, problem);
+               copied != ReplaceOutcome::Replaced) {
+        return copied;
+    }
+    // The kept file must outlive a crash before the old one gives way.
+    if ((problem = kept.Folder.Flush())) {
+        kept.Folder.Remove(kept.Name);
+        return ReplaceOutcome::Failed;
+    }
+    return ReplaceOutcome::Replaced;
+}
+
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+                           const FileSnapshot* checked, FileProblem& problem)
+{
+    struct stat status {};
+    if (checked != nullptr &&
+        (Files().Lstat(target.c_str(), status) != 0 || !IdentityOf(status).SameIdentity(*checked))) {
+        return ReplaceOutcome::FileChanged;
+    }
+    const std::string source(name);
+    if (Files().RenameAt(static_cast<int>(folder.Get()), source.c_str(), AT_FDCWD, target.c_str()) != 0) {
+        problem = LastProblem();
+        return ReplaceOutcome::Failed;
     }
     return ReplaceOutcome::Replaced;
 }
@@ -430,13 +541,6 @@ void FlushFolderOf(const std::string& path)
         Files().Close(folder);
     }
 }
-
-FileProblem MakeFolder(const std::string& path)
-{
-    return mkdir(path.c_str(), PrivateFolderMode) == 0 ? FileProblem{} : LastProblem();
-}
-
-bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

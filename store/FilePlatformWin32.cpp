@@ -1,6 +1,7 @@
 #include "store/FilePlatform.h"
 
 #include "store/FileSystemWin32.h"
+#include "store/PlatformFolder.h"
 
 #include <aclapi.h>
 
@@ -46,7 +47,6 @@ FileProblem ProblemOf(DWORD code)
     const int systemCode = static_cast<int>(code);
     switch (code) {
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
     case ERROR_PRIVILEGE_NOT_HELD:
         return {FileError::AccessDenied, systemCode};
     case ERROR_DISK_FULL:
@@ -58,6 +58,8 @@ FileProblem ProblemOf(DWORD code)
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return {FileError::Exists, systemCode};
+    case ERROR_DIR_NOT_EMPTY:
+        return {FileError::NotEmpty, systemCode};
     default:
         // A file that another process kept holding through every attempt.
         return IsSharingViolation(code) ? FileProblem{FileError::Locked, systemCode}
@@ -151,6 +153,10 @@ void PutBack(const std::string& backup, const std::string& target)
 }
 
 }  // namespace
+
+FileProblem FileProblemOf(int systemCode) { return ProblemOf(static_cast<DWORD>(systemCode)); }
+
+FileProblem LastFileProblem() { return LastProblem(); }
 
 const std::string_view PathSeparators = "\\/";
 const bool PathsBeginWithDrives = true;
@@ -311,27 +317,18 @@ FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& /*copy*/
     return {};
 }
 
-// ReplaceFileA keeps the target's attributes and security. Whether another
+namespace {
+
+// ReplaceFileA keeps the target's attributes and security, and holds the
+// old file under `backup` until the new one is in place. Whether another
 // process holds the target is asked first, through a handle with the rights
 // a replacement takes: a ReplaceFileA that fails on a held file may leave a
 // stray file of its own beside it (as Wine's does). With `checked`, that
 // handle also shows the target is still the file checked, right before it
 // is replaced.
-ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
-                          FileSnapshot* written, FileProblem& problem)
+ReplaceOutcome ReplaceHeld(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
+                           FileSnapshot* written, FileProblem& problem, const std::string& backup)
 {
-    if (checked == nullptr && Files().Attributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (!Retrying([&] {
-                return Files().Move(replacement.c_str(), target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-            })) {
-            problem = LastProblem();
-            return ReplaceOutcome::Failed;
-        }
-        return ReplaceOutcome::Replaced;
-    }
-
-    const std::string backup = BackupNameOf(replacement);
     bool changed = false;
     const bool replaced = Retrying([&] {
         PlatformFile held(NativeOf(Files().Open(target.c_str(), DELETE, ShareAll, OPEN_EXISTING, 0)));
@@ -361,7 +358,6 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
         }
         return ReplaceOutcome::Failed;
     }
-    Files().Remove(backup.c_str());
     if (written != nullptr) {
         const PlatformFile now = OpenRetrying(target, GENERIC_READ, OPEN_EXISTING, 0);
         if (!now.IsOpen() || !IdentityOf(Handle(now), *written)) {
@@ -371,19 +367,65 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
     return ReplaceOutcome::Replaced;
 }
 
+}  // namespace
+
+ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
+                          FileSnapshot* written, FileProblem& problem, const KeptFile* kept)
+{
+    if (checked == nullptr && Files().Attributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!Retrying([&] {
+                return Files().Move(replacement.c_str(), target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+            })) {
+            problem = LastProblem();
+            return ReplaceOutcome::Failed;
+        }
+        return ReplaceOutcome::Replaced;
+    }
+    // A run keeps the old file where ReplaceFileA puts it aside: nothing is
+    // copied, and the file keeps its own attributes and security there.
+    const std::string backup = kept != nullptr ? PathIn(kept->Folder.Path(), kept->Name) : BackupNameOf(replacement);
+    const ReplaceOutcome outcome = ReplaceHeld(replacement, target, checked, written, problem, backup);
+    if (outcome == ReplaceOutcome::Replaced && kept == nullptr) {
+        Files().Remove(backup.c_str());
+    }
+    return outcome;
+}
+
+ReplaceOutcome KeepBeforeReplacing(const std::string& /*target*/, const KeptFile& /*kept*/, FileSnapshot& /*checked*/,
+                                   const BytesAsRead& /*bytesAsRead*/, FileProblem& /*problem*/)
+{
+    return ReplaceOutcome::Replaced;
+}
+
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+                           const FileSnapshot* checked, FileProblem& problem)
+{
+    const std::string kept = PathIn(folder.Path(), name);
+    if (checked == nullptr) {
+        if (!Retrying([&] { return Files().Move(kept.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; })) {
+            problem = LastProblem();
+            return ReplaceOutcome::Failed;
+        }
+        return ReplaceOutcome::Replaced;
+    }
+    // The file that gives way is held beside the target, under a name the
+    // next save removes should this one be cut off.
+    const std::string backup = PathBeside(
+        target, "." + NameOf(target) + "." + std::to_string(CurrentProcessId()) + ".0" + std::string(BackupSuffix));
+    const ReplaceOutcome outcome = ReplaceHeld(kept, target, checked, nullptr, problem, backup);
+    if (outcome == ReplaceOutcome::Replaced) {
+        Files().Remove(backup.c_str());
+    }
+    return outcome;
+}
+
 bool RemoveFile(const std::string& path) { return Files().Remove(path.c_str()) != FALSE; }
 
 bool FileExists(const std::string& path) { return Files().Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // MOVEFILE_WRITE_THROUGH and ReplaceFileA leave nothing for a folder to flush.
 void FlushFolderOf(const std::string& /*path*/) {}
-
-FileProblem MakeFolder(const std::string& path)
-{
-    return CreateDirectoryA(path.c_str(), nullptr) ? FileProblem{} : LastProblem();
-}
-
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

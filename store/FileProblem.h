@@ -16,6 +16,7 @@ enum class FileError {
     OwnerNotKept,       // this account cannot give a new file the owner and group the old one has
     AccessNotKept,      // nor its access list or another extended attribute
     Exists,             // a new file's name is taken
+    NotEmpty,           // a folder to remove holds something
     Malformed,          // read, but not a configuration file that may be changed
     ChangedEveryRound,  // the running server wrote it anew each time a change was ready
     BackupFailed,       // no copy of it could be kept before it was changed, so it was not

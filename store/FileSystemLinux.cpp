@@ -1,12 +1,16 @@
 #include "store/FileSystemLinux.h"
 
 #include <acl/libacl.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace bootwell {
@@ -39,6 +43,66 @@ int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 int FileSystem::Flock(int fd, int operation) { return ::flock(fd, operation); }
+
+int FileSystem::OpenAt(int folder, const char* name, int flags, mode_t mode)
+{
+    return ::openat(folder, name, flags, mode);
+}
+
+int FileSystem::StatAt(int folder, const char* name, struct stat& status, int flags)
+{
+    return ::fstatat(folder, name, &status, flags);
+}
+
+int FileSystem::AccessAt(int folder, const char* name, int mode, int flags)
+{
+    return ::faccessat(folder, name, mode, flags);
+}
+
+int FileSystem::MakeFolderAt(int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); }
+
+int FileSystem::UnlinkAt(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
+
+int FileSystem::RenameAt(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int FileSystem::LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int FileSystem::ListFolder(int folder, std::vector<std::string>& names)
+{
+    // The stream takes a descriptor of its own, so the folder stays open.
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        return -1;
+    }
+    DIR* stream = ::fdopendir(own);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(own);
+        errno = error;
+        return -1;
+    }
+    ::rewinddir(stream);
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(stream);
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
+int FileSystem::InodeFlags(int fd, int& flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }
 
 int FileSystem::AclExtended(int fd) { return ::acl_extended_fd(fd); }
 

@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace bootwell {
 
@@ -31,6 +33,20 @@ public:
     virtual int Fchmod(int fd, mode_t mode);
     virtual int Fchown(int fd, uid_t owner, gid_t group);
     virtual int Flock(int fd, int operation);
+    // The calls relative to a folder held open: what they name is looked up
+    // in that folder, whatever its path has come to name meanwhile.
+    virtual int OpenAt(int folder, const char* name, int flags, mode_t mode = 0);                   // openat
+    virtual int StatAt(int folder, const char* name, struct stat& status, int flags);               // fstatat
+    virtual int AccessAt(int folder, const char* name, int mode, int flags);                        // faccessat
+    virtual int MakeFolderAt(int folder, const char* name, mode_t mode);                            // mkdirat
+    virtual int UnlinkAt(int folder, const char* name, int flags);                                  // unlinkat
+    virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);           // renameat
+    virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);  // linkat
+    // The names in the folder, "." and ".." left out; -1 with errno when it
+    // cannot be listed.
+    virtual int ListFolder(int folder, std::vector<std::string>& names);
+    // The file's inode flags (FS_IOC_GETFLAGS): immutable, append-only.
+    virtual int InodeFlags(int fd, int& flags);
     // The file's access list (libacl) and its other extended attributes.
     virtual int AclExtended(int fd);                                                          // acl_extended_fd
     virtual acl_t AclGet(int fd);                                                             // acl_get_fd

@@ -37,6 +37,32 @@ BOOL FileSystem::Move(const char* from, const char* to, DWORD flags) { return ::
 
 BOOL FileSystem::Remove(const char* path) { return ::DeleteFileA(path); }
 
+BOOL FileSystem::SetAttributes(const char* path, DWORD attributes) { return ::SetFileAttributesA(path, attributes); }
+
+BOOL FileSystem::MakeFolder(const char* path) { return ::CreateDirectoryA(path, nullptr); }
+
+BOOL FileSystem::RemoveFolder(const char* path) { return ::RemoveDirectoryA(path); }
+
+BOOL FileSystem::ListFolder(const char* path, std::vector<std::string>& names)
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA((std::string(path) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return FALSE;
+    }
+    names.clear();
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    } while (::FindNextFileA(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    ::SetLastError(error);
+    return error == ERROR_NO_MORE_FILES;
+}
+
 void FileSystem::Pause(DWORD milliseconds) { ::Sleep(milliseconds); }
 
 }  // namespace bootwell

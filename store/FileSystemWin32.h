@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace bootwell {
 
 // The Win32 file calls the store makes, behind one seam so that tests can
@@ -27,6 +30,12 @@ public:
     virtual BOOL Replace(const char* target, const char* replacement, const char* backup);
     virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
     virtual BOOL Remove(const char* path);                             // DeleteFileA
+    virtual BOOL SetAttributes(const char* path, DWORD attributes);    // SetFileAttributesA
+    virtual BOOL MakeFolder(const char* path);                         // CreateDirectoryA, no security attributes
+    virtual BOOL RemoveFolder(const char* path);                       // RemoveDirectoryA
+    // The names in the folder (FindFirstFileA, FindNextFileA), "." and ".."
+    // left out; FALSE with GetLastError() when it cannot be listed.
+    virtual BOOL ListFolder(const char* path, std::vector<std::string>& names);
     // Waits before a step that met a sharing violation is tried again.
     virtual void Pause(DWORD milliseconds);
 

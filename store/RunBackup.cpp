@@ -1,178 +1,164 @@
 #include "store/RunBackup.h"
 
+#include "store/DigestBlocks.h"
 #include "store/FilePlatform.h"
+#include "store/PlatformFolder.h"
 #include "store/Sha256Digest.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace bootwell {
 
 namespace {
 
-// A copy that is not finished is removed again, as a save's temporary file is.
-class CopyInProgress {
-public:
-    explicit CopyInProgress(std::string path) : path_(std::move(path)) {}
-    ~CopyInProgress()
-    {
-        FileProblem ignored;
-        file_.Close(ignored);
-        if (file_.IsOpen() || made_) {
-            RemoveFile(path_);
-        }
-    }
-    CopyInProgress(const CopyInProgress&) = delete;
-    CopyInProgress& operator=(const CopyInProgress&) = delete;
-
-    FileProblem Create()
-    {
-        FileProblem problem;
-        file_ = PlatformFile::CreateNew(path_, true, problem);
-        made_ = file_.IsOpen();
-        return problem;
-    }
-    const std::string& Path() const { return path_; }
-    PlatformFile& File() { return file_; }
-    void Done() { made_ = false; }
-
-private:
-    std::string path_;
-    PlatformFile file_;
-    bool made_ = false;
-};
+// The SHA-256 of the bytes as read, piece by piece, without a copy of them.
+std::string DigestOfRead(const BytesAsRead& bytesAsRead)
+{
+    Sha256Digest digest;
+    bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); });
+    const Sha256Digest::Digest bytes = digest.Finalise();
+    return LowerHex(bytes.data(), bytes.size());
+}
 
 FileProblem AsBackupProblem(const FileProblem& problem)
 {
-    return {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+    return problem.Error == FileError::BackupFailed
+               ? problem
+               : FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail};
+}
+
+void Report(const FileProblem& problem, FileProblem* to)
+{
+    if (to != nullptr) {
+        *to = problem;
+    }
 }
 
 }  // namespace
 
 RunBackup::RunBackup(std::string_view installDir, std::time_t start) : history_(installDir), start_(start) {}
 
+std::string RunBackup::Folder() const { return run_.IsOpen() ? run_.Folder().Path() : std::string(); }
+
 ReplaceOutcome RunBackup::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem)
+                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut)
 {
-    std::string before;
-    bytesAsRead([&before](std::string_view piece) { before += piece; });
     // A save writes the text up to a NUL byte, if it had one.
-    const std::string_view after = text.substr(0, text.find('\0'));
+    text = text.substr(0, text.find('\0'));
+    std::string after = Sha256Hex(text);
     const std::string file = NameOf(path);
+    FileProblem problem;
+    ReplaceOutcome outcome = ReplaceOutcome::Failed;
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
-    std::optional<BackupEntry> previous;
     if (known != entries_.end()) {
-        previous = *known;
-        known->After = Sha256Hex(after);
-    } else if (after != before) {
-        if (const FileProblem kept = Keep(path, before)) {
-            DropIfEmpty();
-            if (problem != nullptr) {
-                *problem = AsBackupProblem(kept);
-            }
+        outcome = LaterChange(*known, path, text, std::move(after), asRead, bytesAsRead, written, problem);
+    } else if (std::string before = DigestOfRead(bytesAsRead); before == after) {
+        // The same text again: nothing that was there is lost.
+        outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
+    } else {
+        outcome = FirstChange(path, text, std::move(before), std::move(after), asRead, bytesAsRead, written, problem);
+    }
+    Report(problem, problemOut);
+    return outcome;
+}
+
+ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view text, std::string before,
+                                      std::string after, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
+                                      FileSnapshot& written, FileProblem& problem)
+{
+    if (!run_.IsOpen()) {
+        run_ = history_.MakeRun(start_, problem);
+        if (problem) {
+            problem = AsBackupProblem(problem);
+            history_.DropIfMadeAndEmpty();
             return ReplaceOutcome::Failed;
         }
-        entries_.push_back({file, Sha256Hex(before), Sha256Hex(after)});
-    } else {
-        // The same text again: nothing that was there is lost.
-        return FileSaves::Replace(path, text, asRead, bytesAsRead, written, problem);
     }
-
-    // The manifest names the change before it is made: a run cut off in
-    // between leaves a file that is not what the manifest says it wrote,
-    // which undo then refuses to take back.
-    if (const FileProblem listed = WriteManifest()) {
-        Forget(file, previous ? &*previous : nullptr);
-        if (problem != nullptr) {
-            *problem = AsBackupProblem(listed);
-        }
+    // The manifest names the change before it is made: a run cut off
+    // before the replacement leaves the file as it was, which undo then
+    // has nothing to take back of.
+    const std::string file = NameOf(path);
+    entries_.push_back({file, std::move(before), {std::move(after)}});
+    if ((problem = run_.WriteManifest(entries_))) {
+        problem = AsBackupProblem(problem);
+        entries_.pop_back();
+        DropIfEmpty();
         return ReplaceOutcome::Failed;
     }
-    const ReplaceOutcome outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, problem);
+    const KeptFile kept{run_.Folder(), file};
+    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &kept);
     if (outcome != ReplaceOutcome::Replaced) {
-        Forget(file, previous ? &*previous : nullptr);
+        Forget(path);
         return outcome;
     }
     if (!pruned_) {
         pruned_ = true;
-        history_.Prune(RunsKept, folder_);
+        history_.Prune(BackupHistory::RunsKept, run_.Name());
     }
     return outcome;
 }
 
-FileProblem RunBackup::Keep(const std::string& path, std::string_view before)
+ReplaceOutcome RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
+                                      std::string after, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
+                                      FileSnapshot& written, FileProblem& problem)
 {
-    FileProblem problem;
-    const std::string original = ReplacedFileOf(path, problem);
-    if (problem) {
-        return problem;
-    }
-    const PlatformFile source = PlatformFile::OpenForReading(original, problem);
-    if (!source.IsOpen()) {
-        return problem;
-    }
-    if (folder_.empty()) {
-        folder_ = history_.MakeRun(start_, problem);
-        if (folder_.empty()) {
-            return problem;
+    // The text before this save is one the run wrote, and stays named: a
+    // run cut off before the replacement leaves that text in the file.
+    const bool newText = entry.Written.front() != after;
+    if (newText) {
+        entry.Written.insert(entry.Written.begin(), std::move(after));
+        if ((problem = run_.WriteManifest(entries_))) {
+            entry.Written.erase(entry.Written.begin());
+            problem = AsBackupProblem(problem);
+            return ReplaceOutcome::Failed;
         }
     }
-    CopyInProgress copy(PathIn(folder_, NameOf(path)));
-    if ((problem = copy.Create())) {
-        return problem;
+    const ReplaceOutcome outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
+    if (outcome != ReplaceOutcome::Replaced && newText) {
+        entry.Written.erase(entry.Written.begin());
+        // A digest the run never wrote, left in the manifest, matches no
+        // file: harmless where the manifest cannot be written again.
+        run_.WriteManifest(entries_);
     }
-    // Guarded before it holds the text: it holds password digests.
-    if ((problem = GuardCopy(source, copy.File(), copy.Path()))) {
-        return problem;
-    }
-    PlatformFile& file = copy.File();
-    if (!file.WriteAll(before, problem) || !file.Flush(problem) || !file.Close(problem)) {
-        return problem;
-    }
-    copy.Done();
-    return {};
+    return outcome;
 }
 
-FileProblem RunBackup::WriteManifest() const
+void RunBackup::Forget(const std::string& path)
 {
-    FileProblem problem;
-    WriteTextFile(PathIn(folder_, ManifestName), ManifestText(entries_), &problem);
-    return problem;
+    // Where the file is missing after a failed replacement, what the run
+    // kept of it is the only text left: it stays, named by the manifest,
+    // for undo to put back.
+    if (!FileExists(path)) {
+        return;
+    }
+    const std::string file = NameOf(path);
+    std::erase_if(entries_, [&file](const BackupEntry& entry) { return entry.File == file; });
+    if (const FileProblem removed = run_.RemoveKept(file)) {
+        Note(PathIn(run_.Folder().Path(), file), removed);
+    }
+    if (entries_.empty()) {
+        DropIfEmpty();
+        return;
+    }
+    // A manifest that still names the file is harmless: the file holds the
+    // text it had, and undo has nothing to take back of it.
+    run_.WriteManifest(entries_);
 }
 
-void RunBackup::Forget(const std::string& file, const BackupEntry* previous)
+void RunBackup::DropIfEmpty()
 {
-    const auto known = std::find_if(entries_.begin(), entries_.end(),
-                                    [&file](const BackupEntry& entry) { return entry.File == file; });
-    if (previous != nullptr) {
-        if (known != entries_.end()) {
-            *known = *previous;
-        }
-    } else {
-        if (known != entries_.end()) {
-            entries_.erase(known);
-        }
-        RemoveFile(PathIn(folder_, file));
+    if (!entries_.empty() || !run_.IsOpen()) {
+        return;
     }
-    if (!DropIfEmpty()) {
-        WriteManifest();
+    const std::string folder = run_.Folder().Path();
+    if (const FileProblem removed = run_.Remove(history_.Folder())) {
+        Note(folder, removed);
     }
+    run_ = RunFolder();
+    history_.DropIfMadeAndEmpty();
 }
 
-bool RunBackup::DropIfEmpty()
-{
-    if (!entries_.empty()) {
-        return false;
-    }
-    // Nothing of the run is kept: neither is its folder, nor bootwell-backup
-    // when this run made it.
-    if (!folder_.empty()) {
-        BackupHistory::Remove(folder_);
-        RemoveFolder(history_.Root());
-        folder_.clear();
-    }
-    return true;
-}
+void RunBackup::Note(const std::string& path, const FileProblem& problem) { leftovers_.push_back({path, problem}); }
 
 }  // namespace bootwell

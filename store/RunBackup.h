@@ -3,8 +3,8 @@
 #include "store/BackupHistory.h"
 #include "store/BackupManifest.h"
 #include "store/FileSaves.h"
+#include "store/RunFolder.h"
 
-#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -12,17 +12,22 @@
 
 namespace bootwell {
 
-// The saves of a run that keeps what it replaces: before the run first
-// changes a file, the file as it was read (the bytes the save replaces) is
-// copied into the run's folder of bootwell-backup/, with the owner, mode
-// and access list of the original, and the manifest names it with the
-// SHA-256 of that text and of what the run writes. A change whose copy or
-// manifest cannot be written is not made (BackupFailed). The folder is made
-// with the first copy, so a run that changes nothing keeps nothing; once it
-// keeps a file, runs beyond the newest RunsKept are removed.
+// The saves of a run that keeps what it replaces. Before the run first
+// changes a file, its manifest in a new folder of bootwell-backup/ names
+// the file with the SHA-256 of its text as read and of the text the run
+// writes; the save then keeps the very file it replaces there (a hard link,
+// or where there can be none, a copy with the original's owner, mode and
+// access list; on Windows the file ReplaceFileA moves aside). A change
+// whose manifest or kept file cannot be written is not made
+// (BackupFailed). A run that changes nothing keeps nothing; once it keeps
+// a file, runs beyond the newest BackupHistory::RunsKept are removed.
 class RunBackup : public FileSaves {
 public:
-    static constexpr std::size_t RunsKept = 10;
+    // Something the run made that it meant to remove again and could not.
+    struct Leftover {
+        std::string Path;
+        FileProblem Problem;
+    };
 
     RunBackup(std::string_view installDir, std::time_t start);
 
@@ -30,24 +35,29 @@ public:
                            const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem) override;
 
     // The folder that keeps the run's files; "" while it keeps none.
-    const std::string& Folder() const { return folder_; }
+    std::string Folder() const;
     // The files kept, in the order the run first changed them.
     const std::vector<BackupEntry>& Entries() const { return entries_; }
+    const std::vector<Leftover>& Leftovers() const { return leftovers_; }
 
 private:
-    // Copies the text the file held into the run's folder, made first when
-    // it is not there yet.
-    FileProblem Keep(const std::string& path, std::string_view before);
-    FileProblem WriteManifest() const;
-    // Takes back what Keep and the manifest said of a change not made.
-    void Forget(const std::string& file, const BackupEntry* previous);
-    // Removes the run's folder while it keeps no file; true then.
-    bool DropIfEmpty();
+    ReplaceOutcome FirstChange(const std::string& path, std::string_view text, std::string before, std::string after,
+                               const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
+                               FileProblem& problem);
+    ReplaceOutcome LaterChange(BackupEntry& entry, const std::string& path, std::string_view text, std::string after,
+                               const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
+                               FileProblem& problem);
+    // Takes back what the manifest said of a first change that was not made.
+    void Forget(const std::string& path);
+    // Removes the run's folder while it keeps no file.
+    void DropIfEmpty();
+    void Note(const std::string& path, const FileProblem& problem);
 
     BackupHistory history_;
     std::time_t start_;
-    std::string folder_;
+    RunFolder run_;
     std::vector<BackupEntry> entries_;
+    std::vector<Leftover> leftovers_;
     bool pruned_ = false;
 };
 

@@ -2,58 +2,133 @@
 
 #include "store/BackupHistory.h"
 #include "store/BackupManifest.h"
+#include "store/DigestBlocks.h"
 #include "store/FilePlatform.h"
+#include "store/PlatformFolder.h"
+#include "store/RunFolder.h"
 #include "store/Sha256Digest.h"
 #include "store/TextFile.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace bootwell {
 
 namespace {
 
-// A file of the run as it is now, and the copy of it as it was.
+// What undo is to do with one file the run named.
 struct RestoreStep {
     const BackupEntry* Entry;
     std::string Path;
+    // Missing when the file is gone: it is put back without a check.
+    bool Missing = false;
     std::string Current;
     FileSnapshot Snapshot;
-    std::string Copy;
 };
+
+// The SHA-256 of a file of the folder, read piece by piece; nothing when
+// it cannot be read.
+std::optional<std::string> DigestOfKept(const PlatformFolder& folder, std::string_view name)
+{
+    FileProblem problem;
+    const PlatformFile file = folder.OpenFile(name, problem);
+    if (!file.IsOpen()) {
+        return std::nullopt;
+    }
+    Sha256Digest digest;
+    std::string chunk(ReadChunkSize, '\0');
+    for (;;) {
+        const long count = file.ReadSome(chunk.data(), chunk.size());
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        digest.Update(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+    }
+    const Sha256Digest::Digest bytes = digest.Finalise();
+    return LowerHex(bytes.data(), bytes.size());
+}
+
+bool WroteIt(const BackupEntry& entry, const std::string& digest)
+{
+    return std::find(entry.Written.begin(), entry.Written.end(), digest) != entry.Written.end();
+}
+
+// The folder a missing file is put back into must take a new entry.
+FileProblem ProveRestorable(const RestoreStep& step)
+{
+    if (!step.Missing) {
+        return ProveReplaceable(step.Path);
+    }
+    FileProblem problem;
+    const PlatformFolder folder = PlatformFolder::Open(FolderOf(step.Path), problem);
+    return problem ? problem : folder.ProveWritable();
+}
 
 }  // namespace
 
 UndoOutcome UndoLastRun(std::string_view installDir)
 {
     UndoOutcome outcome;
-    const BackupHistory history(installDir);
-    const std::vector<std::string> runs = history.Runs();
-    if (runs.empty()) {
-        outcome.Folder = history.Root();
+    BackupHistory history(installDir);
+    outcome.Folder = history.Root();
+    FileProblem problem = history.Open();
+    if (problem.Error == FileError::Missing) {
         return outcome;
     }
-    outcome.Folder = runs.back();
-
-    FileProblem problem;
-    const std::string manifest = ReadTextFile(PathIn(outcome.Folder, ManifestName), nullptr, &problem);
-    const std::optional<std::vector<BackupEntry>> entries = ParseManifest(manifest);
-    if (problem || !entries || entries->empty()) {
+    std::vector<std::string> notRuns;
+    const std::vector<std::string> runs = problem ? std::vector<std::string>() : history.Runs(problem, &notRuns);
+    if (problem) {
+        outcome.Result = UndoResult::Unreadable;
+        outcome.Failed = {std::string(BackupHistory::FolderName), problem};
+        return outcome;
+    }
+    for (const std::string& name : notRuns) {
+        outcome.PassedOver.push_back(PathIn(history.Root(), name));
+    }
+    if (runs.empty()) {
+        return outcome;
+    }
+    RunFolder run = RunFolder::Open(history.Folder(), runs.back(), problem);
+    outcome.Folder = PathIn(history.Root(), runs.back());
+    if (problem) {
+        outcome.Result = UndoResult::Unreadable;
+        outcome.Failed = {runs.back(), problem};
+        return outcome;
+    }
+    if (run.Manifest().Is != ParsedManifest::State::Valid) {
         outcome.Result = UndoResult::BackupDamaged;
         return outcome;
     }
 
+    // What each file holds now says what there is to do with it.
     std::vector<RestoreStep> steps;
     std::vector<std::string> damaged;
-    for (const BackupEntry& entry : *entries) {
-        RestoreStep step{&entry, PathIn(std::string(installDir), entry.File), {}, {}, {}};
+    for (const BackupEntry& entry : run.Manifest().Entries) {
+        RestoreStep step{&entry, PathIn(std::string(installDir), entry.File), false, {}, {}};
         FileProblem readProblem;
         step.Current = ReadTextFile(step.Path, &step.Snapshot, &readProblem);
-        if (readProblem || Sha256Hex(step.Current) != entry.After) {
-            outcome.Files.push_back(entry.File);
+        step.Missing = readProblem.Error == FileError::Missing;
+        if (readProblem && !step.Missing) {
+            outcome.Result = UndoResult::NotReplaceable;
+            outcome.Failed = {entry.File, readProblem};
+            return outcome;
         }
-        step.Copy = ReadTextFile(PathIn(outcome.Folder, entry.File), nullptr, &readProblem);
-        if (readProblem || Sha256Hex(step.Copy) != entry.Before) {
-            damaged.push_back(entry.File);
+        if (!step.Missing) {
+            const std::string now = Sha256Hex(step.Current);
+            if (now == entry.Before) {
+                continue;  // never written by the run, or restored already
+            }
+            if (!WroteIt(entry, now)) {
+                outcome.Files.push_back(entry.File);
+                continue;
+            }
+        }
+        if (DigestOfKept(run.Folder(), entry.File) != entry.Before) {
+            (step.Missing ? outcome.Files : damaged).push_back(entry.File);
+            continue;
         }
         steps.push_back(std::move(step));
     }
@@ -67,33 +142,48 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         return outcome;
     }
 
+    // All or nothing: every file must be replaceable, and the run's folder
+    // open to removal, before the first one is touched.
+    for (const RestoreStep& step : steps) {
+        if (const FileProblem proved = ProveRestorable(step)) {
+            outcome.Result = UndoResult::NotReplaceable;
+            outcome.Failed = {step.Entry->File, proved};
+            return outcome;
+        }
+    }
+    for (const PlatformFolder* folder : {&run.Folder(), &history.Folder()}) {
+        if (const FileProblem proved = folder->ProveWritable()) {
+            outcome.Result = UndoResult::NotReplaceable;
+            outcome.Failed = {folder->Path(), proved};
+            return outcome;
+        }
+    }
+
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const RestoreStep& step = steps[i];
         const std::string& current = step.Current;
-        FileSnapshot written;
-        FileProblem saveProblem;
-        const ReplaceOutcome restored = ReplaceTextFile(
-            step.Path, step.Copy, step.Snapshot,
-            [&current](const std::function<void(std::string_view)>& piece) { piece(current); }, written, &saveProblem);
+        const BytesAsRead bytesAsRead = [&current](const std::function<void(std::string_view)>& piece) {
+            piece(current);
+        };
+        FileProblem restoreProblem;
+        const ReplaceOutcome restored =
+            step.Missing
+                ? RestoreFile(step.Path, nullptr, nullptr, run.Folder(), step.Entry->File, &restoreProblem)
+                : RestoreFile(step.Path, &step.Snapshot, &bytesAsRead, run.Folder(), step.Entry->File, &restoreProblem);
         if (restored == ReplaceOutcome::Replaced) {
             outcome.Restored.push_back(step.Entry->File);
             continue;
         }
         // Written meanwhile, by the server or another wizard: that file and
-        // the rest stay as they are.
-        if (restored == ReplaceOutcome::FileChanged) {
-            saveProblem = {};
-        }
+        // the rest stay as they are, and the run stays for another try.
         outcome.Result = UndoResult::RestoreFailed;
-        outcome.Failed = {step.Entry->File, saveProblem};
-        std::vector<BackupEntry> left;
+        outcome.Failed = {step.Entry->File, restored == ReplaceOutcome::FileChanged ? FileProblem{} : restoreProblem};
         for (std::size_t j = i; j < steps.size(); ++j) {
-            left.push_back(*steps[j].Entry);
+            outcome.NotRestored.push_back(steps[j].Entry->File);
         }
-        WriteTextFile(PathIn(outcome.Folder, ManifestName), ManifestText(left));
         return outcome;
     }
-    BackupHistory::Remove(outcome.Folder);
+    outcome.Leftover = run.Remove(history.Folder());
     outcome.Result = UndoResult::Restored;
     return outcome;
 }

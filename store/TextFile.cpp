@@ -3,6 +3,7 @@
 #include "store/ExpectedBytes.h"
 #include "store/FilePlatform.h"
 #include "store/MarkupDocument.h"
+#include "store/PlatformFolder.h"
 
 #include <charconv>
 #include <cstring>
@@ -179,7 +180,8 @@ bool ProveReplaceable(const std::string& target, FileAttributes& attributes, boo
 }
 
 ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
-                    const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem)
+                    const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem,
+                    const KeptFile* kept = nullptr)
 {
     text = text.substr(0, text.find('\0'));
     const std::string target = ReplacedFileOf(path, problem);
@@ -236,9 +238,18 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
         case Comparison::Same:
             break;
         }
+        if (kept != nullptr) {
+            outcome = KeepBeforeReplacing(target, *kept, checked, *bytesAsRead, problem);
+            if (outcome == ReplaceOutcome::Failed) {
+                problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+            }
+            if (outcome != ReplaceOutcome::Replaced) {
+                return outcome;
+            }
+        }
         // Who the file is afterwards is what the next save checks; a write
         // of the server's that came in between shows there, by its bytes.
-        outcome = PutInPlace(temporary.Path(), target, &checked, written, problem);
+        outcome = PutInPlace(temporary.Path(), target, &checked, written, problem, kept);
     }
     if (outcome == ReplaceOutcome::Replaced) {
         temporary.Placed();
@@ -333,10 +344,50 @@ FileProblem ProveReplaceable(std::string_view path)
 }
 
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut)
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut,
+                               const KeptFile* kept)
 {
     FileProblem problem;
-    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem);
+    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem, kept);
+    Report(problem, problemOut);
+    return outcome;
+}
+
+ReplaceOutcome RestoreFile(std::string_view path, const FileSnapshot* asRead, const BytesAsRead* bytesAsRead,
+                           const PlatformFolder& folder, std::string_view name, FileProblem* problemOut)
+{
+    FileProblem problem;
+    const std::string target = ReplacedFileOf(path, problem);
+    ReplaceOutcome outcome = ReplaceOutcome::Failed;
+    if (problem) {
+        Report(problem, problemOut);
+        return outcome;
+    }
+    if (asRead == nullptr) {
+        outcome = MoveInPlace(folder, name, target, nullptr, problem);
+    } else {
+        FolderLock lock(target);
+        if (!TakeWithinBound(lock)) {
+            Report({FileError::Locked}, problemOut);
+            return ReplaceOutcome::Failed;
+        }
+        FileSnapshot checked;
+        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked, problem)) {
+        case Comparison::Unreadable:
+            Report(problem, problemOut);
+            return ReplaceOutcome::Failed;
+        case Comparison::Changed:
+            Report({}, problemOut);
+            return ReplaceOutcome::FileChanged;
+        case Comparison::Same:
+            break;
+        }
+        outcome = MoveInPlace(folder, name, target, &checked, problem);
+    }
+    if (outcome == ReplaceOutcome::Replaced) {
+        FlushFolderOf(target);
+        folder.Flush();
+    }
     Report(problem, problemOut);
     return outcome;
 }

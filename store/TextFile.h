@@ -9,6 +9,9 @@
 
 namespace bootwell {
 
+struct KeptFile;
+class PlatformFolder;
+
 // Whole-file reading and writing: the steps in TextFile.cpp, the platform's
 // calls behind them in FilePlatformLinux.cpp and FilePlatformWin32.cpp.
 
@@ -60,9 +63,20 @@ using BytesAsRead = std::function<void(const std::function<void(std::string_view
 // snapshot and holds exactly the bytes it was read with. The check and the
 // replacement are made under a lock that other wizards take too; when
 // another program holds it for longer than a few seconds, the save fails
-// as Locked. After the replacement `written` is who the file is now.
+// as Locked. After the replacement `written` is who the file is now. With
+// `kept`, the file replaced is kept there (KeepBeforeReplacing) once the
+// check has passed; where it cannot be, nothing is replaced (BackupFailed).
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem = nullptr);
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem = nullptr,
+                               const KeptFile* kept = nullptr);
+
+// Puts the file `name` of the folder back in the place of the file at
+// `path`, moving it there (nothing is written): with `asRead`, only while
+// that file is still the one of the snapshot and holds exactly the bytes
+// it was read with, checked under the lock as ReplaceTextFile checks;
+// without, where the file is missing.
+ReplaceOutcome RestoreFile(std::string_view path, const FileSnapshot* asRead, const BytesAsRead* bytesAsRead,
+                           const PlatformFolder& folder, std::string_view name, FileProblem* problem = nullptr);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

@@ -3,6 +3,7 @@
 #include "app/UnifiedDiff.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
+#include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -180,6 +182,54 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
     EXPECT_NE(preview.Report.find("\r\nwould fail to add the mailbox admin@example.com\r\n"), std::string::npos);
     EXPECT_TRUE(
         preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
+}
+
+// Where the real run could keep no copy of a file, it would change
+// nothing: the dry run says so, with the reason the run would give.
+TEST_F(SetupRunPreviewTest, BackupThatCouldNotBeKeptFailsTheDryRunAsTheRun)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<test::FailingFileSystem>(const ScratchFolder&)> plant;
+    } cases[] = {
+        {"bootwell-backup is a file",
+         [](const ScratchFolder& folder) -> std::unique_ptr<test::FailingFileSystem> {
+             folder.WriteFile("bootwell-backup", "a file where the folder belongs");
+             return nullptr;
+         }},
+        {"bootwell-backup may not be written",
+         [](const ScratchFolder& folder) {
+             folder.WriteFile("bootwell-backup/notes.txt", "mine");
+             auto files = std::make_unique<test::FailingFileSystem>();
+             files->FailUnder(test::FailingFileSystem::Call::OpenForWriting, folder.PathOf("bootwell-backup"));
+             files->FailUnder(test::FailingFileSystem::Call::MakeFolder, folder.PathOf("bootwell-backup"));
+             return files;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dry;
+        LayOut(dry);
+        ScratchFolder real;
+        LayOut(real);
+        SetupOutcome preview;
+        SetupOutcome done;
+        {
+            const auto failing = c.plant(dry);
+            preview = Run(true, dry);
+        }
+        {
+            const auto failing = c.plant(real);
+            done = Run(false, real);
+        }
+
+        EXPECT_FALSE(preview.Succeeded());
+        ASSERT_EQ(preview.NotSaved.size(), 3U);
+        EXPECT_EQ(preview.NotSaved[0].Problem.Error, FileError::BackupFailed);
+        const std::string why = preview.Report.substr(preview.Report.find("\r\nWhy a change would not be saved:"));
+        const std::string whyNot = done.Report.substr(done.Report.find("\r\nWhy a change was not saved:"));
+        EXPECT_EQ(why.substr(why.find(":\r\n")), whyNot.substr(whyNot.find(":\r\n")));
+    }
 }
 
 TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)

@@ -6,6 +6,7 @@
 #include "store/BackupManifest.h"
 #include "store/Sha256Digest.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
@@ -93,12 +94,13 @@ TEST_F(UndoCommandTest, RestoresTheThreeFilesByteForByte)
     ASSERT_NE(Files(), before);
     // The copies are the files as they were, named with the digests of
     // both their texts.
-    std::vector<BackupEntry> entries;
-    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
-        EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/" + std::string(file)), before.at(file));
-        entries.push_back({file, Sha256Hex(before.at(file)), Sha256Hex(install.ReadFile(file))});
+    const ParsedManifest manifest = ParseManifest(install.ReadFile("bootwell-backup/20231114-221320/manifest.txt"));
+    ASSERT_EQ(manifest.Entries.size(), 3U);
+    for (const BackupEntry& entry : manifest.Entries) {
+        EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/" + entry.File), before.at(entry.File));
+        EXPECT_EQ(entry.Before, Sha256Hex(before.at(entry.File)));
+        EXPECT_EQ(entry.Written.front(), Sha256Hex(install.ReadFile(entry.File)));
     }
-    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/manifest.txt"), ManifestText(entries));
 
     const CommandResult undo = Undo();
 
@@ -156,7 +158,9 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
     Run();
     const std::string folder = test::BackupFolderOf(install.Dir(), Start);
     const std::string serverText = test::SystemFile({{"smtp", "", "0.0.0.0"}}, "1", "its own");
-    test::RunningServer server(install.PathOf("system.cfg"), [&](const std::string&) { return serverText; });
+    test::RunningServer server(
+        install.PathOf("system.cfg"), [&](const std::string&) { return serverText; }, 1,
+        test::RunningServer::Moment::Check);
 
     const CommandResult undo = Undo();
 
@@ -166,6 +170,47 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
               "bootwell: not restored: system.cfg: written by another program while it was being "
               "restored.\nbootwell: " +
                   folder + " keeps what is still to be restored; --undo tries again\n");
+}
+
+// What undo says where it restores nothing: the system's reason, and the
+// folders it passed over.
+TEST_F(UndoCommandTest, SaysWhyNothingWasRestored)
+{
+    Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    install.WriteFile("bootwell-backup/20231114-221330/notes.txt", "the administrator's");
+    const std::map<std::string, std::string> written = Files();
+    CommandResult undo;
+    {
+        test::FailingFileSystem files;
+        files.FailAt(test::FailingFileSystem::Call::OpenForWriting, install.PathOf("userauth.cfg"),
+                     test::FailingFileSystem::Error::ReadOnly);
+        undo = Undo();
+    }
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_EQ(undo.Out, "");
+    EXPECT_EQ(undo.Err, "bootwell: passed over " + test::BackupFolderOf(install.Dir(), Start + 10) +
+                            ": no run of bootwell (it holds no manifest of bootwell's)\n"
+                            "bootwell: nothing restored: userauth.cfg: " +
+                            FileProblem(FileError::Other,
+                                        test::FailingFileSystem::CodeOf(test::FailingFileSystem::Error::ReadOnly))
+                                .SystemMessage() +
+                            ".\n");
+    EXPECT_EQ(Files(), written);
+
+    {
+        test::FailingFileSystem files;
+        files.FailAt(test::FailingFileSystem::Call::ListFolder, BackupHistory(install.Dir()).Root(),
+                     test::FailingFileSystem::Error::AccessDenied);
+        undo = Undo();
+    }
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_EQ(undo.Err, "bootwell: cannot read " + BackupHistory(install.Dir()).Root() + ": " +
+                            FileProblem(FileError::AccessDenied,
+                                        test::FailingFileSystem::CodeOf(test::FailingFileSystem::Error::AccessDenied))
+                                .SystemMessage() +
+                            "\n");
+    EXPECT_EQ(Files(), written);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "store/DomainTable.h"
 #include "store/FilePlatform.h"
+#include "store/RunUndo.h"
 #include "store/Sha256Digest.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
@@ -21,6 +23,8 @@ namespace bootwell {
 namespace {
 
 using test::FailingFileSystem;
+using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
 
 constexpr std::time_t Start = 1700000000;
 constexpr const char* RunFolder = "bootwell-backup/20231114-221320";
@@ -36,12 +40,14 @@ class RunBackupTest : public ::testing::Test {
 protected:
     RunBackupTest() { install.WriteFile("domain.cfg", original); }
 
+    std::string Kept() const { return install.ReadFile(std::string(RunFolder) + "/domain.cfg"); }
+
     ScratchFolder install;
     test::ScopedPrimaryDomain primary{"example.com"};
     const std::string original = test::EmptyDomainFile();
 };
 
-TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesBothTexts)
+TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesEveryTextItWrote)
 {
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
@@ -55,10 +61,12 @@ TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesBothTexts)
     EXPECT_EQ(backup.Folder(), PathIn(BackupHistory(install.Dir()).Root(), "20231114-221320"));
     EXPECT_EQ(test::FilesIn(backup.Folder()), (std::set<std::string>{"domain.cfg", "manifest.txt"}));
     // The text before the run, not the one before its second save.
-    EXPECT_EQ(install.ReadFile(std::string(RunFolder) + "/domain.cfg"), original);
-    const std::vector<BackupEntry> entries = {{"domain.cfg", Sha256Hex(original), Sha256Hex(charged)}};
+    EXPECT_EQ(Kept(), original);
+    const std::vector<BackupEntry> entries = {
+        {"domain.cfg", Sha256Hex(original), {Sha256Hex(charged), Sha256Hex(added)}}};
     EXPECT_EQ(backup.Entries(), entries);
     EXPECT_EQ(install.ReadFile(std::string(RunFolder) + "/manifest.txt"), ManifestText(entries));
+    EXPECT_EQ(backup.Leftovers().size(), 0U);
 }
 
 TEST_F(RunBackupTest, ASaveThatChangesNothingKeepsNothing)
@@ -73,63 +81,42 @@ TEST_F(RunBackupTest, ASaveThatChangesNothingKeepsNothing)
     EXPECT_EQ(install.ReadFile("domain.cfg"), original);
 }
 
-TEST_F(RunBackupTest, ChangeWhoseCopyCannotBeKeptIsNotMade)
+// Whatever step of making the run's folder fails, the change is not made,
+// and nothing of the attempt is left: no folder, no manifest.
+TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
 {
-    const std::string root = PathIn(install.Dir(), "bootwell-backup");
+    const std::string root = BackupHistory(install.Dir()).Root();
     const struct {
         const char* what;
-        std::function<std::unique_ptr<FailingFileSystem>()> arm;
-        bool rootIsAFile;
+        Call call;
+        std::string under;
+        Error error;
     } cases[] = {
-        {"bootwell-backup is a file", [] { return nullptr; }, true},
-        {"the copy cannot be made",
-         [&] {
-             auto files = std::make_unique<FailingFileSystem>();
-             files->FailUnder(FailingFileSystem::Call::Create, root);
-             return files;
-         },
-         false},
-        {"the disk is full",
-         [&] {
-             auto files = std::make_unique<FailingFileSystem>();
-             files->FailUnder(FailingFileSystem::Call::Write, root, FailingFileSystem::Error::DiskFull);
-             return files;
-         },
-         false},
-        {"the manifest cannot be written",
-         [&] {
-             auto files = std::make_unique<FailingFileSystem>();
-             files->FailUnder(FailingFileSystem::Call::Rename, root);
-             return files;
-         },
-         false},
+        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied},
+        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull},
+        {"the manifest cannot be written", Call::Rename, root, Error::IoError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(root);
-        if (c.rootIsAFile) {
-            install.WriteFile("bootwell-backup", "not a folder");
-        }
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
         {
-            const auto failing = c.arm();
+            FailingFileSystem files;
+            files.FailUnder(c.call, c.under, c.error);
             EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            EXPECT_GT(files.FailureCount(), 0);
         }
 
         EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
         EXPECT_NE(domains.Problem().SystemCode, 0);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(backup.Folder(), "");
-        // Nothing is left of the attempt.
-        EXPECT_EQ(c.rootIsAFile, install.Exists("bootwell-backup"));
-        EXPECT_EQ(test::FilesIn(install.Dir()), (c.rootIsAFile ? std::set<std::string>{"domain.cfg", "bootwell-backup"}
-                                                               : std::set<std::string>{"domain.cfg"}));
-        std::filesystem::remove_all(root);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+        EXPECT_EQ(backup.Leftovers().size(), 0U);
     }
 }
 
-TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNoCopy)
+TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNothing)
 {
     for (const test::SaveFault& fault : test::SaveFaults()) {
         SCOPED_TRACE(fault.Step);
@@ -148,9 +135,9 @@ TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNoCopy)
 }
 
 // The server rewrote the file just as the change was to be saved: the
-// change is made again on the server's text, and the copy is of that text,
-// which is what the save replaced.
-TEST_F(RunBackupTest, CopyHoldsWhatTheSaveReplacedWhenTheServerWroteFirst)
+// change is made again on the server's text, and what is kept is that
+// text, which is what the save replaced.
+TEST_F(RunBackupTest, KeepsWhatTheSaveReplacedWhenTheServerWroteFirst)
 {
     const std::string serverText = test::DomainFile("  <domain/>\r\n  <!-- the server's -->\r\n");
     test::RunningServer server(install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; });
@@ -160,10 +147,10 @@ TEST_F(RunBackupTest, CopyHoldsWhatTheSaveReplacedWhenTheServerWroteFirst)
     ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
 
     EXPECT_EQ(server.WritesMade(), 1);
-    EXPECT_EQ(install.ReadFile(std::string(RunFolder) + "/domain.cfg"), serverText);
+    EXPECT_EQ(Kept(), serverText);
     ASSERT_EQ(backup.Entries().size(), 1U);
     EXPECT_EQ(backup.Entries()[0].Before, Sha256Hex(serverText));
-    EXPECT_EQ(backup.Entries()[0].After, Sha256Hex(install.ReadFile("domain.cfg")));
+    EXPECT_EQ(backup.Entries()[0].Written, std::vector<std::string>{Sha256Hex(install.ReadFile("domain.cfg"))});
 }
 
 TEST_F(RunBackupTest, KeepsTheNewestTenRuns)
@@ -175,11 +162,13 @@ TEST_F(RunBackupTest, KeepsTheNewestTenRuns)
         ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
     }
 
-    const std::vector<std::string> runs = BackupHistory(install.Dir()).Runs();
-    ASSERT_EQ(runs.size(), RunBackup::RunsKept);
+    const std::vector<std::string> runs = test::KeptRuns(install.Dir());
+    ASSERT_EQ(runs.size(), BackupHistory::RunsKept);
     const std::string root = BackupHistory(install.Dir()).Root();
     EXPECT_EQ(runs.front(), PathIn(root, BackupHistory::StampOf(Start + 2)));
     EXPECT_EQ(runs.back(), PathIn(root, BackupHistory::StampOf(Start + 11)));
+    // Nothing is left of the runs pruned.
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")).size(), BackupHistory::RunsKept);
 }
 
 }  // namespace

@@ -104,7 +104,16 @@ std::string BackupFolderOf(std::string_view installDir, std::time_t start)
     return PathIn(BackupHistory(installDir).Root(), BackupHistory::StampOf(start));
 }
 
-std::vector<std::string> KeptRuns(std::string_view installDir) { return BackupHistory(installDir).Runs(); }
+std::vector<std::string> KeptRuns(std::string_view installDir)
+{
+    BackupHistory history(installDir);
+    std::vector<std::string> runs;
+    FileProblem problem = history.Open();
+    for (const std::string& name : problem ? std::vector<std::string>() : history.Runs(problem)) {
+        runs.push_back(PathIn(history.Root(), name));
+    }
+    return runs;
+}
 
 std::string ReportLines(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
 

@@ -49,6 +49,19 @@ bool FailingFileSystem::FailsOn(Call call, std::intptr_t file)
     return open != openPaths_.end() && Fails(call, open->second);
 }
 
+std::string FailingFileSystem::PathIn(std::intptr_t folder, std::string_view name) const
+{
+    const auto open = openPaths_.find(folder);
+    if (open == openPaths_.end()) {
+        return std::string(name);
+    }
+    std::string path = open->second;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') {
+        path += '/';
+    }
+    return path + std::string(name);
+}
+
 std::size_t FailingFileSystem::WritableBytes(std::intptr_t file, std::size_t count)
 {
     const auto open = openPaths_.find(file);

@@ -24,14 +24,17 @@ public:
     // The steps of reading and saving a file, as both platforms take them.
     enum class Call {
         OpenForReading,
-        OpenForWriting,  // an existing file, opened to prove it may be written
+        OpenForWriting,  // an existing file, proved writable (on Windows opened for writing)
         Create,          // a new file, such as a save's temporary file
         Read,
         Write,
         Flush,   // fsync, FlushFileBuffers
         Close,   // the file is closed all the same, as close(2) does
         Rename,  // rename, ReplaceFileA, MoveFileExA
-        Unlink,
+        Unlink,  // a file or an empty folder removed
+        MakeFolder,
+        ListFolder,
+        Link,  // a hard link made (Linux), named by the new name
         // Linux only: the steps that keep the owner, the permissions, the
         // access list, the other extended attributes and links.
         Fstat,
@@ -59,8 +62,12 @@ public:
         // the backup's name, then could not move the new one into its place
         // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
         ReplacementNotMoved,
+        ReadOnly,  // a read-only file system
     };
     static constexpr int Always = -1;
+
+    // The platform's code for the error (errno, GetLastError()).
+    static int CodeOf(Error error);
 
     FailingFileSystem();
     ~FailingFileSystem();
@@ -92,6 +99,8 @@ public:
     // Open files are known by their descriptor or handle, and the calls on
     // them matched by the path they were opened with.
     void Opened(std::intptr_t file, std::string_view path) { openPaths_[file] = path; }
+    // The path of a name in a folder held open ("" for one not known).
+    std::string PathIn(std::intptr_t folder, std::string_view name) const;
     void Closed(std::intptr_t file) { openPaths_.erase(file); }
     bool FailsOn(Call call, std::intptr_t file);
     // How many of `count` bytes a write on the file may take; 0 with the

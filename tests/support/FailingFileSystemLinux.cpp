@@ -46,6 +46,70 @@ public:
         return FileSystem::Write(fd, buffer, allowed);
     }
 
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        const std::string path = rules_.PathIn(folder, name);
+        const bool creating = (flags & O_CREAT) != 0;
+        const bool writing = creating || (flags & (O_WRONLY | O_RDWR | O_TRUNC)) != 0;
+        if ((creating && rules_.Fails(Call::Create, path)) ||
+            rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
+            return -1;
+        }
+        const int fd = FileSystem::OpenAt(folder, name, flags, mode);
+        if (fd >= 0) {
+            rules_.Opened(fd, path);
+        }
+        return fd;
+    }
+
+    int StatAt(int folder, const char* name, struct stat& status, int flags) override
+    {
+        return rules_.Fails(Call::Lstat, rules_.PathIn(folder, name)) ? -1
+                                                                      : FileSystem::StatAt(folder, name, status, flags);
+    }
+
+    int AccessAt(int folder, const char* name, int mode, int flags) override
+    {
+        const std::string path = rules_.PathIn(folder, name);
+        // A file is proved writable so, and a folder the same way.
+        if ((mode & W_OK) != 0 && rules_.Fails(Call::OpenForWriting, path)) {
+            return -1;
+        }
+        return FileSystem::AccessAt(folder, name, mode, flags);
+    }
+
+    int MakeFolderAt(int folder, const char* name, mode_t mode) override
+    {
+        return rules_.Fails(Call::MakeFolder, rules_.PathIn(folder, name))
+                   ? -1
+                   : FileSystem::MakeFolderAt(folder, name, mode);
+    }
+
+    int UnlinkAt(int folder, const char* name, int flags) override
+    {
+        return rules_.Fails(Call::Unlink, rules_.PathIn(folder, name)) ? -1 : FileSystem::UnlinkAt(folder, name, flags);
+    }
+
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
+    {
+        return rules_.Fails(Call::Rename, rules_.PathIn(fromFolder, from)) ||
+                       rules_.Fails(Call::Rename, rules_.PathIn(toFolder, to))
+                   ? -1
+                   : FileSystem::RenameAt(fromFolder, from, toFolder, to);
+    }
+
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override
+    {
+        return rules_.Fails(Call::Link, rules_.PathIn(toFolder, to))
+                   ? -1
+                   : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+
+    int ListFolder(int folder, std::vector<std::string>& names) override
+    {
+        return rules_.FailsOn(Call::ListFolder, folder) ? -1 : FileSystem::ListFolder(folder, names);
+    }
+
     int Fsync(int fd) override { return rules_.FailsOn(Call::Flush, fd) ? -1 : FileSystem::Fsync(fd); }
 
     int Close(int fd) override
@@ -114,11 +178,13 @@ FailingFileSystem::FailingFileSystem() : seam_(std::make_unique<Seam>(*this)) {}
 
 FailingFileSystem::~FailingFileSystem() = default;
 
-void FailingFileSystem::SetError(Error error)
+int FailingFileSystem::CodeOf(Error error)
 {
     // In the order of Error.
-    static constexpr std::array<int, 9> Codes{EACCES, ENOSPC, EIO, EEXIST, EXDEV, EINTR, EPERM, EBUSY, EIO};
-    errno = Codes.at(static_cast<std::size_t>(error));
+    static constexpr std::array<int, 10> Codes{EACCES, ENOSPC, EIO, EEXIST, EXDEV, EINTR, EPERM, EBUSY, EIO, EROFS};
+    return Codes.at(static_cast<std::size_t>(error));
 }
+
+void FailingFileSystem::SetError(Error error) { errno = CodeOf(error); }
 
 }  // namespace bootwell::test

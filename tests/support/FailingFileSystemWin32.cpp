@@ -15,7 +15,11 @@ public:
     HANDLE Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) override
     {
         const bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS;
-        const bool writing = creating || (access & (GENERIC_WRITE | DELETE)) != 0;
+        // A folder opened with the rights to add and remove entries is
+        // proved writable so.
+        const bool writing =
+            creating ||
+            (access & (GENERIC_WRITE | DELETE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD)) != 0;
         if ((creating && rules_.Fails(Call::Create, path)) ||
             rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
             return INVALID_HANDLE_VALUE;
@@ -91,6 +95,26 @@ public:
         return rules_.Fails(Call::Unlink, path) ? FALSE : FileSystem::Remove(path);
     }
 
+    BOOL SetAttributes(const char* path, DWORD attributes) override
+    {
+        return rules_.Fails(Call::Attributes, path) ? FALSE : FileSystem::SetAttributes(path, attributes);
+    }
+
+    BOOL MakeFolder(const char* path) override
+    {
+        return rules_.Fails(Call::MakeFolder, path) ? FALSE : FileSystem::MakeFolder(path);
+    }
+
+    BOOL RemoveFolder(const char* path) override
+    {
+        return rules_.Fails(Call::Unlink, path) ? FALSE : FileSystem::RemoveFolder(path);
+    }
+
+    BOOL ListFolder(const char* path, std::vector<std::string>& names) override
+    {
+        return rules_.Fails(Call::ListFolder, path) ? FALSE : FileSystem::ListFolder(path, names);
+    }
+
     void Pause(DWORD /*milliseconds*/) override { rules_.CountPause(); }
 
 private:
@@ -104,15 +128,18 @@ FailingFileSystem::FailingFileSystem() : seam_(std::make_unique<Seam>(*this)) {}
 
 FailingFileSystem::~FailingFileSystem() = default;
 
-void FailingFileSystem::SetError(Error error)
+void FailingFileSystem::SetError(Error error) { SetLastError(static_cast<DWORD>(CodeOf(error))); }
+
+int FailingFileSystem::CodeOf(Error error)
 {
     // In the order of Error.
-    static constexpr std::array<DWORD, 9> Codes{
+    static constexpr std::array<DWORD, 10> Codes{
         ERROR_ACCESS_DENIED,      ERROR_DISK_FULL,         ERROR_IO_DEVICE,
         ERROR_FILE_EXISTS,        ERROR_NOT_SAME_DEVICE,   ERROR_OPERATION_ABORTED,
         ERROR_PRIVILEGE_NOT_HELD, ERROR_SHARING_VIOLATION, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+        ERROR_WRITE_PROTECT,
     };
-    SetLastError(Codes.at(static_cast<std::size_t>(error)));
+    return static_cast<int>(Codes.at(static_cast<std::size_t>(error)));
 }
 
 }  // namespace bootwell::test

@@ -3,6 +3,7 @@
 #include "store/FileSystemLinux.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 namespace bootwell::test {
 
@@ -19,13 +20,25 @@ public:
         return FileSystem::Open(path, flags, mode);
     }
 
+    int Flock(int fd, int operation) override
+    {
+        if ((operation & LOCK_EX) != 0) {
+            server_.Checking();
+        }
+        return FileSystem::Flock(fd, operation);
+    }
+
 private:
     RunningServer& server_;
     ScopedFileSystem active_;
 };
 
-RunningServer::RunningServer(std::string path, Edit edit, int times)
-    : path_(std::move(path)), edit_(std::move(edit)), timesLeft_(times), seam_(std::make_unique<Seam>(*this))
+RunningServer::RunningServer(std::string path, Edit edit, int times, Moment moment)
+    : path_(std::move(path)),
+      edit_(std::move(edit)),
+      timesLeft_(times),
+      moment_(moment),
+      seam_(std::make_unique<Seam>(*this))
 {
 }
 

@@ -1,8 +1,12 @@
 // What a backup keeps of a file on Linux: its owner, group, mode, access
 // list and extended attributes, in folders only the wizard's account enters.
 #include "store/DomainTable.h"
+#include "store/FilePlatform.h"
+#include "store/FileSystemLinux.h"
 #include "store/RunBackup.h"
 #include "store/RunUndo.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -12,13 +16,20 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 
 namespace bootwell {
 namespace {
+
+using test::FailingFileSystem;
+using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
 
 constexpr std::time_t Start = 1700000000;
 
@@ -88,6 +99,175 @@ TEST(RunBackup, CopyIsGuardedAsTheOriginalInAFolderOfTheWizardsOwn)
     ASSERT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(GuardOf(path), original);
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+// Nothing is written to keep a file: the very file the save replaced is
+// linked into the run's folder, and undo moves it back.
+TEST(RunBackup, KeepsTheReplacedFileItselfAndUndoPutsItBack)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    const ino_t before = InodeOf(path);
+
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+
+    EXPECT_EQ(InodeOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), before);
+    EXPECT_NE(InodeOf(path), before);
+    ASSERT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(InodeOf(path), before);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// Where the file system takes no link (another device, no links at all),
+// the file is copied, bytes and all; where the copy fails too, the change
+// is not made and nothing of the attempt is left.
+TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string original = test::EmptyDomainFile();
+    const std::string root = install.PathOf("bootwell-backup");
+    const std::string kept = root + "/20231114-221320/domain.cfg";
+    const struct {
+        const char* what;
+        Call call;
+        Error error;
+    } failingCopies[] = {
+        {"the copy cannot be made", Call::Create, Error::AccessDenied},
+        {"the disk is full", Call::Write, Error::DiskFull},
+        {"the copy cannot be flushed", Call::Flush, Error::IoError},
+    };
+    for (const auto& c : failingCopies) {
+        SCOPED_TRACE(c.what);
+        install.WriteFile("domain.cfg", original);
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        {
+            FailingFileSystem files;
+            files.FailUnder(Call::Link, root, Error::CrossDevice);
+            files.FailAt(c.call, kept, c.error);
+            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        }
+        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+    // A link that fails for another reason than the file system's is a failure too.
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        FailingFileSystem files;
+        files.FailUnder(Call::Link, root, Error::IoError);
+        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+
+    const ino_t before = InodeOf(install.PathOf("domain.cfg"));
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    {
+        FailingFileSystem files;
+        files.FailUnder(Call::Link, root, Error::CrossDevice);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    }
+    EXPECT_NE(InodeOf(kept), before);
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), original);
+    EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+}
+
+// Whoever holds another link to the file the run replaced can still write
+// it: undo then finds the kept file is not what the run kept, and restores
+// nothing.
+TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    const std::string other = install.PathOf("other-link.cfg");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    }
+    const std::string written = install.ReadFile("domain.cfg");
+    std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::BackupDamaged);
+    EXPECT_EQ(undo.Files, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("domain.cfg"), written);
+}
+
+// The file system of a wizard that is killed as it is about to put a file
+// in place: the process ends there, and nothing after it runs.
+class KilledAtRename : public FileSystem {
+public:
+    explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
+    int Rename(const char* from, const char* to) override
+    {
+        if (to == target_) {
+            _exit(0);
+        }
+        return FileSystem::Rename(from, to);
+    }
+
+private:
+    std::string target_;
+};
+
+// A run killed after its manifest named a file and before it replaced it
+// leaves a run all the same; undo finds the file as it was before that run,
+// has nothing to take back of it, and then takes back the run before.
+TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string original = test::EmptyDomainFile();
+    const std::string path = install.WriteFile("domain.cfg", original);
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("one.org")));
+    }
+    const std::string afterFirst = install.ReadFile("domain.cfg");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        KilledAtRename killed(path);
+        const ScopedFileSystem active(killed);
+        RunBackup backup(install.Dir(), Start + 60);
+        DomainTable domains(install.Dir(), backup);
+        domains.AddDomain(Domain("two.org"));
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
+    EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420/manifest.txt"));
+
+    UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
+    undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
 }
 
 }  // namespace
