@@ -46,6 +46,8 @@ constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view GroupEnd = "\r\n\r\n";
 constexpr std::string_view AllAddresses = "0.0.0.0";
 constexpr std::string_view BouncePrefix = "postmaster@";
+// Unchanged lines around each change in a dry run's diff, as diff -u shows.
+constexpr std::size_t DiffContext = 3;
 
 // In the order the report gives them.
 constexpr std::array<ReportedService, 4> Services{{
@@ -216,7 +218,8 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     for (const DrySaves::Change& change : saves.Changes()) {
         const std::string file = NameOf(change.Path);
         outcome.Changed.push_back(
-            {file, MailboxTable::MaskPasswords(UnifiedDiff(file, change.Before, change.After), PasswordMask)});
+            {file, MailboxTable::MaskPasswords(
+                       UnifiedDiff(file, change.Before, change.After, DiffContext, change.FirstLine), PasswordMask)});
     }
     report_ = PreviewReport(texts_, form, outcome, smtpBefore);
     outcome.Report = report_;

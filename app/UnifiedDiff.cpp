@@ -135,7 +135,8 @@ void AppendLine(std::string& diff, char mark, std::string_view line)
 
 }  // namespace
 
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, std::size_t context)
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, std::size_t context,
+                        std::size_t firstLine)
 {
     const Lines a = SplitLines(before);
     const Lines b = SplitLines(after);
@@ -173,8 +174,8 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
         if (diff.empty()) {
             diff += "--- " + std::string(name) + "\n+++ " + std::string(name) + "\n";
         }
-        diff += "@@ -" + Range(inA[first], inA[end] - inA[first]) + " +" + Range(inB[first], inB[end] - inB[first]) +
-                " @@\n";
+        diff += "@@ -" + Range(firstLine + inA[first], inA[end] - inA[first]) + " +" +
+                Range(firstLine + inB[first], inB[end] - inB[first]) + " @@\n";
         for (std::size_t s = first; s < end; ++s) {
             switch (steps[s]) {
             case Step::Keep:

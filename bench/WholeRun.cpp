@@ -190,8 +190,8 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
                   static_cast<long long>(SmallMailboxes));
     ratios.push_back({"7 whole add per MiB, large / small", ours, reference, timeLarge / timeSmall, LinearityLimit});
     // The memory the larger file takes beyond the smaller one's, per byte it has more.
-    const double growth = static_cast<double>(large.Add.PeakBytes - small.Add.PeakBytes) /
-                          (large.FileBytes - small.FileBytes);
+    const double growth =
+        static_cast<double>(large.Add.PeakBytes - small.Add.PeakBytes) / (large.FileBytes - small.FileBytes);
     std::snprintf(ours, sizeof ours, "%s", Mebibytes(static_cast<double>(large.Add.PeakBytes)).c_str());
     std::snprintf(reference, sizeof reference, "%s at %lld mailboxes",
                   Mebibytes(static_cast<double>(small.Add.PeakBytes)).c_str(), static_cast<long long>(SmallMailboxes));

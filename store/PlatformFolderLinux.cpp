@@ -83,8 +83,7 @@ PlatformFolder PlatformFolder::OpenFolder(std::string_view name, FileProblem& pr
 FileProblem PlatformFolder::MakeFolder(std::string_view name) const
 {
     const std::string entry(name);
-    return Files().MakeFolderAt(Fd(native_), entry.c_str(), PrivateFolderMode) == 0 ? FileProblem{}
-                                                                                        : LastFileProblem();
+    return Files().MakeFolderAt(Fd(native_), entry.c_str(), PrivateFolderMode) == 0 ? FileProblem{} : LastFileProblem();
 }
 
 PlatformFolder::Kind PlatformFolder::KindOf(std::string_view name) const
@@ -147,7 +146,10 @@ FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) c
     return Files().RenameAt(fd, source.c_str(), fd, target.c_str()) == 0 ? FileProblem{} : LastFileProblem();
 }
 
-FileProblem PlatformFolder::Flush() const { return Files().Fsync(Fd(native_)) == 0 ? FileProblem{} : LastFileProblem(); }
+FileProblem PlatformFolder::Flush() const
+{
+    return Files().Fsync(Fd(native_)) == 0 ? FileProblem{} : LastFileProblem();
+}
 
 FileProblem PlatformFolder::ProveWritable() const
 {

@@ -72,7 +72,8 @@ std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(
 
 PlatformFolder PlatformFolder::Open(const std::string& path, FileProblem& problem)
 {
-    const HANDLE handle = Files().Open(path.c_str(), GENERIC_READ, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const HANDLE handle =
+        Files().Open(path.c_str(), GENERIC_READ, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     problem = handle != INVALID_HANDLE_VALUE ? FileProblem{} : LastFileProblem();
     return handle != INVALID_HANDLE_VALUE ? PlatformFolder(NativeOf(handle), path) : PlatformFolder();
 }

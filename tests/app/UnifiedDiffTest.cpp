@@ -119,5 +119,22 @@ TEST(UnifiedDiff, AppliedToTheFirstTextGivesTheSecond)
     }
 }
 
+// The lines around a change in a large file give the same diff as the
+// whole file does, its lines numbered as in the file.
+TEST(UnifiedDiff, APartOfAFileNumbersTheFilesLines)
+{
+    std::string lead;
+    for (int line = 1; line <= 1000; ++line) {
+        lead += "line " + std::to_string(line) + "\r\n";
+    }
+    const std::string before = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n";
+    const std::string after = "a\r\nb\r\nc\r\nD\r\nnew\r\ne\r\nf\r\ng\r\n";
+    const std::string trail = "the end\r\n";
+
+    EXPECT_EQ(UnifiedDiff("f", before, after, 3, 1000), UnifiedDiff("f", lead + before + trail, lead + after + trail));
+    EXPECT_EQ(UnifiedDiff("f", before, after, 3, 1000).find("@@ -1001,7 +1001,8 @@"),
+              std::string("--- f\n+++ f\n").size());
+}
+
 }  // namespace
 }  // namespace bootwell

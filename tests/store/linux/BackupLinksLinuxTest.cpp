@@ -130,8 +130,8 @@ TEST(BackupLinks, RemovingARunRemovesLinksNotWhatTheyName)
     ScratchFolder install;
     ForeignRun foreign;
     const std::string run = "bootwell-backup/20231114-221320/";
-    install.WriteFile(run + "manifest.txt", std::string(Heading) + "domain.cfg " + std::string(64, 'a') + " " +
-                                                std::string(64, 'b') + "\n");
+    install.WriteFile(run + "manifest.txt",
+                      std::string(Heading) + "domain.cfg " + std::string(64, 'a') + " " + std::string(64, 'b') + "\n");
     std::filesystem::create_symlink(foreign.folder.PathOf("run/domain.cfg"), install.PathOf(run + "domain.cfg"));
     for (std::time_t start = Start + 1; start <= Start + 10; ++start) {
         install.WriteFile("bootwell-backup/" + BackupHistory::StampOf(start) + "/manifest.txt", Heading);
