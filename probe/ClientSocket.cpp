@@ -143,17 +143,12 @@ void ClientSocket::Send(const char* data, std::size_t length)
         }
         return;
     }
-    for (;;) {
-        if (SendSome(handle_, data, length) >= 0) {
-            return;
-        }
-        const int error = LastSocketError();
-        if (!IsRetry(error)) {
-            Fail(SendFailed, SystemFailure(error));
-        }
-        if (!IsInterrupted(error) && WaitFor(handle_, true, deadline) == Wait::TimedOut) {
-            Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
-        }
+    const int error = SendAll(handle_, data, length, deadline);
+    if (error == TimedOutError) {
+        Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
+    }
+    if (error != 0) {
+        Fail(SendFailed, SystemFailure(error));
     }
 }
 

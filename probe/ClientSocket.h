@@ -30,6 +30,7 @@ public:
     void Create(int type, int timeoutSeconds, bool sslMode);
     void InitSsl(bool clientMode, const char* certificateFile, const char* keyFile);
     void Connect(const sockaddr_in& address);
+    // All of the data, or a failure.
     void Send(const char* data, std::size_t length);
     // Bytes received; 0 when the peer closed the connection.
     std::size_t Receive(char* buffer, std::size_t capacity);

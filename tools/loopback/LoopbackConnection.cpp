@@ -111,13 +111,6 @@ void LoopbackConnection::ReadUntilClosed()
     }
 }
 
-void LoopbackConnection::WaitForHangUp()
-{
-    if (handle_ != NoSocket) {
-        WaitFor(HangUpEvents(), std::nullopt);
-    }
-}
-
 bool LoopbackConnection::Pause(Milliseconds pause)
 {
     const auto deadline = Clock::now() + pause;

@@ -43,8 +43,6 @@ public:
     std::optional<std::string> ReadLine(Milliseconds wait = DefaultWait);
     // Reads until the client closes (or the server stops).
     void ReadUntilClosed();
-    // Waits without reading until the client closes (or the server stops).
-    void WaitForHangUp();
     // Sleeps; false when the server stopped meanwhile.
     bool Pause(Milliseconds pause);
     // Drops the connection with a TCP reset instead of an orderly close.

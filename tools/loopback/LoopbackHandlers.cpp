@@ -6,6 +6,9 @@ namespace bootwell {
 
 namespace {
 
+// How often a handler that waits for its start looks again.
+constexpr std::chrono::milliseconds StartPoll{10};
+
 bool IsQuit(std::string_view line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
@@ -43,9 +46,16 @@ LoopbackServer::Handler LoopbackHandlers::Silent()
     return [](LoopbackConnection& connection) { connection.ReadUntilClosed(); };
 }
 
-LoopbackServer::Handler LoopbackHandlers::NeverRead()
+LoopbackServer::Handler LoopbackHandlers::ReadLate(std::shared_future<void> start)
 {
-    return [](LoopbackConnection& connection) { connection.WaitForHangUp(); };
+    return [start = std::move(start)](LoopbackConnection& connection) {
+        while (start.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (!connection.Pause(StartPoll)) {
+                return;
+            }
+        }
+        connection.ReadUntilClosed();
+    };
 }
 
 LoopbackServer::Handler LoopbackHandlers::CloseAtOnce()
