@@ -22,8 +22,8 @@ constexpr std::size_t LineCapacity = 4096;
 constexpr std::size_t MostReplyLines = 100;
 constexpr std::size_t ReceiveChunk = 512;
 
-// The server's answers, a line at a time; each receive waits at most the
-// socket's time-out, and a failure is thrown as the socket throws it.
+// The server's answers, a line at a time; each receive is bounded by the
+// socket, and a failure is thrown as the socket throws it.
 class AnswerReader {
 public:
     explicit AnswerReader(ClientSocket& socket) : socket_(socket) {}
@@ -157,14 +157,16 @@ SignInResult Closed()
             ProbeResult::Failed(ProbeFailure::SocketError, std::string(MailboxSignIn::ClosedDetail))};
 }
 
-// One conversation: it sends lines, reads answers and knows the secret it
-// must never hand back.
+// One conversation, bounded as a whole by its deadline: it sends lines,
+// reads answers and knows the secret it must never hand back.
 class Conversation {
 public:
-    Conversation(int timeoutSeconds, std::string_view login, std::string_view password)
+    Conversation(int timeoutSeconds, SocketClock::time_point deadline, std::string_view login,
+                 std::string_view password)
         : answers_(socket_), login_(login), password_(password)
     {
         socket_.Create(SOCK_STREAM, timeoutSeconds, false);
+        socket_.LimitTo(deadline);
     }
     ~Conversation() { socket_.Abort(); }
 
@@ -276,13 +278,14 @@ template <typename Dialogue>
 SignInResult SignIn(std::string_view host, int port, int timeoutSeconds, const ServiceProbe::Resolver& resolver,
                     std::string_view login, std::string_view password, Dialogue dialogue)
 {
+    const auto deadline = DeadlineAfter(timeoutSeconds);
     ProbeFailure unreachable = ProbeFailure::None;
     const std::optional<sockaddr_in> address = EndpointAddress(host, port, resolver, unreachable);
     if (!address) {
         return {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(unreachable)};
     }
     try {
-        Conversation talk(timeoutSeconds, login, password);
+        Conversation talk(timeoutSeconds, deadline, login, password);
         talk.Connect(*address);
         return dialogue(talk);
     } catch (const SocketFailure& failure) {

@@ -24,16 +24,16 @@ struct SignInResult {
     // The server's answer as it came (not yet fit to show), with the
     // password, should the server repeat it, already masked.
     std::string Answer;
-    // NoAnswer: the connection's failure; GreetingTimedOut when a reply did
-    // not come within the time-out, SocketError with "closed" in Detail when
-    // the server hung up instead.
+    // NoAnswer: the connection's failure; GreetingTimedOut when a reply had
+    // not come when the time-out ran out, SocketError with "closed" in
+    // Detail when the server hung up instead.
     ProbeResult Why;
 };
 
 // Signs in once with a mailbox's login name and password, the way a mail
 // client does: POP3 with USER and PASS, SMTP with EHLO and AUTH PLAIN or
-// AUTH LOGIN, then QUIT. Each answer is read line by line, every wait
-// bounded by the probe's time-out. The password goes to the given endpoint
+// AUTH LOGIN, then QUIT. Each call ends within the time-out as a whole, and
+// each answer is read line by line. The password goes to the given endpoint
 // only, and is never part of a result.
 class MailboxSignIn {
 public:

@@ -116,6 +116,24 @@ TEST_P(ClientSocketModes, SendGivesAllOfMoreThanASocketBufferToAPeerThatReadsLat
     EXPECT_EQ(server.Records()[0].Received.size(), data.size());
 }
 
+// Every receive of a trickle gets its byte within the time-out; only the
+// limit of the whole conversation ends it.
+TEST_P(ClientSocketModes, LimitEndsAConversationThatEveryWaitAloneWouldNot)
+{
+    const std::string trickle(200, 'x');
+    LoopbackServer server(LoopbackHandlers::Trickle(trickle, std::chrono::milliseconds(20)), Options());
+    Connected client(server, Tls());
+    client.socket.LimitTo(SocketClock::now() + std::chrono::milliseconds(300));
+    std::string received;
+    SocketFailure failure;
+    while (failure.Step.empty() && received.size() < trickle.size()) {
+        failure = FailureOf([&] { received += ReceiveText(client.socket); });
+    }
+    EXPECT_EQ(failure.Step, "Receive timeout");
+    EXPECT_EQ(failure.Cause, Kind::ReceiveTimedOut);
+    EXPECT_LT(received.size(), trickle.size());
+}
+
 // After a reset no data comes any more and a send fails. (Linux reports
 // the reset to the receive as well; Wine takes it for an orderly close.)
 TEST_P(ClientSocketModes, ResetPeerEndsTheConnection)

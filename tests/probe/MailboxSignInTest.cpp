@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ constexpr std::string_view Password = "s3cret pass";
 // What a server that stops answering, or hangs up, does instead of a reply.
 const std::string NoReply = "<no reply>";
 const std::string HangUp = "<hang up>";
+const std::string TrickleMark = "<trickle>";
+// Far longer than the short time-out, a byte at a time.
+const std::string NeverEnding = std::string(200, 'x') + "\r\n";
+constexpr std::chrono::milliseconds TricklePause{20};
+
+// A reply the server sends a byte at a time.
+std::string Trickled(const std::string& reply) { return TrickleMark + reply; }
+
+bool Answer(LoopbackConnection& connection, std::string_view reply)
+{
+    if (reply.starts_with(TrickleMark)) {
+        return connection.Trickle(reply.substr(TrickleMark.size()), TricklePause);
+    }
+    return connection.Send(reply);
+}
 
 // One line the client must say, and the server's reply to it.
 struct Step {
@@ -33,7 +49,9 @@ struct Step {
 LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
 {
     return [greeting = std::move(greeting), steps = std::move(steps)](LoopbackConnection& connection) {
-        connection.Send(greeting);
+        if (!Answer(connection, greeting)) {
+            return;
+        }
         for (const Step& step : steps) {
             const auto line = connection.ReadLine();
             if (!line || *line != step.Said + "\r\n") {
@@ -46,7 +64,9 @@ LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
                 connection.ReadUntilClosed();
                 return;
             }
-            connection.Send(step.Reply);
+            if (!Answer(connection, step.Reply)) {
+                return;
+            }
         }
         if (const auto line = connection.ReadLine(); line && *line == "QUIT\r\n") {
             connection.Send("221 bye\r\n");
@@ -64,6 +84,16 @@ struct Case {
     std::string answer;                     // the refusal, as the result holds it
     ProbeFailure why = ProbeFailure::None;  // no answer: the reason
 };
+
+SignInResult Pop3At(int port, std::string_view password = Password)
+{
+    return ShortSignIn().Pop3(Loopback, port, "admin", password);
+}
+
+SignInResult SmtpAt(int port, std::string_view password = Password)
+{
+    return ShortSignIn().Smtp(Loopback, port, "127.0.0.1", "admin", password);
+}
 
 void ExpectSignIn(const Case& c, const std::function<SignInResult(int port)>& signIn, std::string_view said)
 {
@@ -102,7 +132,7 @@ TEST(MailboxSignIn, Pop3SaysUserAndPassAndReadsEachAnswer)
     };
     for (const Case& c : cases) {
         ExpectSignIn(
-            c, [](int port) { return ShortSignIn().Pop3(Loopback, port, "admin", Password); },
+            c, [](int port) { return Pop3At(port); },
             c.outcome == SignInOutcome::Accepted ? "USER admin\r\n" + pass + "\r\nQUIT\r\n" : "USER admin\r\n");
     }
 }
@@ -133,8 +163,41 @@ TEST(MailboxSignIn, SmtpAuthenticatesOnlyAsTheEhloAnswerOffers)
     };
     for (const Case& c : cases) {
         ExpectSignIn(
-            c, [](int port) { return ShortSignIn().Smtp(Loopback, port, "127.0.0.1", "admin", Password); },
-            ehlo + "\r\n");
+            c, [](int port) { return SmtpAt(port); }, ehlo + "\r\n");
+    }
+}
+
+// Each reply comes a byte at a time, each byte well within the time-out; the
+// whole reply would take several. The sign-in ends within the time-out as a
+// whole and says nothing more.
+TEST(MailboxSignIn, EndsWithinItsTimeOutHoweverTheServerTrickles)
+{
+    const std::string pass = "PASS " + std::string(Password);
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    const Case pop3[] = {
+        {"trickled greeting", Scripted(Trickled("+OK " + NeverEnding), {{"USER admin", "+OK\r\n"}, {pass, "+OK\r\n"}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+        {"trickled answer to PASS",
+         Scripted("+OK ready\r\n", {{"USER admin", "+OK\r\n"}, {pass, Trickled("+OK " + NeverEnding)}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+    };
+    for (const Case& c : pop3) {
+        ExpectSignIn(
+            c, [](int port) { return Pop3At(port); }, "");
+    }
+    const Case smtp[] = {
+        {"trickled greeting", Scripted(Trickled("220 " + NeverEnding), {{ehlo, "250 AUTH PLAIN\r\n"}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+        {"trickled answer to AUTH",
+         Scripted("220 ready\r\n", {{ehlo, "250 AUTH LOGIN\r\n"},
+                                    {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                    {"YWRtaW4=", "334 UGFzc3dvcmQ6\r\n"},
+                                    {"czNjcmV0IHBhc3M=", Trickled("235 " + NeverEnding)}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+    };
+    for (const Case& c : smtp) {
+        ExpectSignIn(
+            c, [](int port) { return SmtpAt(port); }, "");
     }
 }
 

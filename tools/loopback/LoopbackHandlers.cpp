@@ -58,6 +58,15 @@ LoopbackServer::Handler LoopbackHandlers::ReadLate(std::shared_future<void> star
     };
 }
 
+LoopbackServer::Handler LoopbackHandlers::Trickle(std::string text, std::chrono::milliseconds pause)
+{
+    return [text = std::move(text), pause](LoopbackConnection& connection) {
+        if (connection.Trickle(text, pause)) {
+            connection.ReadUntilClosed();
+        }
+    };
+}
+
 LoopbackServer::Handler LoopbackHandlers::CloseAtOnce()
 {
     return [](LoopbackConnection&) {};

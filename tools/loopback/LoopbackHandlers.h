@@ -22,6 +22,9 @@ struct LoopbackHandlers {
     // data piles up; then reads until the client closes, so that the record
     // shows all that arrived.
     static LoopbackServer::Handler ReadLate(std::shared_future<void> start);
+    // Sends the text a byte at a time, pausing before each; then reads until
+    // the client closes.
+    static LoopbackServer::Handler Trickle(std::string text, std::chrono::milliseconds pause);
     static LoopbackServer::Handler CloseAtOnce();
     static LoopbackServer::Handler ResetAtOnce();
     // Greets, answers every line with otherReply until a "QUIT" line (any
