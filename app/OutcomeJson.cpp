@@ -133,14 +133,17 @@ const char* OutcomeName(SignInOutcome outcome)
     return "no-answer";
 }
 
-// The answer of a refusal, the reason of a sign-in that got none.
+// The answer of a refusal (or that it was withheld), the reason of a
+// sign-in that got none.
 Json SignInJson(const SignInAttempt& attempt)
 {
     Json json = {{"service", attempt.Name},
                  {"host", attempt.Host},
                  {"port", attempt.Port},
                  {"outcome", OutcomeName(attempt.Result.Outcome)}};
-    if (attempt.Result.Outcome == SignInOutcome::Refused) {
+    if (attempt.Result.Outcome == SignInOutcome::Refused && attempt.Result.AnswerWithheld) {
+        json["answerWithheld"] = true;
+    } else if (attempt.Result.Outcome == SignInOutcome::Refused) {
         json["answer"] = attempt.Result.Answer;
     }
     if (attempt.Result.Outcome == SignInOutcome::NoAnswer) {

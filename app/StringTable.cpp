@@ -100,6 +100,10 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::PreviewSmtpAuthFailed, "would fail to set SMTP authentication"},
     {TextId::PreviewNoChange, "would change no file"},
     {TextId::PreviewNotSavedHeading, "Why a change would not be saved:"},
+    // Label, host and port, as 167 to 172 have them.
+    {TextId::SignInAnswerWithheld,
+     "%s %s:%s: refused the sign-in: the answer repeated the password; not shown "
+     "(a server may take a new mailbox only after a restart)."},
 });
 
 // The Windows string table is made from these in this order.

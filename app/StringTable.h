@@ -103,6 +103,9 @@ inline constexpr unsigned PreviewSmtpAuthStaysOff = 185;
 inline constexpr unsigned PreviewSmtpAuthFailed = 186;
 inline constexpr unsigned PreviewNoChange = 187;
 inline constexpr unsigned PreviewNotSavedHeading = 188;
+// Signing in with the new mailbox: a refusal whose answer repeated the
+// password.
+inline constexpr unsigned SignInAnswerWithheld = 189;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -133,21 +133,16 @@ std::string PlainAnswer(std::string_view login, std::string_view password)
     return answer;
 }
 
-// Whatever a server repeats of what it was sent, the password is masked:
-// as typed, and as the two Base64 forms authentication sends it in.
-std::string Masked(std::string answer, std::string_view login, std::string_view password)
+// Whether an answer holds a secret as it came, or as a report would show
+// it: only its printable ASCII, which may join what other bytes part.
+bool Repeats(std::string_view answer, std::string_view secret)
 {
-    if (password.empty()) {
-        return answer;
+    if (secret.empty()) {
+        return false;
     }
-    for (const std::string& secret :
-         {Base64Encode(PlainAnswer(login, password)), Base64Encode(password), std::string(password)}) {
-        for (std::size_t at = answer.find(secret); at != std::string::npos; at = answer.find(secret, at)) {
-            answer.replace(at, secret.size(), MailboxSignIn::PasswordMask);
-            at += MailboxSignIn::PasswordMask.size();
-        }
-    }
-    return answer;
+    const std::string shownSecret = PrintableAscii(secret, secret.size());
+    return answer.find(secret) != std::string_view::npos ||
+           (!shownSecret.empty() && PrintableAscii(answer, answer.size()).find(shownSecret) != std::string::npos);
 }
 
 SignInResult Closed()
@@ -177,9 +172,17 @@ public:
         socket_.Send(sent.data(), sent.size());
     }
     AnswerReader& Answers() { return answers_; }
+    // With the server's answer, unless it holds the password as typed or in
+    // either Base64 form that authentication sends it in.
     SignInResult Refused(std::string_view answer) const
     {
-        return {SignInOutcome::Refused, Masked(std::string(answer), login_, password_), ProbeResult::Success()};
+        for (const std::string& secret :
+             {std::string(password_), Base64Encode(password_), Base64Encode(PlainAnswer(login_, password_))}) {
+            if (Repeats(answer, secret)) {
+                return {SignInOutcome::Refused, {}, ProbeResult::Success(), true};
+            }
+        }
+        return {SignInOutcome::Refused, std::string(answer), ProbeResult::Success()};
     }
 
     // Said whatever the outcome, so that no server logs a dropped session;

@@ -494,6 +494,25 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
 }
 
+// An answer that repeated the password has nothing to show.
+TEST_F(SetupRunTest, SignInSaysWhenAnAnswerWasWithheld)
+{
+    std::vector<SignInCall> calls;
+    SignInResult withheld{SignInOutcome::Refused, {}, ProbeResult::Success()};
+    withheld.AnswerWithheld = true;
+    environment.SignIn = SignInAnswering({{"pop3", withheld}, {"smtp", Accepted}}, calls, probeMutex);
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.Report.ends_with(
+        "\r\nSigning in with the new mailbox:\r\n"
+        "POP3 127.0.0.1:110: refused the sign-in: the answer repeated the password; not shown (a server may take a "
+        "new mailbox only after a restart).\r\n"
+        "SMTP 127.0.0.1:25: signed in.\r\n"))
+        << outcome.Report;
+    EXPECT_TRUE(outcome.Succeeded());
+}
+
 TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
 {
     const struct {

@@ -126,9 +126,6 @@ TEST(MailboxSignIn, Pop3SaysUserAndPassAndReadsEachAnswer)
          ProbeFailure::GreetingTimedOut},
         {"hangs up after USER", Scripted(greeting, {{"USER admin", HangUp}}), SignInOutcome::NoAnswer, "",
          ProbeFailure::SocketError},
-        // A hostile server repeats the password: it is masked where it stands.
-        {"repeats the password", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "-ERR " + pass + "\r\n"}}),
-         SignInOutcome::Refused, "-ERR PASS ********"},
     };
     for (const Case& c : cases) {
         ExpectSignIn(
@@ -198,6 +195,51 @@ TEST(MailboxSignIn, EndsWithinItsTimeOutHoweverTheServerTrickles)
     for (const Case& c : smtp) {
         ExpectSignIn(
             c, [](int port) { return SmtpAt(port); }, "");
+    }
+}
+
+// Masking each occurrence would give a short password away by where the
+// masks stand: an answer that holds the password is withheld.
+TEST(MailboxSignIn, AnAnswerThatRepeatsThePasswordIsWithheld)
+{
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    // The server's answer to the password, as each way of signing in sends it.
+    const auto pop3 = [](std::string_view password, std::string answer) {
+        return Scripted("+OK ready\r\n", {{"USER admin", "+OK\r\n"}, {"PASS " + std::string(password), answer}});
+    };
+    const auto plain = [&](std::string answer) {
+        return Scripted("220 ready\r\n",
+                        {{ehlo, "250 AUTH PLAIN\r\n"}, {"AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz", std::move(answer)}});
+    };
+    const auto login = [&](std::string answer) {
+        return Scripted("220 ready\r\n", {{ehlo, "250 AUTH LOGIN\r\n"},
+                                          {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                          {"YWRtaW4=", "334 UGFzc3dvcmQ6\r\n"},
+                                          {"czNjcmV0IHBhc3M=", std::move(answer)}});
+    };
+    const struct {
+        const char* what;
+        std::string_view password;
+        bool smtp;
+        LoopbackServer::Handler server;
+        bool withheld;
+    } cases[] = {
+        {"as typed", Password, false, pop3(Password, "-ERR PASS s3cret pass\r\n"), true},
+        {"a one-letter password", "e", false, pop3("e", "-ERR Authentication failed\r\n"), true},
+        // A report shows only printable ASCII, which would join the pieces.
+        {"split by a control character", Password, false, pop3(Password, "-ERR s3c\x1bret pass\r\n"), true},
+        {"as AUTH PLAIN sent it", Password, true, plain("535 AGFkbWluAHMzY3JldCBwYXNz is wrong\r\n"), true},
+        {"as AUTH LOGIN sent it", Password, true, login("535 czNjcmV0IHBhc3M= is wrong\r\n"), true},
+        {"not at all", "e", false, pop3("e", "-ERR bad login\r\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.server);
+        const SignInResult result = c.smtp ? SmtpAt(server.Port(), c.password) : Pop3At(server.Port(), c.password);
+        EXPECT_EQ(result.Outcome, SignInOutcome::Refused);
+        EXPECT_EQ(result.AnswerWithheld, c.withheld);
+        EXPECT_EQ(result.Answer.empty(), c.withheld) << result.Answer;
+        EXPECT_EQ(result.Why.Detail, "");
     }
 }
 
