@@ -127,6 +127,8 @@ const char* OutcomeName(SignInOutcome outcome)
         return "refused";
     case SignInOutcome::NotOffered:
         return "not-offered";
+    case SignInOutcome::NotUnderstood:
+        return "not-understood";
     case SignInOutcome::NoAnswer:
         break;
     }

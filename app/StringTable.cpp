@@ -104,6 +104,8 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::SignInAnswerWithheld,
      "%s %s:%s: refused the sign-in: the answer repeated the password; not shown "
      "(a server may take a new mailbox only after a restart)."},
+    {TextId::SignInNotUnderstood,
+     "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
 });
 
 // The Windows string table is made from these in this order.

@@ -104,8 +104,9 @@ inline constexpr unsigned PreviewSmtpAuthFailed = 186;
 inline constexpr unsigned PreviewNoChange = 187;
 inline constexpr unsigned PreviewNotSavedHeading = 188;
 // Signing in with the new mailbox: a refusal whose answer repeated the
-// password.
+// password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 189;
+inline constexpr unsigned SignInNotUnderstood = 190;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

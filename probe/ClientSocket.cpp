@@ -199,6 +199,17 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
     }
 }
 
+bool ClientSocket::Readable() const
+{
+    if (handle_ == NoSocket) {
+        return false;
+    }
+    if (sslMode_ && ssl_ && ssl_->HasBuffered()) {
+        return true;
+    }
+    return WaitFor(handle_, false, SocketClock::now()) == Wait::Ready;
+}
+
 void ClientSocket::Close()
 {
     if (handle_ == NoSocket) {

@@ -40,6 +40,9 @@ public:
     void Send(const char* data, std::size_t length);
     // Bytes received; 0 when the peer closed the connection.
     std::size_t Receive(char* buffer, std::size_t capacity);
+    // Whether a Receive would find something at once: data, the peer's
+    // close or an error. Looks without waiting.
+    bool Readable() const;
     void Close();
     void Abort() noexcept;
     void ReleaseSsl() noexcept;

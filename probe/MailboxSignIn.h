@@ -17,6 +17,10 @@ enum class SignInOutcome {
     // cannot carry.
     NotOffered,
     NoAnswer,  // Why holds the reason: the connection's, or no answer within the time-out
+    // The server spoke out of turn (before the command its words would
+    // answer was sent), or its reply did not end as the protocol has it:
+    // no answer could be read as the answer to what was asked.
+    NotUnderstood,
 };
 
 struct SignInResult {
@@ -36,9 +40,10 @@ struct SignInResult {
 
 // Signs in once with a mailbox's login name and password, the way a mail
 // client does: POP3 with USER and PASS, SMTP with EHLO and AUTH PLAIN or
-// AUTH LOGIN, then QUIT. Each call ends within the time-out as a whole, and
-// each answer is read line by line. The password goes to the given endpoint
-// only, and is never part of a result in any form.
+// AUTH LOGIN, then QUIT. Each call ends within the time-out as a whole,
+// and each reply is read as the reply to the command just sent. The
+// password goes to the given endpoint only, and is never part of a result
+// in any form.
 class MailboxSignIn {
 public:
     static constexpr std::string_view ClosedDetail = "closed";

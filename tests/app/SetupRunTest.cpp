@@ -494,13 +494,15 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
 }
 
-// An answer that repeated the password has nothing to show.
-TEST_F(SetupRunTest, SignInSaysWhenAnAnswerWasWithheld)
+// Neither outcome has an answer to show: one repeated the password, the
+// other could not be read as an answer at all.
+TEST_F(SetupRunTest, SignInSaysWhenAnAnswerWasWithheldOrNotUnderstood)
 {
     std::vector<SignInCall> calls;
     SignInResult withheld{SignInOutcome::Refused, {}, ProbeResult::Success()};
     withheld.AnswerWithheld = true;
-    environment.SignIn = SignInAnswering({{"pop3", withheld}, {"smtp", Accepted}}, calls, probeMutex);
+    environment.SignIn = SignInAnswering(
+        {{"pop3", withheld}, {"smtp", {SignInOutcome::NotUnderstood, {}, ProbeResult::Success()}}}, calls, probeMutex);
 
     const SetupOutcome outcome = Run();
 
@@ -508,7 +510,8 @@ TEST_F(SetupRunTest, SignInSaysWhenAnAnswerWasWithheld)
         "\r\nSigning in with the new mailbox:\r\n"
         "POP3 127.0.0.1:110: refused the sign-in: the answer repeated the password; not shown (a server may take a "
         "new mailbox only after a restart).\r\n"
-        "SMTP 127.0.0.1:25: signed in.\r\n"))
+        "SMTP 127.0.0.1:25: answered out of turn or not as the protocol has it, so the sign-in could not be "
+        "judged.\r\n"))
         << outcome.Report;
     EXPECT_TRUE(outcome.Succeeded());
 }

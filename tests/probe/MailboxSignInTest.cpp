@@ -4,6 +4,7 @@
 
 #include "tests/probe/SocketSteps.h"
 #include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,7 @@ struct Case {
     SignInOutcome outcome;
     std::string answer;                     // the refusal, as the result holds it
     ProbeFailure why = ProbeFailure::None;  // no answer: the reason
+    std::string said = {};                  // how the client's words began, as the server heard them
 };
 
 SignInResult Pop3At(int port, std::string_view password = Password)
@@ -105,7 +107,8 @@ void ExpectSignIn(const Case& c, const std::function<SignInResult(int port)>& si
     EXPECT_EQ(result.Answer, c.answer);
     EXPECT_EQ(result.Why.Failure, c.why);
     if (!said.empty()) {
-        server.Stop();
+        // The script ends once the client has gone.
+        ASSERT_TRUE(server.WaitForRecords(1));
         ASSERT_EQ(server.Records().size(), 1U);
         EXPECT_EQ(server.Records()[0].Received.substr(0, said.size()), said);
     }
@@ -164,6 +167,71 @@ TEST(MailboxSignIn, SmtpAuthenticatesOnlyAsTheEhloAnswerOffers)
     }
 }
 
+// What came before a command was sent answers nothing that was asked: the
+// sign-in stops there, before the password is said, if it can.
+TEST(MailboxSignIn, Pop3ReadsEachReplyAsTheAnswerToTheCommandJustSent)
+{
+    const std::string greeting = "+OK Bellwick Server ready\r\n";
+    const std::string pass = "PASS " + std::string(Password);
+    const Case cases[] = {
+        {"a line after the greeting", Scripted(greeting + "+OK\r\n", {}), SignInOutcome::NotUnderstood, "",
+         ProbeFailure::None, "QUIT\r\n"},
+        {"two answers to USER", Scripted(greeting, {{"USER admin", "+OK\r\n+OK\r\n"}, {pass, "-ERR invalid\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "USER admin\r\nQUIT\r\n"},
+        {"a line after the answer to PASS", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "+OK\r\n+OK\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "USER admin\r\n" + pass + "\r\nQUIT\r\n"},
+        {"a line longer than a line may be", Scripted("+OK " + std::string(5000, 'x') + "\r\n", {}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "QUIT\r\n"},
+        {"floods +OK", LoopbackHandlers::Flood(greeting, "+OK\r\n"), SignInOutcome::NotUnderstood, ""},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return Pop3At(port); }, c.said);
+    }
+}
+
+TEST(MailboxSignIn, SmtpReadsEachReplyAsTheAnswerToTheCommandJustSent)
+{
+    const std::string greeting = "220 Bellwick Server ready\r\n";
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    const std::string plain = "AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz";
+    std::string endless;  // more lines than a reply may have
+    for (int i = 0; i < 101; ++i) {
+        endless += "250-mail.example\r\n";
+    }
+    const Case cases[] = {
+        {"a reply after the greeting", Scripted(greeting + "250 AUTH PLAIN\r\n", {}), SignInOutcome::NotUnderstood, "",
+         ProbeFailure::None, "QUIT\r\n"},
+        {"success before AUTH was said",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n235 accepted\r\n"}, {plain, "535 bad credentials\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        {"both prompts of AUTH LOGIN at once",
+         Scripted(greeting, {{ehlo, "250 AUTH LOGIN\r\n"}, {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nAUTH LOGIN\r\nQUIT\r\n"},
+        {"a line after the last reply",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n"}, {plain, "235 accepted\r\n250 more\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+        {"a reply that never ends", Scripted(greeting, {{ehlo, endless + "250 AUTH PLAIN\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        {"a reply whose lines give two codes",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n"}, {plain, "334-go on\r\n235 accepted\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+        // A server that must shut down says 421 to whatever comes: its answer.
+        {"closing before AUTH",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n421 4.3.2 shutting down\r\n"}, {plain, "235 accepted\r\n"}}),
+         SignInOutcome::Refused, "421 4.3.2 shutting down", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        // A multi-line greeting and EHLO answer are one reply each.
+        {"multi-line replies",
+         Scripted("220-Bellwick Server\r\n220 ready\r\n",
+                  {{ehlo, "250-mail.example\r\n250-PIPELINING\r\n250 AUTH PLAIN\r\n"}, {plain, "235 accepted\r\n"}}),
+         SignInOutcome::Accepted, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return SmtpAt(port); }, c.said);
+    }
+}
+
 // Each reply comes a byte at a time, each byte well within the time-out; the
 // whole reply would take several. The sign-in ends within the time-out as a
 // whole and says nothing more.
@@ -180,7 +248,7 @@ TEST(MailboxSignIn, EndsWithinItsTimeOutHoweverTheServerTrickles)
     };
     for (const Case& c : pop3) {
         ExpectSignIn(
-            c, [](int port) { return Pop3At(port); }, "");
+            c, [](int port) { return Pop3At(port); }, c.said);
     }
     const Case smtp[] = {
         {"trickled greeting", Scripted(Trickled("220 " + NeverEnding), {{ehlo, "250 AUTH PLAIN\r\n"}}),
@@ -194,7 +262,7 @@ TEST(MailboxSignIn, EndsWithinItsTimeOutHoweverTheServerTrickles)
     };
     for (const Case& c : smtp) {
         ExpectSignIn(
-            c, [](int port) { return SmtpAt(port); }, "");
+            c, [](int port) { return SmtpAt(port); }, c.said);
     }
 }
 

@@ -8,6 +8,8 @@ namespace {
 
 // How often a handler that waits for its start looks again.
 constexpr std::chrono::milliseconds StartPoll{10};
+// A flood comes many lines at a time, as fast as the client takes them.
+constexpr std::size_t FloodBatch = 4096;
 
 bool IsQuit(std::string_view line)
 {
@@ -63,6 +65,22 @@ LoopbackServer::Handler LoopbackHandlers::Trickle(std::string text, std::chrono:
     return [text = std::move(text), pause](LoopbackConnection& connection) {
         if (connection.Trickle(text, pause)) {
             connection.ReadUntilClosed();
+        }
+    };
+}
+
+LoopbackServer::Handler LoopbackHandlers::Flood(std::string greeting, std::string line)
+{
+    std::string batch;
+    while (!line.empty() && batch.size() < FloodBatch) {
+        batch += line;
+    }
+    return [greeting = std::move(greeting), batch = std::move(batch)](LoopbackConnection& connection) {
+        if (!connection.Send(greeting)) {
+            return;
+        }
+        while (connection.Send(batch)) {
+            connection.Receive(LoopbackConnection::Milliseconds::zero());
         }
     };
 }

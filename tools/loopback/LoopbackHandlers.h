@@ -25,6 +25,10 @@ struct LoopbackHandlers {
     // Sends the text a byte at a time, pausing before each; then reads until
     // the client closes.
     static LoopbackServer::Handler Trickle(std::string text, std::chrono::milliseconds pause);
+    // Greets, then sends the line over and over, many at a time, without
+    // waiting for the client, reading what it says in between, until the
+    // client hangs up.
+    static LoopbackServer::Handler Flood(std::string greeting, std::string line);
     static LoopbackServer::Handler CloseAtOnce();
     static LoopbackServer::Handler ResetAtOnce();
     // Greets, answers every line with otherReply until a "QUIT" line (any
