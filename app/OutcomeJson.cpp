@@ -128,20 +128,25 @@ const char* OutcomeName(SignInOutcome outcome)
         return "refused";
     case SignInOutcome::NotOffered:
         return "not-offered";
+    case SignInOutcome::NotUnderstood:
+        return "not-understood";
     case SignInOutcome::NoAnswer:
         break;
     }
     return "no-answer";
 }
 
-// The answer of a refusal, the reason of a sign-in that got none.
+// The answer of a refusal (or that it was withheld), the reason of a
+// sign-in that got none.
 Json SignInJson(const SignInAttempt& attempt)
 {
     Json json = {{"service", attempt.Name},
                  {"host", attempt.Host},
                  {"port", attempt.Port},
                  {"outcome", OutcomeName(attempt.Result.Outcome)}};
-    if (attempt.Result.Outcome == SignInOutcome::Refused) {
+    if (attempt.Result.Outcome == SignInOutcome::Refused && attempt.Result.AnswerWithheld) {
+        json["answerWithheld"] = true;
+    } else if (attempt.Result.Outcome == SignInOutcome::Refused) {
         json["answer"] = attempt.Result.Answer;
     }
     if (attempt.Result.Outcome == SignInOutcome::NoAnswer) {

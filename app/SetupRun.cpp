@@ -542,9 +542,14 @@ std::string SetupRun::SignInLine(const SignInAttempt& attempt) const
     case SignInOutcome::Accepted:
         return texts_.Format(TextId::SignInAccepted, where);
     case SignInOutcome::Refused:
+        if (result.AnswerWithheld) {
+            return texts_.Format(TextId::SignInAnswerWithheld, where);
+        }
         return texts_.Format(TextId::SignInRefused, {attempt.Label, attempt.Host, port, result.Answer});
     case SignInOutcome::NotOffered:
         return texts_.Format(attempt.Name == "pop3" ? TextId::SignInUnsendable : TextId::SignInNotOffered, where);
+    case SignInOutcome::NotUnderstood:
+        return texts_.Format(TextId::SignInNotUnderstood, where);
     case SignInOutcome::NoAnswer:
         break;
     }

@@ -102,6 +102,12 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::PreviewNotSavedHeading, "Why a change would not be saved:"},
     // The path, then the system's message.
     {TextId::BackupLeftover, "%s: what this run kept there could not be removed (%s)."},
+    // Label, host and port, as 167 to 172 have them.
+    {TextId::SignInAnswerWithheld,
+     "%s %s:%s: refused the sign-in: the answer repeated the password; not shown "
+     "(a server may take a new mailbox only after a restart)."},
+    {TextId::SignInNotUnderstood,
+     "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
 });
 
 // The Windows string table is made from these in this order.

@@ -105,6 +105,10 @@ inline constexpr unsigned PreviewNoChange = 187;
 inline constexpr unsigned PreviewNotSavedHeading = 188;
 // What a run made in bootwell-backup/ and could not remove again, and why.
 inline constexpr unsigned BackupLeftover = 189;
+// Signing in with the new mailbox: a refusal whose answer repeated the
+// password, and a server whose replies could not be read as answers.
+inline constexpr unsigned SignInAnswerWithheld = 190;
+inline constexpr unsigned SignInNotUnderstood = 191;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -3,6 +3,8 @@
 #include "probe/SocketWait.h"
 #include "probe/TlsSession.h"
 
+#include <algorithm>
+
 namespace bootwell {
 
 namespace {
@@ -92,9 +94,13 @@ void ClientSocket::InitSsl(bool clientMode, const char* certificateFile, const c
     sslMode_ = true;
 }
 
+void ClientSocket::LimitTo(SocketClock::time_point limit) { limit_ = limit; }
+
+SocketClock::time_point ClientSocket::CallDeadline() const { return std::min(DeadlineAfter(timeoutSeconds_), limit_); }
+
 void ClientSocket::Connect(const sockaddr_in& address)
 {
-    const auto deadline = DeadlineAfter(timeoutSeconds_);
+    const auto deadline = CallDeadline();
     if (const int error = ConnectWithin(handle_, address, deadline); error != 0) {
         Fail(ConnectFailed, ConnectFailure(error));
     }
@@ -125,7 +131,7 @@ void ClientSocket::Send(const char* data, std::size_t length)
     if (handle_ == NoSocket) {
         Fail(SendFailed, SystemFailure(NotConnectedError));
     }
-    const auto deadline = DeadlineAfter(timeoutSeconds_);
+    const auto deadline = CallDeadline();
     if (WaitFor(handle_, true, deadline) == Wait::TimedOut) {
         Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
     }
@@ -143,17 +149,12 @@ void ClientSocket::Send(const char* data, std::size_t length)
         }
         return;
     }
-    for (;;) {
-        if (SendSome(handle_, data, length) >= 0) {
-            return;
-        }
-        const int error = LastSocketError();
-        if (!IsRetry(error)) {
-            Fail(SendFailed, SystemFailure(error));
-        }
-        if (!IsInterrupted(error) && WaitFor(handle_, true, deadline) == Wait::TimedOut) {
-            Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
-        }
+    const int error = SendAll(handle_, data, length, deadline);
+    if (error == TimedOutError) {
+        Fail(SendTimedOut, Failure(SocketFailure::Kind::SendTimedOut));
+    }
+    if (error != 0) {
+        Fail(SendFailed, SystemFailure(error));
     }
 }
 
@@ -162,7 +163,7 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
     if (handle_ == NoSocket) {
         Fail(ReceiveFailed, SystemFailure(NotConnectedError));
     }
-    const auto deadline = DeadlineAfter(timeoutSeconds_);
+    const auto deadline = CallDeadline();
     const bool tls = sslMode_ && ssl_;
     // Data the TLS layer already holds would never make the socket readable.
     const bool buffered = tls && ssl_->HasBuffered();
@@ -196,6 +197,17 @@ std::size_t ClientSocket::Receive(char* buffer, std::size_t capacity)
             Fail(ReceiveTimedOut, Failure(SocketFailure::Kind::ReceiveTimedOut));
         }
     }
+}
+
+bool ClientSocket::Readable() const
+{
+    if (handle_ == NoSocket) {
+        return false;
+    }
+    if (sslMode_ && ssl_ && ssl_->HasBuffered()) {
+        return true;
+    }
+    return WaitFor(handle_, false, SocketClock::now()) == Wait::Ready;
 }
 
 void ClientSocket::Close()

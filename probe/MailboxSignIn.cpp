@@ -15,19 +15,77 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::string_view Goodbye = "QUIT\r\n";
+constexpr std::string_view Goodbye = "QUIT";
+constexpr std::string_view Pop3Ok = "+OK";
+// An SMTP server that must shut down says so to whatever comes next.
+constexpr std::string_view SmtpClosing = "421";
+constexpr std::size_t SmtpCodeLength = 3;
 // A line longer than this ends there, and a reply of more lines than this
-// ends too: a hostile server gets neither memory nor time.
+// is not understood: a hostile server gets neither memory nor time.
 constexpr std::size_t LineCapacity = 4096;
 constexpr std::size_t MostReplyLines = 100;
 constexpr std::size_t ReceiveChunk = 512;
 
-// The server's answers, a line at a time; each receive waits at most the
-// socket's time-out, and a failure is thrown as the socket throws it.
-class AnswerReader {
-public:
-    explicit AnswerReader(ClientSocket& socket) : socket_(socket) {}
+// How the two protocols end a reply: POP3's is one line, SMTP's runs to the
+// line whose code is not followed by '-'.
+enum class Dialect { Pop3, Smtp };
 
+// What one turn of the conversation brought.
+struct Turn {
+    enum class End {
+        Replied,        // Lines hold the reply, its last line last
+        Closed,         // the server hung up first
+        NotUnderstood,  // words out of turn, or a reply that does not end as the protocol has it
+    };
+
+    End Ending = End::Closed;
+    std::vector<std::string> Lines;
+
+    bool Says(std::string_view code) const { return Ending == End::Replied && Lines.back().starts_with(code); }
+};
+
+Turn NotUnderstood() { return {Turn::End::NotUnderstood, {}}; }
+
+// The server's replies; each receive is bounded by the socket, and a
+// failure is thrown as the socket throws it.
+class ReplyReader {
+public:
+    ReplyReader(ClientSocket& socket, Dialect dialect) : socket_(socket), dialect_(dialect) {}
+
+    Turn Reply()
+    {
+        std::vector<std::string> lines;
+        while (lines.size() < MostReplyLines) {
+            std::optional<std::string> line = Line();
+            if (!line) {
+                return {Turn::End::Closed, {}};
+            }
+            const bool last = IsLastLine(*line);
+            if (!lines.empty() && !SameCode(lines.front(), *line)) {
+                return NotUnderstood();
+            }
+            lines.push_back(std::move(*line));
+            if (last) {
+                return {Turn::End::Replied, std::move(lines)};
+            }
+        }
+        return NotUnderstood();
+    }
+
+    // Whether anything came that no reply has taken yet. Looks without
+    // waiting; a close is no such thing.
+    bool HoldsUnread()
+    {
+        if (!buffered_.empty()) {
+            return true;
+        }
+        if (closed_ || !socket_.Readable()) {
+            return false;
+        }
+        return Receive();
+    }
+
+private:
     // The next line without its line end; nothing when the server closed
     // the connection first.
     std::optional<std::string> Line()
@@ -43,45 +101,38 @@ public:
                 }
                 return line;
             }
-            std::array<char, ReceiveChunk> chunk{};
-            const std::size_t received = socket_.Receive(chunk.data(), chunk.size());
-            if (received == 0) {
+            if (closed_ || !Receive()) {
                 return std::nullopt;
             }
-            buffered_.append(chunk.data(), received);
         }
     }
 
-    // An SMTP reply, up to its last line: the one whose code is not
-    // followed by '-'.
-    std::optional<std::vector<std::string>> SmtpReply()
+    // False when the server closed the connection.
+    bool Receive()
     {
-        std::vector<std::string> lines;
-        while (lines.size() < MostReplyLines) {
-            std::optional<std::string> line = Line();
-            if (!line) {
-                return std::nullopt;
-            }
-            const bool last = line->size() < 4 || (*line)[3] != '-';
-            lines.push_back(std::move(*line));
-            if (last) {
-                break;
-            }
-        }
-        return lines;
+        std::array<char, ReceiveChunk> chunk{};
+        const std::size_t received = socket_.Receive(chunk.data(), chunk.size());
+        closed_ = received == 0;
+        buffered_.append(chunk.data(), received);
+        return !closed_;
     }
 
-private:
+    bool IsLastLine(std::string_view line) const
+    {
+        return dialect_ == Dialect::Pop3 || line.size() <= SmtpCodeLength || line[SmtpCodeLength] != '-';
+    }
+
+    // An SMTP reply gives its code on every line.
+    bool SameCode(std::string_view first, std::string_view line) const
+    {
+        return dialect_ == Dialect::Pop3 || first.substr(0, SmtpCodeLength) == line.substr(0, SmtpCodeLength);
+    }
+
     ClientSocket& socket_;
+    Dialect dialect_;
     std::string buffered_;
+    bool closed_ = false;
 };
-
-bool IsPop3Ok(std::string_view line) { return line.starts_with("+OK"); }
-
-bool HasSmtpCode(const std::vector<std::string>& reply, std::string_view code)
-{
-    return !reply.empty() && reply.back().starts_with(code);
-}
 
 // The mechanisms an EHLO answer offers: "AUTH PLAIN LOGIN" or the older
 // "AUTH=PLAIN LOGIN", in any letter case.
@@ -133,21 +184,16 @@ std::string PlainAnswer(std::string_view login, std::string_view password)
     return answer;
 }
 
-// Whatever a server repeats of what it was sent, the password is masked:
-// as typed, and as the two Base64 forms authentication sends it in.
-std::string Masked(std::string answer, std::string_view login, std::string_view password)
+// Whether an answer holds a secret as it came, or as a report would show
+// it: only its printable ASCII, which may join what other bytes part.
+bool Repeats(std::string_view answer, std::string_view secret)
 {
-    if (password.empty()) {
-        return answer;
+    if (secret.empty()) {
+        return false;
     }
-    for (const std::string& secret :
-         {Base64Encode(PlainAnswer(login, password)), Base64Encode(password), std::string(password)}) {
-        for (std::size_t at = answer.find(secret); at != std::string::npos; at = answer.find(secret, at)) {
-            answer.replace(at, secret.size(), MailboxSignIn::PasswordMask);
-            at += MailboxSignIn::PasswordMask.size();
-        }
-    }
-    return answer;
+    const std::string shownSecret = PrintableAscii(secret, secret.size());
+    return answer.find(secret) != std::string_view::npos ||
+           (!shownSecret.empty() && PrintableAscii(answer, answer.size()).find(shownSecret) != std::string::npos);
 }
 
 SignInResult Closed()
@@ -157,36 +203,89 @@ SignInResult Closed()
             ProbeResult::Failed(ProbeFailure::SocketError, std::string(MailboxSignIn::ClosedDetail))};
 }
 
-// One conversation: it sends lines, reads answers and knows the secret it
-// must never hand back.
+SignInResult Outcome(SignInOutcome outcome) { return {outcome, {}, ProbeResult::Success()}; }
+
+// A command, and the code its reply gives when the conversation may go on.
+struct Step {
+    std::string Command;
+    std::string_view Code;
+};
+
+// One conversation, bounded as a whole by its deadline: it says commands,
+// reads the reply to each, and knows the secret it must never hand back.
 class Conversation {
 public:
-    Conversation(int timeoutSeconds, std::string_view login, std::string_view password)
-        : answers_(socket_), login_(login), password_(password)
+    Conversation(Dialect dialect, int timeoutSeconds, SocketClock::time_point deadline, std::string_view login,
+                 std::string_view password)
+        : dialect_(dialect), replies_(socket_, dialect), login_(login), password_(password)
     {
         socket_.Create(SOCK_STREAM, timeoutSeconds, false);
+        socket_.LimitTo(deadline);
     }
     ~Conversation() { socket_.Abort(); }
 
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
     void Connect(const sockaddr_in& address) { socket_.Connect(address); }
-    void Say(std::string_view line)
+
+    Turn Greeting() { return replies_.Reply(); }
+
+    // Said only once every earlier word is taken, so that nothing the server
+    // said before it is read as its reply. A closing SMTP server's 421 is
+    // the reply to whatever comes next, so it stands for this command's,
+    // which is then not said.
+    Turn Ask(std::string_view command)
     {
-        const std::string sent = std::string(line) + std::string(LineEnd);
-        socket_.Send(sent.data(), sent.size());
+        if (replies_.HoldsUnread()) {
+            if (dialect_ == Dialect::Pop3) {
+                return NotUnderstood();
+            }
+            Turn early = replies_.Reply();
+            return early.Says(SmtpClosing) ? early : NotUnderstood();
+        }
+        Say(command);
+        return replies_.Reply();
     }
-    AnswerReader& Answers() { return answers_; }
-    SignInResult Refused(std::string_view answer) const
+
+    // Each step's command once the one before it got its code: signed in
+    // when the last one did too.
+    SignInResult Run(const std::vector<Step>& steps)
     {
-        return {SignInOutcome::Refused, Masked(std::string(answer), login_, password_), ProbeResult::Success()};
+        for (const Step& step : steps) {
+            const Turn reply = Ask(step.Command);
+            if (!reply.Says(step.Code)) {
+                return Stop(reply);
+            }
+        }
+        return Leave(Outcome(SignInOutcome::Accepted));
+    }
+
+    // How a turn that does not let the conversation go on ends it.
+    SignInResult Stop(const Turn& turn)
+    {
+        switch (turn.Ending) {
+        case Turn::End::Closed:
+            return Closed();
+        case Turn::End::NotUnderstood:
+            return Leave(Outcome(SignInOutcome::NotUnderstood));
+        case Turn::End::Replied:
+            break;
+        }
+        return Leave(Refused(turn.Lines.back()));
     }
 
     // Said whatever the outcome, so that no server logs a dropped session;
-    // a goodbye that fails changes nothing of it.
+    // a goodbye that fails changes nothing of it. Words that came after the
+    // last reply show that the replies were not in turn either.
     SignInResult Leave(SignInResult result)
     {
         try {
-            socket_.Send(Goodbye.data(), Goodbye.size());
-            answers_.Line();
+            if (replies_.HoldsUnread()) {
+                result = Outcome(SignInOutcome::NotUnderstood);
+            }
+            Say(Goodbye);
+            replies_.Reply();
             socket_.Close();
         } catch (const SocketFailure&) {
             socket_.Abort();
@@ -195,94 +294,74 @@ public:
     }
 
 private:
+    void Say(std::string_view line)
+    {
+        const std::string sent = std::string(line) + std::string(LineEnd);
+        socket_.Send(sent.data(), sent.size());
+    }
+
+    // With the server's answer, unless it holds the password as typed or in
+    // either Base64 form that authentication sends it in.
+    SignInResult Refused(const std::string& answer) const
+    {
+        for (const std::string& secret :
+             {std::string(password_), Base64Encode(password_), Base64Encode(PlainAnswer(login_, password_))}) {
+            if (Repeats(answer, secret)) {
+                return {SignInOutcome::Refused, {}, ProbeResult::Success(), true};
+            }
+        }
+        return {SignInOutcome::Refused, answer, ProbeResult::Success()};
+    }
+
+    Dialect dialect_;
     ClientSocket socket_;
-    AnswerReader answers_;
+    ReplyReader replies_;
     std::string_view login_;
     std::string_view password_;
 };
 
 SignInResult Pop3Dialogue(Conversation& talk, std::string_view login, std::string_view password)
 {
-    AnswerReader& answers = talk.Answers();
-    const std::optional<std::string> greeting = answers.Line();
-    if (!greeting) {
-        return Closed();
+    const Turn greeting = talk.Greeting();
+    if (!greeting.Says(Pop3Ok)) {
+        return talk.Stop(greeting);
     }
-    if (!IsPop3Ok(*greeting)) {
-        return talk.Leave(talk.Refused(*greeting));
-    }
-    talk.Say("USER " + std::string(login));
-    const std::optional<std::string> user = answers.Line();
-    if (!user) {
-        return Closed();
-    }
-    if (!IsPop3Ok(*user)) {
-        return talk.Leave(talk.Refused(*user));
-    }
-    talk.Say("PASS " + std::string(password));
-    const std::optional<std::string> pass = answers.Line();
-    if (!pass) {
-        return Closed();
-    }
-    if (!IsPop3Ok(*pass)) {
-        return talk.Leave(talk.Refused(*pass));
-    }
-    return talk.Leave({SignInOutcome::Accepted, {}, ProbeResult::Success()});
+    return talk.Run({{"USER " + std::string(login), Pop3Ok}, {"PASS " + std::string(password), Pop3Ok}});
 }
 
 SignInResult SmtpDialogue(Conversation& talk, std::string_view helloName, std::string_view login,
                           std::string_view password)
 {
-    AnswerReader& answers = talk.Answers();
-    const auto greeting = answers.SmtpReply();
-    if (!greeting) {
-        return Closed();
+    const Turn greeting = talk.Greeting();
+    if (!greeting.Says("2")) {
+        return talk.Stop(greeting);
     }
-    if (!HasSmtpCode(*greeting, "2")) {
-        return talk.Leave(talk.Refused(greeting->back()));
+    const Turn ehlo = talk.Ask("EHLO " + HelloName(helloName));
+    if (!ehlo.Says("250")) {
+        return talk.Stop(ehlo);
     }
-    talk.Say("EHLO " + HelloName(helloName));
-    const auto ehlo = answers.SmtpReply();
-    if (!ehlo) {
-        return Closed();
+    if (Offers(ehlo.Lines, "PLAIN")) {
+        return talk.Run({{"AUTH PLAIN " + Base64Encode(PlainAnswer(login, password)), "235"}});
     }
-    if (!HasSmtpCode(*ehlo, "250")) {
-        return talk.Leave(talk.Refused(ehlo->back()));
+    if (Offers(ehlo.Lines, "LOGIN")) {
+        return talk.Run({{"AUTH LOGIN", "334"}, {Base64Encode(login), "334"}, {Base64Encode(password), "235"}});
     }
-
-    std::vector<std::string> steps;
-    if (Offers(*ehlo, "PLAIN")) {
-        steps = {"AUTH PLAIN " + Base64Encode(PlainAnswer(login, password))};
-    } else if (Offers(*ehlo, "LOGIN")) {
-        steps = {"AUTH LOGIN", Base64Encode(login), Base64Encode(password)};
-    } else {
-        return talk.Leave({SignInOutcome::NotOffered, {}, ProbeResult::Success()});
-    }
-    for (std::size_t step = 0; step < steps.size(); ++step) {
-        talk.Say(steps[step]);
-        const auto reply = answers.SmtpReply();
-        if (!reply) {
-            return Closed();
-        }
-        const bool last = step + 1 == steps.size();
-        if (!HasSmtpCode(*reply, last ? "235" : "334")) {
-            return talk.Leave(talk.Refused(reply->back()));
-        }
-    }
-    return talk.Leave({SignInOutcome::Accepted, {}, ProbeResult::Success()});
+    return talk.Leave(Outcome(SignInOutcome::NotOffered));
 }
 
 template <typename Dialogue>
-SignInResult SignIn(std::string_view host, int port, int timeoutSeconds, const ServiceProbe::Resolver& resolver,
-                    std::string_view login, std::string_view password, Dialogue dialogue)
+SignInResult SignIn(Dialect dialect, std::string_view host, int port, int timeoutSeconds,
+                    const ServiceProbe::Resolver& resolver, std::string_view login, std::string_view password,
+                    Dialogue dialogue)
 {
+    const auto deadline = DeadlineAfter(timeoutSeconds);
     ProbeFailure unreachable = ProbeFailure::None;
     const std::optional<sockaddr_in> address = EndpointAddress(host, port, resolver, unreachable);
     if (!address) {
         return {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(unreachable)};
     }
     try {
-        Conversation talk(timeoutSeconds, login, password);
+        Conversation talk(dialect, timeoutSeconds, deadline, login, password);
         talk.Connect(*address);
         return dialogue(talk);
     } catch (const SocketFailure& failure) {
@@ -304,16 +383,16 @@ SignInResult MailboxSignIn::Pop3(std::string_view host, int port, std::string_vi
 {
     // A line break would end PASS early and send the rest as commands.
     if (password.find_first_of(LineEnd) != std::string_view::npos) {
-        return {SignInOutcome::NotOffered, {}, ProbeResult::Success()};
+        return Outcome(SignInOutcome::NotOffered);
     }
-    return SignIn(host, port, timeoutSeconds_, resolver_, login, password,
+    return SignIn(Dialect::Pop3, host, port, timeoutSeconds_, resolver_, login, password,
                   [&](Conversation& talk) { return Pop3Dialogue(talk, login, password); });
 }
 
 SignInResult MailboxSignIn::Smtp(std::string_view host, int port, std::string_view helloName, std::string_view login,
                                  std::string_view password) const
 {
-    return SignIn(host, port, timeoutSeconds_, resolver_, login, password,
+    return SignIn(Dialect::Smtp, host, port, timeoutSeconds_, resolver_, login, password,
                   [&](Conversation& talk) { return SmtpDialogue(talk, helloName, login, password); });
 }
 

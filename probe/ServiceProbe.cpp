@@ -48,12 +48,13 @@ ServiceProbe::ServiceProbe(int timeoutSeconds, Resolver resolver)
 
 ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
 {
+    const auto deadline = DeadlineAfter(timeoutSeconds_);
     ProbeFailure unreachable = ProbeFailure::None;
     const std::optional<sockaddr_in> address = EndpointAddress(host, port, resolver_, unreachable);
     if (!address) {
         return ProbeResult::Failed(unreachable);
     }
-    ProbeResult result = Converse(serviceName, *address, ssl);
+    ProbeResult result = Converse(serviceName, *address, ssl, deadline);
     if (!result.Answered) {
         // Whoever listens there is the first suspect, whatever went wrong.
         result.HeldBy = FindPortHolder(static_cast<uint16_t>(port));
@@ -61,12 +62,14 @@ ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view h
     return result;
 }
 
-ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl) const
+ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl,
+                                   SocketClock::time_point deadline) const
 {
     ClientSocket socket;
     ProbeResult greeted = ProbeResult::Success();
     try {
         socket.Create(SOCK_STREAM, timeoutSeconds_, false);
+        socket.LimitTo(deadline);
         if (ssl) {
             socket.InitSsl(true, nullptr, nullptr);
         }

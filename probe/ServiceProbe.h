@@ -1,6 +1,7 @@
 #pragma once
 
 #include "probe/ProbeResult.h"
+#include "probe/SocketWait.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,8 @@ public:
 
     explicit ServiceProbe(int timeoutSeconds = DefaultTimeoutSeconds, Resolver resolver = SystemResolver());
 
-    // Never throws; the socket is closed on every path.
+    // Never throws; the socket is closed on every path. Ends within the
+    // time-out as a whole: connect, handshake, greeting and goodbye.
     ProbeResult Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const;
 
     int TimeoutSeconds() const { return timeoutSeconds_; }
@@ -33,7 +35,8 @@ public:
 private:
     // One connection: connect, and for the mail services the greeting and
     // the goodbye.
-    ProbeResult Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl) const;
+    ProbeResult Converse(std::string_view serviceName, const sockaddr_in& address, bool ssl,
+                         SocketClock::time_point deadline) const;
 
     int timeoutSeconds_;
     Resolver resolver_;

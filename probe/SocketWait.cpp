@@ -36,4 +36,29 @@ Wait WaitFor(SocketHandle handle, bool writable, SocketClock::time_point deadlin
     }
 }
 
+int SendAll(SocketHandle handle, const char* data, std::size_t length, SocketClock::time_point deadline)
+{
+    while (length > 0) {
+        const long sent = SendSome(handle, data, length);
+        if (sent > 0) {
+            data += sent;
+            length -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        const int error = LastSocketError();
+        if (sent < 0 && IsInterrupted(error)) {
+            continue;
+        }
+        if (sent < 0 && !WouldBlock(error)) {
+            return error;
+        }
+        // Checked here too, so that a socket that keeps saying it is ready
+        // while taking nothing cannot hold the send past the deadline.
+        if (SocketClock::now() >= deadline || WaitFor(handle, true, deadline) == Wait::TimedOut) {
+            return TimedOutError;
+        }
+    }
+    return 0;
+}
+
 }  // namespace bootwell

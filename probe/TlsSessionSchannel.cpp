@@ -76,22 +76,16 @@ private:
     SecBufferDesc description_;
 };
 
-TlsResult SendAll(SocketHandle handle, const char* data, std::size_t length, SocketClock::time_point deadline)
+// What Schannel made (a handshake token or a record), all of it, in the
+// words of a TLS call.
+TlsResult SendOutput(SocketHandle handle, const char* data, std::size_t length, SocketClock::time_point deadline)
 {
-    while (length > 0) {
-        const long sent = SendSome(handle, data, length);
-        if (sent > 0) {
-            data += sent;
-            length -= static_cast<std::size_t>(sent);
-            continue;
-        }
-        const int error = LastSocketError();
-        if (!WouldBlock(error) && !IsInterrupted(error)) {
-            return {TlsOutcome::Failed, 0, SocketErrorText(error)};
-        }
-        if (WaitFor(handle, true, deadline) == Wait::TimedOut) {
-            return {TlsOutcome::TimedOut, 0, {}};
-        }
+    const int error = SendAll(handle, data, length, deadline);
+    if (error == TimedOutError) {
+        return {TlsOutcome::TimedOut, 0, {}};
+    }
+    if (error != 0) {
+        return {TlsOutcome::Failed, 0, SocketErrorText(error)};
     }
     return {TlsOutcome::Done, 0, {}};
 }
@@ -236,7 +230,7 @@ TlsResult TlsSession::State::Negotiate(SECURITY_STATUS status, SocketClock::time
         OutputToken token;
         status = Step(true, token);
         if (token.Size() > 0) {
-            TlsResult sent = SendAll(handle, token.Data(), token.Size(), deadline);
+            TlsResult sent = SendOutput(handle, token.Data(), token.Size(), deadline);
             if (sent.Outcome != TlsOutcome::Done) {
                 return sent;
             }
@@ -263,7 +257,7 @@ TlsResult TlsSession::Handshake(SocketClock::time_point deadline)
     if (status != SEC_I_CONTINUE_NEEDED) {
         return {TlsOutcome::Failed, 0, SecurityReason(status)};
     }
-    TlsResult sent = SendAll(state_->handle, hello.Data(), hello.Size(), deadline);
+    TlsResult sent = SendOutput(state_->handle, hello.Data(), hello.Size(), deadline);
     if (sent.Outcome != TlsOutcome::Done) {
         return sent;
     }
@@ -289,7 +283,7 @@ TlsResult TlsSession::Write(const char* data, std::size_t length, SocketClock::t
             return {TlsOutcome::Failed, 0, SecurityReason(status)};
         }
         const std::size_t total = buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
-        TlsResult sent = SendAll(state_->handle, record.data(), total, deadline);
+        TlsResult sent = SendOutput(state_->handle, record.data(), total, deadline);
         if (sent.Outcome != TlsOutcome::Done) {
             return sent;
         }

@@ -69,8 +69,8 @@ files:
   returned: always
 signIn:
   description: How the mailbox the run added signed in at POP3, and at SMTP where the run required
-    authentication, each with its outcome (accepted, refused, not-offered or no-answer); empty when
-    nothing was tried.
+    authentication, each with its outcome (accepted, refused, not-offered, not-understood or
+    no-answer); empty when nothing was tried.
   type: list
   elements: dict
   returned: always

@@ -132,6 +132,8 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
          25,
          {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError, "closed")}},
         {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotOffered, {}, ProbeResult::Success()}},
+        {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotUnderstood, {}, ProbeResult::Success()}},
+        {"pop3", "POP3", "127.0.0.1", 110, {SignInOutcome::Refused, {}, ProbeResult::Success(), true}},
     };
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
@@ -140,7 +142,9 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
         {"service": "pop3", "host": "127.0.0.1", "port": 110, "outcome": "refused", "answer": "-ERR no"},
         {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "no-answer", "reason": "socket-error",
          "detail": "closed"},
-        {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "not-offered"}
+        {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "not-offered"},
+        {"service": "smtp", "host": "127.0.0.1", "port": 25, "outcome": "not-understood"},
+        {"service": "pop3", "host": "127.0.0.1", "port": 110, "outcome": "refused", "answerWithheld": true}
     ])"));
 }
 

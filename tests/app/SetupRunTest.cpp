@@ -494,6 +494,28 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
 }
 
+// Neither outcome has an answer to show: one repeated the password, the
+// other could not be read as an answer at all.
+TEST_F(SetupRunTest, SignInSaysWhenAnAnswerWasWithheldOrNotUnderstood)
+{
+    std::vector<SignInCall> calls;
+    SignInResult withheld{SignInOutcome::Refused, {}, ProbeResult::Success()};
+    withheld.AnswerWithheld = true;
+    environment.SignIn = SignInAnswering(
+        {{"pop3", withheld}, {"smtp", {SignInOutcome::NotUnderstood, {}, ProbeResult::Success()}}}, calls, probeMutex);
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.Report.ends_with(
+        "\r\nSigning in with the new mailbox:\r\n"
+        "POP3 127.0.0.1:110: refused the sign-in: the answer repeated the password; not shown (a server may take a "
+        "new mailbox only after a restart).\r\n"
+        "SMTP 127.0.0.1:25: answered out of turn or not as the protocol has it, so the sign-in could not be "
+        "judged.\r\n"))
+        << outcome.Report;
+    EXPECT_TRUE(outcome.Succeeded());
+}
+
 TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
 {
     const struct {

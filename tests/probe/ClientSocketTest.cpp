@@ -6,7 +6,10 @@
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,12 @@ using test::Quit;
 using test::ReceiveText;
 using test::ShortTimeout;
 using Kind = SocketFailure::Kind;
+
+// For what must end however slow the machine: a bound, not a wait.
+constexpr int LeisurelySeconds = 30;
+constexpr std::chrono::seconds Leisurely{LeisurelySeconds};
+// A system takes a few megabytes of a connection's data into its buffers.
+constexpr std::size_t MoreThanASocketBuffer = 8 * 1024 * 1024;
 
 class ClientSocketModes : public ::testing::TestWithParam<bool> {
 protected:
@@ -63,18 +72,66 @@ TEST_P(ClientSocketModes, ReceiveTimesOutWhenNothingArrives)
     EXPECT_EQ(failure.Cause, Kind::ReceiveTimedOut);
 }
 
+// A send that returns has sent everything: once the peer reads, all that
+// the sends before the failed one gave arrived, and of the failed one less
+// than all.
 TEST_P(ClientSocketModes, SendTimesOutWhenThePeerNeverReads)
 {
-    LoopbackServer server(LoopbackHandlers::NeverRead(), Options());
-    Connected client(server, Tls());
-    const std::vector<char> chunk(64 * 1024, 'x');
+    std::promise<void> read;
+    LoopbackServer server(LoopbackHandlers::ReadLate(read.get_future().share()), Options());
+    const std::vector<char> chunk(MoreThanASocketBuffer, 'x');
+    std::size_t sent = 0;
     SocketFailure failure;
-    // Bounded so that a send that never blocks fails the test instead of hanging it.
-    for (int i = 0; i < 100000 && failure.Step.empty(); ++i) {
-        failure = FailureOf([&] { client.socket.Send(chunk.data(), chunk.size()); });
+    {
+        Connected client(server, Tls());
+        // Bounded so that a send that never blocks fails the test instead of hanging it.
+        for (int i = 0; i < 100000 && failure.Step.empty(); ++i) {
+            failure = FailureOf([&] { client.socket.Send(chunk.data(), chunk.size()); });
+            sent += failure.Step.empty() ? chunk.size() : 0;
+        }
+        read.set_value();
     }
     EXPECT_EQ(failure.Step, "Send timeout");
     EXPECT_EQ(failure.Cause, Kind::SendTimedOut);
+    ASSERT_TRUE(server.WaitForRecords(1, Leisurely));
+    const std::size_t arrived = server.Records()[0].Received.size();
+    EXPECT_GE(arrived, sent);
+    EXPECT_LT(arrived, sent + chunk.size());
+}
+
+TEST_P(ClientSocketModes, SendGivesAllOfMoreThanASocketBufferToAPeerThatReadsLate)
+{
+    // Ready a moment after the send has begun and filled the buffers.
+    const std::shared_future<void> later =
+        std::async(std::launch::async, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }).share();
+    LoopbackServer server(LoopbackHandlers::ReadLate(later), Options());
+    const std::string data(MoreThanASocketBuffer, 'x');
+    {
+        // A time-out that only a send that stopped would reach.
+        Connected client(server, Tls(), LeisurelySeconds);
+        EXPECT_EQ(FailureOf([&] { client.socket.Send(data.data(), data.size()); }).Step, "");
+        client.socket.Close();
+    }
+    ASSERT_TRUE(server.WaitForRecords(1, Leisurely));
+    EXPECT_EQ(server.Records()[0].Received.size(), data.size());
+}
+
+// Every receive of a trickle gets its byte within the time-out; only the
+// limit of the whole conversation ends it.
+TEST_P(ClientSocketModes, LimitEndsAConversationThatEveryWaitAloneWouldNot)
+{
+    const std::string trickle(200, 'x');
+    LoopbackServer server(LoopbackHandlers::Trickle(trickle, std::chrono::milliseconds(20)), Options());
+    Connected client(server, Tls());
+    client.socket.LimitTo(SocketClock::now() + std::chrono::milliseconds(300));
+    std::string received;
+    SocketFailure failure;
+    while (failure.Step.empty() && received.size() < trickle.size()) {
+        failure = FailureOf([&] { received += ReceiveText(client.socket); });
+    }
+    EXPECT_EQ(failure.Step, "Receive timeout");
+    EXPECT_EQ(failure.Cause, Kind::ReceiveTimedOut);
+    EXPECT_LT(received.size(), trickle.size());
 }
 
 // After a reset no data comes any more and a send fails. (Linux reports

@@ -4,10 +4,12 @@
 
 #include "tests/probe/SocketSteps.h"
 #include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ constexpr std::string_view Password = "s3cret pass";
 // What a server that stops answering, or hangs up, does instead of a reply.
 const std::string NoReply = "<no reply>";
 const std::string HangUp = "<hang up>";
+const std::string TrickleMark = "<trickle>";
+// Far longer than the short time-out, a byte at a time.
+const std::string NeverEnding = std::string(200, 'x') + "\r\n";
+constexpr std::chrono::milliseconds TricklePause{20};
+
+// A reply the server sends a byte at a time.
+std::string Trickled(const std::string& reply) { return TrickleMark + reply; }
+
+bool Answer(LoopbackConnection& connection, std::string_view reply)
+{
+    if (reply.starts_with(TrickleMark)) {
+        return connection.Trickle(reply.substr(TrickleMark.size()), TricklePause);
+    }
+    return connection.Send(reply);
+}
 
 // One line the client must say, and the server's reply to it.
 struct Step {
@@ -33,7 +50,9 @@ struct Step {
 LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
 {
     return [greeting = std::move(greeting), steps = std::move(steps)](LoopbackConnection& connection) {
-        connection.Send(greeting);
+        if (!Answer(connection, greeting)) {
+            return;
+        }
         for (const Step& step : steps) {
             const auto line = connection.ReadLine();
             if (!line || *line != step.Said + "\r\n") {
@@ -46,7 +65,9 @@ LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
                 connection.ReadUntilClosed();
                 return;
             }
-            connection.Send(step.Reply);
+            if (!Answer(connection, step.Reply)) {
+                return;
+            }
         }
         if (const auto line = connection.ReadLine(); line && *line == "QUIT\r\n") {
             connection.Send("221 bye\r\n");
@@ -63,7 +84,18 @@ struct Case {
     SignInOutcome outcome;
     std::string answer;                     // the refusal, as the result holds it
     ProbeFailure why = ProbeFailure::None;  // no answer: the reason
+    std::string said = {};                  // how the client's words began, as the server heard them
 };
+
+SignInResult Pop3At(int port, std::string_view password = Password)
+{
+    return ShortSignIn().Pop3(Loopback, port, "admin", password);
+}
+
+SignInResult SmtpAt(int port, std::string_view password = Password)
+{
+    return ShortSignIn().Smtp(Loopback, port, "127.0.0.1", "admin", password);
+}
 
 void ExpectSignIn(const Case& c, const std::function<SignInResult(int port)>& signIn, std::string_view said)
 {
@@ -75,7 +107,8 @@ void ExpectSignIn(const Case& c, const std::function<SignInResult(int port)>& si
     EXPECT_EQ(result.Answer, c.answer);
     EXPECT_EQ(result.Why.Failure, c.why);
     if (!said.empty()) {
-        server.Stop();
+        // The script ends once the client has gone.
+        ASSERT_TRUE(server.WaitForRecords(1));
         ASSERT_EQ(server.Records().size(), 1U);
         EXPECT_EQ(server.Records()[0].Received.substr(0, said.size()), said);
     }
@@ -96,13 +129,10 @@ TEST(MailboxSignIn, Pop3SaysUserAndPassAndReadsEachAnswer)
          ProbeFailure::GreetingTimedOut},
         {"hangs up after USER", Scripted(greeting, {{"USER admin", HangUp}}), SignInOutcome::NoAnswer, "",
          ProbeFailure::SocketError},
-        // A hostile server repeats the password: it is masked where it stands.
-        {"repeats the password", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "-ERR " + pass + "\r\n"}}),
-         SignInOutcome::Refused, "-ERR PASS ********"},
     };
     for (const Case& c : cases) {
         ExpectSignIn(
-            c, [](int port) { return ShortSignIn().Pop3(Loopback, port, "admin", Password); },
+            c, [](int port) { return Pop3At(port); },
             c.outcome == SignInOutcome::Accepted ? "USER admin\r\n" + pass + "\r\nQUIT\r\n" : "USER admin\r\n");
     }
 }
@@ -133,8 +163,151 @@ TEST(MailboxSignIn, SmtpAuthenticatesOnlyAsTheEhloAnswerOffers)
     };
     for (const Case& c : cases) {
         ExpectSignIn(
-            c, [](int port) { return ShortSignIn().Smtp(Loopback, port, "127.0.0.1", "admin", Password); },
-            ehlo + "\r\n");
+            c, [](int port) { return SmtpAt(port); }, ehlo + "\r\n");
+    }
+}
+
+// What came before a command was sent answers nothing that was asked: the
+// sign-in stops there, before the password is said, if it can.
+TEST(MailboxSignIn, Pop3ReadsEachReplyAsTheAnswerToTheCommandJustSent)
+{
+    const std::string greeting = "+OK Bellwick Server ready\r\n";
+    const std::string pass = "PASS " + std::string(Password);
+    const Case cases[] = {
+        {"a line after the greeting", Scripted(greeting + "+OK\r\n", {}), SignInOutcome::NotUnderstood, "",
+         ProbeFailure::None, "QUIT\r\n"},
+        {"two answers to USER", Scripted(greeting, {{"USER admin", "+OK\r\n+OK\r\n"}, {pass, "-ERR invalid\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "USER admin\r\nQUIT\r\n"},
+        {"a line after the answer to PASS", Scripted(greeting, {{"USER admin", "+OK\r\n"}, {pass, "+OK\r\n+OK\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "USER admin\r\n" + pass + "\r\nQUIT\r\n"},
+        {"a line longer than a line may be", Scripted("+OK " + std::string(5000, 'x') + "\r\n", {}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, "QUIT\r\n"},
+        {"floods +OK", LoopbackHandlers::Flood(greeting, "+OK\r\n"), SignInOutcome::NotUnderstood, ""},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return Pop3At(port); }, c.said);
+    }
+}
+
+TEST(MailboxSignIn, SmtpReadsEachReplyAsTheAnswerToTheCommandJustSent)
+{
+    const std::string greeting = "220 Bellwick Server ready\r\n";
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    const std::string plain = "AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz";
+    std::string endless;  // more lines than a reply may have
+    for (int i = 0; i < 101; ++i) {
+        endless += "250-mail.example\r\n";
+    }
+    const Case cases[] = {
+        {"a reply after the greeting", Scripted(greeting + "250 AUTH PLAIN\r\n", {}), SignInOutcome::NotUnderstood, "",
+         ProbeFailure::None, "QUIT\r\n"},
+        {"success before AUTH was said",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n235 accepted\r\n"}, {plain, "535 bad credentials\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        {"both prompts of AUTH LOGIN at once",
+         Scripted(greeting, {{ehlo, "250 AUTH LOGIN\r\n"}, {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nAUTH LOGIN\r\nQUIT\r\n"},
+        {"a line after the last reply",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n"}, {plain, "235 accepted\r\n250 more\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+        {"a reply that never ends", Scripted(greeting, {{ehlo, endless + "250 AUTH PLAIN\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        {"a reply whose lines give two codes",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n"}, {plain, "334-go on\r\n235 accepted\r\n"}}),
+         SignInOutcome::NotUnderstood, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+        // A server that must shut down says 421 to whatever comes: its answer.
+        {"closing before AUTH",
+         Scripted(greeting, {{ehlo, "250 AUTH PLAIN\r\n421 4.3.2 shutting down\r\n"}, {plain, "235 accepted\r\n"}}),
+         SignInOutcome::Refused, "421 4.3.2 shutting down", ProbeFailure::None, ehlo + "\r\nQUIT\r\n"},
+        // A multi-line greeting and EHLO answer are one reply each.
+        {"multi-line replies",
+         Scripted("220-Bellwick Server\r\n220 ready\r\n",
+                  {{ehlo, "250-mail.example\r\n250-PIPELINING\r\n250 AUTH PLAIN\r\n"}, {plain, "235 accepted\r\n"}}),
+         SignInOutcome::Accepted, "", ProbeFailure::None, ehlo + "\r\n" + plain + "\r\nQUIT\r\n"},
+    };
+    for (const Case& c : cases) {
+        ExpectSignIn(
+            c, [](int port) { return SmtpAt(port); }, c.said);
+    }
+}
+
+// Each reply comes a byte at a time, each byte well within the time-out; the
+// whole reply would take several. The sign-in ends within the time-out as a
+// whole and says nothing more.
+TEST(MailboxSignIn, EndsWithinItsTimeOutHoweverTheServerTrickles)
+{
+    const std::string pass = "PASS " + std::string(Password);
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    const Case pop3[] = {
+        {"trickled greeting", Scripted(Trickled("+OK " + NeverEnding), {{"USER admin", "+OK\r\n"}, {pass, "+OK\r\n"}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+        {"trickled answer to PASS",
+         Scripted("+OK ready\r\n", {{"USER admin", "+OK\r\n"}, {pass, Trickled("+OK " + NeverEnding)}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+    };
+    for (const Case& c : pop3) {
+        ExpectSignIn(
+            c, [](int port) { return Pop3At(port); }, c.said);
+    }
+    const Case smtp[] = {
+        {"trickled greeting", Scripted(Trickled("220 " + NeverEnding), {{ehlo, "250 AUTH PLAIN\r\n"}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+        {"trickled answer to AUTH",
+         Scripted("220 ready\r\n", {{ehlo, "250 AUTH LOGIN\r\n"},
+                                    {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                    {"YWRtaW4=", "334 UGFzc3dvcmQ6\r\n"},
+                                    {"czNjcmV0IHBhc3M=", Trickled("235 " + NeverEnding)}}),
+         SignInOutcome::NoAnswer, "", ProbeFailure::GreetingTimedOut},
+    };
+    for (const Case& c : smtp) {
+        ExpectSignIn(
+            c, [](int port) { return SmtpAt(port); }, c.said);
+    }
+}
+
+// Masking each occurrence would give a short password away by where the
+// masks stand: an answer that holds the password is withheld.
+TEST(MailboxSignIn, AnAnswerThatRepeatsThePasswordIsWithheld)
+{
+    const std::string ehlo = "EHLO [127.0.0.1]";
+    // The server's answer to the password, as each way of signing in sends it.
+    const auto pop3 = [](std::string_view password, std::string answer) {
+        return Scripted("+OK ready\r\n", {{"USER admin", "+OK\r\n"}, {"PASS " + std::string(password), answer}});
+    };
+    const auto plain = [&](std::string answer) {
+        return Scripted("220 ready\r\n",
+                        {{ehlo, "250 AUTH PLAIN\r\n"}, {"AUTH PLAIN AGFkbWluAHMzY3JldCBwYXNz", std::move(answer)}});
+    };
+    const auto login = [&](std::string answer) {
+        return Scripted("220 ready\r\n", {{ehlo, "250 AUTH LOGIN\r\n"},
+                                          {"AUTH LOGIN", "334 VXNlcm5hbWU6\r\n"},
+                                          {"YWRtaW4=", "334 UGFzc3dvcmQ6\r\n"},
+                                          {"czNjcmV0IHBhc3M=", std::move(answer)}});
+    };
+    const struct {
+        const char* what;
+        std::string_view password;
+        bool smtp;
+        LoopbackServer::Handler server;
+        bool withheld;
+    } cases[] = {
+        {"as typed", Password, false, pop3(Password, "-ERR PASS s3cret pass\r\n"), true},
+        {"a one-letter password", "e", false, pop3("e", "-ERR Authentication failed\r\n"), true},
+        // A report shows only printable ASCII, which would join the pieces.
+        {"split by a control character", Password, false, pop3(Password, "-ERR s3c\x1bret pass\r\n"), true},
+        {"as AUTH PLAIN sent it", Password, true, plain("535 AGFkbWluAHMzY3JldCBwYXNz is wrong\r\n"), true},
+        {"as AUTH LOGIN sent it", Password, true, login("535 czNjcmV0IHBhc3M= is wrong\r\n"), true},
+        {"not at all", "e", false, pop3("e", "-ERR bad login\r\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.server);
+        const SignInResult result = c.smtp ? SmtpAt(server.Port(), c.password) : Pop3At(server.Port(), c.password);
+        EXPECT_EQ(result.Outcome, SignInOutcome::Refused);
+        EXPECT_EQ(result.AnswerWithheld, c.withheld);
+        EXPECT_EQ(result.Answer.empty(), c.withheld) << result.Answer;
+        EXPECT_EQ(result.Why.Detail, "");
     }
 }
 

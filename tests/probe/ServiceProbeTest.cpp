@@ -73,6 +73,10 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
          ""},
         {"plain listener on the admin port", "admin", true, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
         {"silent admin port", "admin", true, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
+        // One receive is the greeting: a trickle does not hold the probe.
+        {"trickles its greeting", "smtp", false,
+         LoopbackHandlers::Trickle("220 Bellwick Server ready", std::chrono::milliseconds(20)),
+         ProbeFailure::ForeignGreeting, "*"},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);

@@ -79,6 +79,16 @@ bool LoopbackConnection::Send(std::string_view data)
     return true;
 }
 
+bool LoopbackConnection::Trickle(std::string_view data, Milliseconds pause)
+{
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (!Pause(pause) || !Send(data.substr(i, 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> LoopbackConnection::Receive(Milliseconds wait)
 {
     if (!unread_.empty()) {
@@ -108,13 +118,6 @@ std::optional<std::string> LoopbackConnection::ReadLine(Milliseconds wait)
 void LoopbackConnection::ReadUntilClosed()
 {
     while (ReadSome(std::nullopt)) {
-    }
-}
-
-void LoopbackConnection::WaitForHangUp()
-{
-    if (handle_ != NoSocket) {
-        WaitFor(HangUpEvents(), std::nullopt);
     }
 }
 

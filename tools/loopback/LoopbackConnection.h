@@ -36,6 +36,10 @@ public:
 
     // Sends all of it; false when the peer has gone or the server stops.
     bool Send(std::string_view data);
+    // Sends it a byte at a time, pausing before each, as a peer does that
+    // holds a client with a reply that never ends; false when the peer has
+    // gone or the server stops.
+    bool Trickle(std::string_view data, Milliseconds pause);
     // Whatever arrives next; nothing when the peer has closed, the wait ran
     // out or the server stops.
     std::optional<std::string> Receive(Milliseconds wait = DefaultWait);
@@ -43,8 +47,6 @@ public:
     std::optional<std::string> ReadLine(Milliseconds wait = DefaultWait);
     // Reads until the client closes (or the server stops).
     void ReadUntilClosed();
-    // Waits without reading until the client closes (or the server stops).
-    void WaitForHangUp();
     // Sleeps; false when the server stopped meanwhile.
     bool Pause(Milliseconds pause);
     // Drops the connection with a TCP reset instead of an orderly close.

@@ -6,6 +6,11 @@ namespace bootwell {
 
 namespace {
 
+// How often a handler that waits for its start looks again.
+constexpr std::chrono::milliseconds StartPoll{10};
+// A flood comes many lines at a time, as fast as the client takes them.
+constexpr std::size_t FloodBatch = 4096;
+
 bool IsQuit(std::string_view line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
@@ -43,9 +48,41 @@ LoopbackServer::Handler LoopbackHandlers::Silent()
     return [](LoopbackConnection& connection) { connection.ReadUntilClosed(); };
 }
 
-LoopbackServer::Handler LoopbackHandlers::NeverRead()
+LoopbackServer::Handler LoopbackHandlers::ReadLate(std::shared_future<void> start)
 {
-    return [](LoopbackConnection& connection) { connection.WaitForHangUp(); };
+    return [start = std::move(start)](LoopbackConnection& connection) {
+        while (start.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (!connection.Pause(StartPoll)) {
+                return;
+            }
+        }
+        connection.ReadUntilClosed();
+    };
+}
+
+LoopbackServer::Handler LoopbackHandlers::Trickle(std::string text, std::chrono::milliseconds pause)
+{
+    return [text = std::move(text), pause](LoopbackConnection& connection) {
+        if (connection.Trickle(text, pause)) {
+            connection.ReadUntilClosed();
+        }
+    };
+}
+
+LoopbackServer::Handler LoopbackHandlers::Flood(std::string greeting, std::string line)
+{
+    std::string batch;
+    while (!line.empty() && batch.size() < FloodBatch) {
+        batch += line;
+    }
+    return [greeting = std::move(greeting), batch = std::move(batch)](LoopbackConnection& connection) {
+        if (!connection.Send(greeting)) {
+            return;
+        }
+        while (connection.Send(batch)) {
+            connection.Receive(LoopbackConnection::Milliseconds::zero());
+        }
+    };
 }
 
 LoopbackServer::Handler LoopbackHandlers::CloseAtOnce()

@@ -3,6 +3,7 @@
 #include "tools/loopback/LoopbackServer.h"
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,17 @@ struct LoopbackHandlers {
     static LoopbackServer::Handler Greeting(std::vector<std::string> pieces);
     // Sends nothing; reads until the client closes.
     static LoopbackServer::Handler Silent();
-    // Neither sends nor reads, so the client's data piles up; waits for the client to close.
-    static LoopbackServer::Handler NeverRead();
+    // Neither sends nor reads until `start` is ready, so that the client's
+    // data piles up; then reads until the client closes, so that the record
+    // shows all that arrived.
+    static LoopbackServer::Handler ReadLate(std::shared_future<void> start);
+    // Sends the text a byte at a time, pausing before each; then reads until
+    // the client closes.
+    static LoopbackServer::Handler Trickle(std::string text, std::chrono::milliseconds pause);
+    // Greets, then sends the line over and over, many at a time, without
+    // waiting for the client, reading what it says in between, until the
+    // client hangs up.
+    static LoopbackServer::Handler Flood(std::string greeting, std::string line);
     static LoopbackServer::Handler CloseAtOnce();
     static LoopbackServer::Handler ResetAtOnce();
     // Greets, answers every line with otherReply until a "QUIT" line (any

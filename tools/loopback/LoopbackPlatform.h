@@ -40,9 +40,6 @@ SocketHandle AcceptConnection(SocketHandle listener, sockaddr_in& peer);
 // while the server writes must not end the test program.
 void PrepareServerThread();
 
-// The events a wait asks for to learn that the peer has hung up.
-short HangUpEvents();
-
 // The step and why the last socket call failed.
 std::string SocketFailure(std::string_view step);
 

@@ -48,8 +48,6 @@ void PrepareServerThread()
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-short HangUpEvents() { return POLLRDHUP; }
-
 std::string SocketFailure(std::string_view step)
 {
     const int error = errno;

@@ -73,9 +73,6 @@ SocketHandle AcceptConnection(SocketHandle listener, sockaddr_in& peer)
 
 void PrepareServerThread() {}
 
-// WSAPoll reports a hang-up without being asked.
-short HangUpEvents() { return 0; }
-
 std::string SocketFailure(std::string_view step)
 {
     return std::string(step) + ": Windows Sockets error " + std::to_string(LastSocketError());

@@ -102,6 +102,10 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
         error = "cannot set up TLS with the test certificate";
         return nullptr;
     }
+    // No client here resumes a session. Tickets would lie unread at a client
+    // that only sends, and closing over unread data resets the connection,
+    // which drops what the client sent last.
+    SSL_CTX_set_num_tickets(context, 0);
     if (options.LegacyTlsOnly) {
         SSL_CTX_set_security_level(context, 0);
         if (SSL_CTX_set_min_proto_version(context, TLS1_VERSION) != 1 ||
