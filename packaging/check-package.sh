@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of bootwell: lintian reports no error, the
-# package links its libraries' packages, and the program, unpacked into a
-# throw-away root, runs there and says the package's version.
+# package links its libraries' packages, the dialog lies beside the program
+# and only it loads the toolkit, and the program, unpacked into a throw-away
+# root, runs there and says the package's version.
 #   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 deb=$1
@@ -18,6 +19,11 @@ completion=$root/usr/share/bash-completion/completions/bootwell
 manual=$root/usr/share/man/man1/bootwell.1.gz
 
 [ "$(readlink "$root/usr/bin/bootwell")" = "$server/bootwell" ] || fail "/usr/bin/bootwell is no link to $server/bootwell"
+# The window beside the program; the program itself loads no toolkit.
+[ -x "$root$server/bootwell-dialog" ] || fail "$server/bootwell-dialog is missing"
+if objdump -p "$wizard" | grep -q 'NEEDED.*Qt'; then
+    fail "$server/bootwell links the toolkit, which only bootwell-dialog needs"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libssl3; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"

@@ -1,5 +1,6 @@
 #include "ui/qt/WizardApp.h"
 
+#include "app/DisplayAccess.h"
 #include "app/StringTable.h"
 #include "app/Unattended.h"
 #include "install/ServerInstall.h"
@@ -19,9 +20,6 @@
 namespace bootwell {
 
 namespace {
-
-// Where the toolkit looks for a display, in the order it looks.
-constexpr const char* DisplayVariables[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
 
 // What the toolkit says while it starts, held back until it is clear
 // whether it found a display: its own complaints about a missing one are
@@ -52,7 +50,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (type == QtFatalMsg) {
         // The toolkit would abort once this returns: a display it cannot
         // open is no crash, so the program ends as without a display.
-        WizardApp::SayNoDisplay();
+        SayNoDisplay();
         std::_Exit(ExitRunFailed);
     }
     HeldMessages().Held.push_back({type, context.file, context.line, context.function, context.category, text});
@@ -63,35 +61,6 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 WizardApp::WizardApp(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
 WizardApp::~WizardApp() { Exit(); }
-
-bool WizardApp::CanShowWindows()
-{
-    // A platform chosen explicitly (offscreen, vnc, ...) needs no display.
-    for (const char* variable : DisplayVariables) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-void WizardApp::SayNoDisplay()
-{
-    for (const char* variable : DisplayVariables) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            std::fprintf(
-                stderr,
-                "bootwell: cannot open the display %s=%s; bootwell --unattended works without one (see --help)\n",
-                variable, value);
-            return;
-        }
-    }
-    std::fprintf(stderr,
-                 "bootwell: no display to show the wizard on (DISPLAY is not set); bootwell --unattended works "
-                 "without one (see --help)\n");
-}
 
 void WizardApp::StartToolkit()
 {

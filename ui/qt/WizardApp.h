@@ -19,17 +19,10 @@ public:
     WizardApp(const WizardApp&) = delete;
     WizardApp& operator=(const WizardApp&) = delete;
 
-    // False on a machine without a display, where the toolkit could only
-    // fail: there the unattended mode is the way.
-    static bool CanShowWindows();
-    // Says on standard error which display could not be opened, and that
-    // the unattended mode needs none.
-    static void SayNoDisplay();
-
     // Returns when the dialog has been closed, or at once when the socket
     // layer could not be started (after saying so). A display that cannot
-    // be opened ends the process with SayNoDisplay's message and
-    // ExitRunFailed.
+    // be opened ends the process with SayNoDisplay's message (DisplayAccess.h)
+    // and ExitRunFailed.
     void Start();
     void Exit();
 

@@ -1,3 +1,6 @@
+// bootwell-dialog, the wizard's window on Linux: the program bootwell
+// becomes when it is started without arguments.
+#include "app/DisplayAccess.h"
 #include "app/Unattended.h"
 #include "ui/qt/WizardApp.h"
 
@@ -14,8 +17,8 @@ int main(int argc, char** argv)
         return RunCommandLine(arguments, stdin, stdout, stderr);
     }
 
-    if (!WizardApp::CanShowWindows()) {
-        WizardApp::SayNoDisplay();
+    if (!DisplayIsNamed()) {
+        SayNoDisplay();
         return ExitRunFailed;
     }
     WizardApp wizard(argc, argv);

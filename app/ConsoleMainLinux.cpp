@@ -1,0 +1,45 @@
+// bootwell, the program a user starts on Linux. With arguments it runs them
+// here (the unattended mode, --undo, --help, --version) and never loads the
+// toolkit, whose libraries would only cost time and memory at every run;
+// without any it becomes the dialog, bootwell-dialog beside it, in the same
+// process, as bootwell.com starts bootwell.exe on Windows.
+#include "app/DisplayAccess.h"
+#include "app/Unattended.h"
+#include "install/InstallPaths.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view DialogProgram = "bootwell-dialog";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace bootwell;
+
+    if (argc > 1) {
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        return RunCommandLine(arguments, stdin, stdout, stderr);
+    }
+    if (!DisplayIsNamed()) {
+        SayNoDisplay();
+        return ExitRunFailed;
+    }
+    // Beside this program's own file, wherever a link to it was started.
+    const std::optional<std::string> self = InstallPaths::ExecutablePath();
+    const std::string own = self.value_or(argv[0]);
+    const std::string dialog = own.substr(0, own.find_last_of('/') + 1) + std::string(DialogProgram);
+    execv(dialog.c_str(), argv);
+    std::fprintf(stderr, "bootwell: cannot start the dialog %s: %s\n", dialog.c_str(), std::strerror(errno));
+    return ExitRunFailed;
+}
