@@ -1,7 +1,7 @@
 #include "store/RunBackup.h"
 
 #include "store/FilePlatform.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 
 #include <algorithm>
 #include <optional>

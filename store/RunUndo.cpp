@@ -3,8 +3,8 @@
 #include "store/BackupHistory.h"
 #include "store/BackupManifest.h"
 #include "store/FilePlatform.h"
-#include "store/Sha256Digest.h"
 #include "store/TextFile.h"
+#include "store/digest/Digest.h"
 
 #include <optional>
 

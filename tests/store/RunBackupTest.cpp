@@ -2,7 +2,7 @@
 
 #include "store/DomainTable.h"
 #include "store/FilePlatform.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
