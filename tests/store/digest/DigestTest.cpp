@@ -103,6 +103,7 @@ TEST(Digest, StartsAfreshForTheNextTextOnceFinished)
         digest.Update("first text");
         ASSERT_EQ(digest.FinishHex(), WholeText(algorithm, "first text"));
         digest.Update("a");
+        digest.Update(std::string_view());  // a piece that points nowhere
         digest.Update("bc");
         EXPECT_EQ(digest.FinishHex(), WholeText(algorithm, "abc"));
         // Nothing fed since: the digest of the empty text, as often as asked.
