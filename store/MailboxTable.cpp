@@ -1,12 +1,13 @@
 #include "store/MailboxTable.h"
 
 #include "store/DecimalText.h"
-#include "store/Md5Digest.h"
 #include "store/PrimaryDomain.h"
 #include "store/RecordWalk.h"
+#include "store/digest/Digest.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,12 +57,18 @@ bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_vi
     });
 }
 
-std::string StoredPassword(std::string_view password)
+// Nothing when the platform could not make the digest: a password is never
+// stored as, or compared with, a digest that is not its own.
+std::optional<std::string> StoredPassword(std::string_view password)
 {
     if (StartsWithIgnoringAsciiCase(password, DigestPrefix)) {
         return std::string(password);
     }
-    return std::string(DigestPrefix) + Md5Hex(password);
+    const std::string digest = Md5Hex(password);
+    if (digest.empty()) {
+        return std::nullopt;
+    }
+    return std::string(DigestPrefix) + digest;
 }
 
 }  // namespace
@@ -81,8 +88,9 @@ bool MailboxTable::PasswordMatches(std::string_view name, std::string_view domai
     MarkupDocument& document = Document();
     document.ClearChild();
     const std::optional<std::string> stored = FindFieldText(document, PasswordField);
+    const std::optional<std::string> typed = StoredPassword(password);
     // The digest's hexadecimal digits may be in either case.
-    return stored && EqualsIgnoringAsciiCase(*stored, StoredPassword(password));
+    return stored && typed && EqualsIgnoringAsciiCase(*stored, *typed);
 }
 
 bool MailboxTable::FindUserAlias(std::string_view name, std::string_view domain)
@@ -150,10 +158,14 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     const std::string_view domain = record.domain.View();
     // The server keeps the primary domain's mailboxes without a domain.
     const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
+    std::optional<std::string> password = StoredPassword(record.password.View());
+    if (!password) {
+        return AddMailboxResult::Failed;
+    }
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
         {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
-        {PasswordField, StoredPassword(record.password.View())},
+        {PasswordField, std::move(*password)},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},
         {"authtype", WriteDecimal(record.authtype)},

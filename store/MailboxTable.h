@@ -34,7 +34,8 @@ public:
     bool PasswordMatches(std::string_view name, std::string_view domain, std::string_view password);
 
     // Stores the password as "{md5}" and its digest unless it already
-    // carries that prefix. `now` is the lastvisittime written.
+    // carries that prefix; Failed, with nothing written, where the platform
+    // offers no MD5. `now` is the lastvisittime written.
     AddMailboxResult AddMailbox(const MailboxRecord& record);
     AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
 

@@ -1,24 +1,34 @@
 #include "store/RunBackup.h"
 
-#include "store/DigestBlocks.h"
 #include "store/FilePlatform.h"
 #include "store/PlatformFolder.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace bootwell {
 
 namespace {
 
 // The SHA-256 of the bytes as read, piece by piece, without a copy of them.
-std::string DigestOfRead(const BytesAsRead& bytesAsRead)
+std::optional<std::string> DigestOfRead(const BytesAsRead& bytesAsRead)
 {
-    Sha256Digest digest;
+    Digest digest(DigestAlgorithm::Sha256);
     bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); });
-    const Sha256Digest::Digest bytes = digest.Finalise();
-    return LowerHex(bytes.data(), bytes.size());
+    return digest.FinishHex();
 }
+
+std::optional<std::string> DigestOf(std::string_view text)
+{
+    Digest digest(DigestAlgorithm::Sha256);
+    digest.Update(text);
+    return digest.FinishHex();
+}
+
+// What no digest could be made of: no change is made that undo could not
+// tell from another.
+const FileProblem NoDigest{FileError::BackupFailed};
 
 FileProblem AsBackupProblem(const FileProblem& problem)
 {
@@ -45,19 +55,24 @@ ReplaceOutcome RunBackup::Replace(const std::string& path, std::string_view text
 {
     // A save writes the text up to a NUL byte, if it had one.
     text = text.substr(0, text.find('\0'));
-    std::string after = Sha256Hex(text);
+    std::optional<std::string> after = DigestOf(text);
     const std::string file = NameOf(path);
     FileProblem problem;
     ReplaceOutcome outcome = ReplaceOutcome::Failed;
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
-    if (known != entries_.end()) {
-        outcome = LaterChange(*known, path, text, std::move(after), asRead, bytesAsRead, written, problem);
-    } else if (std::string before = DigestOfRead(bytesAsRead); before == after) {
+    std::optional<std::string> before;
+    if (!after) {
+        problem = NoDigest;
+    } else if (known != entries_.end()) {
+        outcome = LaterChange(*known, path, text, std::move(*after), asRead, bytesAsRead, written, problem);
+    } else if (!(before = DigestOfRead(bytesAsRead))) {
+        problem = NoDigest;
+    } else if (*before == *after) {
         // The same text again: nothing that was there is lost.
         outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
     } else {
-        outcome = FirstChange(path, text, std::move(before), std::move(after), asRead, bytesAsRead, written, problem);
+        outcome = FirstChange(path, text, std::move(*before), std::move(*after), asRead, bytesAsRead, written, problem);
     }
     Report(problem, problemOut);
     return outcome;

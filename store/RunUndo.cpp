@@ -2,12 +2,11 @@
 
 #include "store/BackupHistory.h"
 #include "store/BackupManifest.h"
-#include "store/DigestBlocks.h"
 #include "store/FilePlatform.h"
 #include "store/PlatformFolder.h"
 #include "store/RunFolder.h"
-#include "store/Sha256Digest.h"
 #include "store/TextFile.h"
+#include "store/digest/Digest.h"
 
 #include <algorithm>
 #include <optional>
@@ -35,7 +34,7 @@ std::optional<std::string> DigestOfKept(const PlatformFolder& folder, std::strin
     if (!file.IsOpen()) {
         return std::nullopt;
     }
-    Sha256Digest digest;
+    Digest digest(DigestAlgorithm::Sha256);
     std::string chunk(ReadChunkSize, '\0');
     for (;;) {
         const long count = file.ReadSome(chunk.data(), chunk.size());
@@ -47,8 +46,7 @@ std::optional<std::string> DigestOfKept(const PlatformFolder& folder, std::strin
         }
         digest.Update(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
     }
-    const Sha256Digest::Digest bytes = digest.Finalise();
-    return LowerHex(bytes.data(), bytes.size());
+    return digest.FinishHex();
 }
 
 bool WroteIt(const BackupEntry& entry, const std::string& digest)

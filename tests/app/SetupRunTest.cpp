@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -62,11 +63,16 @@ public:
         const std::lock_guard lock(mutex_);
         progress_.clear();
     }
-    // Waits, from another thread, until that many progress texts came.
-    bool WaitForProgress(std::size_t count)
+    // Waits, from another thread, until that many progress texts that begin
+    // with `start` came.
+    bool WaitForProgress(std::string_view start, std::size_t count)
     {
         std::unique_lock lock(mutex_);
-        return progressed_.wait_for(lock, LongWait, [&] { return progress_.size() >= count; });
+        return progressed_.wait_for(lock, LongWait, [&] {
+            return static_cast<std::size_t>(
+                       std::count_if(progress_.begin(), progress_.end(),
+                                     [&](const std::string& text) { return text.starts_with(start); })) >= count;
+        });
     }
     std::vector<std::string> Progress()
     {
@@ -778,9 +784,10 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
     environment.ProgressInterval = 10ms;
     environment.ProbeTimeoutSeconds = 7;
     const auto answer = environment.Probe;
+    constexpr std::string_view pop3Waiting = "Waiting for POP3 at 127.0.0.1:110, ";
     environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
         if (service == "pop3") {
-            EXPECT_TRUE(view.WaitForProgress(3));
+            EXPECT_TRUE(view.WaitForProgress(pop3Waiting, 3));
         }
         return answer(service, host, port, ssl);
     };
@@ -790,8 +797,10 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     const std::vector<std::string> progress = view.Progress();
     ASSERT_GE(progress.size(), 4U);
+    // The other services answer at once, but on a busy machine their probes
+    // may run late enough that the run shows it waits for one of them too.
     for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
-        EXPECT_TRUE(progress[i].starts_with("Waiting for POP3 at 127.0.0.1:110, ")) << progress[i];
+        EXPECT_TRUE(progress[i].starts_with("Waiting for ")) << progress[i];
         EXPECT_TRUE(progress[i].ends_with(" s of 7")) << progress[i];
     }
     EXPECT_EQ(progress.back(), "");

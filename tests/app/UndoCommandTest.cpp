@@ -4,7 +4,7 @@
 #include "app/SetupRun.h"
 #include "store/BackupHistory.h"
 #include "store/BackupManifest.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"

@@ -1,6 +1,6 @@
 #include "store/BackupManifest.h"
 
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 
 #include <gtest/gtest.h>
 

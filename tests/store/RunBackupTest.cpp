@@ -3,7 +3,7 @@
 #include "store/DomainTable.h"
 #include "store/FilePlatform.h"
 #include "store/RunUndo.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"

@@ -6,7 +6,7 @@
 #include "store/FilePlatform.h"
 #include "store/MailboxTable.h"
 #include "store/RunBackup.h"
-#include "store/Sha256Digest.h"
+#include "store/digest/Digest.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"

@@ -1,7 +1,7 @@
 // The stand-in's POP3 and SMTP take a sign-in with a mailbox of the
 // installation as the server stores it, and nothing else.
 #include "probe/MailboxSignIn.h"
-#include "store/Md5Digest.h"
+#include "store/digest/Digest.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
