@@ -7,6 +7,7 @@
 #include "app/Unattended.h"
 #include "install/InstallPaths.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,12 +21,20 @@
 namespace {
 
 constexpr std::string_view DialogProgram = "bootwell-dialog";
+// Allocations of this size and more are mapped, and unmapped when freed.
+constexpr int LargeAllocation = 256 * 1024;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     using namespace bootwell;
+
+    // A run holds each configuration file whole, one after the other. With
+    // its threshold fixed, the allocator gives each one's memory back when
+    // it is freed, instead of keeping it for what comes next: the next
+    // file's peak does not stand on the last one's.
+    mallopt(M_MMAP_THRESHOLD, LargeAllocation);
 
     if (argc > 1) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);

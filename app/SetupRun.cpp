@@ -231,14 +231,22 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
-    DomainTable domains(environment_.InstallDir, saves);
     DomainRecord domain{};
-    outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
+    {
+        // Each table's file is held only while it is worked on: userauth.cfg
+        // may be large, and domain.cfg is not held beside it.
+        DomainTable domains(environment_.InstallDir, saves);
+        outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
+    }
     outcome.Pop3UserName = form.MailboxName;
     if (IsOtherThanPrimary(form.DomainName)) {
         outcome.Pop3UserName += "@" + form.DomainName;
     }
-    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
+    uint32_t quota = 0;
+    outcome.Mailbox = CreateMailbox(form, domain, outcome, saves, quota);
+    if (outcome.Mailbox == MailboxOutcome::Added) {
+        ChargeDomain(form, quota, outcome, saves);
+    }
     SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
 }
 
@@ -280,8 +288,8 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     return DomainOutcome::Added;
 }
 
-MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                       SetupOutcome& outcome, FileSaves& saves) const
+MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord& domain, SetupOutcome& outcome,
+                                       FileSaves& saves, uint32_t& quota) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
     MailboxTable mailboxes(environment_.InstallDir, saves);
@@ -314,17 +322,24 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domai
         // The server made the name while this run was adding it.
         return MailboxOutcome::Existed;
     }
-    // Only a domain with an item of its own is charged: ChargeDomain finds
-    // none for a name known only as an alias. A domain whose save failed
-    // still stands unsaved in the table, and charging it would write the
-    // domain the report calls not added.
-    // A charge that could not be saved leaves the domain counting too few
-    // mailboxes: the run names it and fails.
-    if (domainOutcome != DomainOutcome::AddFailed && !domains.ChargeDomain(form.DomainName, mailbox.mailquota) &&
-        domains.Problem()) {
+    quota = mailbox.mailquota;
+    return MailboxOutcome::Added;
+}
+
+void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome& outcome, FileSaves& saves) const
+{
+    // A domain whose add was not saved is not charged: that would write the
+    // domain the report calls not added. Only a domain with an item of its
+    // own is charged: ChargeDomain finds none for a name known only as an
+    // alias. A charge that could not be saved leaves the domain counting too
+    // few mailboxes: the run names it and fails.
+    if (outcome.Domain == DomainOutcome::AddFailed) {
+        return;
+    }
+    DomainTable domains(environment_.InstallDir, saves);
+    if (!domains.ChargeDomain(form.DomainName, quota) && domains.Problem()) {
         RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
     }
-    return MailboxOutcome::Added;
 }
 
 void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,

@@ -8,6 +8,7 @@
 #include "store/FileProblem.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <future>
@@ -169,8 +170,10 @@ private:
     // The steps of a run, in their order.
     DomainOutcome CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain, SetupOutcome& outcome,
                                FileSaves& saves) const;
-    MailboxOutcome CreateMailbox(const SetupForm& form, DomainTable& domains, const DomainRecord& domain,
-                                 SetupOutcome& outcome, FileSaves& saves) const;
+    // The mailbox's quota, when it was added, is what the domain is charged.
+    MailboxOutcome CreateMailbox(const SetupForm& form, const DomainRecord& domain, SetupOutcome& outcome,
+                                 FileSaves& saves, uint32_t& quota) const;
+    void ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome& outcome, FileSaves& saves) const;
     void SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig, SetupOutcome& outcome) const;
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
