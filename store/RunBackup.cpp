@@ -5,25 +5,45 @@
 #include "store/digest/Digest.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <optional>
 
 namespace bootwell {
 
 namespace {
 
-// The SHA-256 of the bytes as read, piece by piece, without a copy of them.
-std::optional<std::string> DigestOfRead(const BytesAsRead& bytesAsRead)
+using DigestFuture = std::future<std::optional<std::string>>;
+
+// A SHA-256 made beside the save, on a thread of its own where one can be
+// started, while the save writes and flushes the new text: the digests of
+// a large file then cost next to nothing of the run's time.
+DigestFuture DigestBeside(std::function<void(Digest&)> feed)
 {
-    Digest digest(DigestAlgorithm::Sha256);
-    bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); });
-    return digest.FinishHex();
+    return std::async(std::launch::async | std::launch::deferred, [feed = std::move(feed)] {
+        Digest digest(DigestAlgorithm::Sha256);
+        feed(digest);
+        return digest.FinishHex();
+    });
 }
 
-std::optional<std::string> DigestOf(std::string_view text)
+// Whether the text is the text as read, told without a digest: most of
+// what was read is the document's own buffer, which is not compared with
+// itself.
+bool SameAsRead(std::string_view text, const BytesAsRead& bytesAsRead)
 {
-    Digest digest(DigestAlgorithm::Sha256);
-    digest.Update(text);
-    return digest.FinishHex();
+    std::size_t at = 0;
+    bool same = true;
+    bytesAsRead([&](std::string_view piece) {
+        if (!same || piece.size() > text.size() - at) {
+            same = false;
+            return;
+        }
+        same = piece.data() == text.data() + at || std::memcmp(piece.data(), text.data() + at, piece.size()) == 0;
+        at += piece.size();
+    });
+    return same && at == text.size();
 }
 
 // What no digest could be made of: no change is made that undo could not
@@ -55,32 +75,25 @@ ReplaceOutcome RunBackup::Replace(const std::string& path, std::string_view text
 {
     // A save writes the text up to a NUL byte, if it had one.
     text = text.substr(0, text.find('\0'));
-    std::optional<std::string> after = DigestOf(text);
     const std::string file = NameOf(path);
     FileProblem problem;
     ReplaceOutcome outcome = ReplaceOutcome::Failed;
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
-    std::optional<std::string> before;
-    if (!after) {
-        problem = NoDigest;
-    } else if (known != entries_.end()) {
-        outcome = LaterChange(*known, path, text, std::move(*after), asRead, bytesAsRead, written, problem);
-    } else if (!(before = DigestOfRead(bytesAsRead))) {
-        problem = NoDigest;
-    } else if (*before == *after) {
+    if (SameAsRead(text, bytesAsRead)) {
         // The same text again: nothing that was there is lost.
         outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
+    } else if (known != entries_.end()) {
+        outcome = LaterChange(*known, path, text, asRead, bytesAsRead, written, problem);
     } else {
-        outcome = FirstChange(path, text, std::move(*before), std::move(*after), asRead, bytesAsRead, written, problem);
+        outcome = FirstChange(path, text, asRead, bytesAsRead, written, problem);
     }
     Report(problem, problemOut);
     return outcome;
 }
 
-ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view text, std::string before,
-                                      std::string after, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
-                                      FileSnapshot& written, FileProblem& problem)
+ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view text, const FileSnapshot& asRead,
+                                      const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem& problem)
 {
     if (!run_.IsOpen()) {
         run_ = history_.MakeRun(start_, problem);
@@ -90,19 +103,26 @@ ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view 
             return ReplaceOutcome::Failed;
         }
     }
+    DigestFuture before = DigestBeside(
+        [&bytesAsRead](Digest& digest) { bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); }); });
+    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
+    const std::string file = NameOf(path);
     // The manifest names the change before it is made: a run cut off
     // before the replacement leaves the file as it was, which undo then
     // has nothing to take back of.
-    const std::string file = NameOf(path);
-    entries_.push_back({file, std::move(before), {std::move(after)}});
-    if ((problem = run_.WriteManifest(entries_))) {
-        problem = AsBackupProblem(problem);
-        entries_.pop_back();
-        DropIfEmpty();
-        return ReplaceOutcome::Failed;
-    }
+    BackupSteps steps;
+    steps.BeforeReplacing = [&]() -> FileProblem {
+        std::optional<std::string> beforeDigest = before.get();
+        std::optional<std::string> afterDigest = after.get();
+        if (!beforeDigest || !afterDigest) {
+            return NoDigest;
+        }
+        entries_.push_back({file, std::move(*beforeDigest), {std::move(*afterDigest)}});
+        return run_.WriteManifest(entries_);
+    };
     const KeptFile kept{run_.Folder(), file};
-    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &kept);
+    steps.Kept = &kept;
+    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
     if (outcome != ReplaceOutcome::Replaced) {
         Forget(path);
         return outcome;
@@ -115,22 +135,33 @@ ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view 
 }
 
 ReplaceOutcome RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
-                                      std::string after, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
-                                      FileSnapshot& written, FileProblem& problem)
+                                      const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
+                                      FileProblem& problem)
 {
+    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
     // The text before this save is one the run wrote, and stays named: a
     // run cut off before the replacement leaves that text in the file.
-    const bool newText = entry.Written.front() != after;
-    if (newText) {
-        entry.Written.insert(entry.Written.begin(), std::move(after));
-        if ((problem = run_.WriteManifest(entries_))) {
-            entry.Written.erase(entry.Written.begin());
-            problem = AsBackupProblem(problem);
-            return ReplaceOutcome::Failed;
+    bool named = false;
+    BackupSteps steps;
+    steps.BeforeReplacing = [&]() -> FileProblem {
+        std::optional<std::string> afterDigest = after.get();
+        if (!afterDigest) {
+            return NoDigest;
         }
-    }
-    const ReplaceOutcome outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
-    if (outcome != ReplaceOutcome::Replaced && newText) {
+        if (*afterDigest == entry.Written.front()) {
+            return {};
+        }
+        entry.Written.insert(entry.Written.begin(), std::move(*afterDigest));
+        named = true;
+        if (FileProblem listed = run_.WriteManifest(entries_)) {
+            entry.Written.erase(entry.Written.begin());
+            named = false;
+            return listed;
+        }
+        return {};
+    };
+    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
+    if (outcome != ReplaceOutcome::Replaced && named) {
         entry.Written.erase(entry.Written.begin());
         // A digest the run never wrote, left in the manifest, matches no
         // file: harmless where the manifest cannot be written again.

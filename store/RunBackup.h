@@ -41,10 +41,9 @@ public:
     const std::vector<Leftover>& Leftovers() const { return leftovers_; }
 
 private:
-    ReplaceOutcome FirstChange(const std::string& path, std::string_view text, std::string before, std::string after,
-                               const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
-                               FileProblem& problem);
-    ReplaceOutcome LaterChange(BackupEntry& entry, const std::string& path, std::string_view text, std::string after,
+    ReplaceOutcome FirstChange(const std::string& path, std::string_view text, const FileSnapshot& asRead,
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem& problem);
+    ReplaceOutcome LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
                                const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
                                FileProblem& problem);
     // Takes back what the manifest said of a first change that was not made.

@@ -9,6 +9,7 @@
 #include "store/digest/Digest.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 namespace bootwell {
@@ -114,17 +115,23 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             outcome.Failed = {entry.File, readProblem};
             return outcome;
         }
+        // The file's text is digested beside the reading of the kept one,
+        // which only this thread does.
+        std::future<std::string> now =
+            std::async(std::launch::async | std::launch::deferred,
+                       [&current = step.Current, missing = step.Missing] { return missing ? "" : Sha256Hex(current); });
+        const std::optional<std::string> kept = DigestOfKept(run.Folder(), entry.File);
         if (!step.Missing) {
-            const std::string now = Sha256Hex(step.Current);
-            if (now == entry.Before) {
+            const std::string nowDigest = now.get();
+            if (nowDigest == entry.Before) {
                 continue;  // never written by the run, or restored already
             }
-            if (!WroteIt(entry, now)) {
+            if (!WroteIt(entry, nowDigest)) {
                 outcome.Files.push_back(entry.File);
                 continue;
             }
         }
-        if (DigestOfKept(run.Folder(), entry.File) != entry.Before) {
+        if (kept != entry.Before) {
             (step.Missing ? outcome.Files : damaged).push_back(entry.File);
             continue;
         }

@@ -181,7 +181,7 @@ bool ProveReplaceable(const std::string& target, FileAttributes& attributes, boo
 
 ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
                     const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem,
-                    const KeptFile* kept = nullptr)
+                    const BackupSteps* backup = nullptr)
 {
     text = text.substr(0, text.find('\0'));
     const std::string target = ReplacedFileOf(path, problem);
@@ -208,6 +208,11 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
     if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
         return ReplaceOutcome::Failed;
     }
+    if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
+        problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+        return ReplaceOutcome::Failed;
+    }
+    const KeptFile* kept = backup != nullptr ? backup->Kept : nullptr;
 
     ReplaceOutcome outcome = ReplaceOutcome::Failed;
     if (asRead == nullptr) {
@@ -345,10 +350,10 @@ FileProblem ProveReplaceable(std::string_view path)
 
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
                                const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut,
-                               const KeptFile* kept)
+                               const BackupSteps* backup)
 {
     FileProblem problem;
-    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem, kept);
+    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem, backup);
     Report(problem, problemOut);
     return outcome;
 }

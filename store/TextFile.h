@@ -59,16 +59,24 @@ enum class ReplaceOutcome {
 // Hands on the bytes a file held when it was read, piece by piece, in order.
 using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
 
+// What a run's backup adds to a save: what must be on disk before the file
+// is replaced (the run's manifest), made once the new text is written and
+// flushed and before the file is checked, and where the file replaced is
+// kept, if anywhere (KeepBeforeReplacing), once the check has passed. A
+// step that fails stops the save, which then replaces nothing (BackupFailed).
+struct BackupSteps {
+    std::function<FileProblem()> BeforeReplacing;
+    const KeptFile* Kept = nullptr;
+};
+
 // As WriteTextFile, but only while the file still is the one of the
 // snapshot and holds exactly the bytes it was read with. The check and the
 // replacement are made under a lock that other wizards take too; when
 // another program holds it for longer than a few seconds, the save fails
-// as Locked. After the replacement `written` is who the file is now. With
-// `kept`, the file replaced is kept there (KeepBeforeReplacing) once the
-// check has passed; where it cannot be, nothing is replaced (BackupFailed).
+// as Locked. After the replacement `written` is who the file is now.
 ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
                                const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem = nullptr,
-                               const KeptFile* kept = nullptr);
+                               const BackupSteps* backup = nullptr);
 
 // Puts the file `name` of the folder back in the place of the file at
 // `path`, moving it there (nothing is written): with `asRead`, only while
