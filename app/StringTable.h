@@ -103,6 +103,67 @@ inline constexpr unsigned PreviewSmtpAuthStaysOff = 185;
 inline constexpr unsigned PreviewSmtpAuthFailed = 186;
 inline constexpr unsigned PreviewNoChange = 187;
 inline constexpr unsigned PreviewNotSavedHeading = 188;
+// DNS as the world sees the server: the section's lines after its fixed
+// heading, and the comment lines among the records to publish.
+// A resolver that did not answer: whom it asked, and why.
+inline constexpr unsigned DnsNoAnswer = 189;
+inline constexpr unsigned DnsSystemServers = 190;
+inline constexpr unsigned DnsTimedOut = 191;
+inline constexpr unsigned DnsServerFailure = 192;
+inline constexpr unsigned DnsRefused = 193;
+inline constexpr unsigned DnsNotImplemented = 194;
+inline constexpr unsigned DnsUnreadable = 195;
+inline constexpr unsigned DnsConnectionRefused = 196;
+inline constexpr unsigned DnsInvalidName = 197;
+inline constexpr unsigned DnsResolverFailed = 198;
+// Where a name's addresses lead.
+inline constexpr unsigned DnsThisMachine = 199;
+inline constexpr unsigned DnsLoopback = 200;
+inline constexpr unsigned DnsOtherMachine = 201;
+inline constexpr unsigned DnsCannotTellMachine = 202;
+inline constexpr unsigned MxExchange = 203;
+inline constexpr unsigned MxNoAddress = 204;
+inline constexpr unsigned MxExchangeNoAnswer = 205;
+inline constexpr unsigned MxNoneFallback = 206;
+inline constexpr unsigned MxNoneNowhere = 207;
+inline constexpr unsigned MxNoneNoAnswer = 208;
+inline constexpr unsigned MxNull = 209;
+inline constexpr unsigned MxNoAnswer = 210;
+inline constexpr unsigned SpfAllows = 211;
+inline constexpr unsigned SpfDoesNotAllow = 212;
+inline constexpr unsigned SpfBrokenFor = 213;
+// Why SPF fails for every sender, as 213 and 227 give it.
+inline constexpr unsigned SpfTooManyLookups = 214;
+inline constexpr unsigned SpfTooManyVoidLookups = 215;
+inline constexpr unsigned SpfTooManyMxNames = 216;
+inline constexpr unsigned SpfIncludeWithoutRecord = 217;
+inline constexpr unsigned SpfRedirectWithoutRecord = 218;
+inline constexpr unsigned SpfTwoRecordsAt = 219;
+inline constexpr unsigned SpfBadTerm = 220;
+inline constexpr unsigned SpfDuplicateModifier = 221;
+inline constexpr unsigned SpfNotEvaluated = 222;
+inline constexpr unsigned SpfPublicAddressUnknown = 223;
+inline constexpr unsigned SpfNoAnswerFor = 224;
+inline constexpr unsigned SpfNone = 225;
+inline constexpr unsigned SpfTwoRecords = 226;
+inline constexpr unsigned SpfBadRecord = 227;
+inline constexpr unsigned SpfNoAnswer = 228;
+inline constexpr unsigned SpfPublicAddress = 229;
+inline constexpr unsigned DmarcPolicy = 230;
+inline constexpr unsigned DmarcNone = 231;
+inline constexpr unsigned DmarcTwoRecords = 232;
+inline constexpr unsigned DmarcNoPolicy = 233;
+inline constexpr unsigned DmarcNoAnswer = 234;
+inline constexpr unsigned PtrResolvesBack = 235;
+inline constexpr unsigned PtrNotBack = 236;
+inline constexpr unsigned PtrNone = 237;
+inline constexpr unsigned PtrPrivateNone = 238;
+inline constexpr unsigned PtrPrivateNotBack = 239;
+inline constexpr unsigned PtrNoAnswer = 240;
+inline constexpr unsigned PtrPublicUnknown = 241;
+inline constexpr unsigned PublishRemove = 242;
+inline constexpr unsigned PublishAskProvider = 243;
+inline constexpr unsigned PublishNeedsPublicAddress = 244;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -93,8 +93,10 @@ void PublishMailHost(std::string_view host, const ThisMachine& machine, const Na
     const std::vector<IpAddress> ours = machine.PublicAddresses();
     after.Host = host;
     for (const IpAddress& address : found.Addresses) {
-        // Without a public address of ours, only a loopback one is surely wrong.
-        if (ours.empty() ? address.IsLoopback() : !machine.Holds(address)) {
+        // Only our public addresses belong there; without one of ours, only a
+        // loopback address is surely wrong.
+        const bool ourPublic = std::find(ours.begin(), ours.end(), address) != ours.end();
+        if (ours.empty() ? address.IsLoopback() : !ourPublic) {
             steps.push_back({Kind::Remove, AddressRecordOf(host, address)});
         } else {
             after.HostAddresses.push_back(address);
