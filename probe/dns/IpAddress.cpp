@@ -1,5 +1,7 @@
 #include "probe/dns/IpAddress.h"
 
+#include "SocketApi.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -284,6 +286,19 @@ std::optional<IpAddress> IpAddress::FromBytes(std::span<const uint8_t> bytes)
     address.family_ = bytes.size() == V4Size ? Family::V4 : Family::V6;
     std::copy(bytes.begin(), bytes.end(), address.bytes_.begin());
     return address;
+}
+
+std::optional<IpAddress> IpAddress::FromSocketAddress(const sockaddr& address)
+{
+    if (address.sa_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return FromBytes({reinterpret_cast<const uint8_t*>(&v4.sin_addr), sizeof v4.sin_addr});
+    }
+    if (address.sa_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        return FromBytes({reinterpret_cast<const uint8_t*>(&v6.sin6_addr), sizeof v6.sin6_addr});
+    }
+    return std::nullopt;
 }
 
 std::optional<IpAddress> IpAddress::Parse(std::string_view text)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct sockaddr;
+
 namespace bootwell {
 
 // An IPv4 or IPv6 address as DNS answers and interfaces give it. Read and
@@ -25,6 +27,8 @@ public:
     // Four bytes make an IPv4 address, sixteen an IPv6 one; nothing for
     // any other length.
     static std::optional<IpAddress> FromBytes(std::span<const uint8_t> bytes);
+    // The address of an IPv4 or IPv6 socket address; nothing for another family.
+    static std::optional<IpAddress> FromSocketAddress(const sockaddr& address);
     // Dotted decimal without leading zeros, or IPv6 text (with "::" and a
     // dotted tail as RFC 4291 allows), without brackets or zone.
     static std::optional<IpAddress> Parse(std::string_view text);

@@ -17,19 +17,6 @@ namespace {
 constexpr ULONG Flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
 constexpr ULONG FirstGuess = 16 * 1024;
 
-std::optional<IpAddress> AddressOf(const SOCKADDR* address)
-{
-    if (address->sa_family == AF_INET) {
-        const auto& v4 = *reinterpret_cast<const sockaddr_in*>(address);
-        return IpAddress::FromBytes({reinterpret_cast<const uint8_t*>(&v4.sin_addr), sizeof v4.sin_addr});
-    }
-    if (address->sa_family == AF_INET6) {
-        const auto& v6 = *reinterpret_cast<const sockaddr_in6*>(address);
-        return IpAddress::FromBytes({reinterpret_cast<const uint8_t*>(&v6.sin6_addr), sizeof v6.sin6_addr});
-    }
-    return std::nullopt;
-}
-
 // The adapters' list; empty when it cannot be had. It may grow between
 // asking its size and fetching it.
 std::vector<char> AdapterList()
@@ -66,7 +53,7 @@ ThisMachine ThisMachine::Local(std::string hostName)
             continue;
         }
         for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr; unicast = unicast->Next) {
-            const auto address = AddressOf(unicast->Address.lpSockaddr);
+            const auto address = IpAddress::FromSocketAddress(*unicast->Address.lpSockaddr);
             if (address && !machine.Holds(*address)) {
                 machine.Addresses.push_back(*address);
             }

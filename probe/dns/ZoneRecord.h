@@ -32,8 +32,6 @@ struct PublishStep {
     };
     Kind Step = Kind::Add;
     ZoneRecord Record;  // NeedsPublicAddress: name and type only
-
-    bool operator==(const PublishStep&) const = default;
 };
 
 // Text from an answer, made fit to show on one line: '"' and '\' escaped

@@ -24,7 +24,7 @@ sockaddr_storage LoopbackAt(bool ipv6, uint16_t port, int& length)
     if (ipv6) {
         auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
         v6.sin6_family = AF_INET6;
-        v6.sin6_addr = in6addr_loopback;
+        v6.sin6_addr.s6_addr[sizeof v6.sin6_addr.s6_addr - 1] = 1;  // ::1
         v6.sin6_port = htons(port);
         length = sizeof v6;
     } else {

@@ -242,6 +242,22 @@ TEST(AresResolver, AsksOverTcpWhenTheUdpAnswerComesTruncated)
     EXPECT_EQ(QueriesFor(stub, "example.com", DnsZone::Mx, true), 1U);
 }
 
+TEST(AresResolver, NamesThatAreNoHostNamesAreUnreadableAnswersNotNames)
+{
+    DnsStub stub{DnsZone({
+        {"example.com", DnsZone::Mx, "10 mail\"\r\nMX: forged.example.com"},
+        {"2.2.0.192.in-addr.arpa", DnsZone::Ptr, "host name with blanks.example.com"},
+    })};
+    const DnsFindings findings = CheckAt(stub);
+    EXPECT_EQ(findings.Mx.Found, MxFinding::Kind::NoAnswer);
+    EXPECT_EQ(findings.Mx.Failure.Reason, NoAnswerReason::Unreadable);
+    EXPECT_EQ(findings.Mx.Judged, Verdict::CannotTell);
+    ASSERT_FALSE(findings.Ptr.empty());
+    EXPECT_EQ(findings.Ptr[0].Found, PtrFinding::Kind::NoAnswer);
+    EXPECT_EQ(findings.Ptr[0].Failure.Reason, NoAnswerReason::Unreadable);
+    EXPECT_TRUE(findings.Ptr[0].Names.empty());
+}
+
 TEST(AresResolver, AsksAServerAtAnIpv6Address)
 {
     DnsStub stub{DnsZone(CompleteZone()), true};

@@ -9,22 +9,9 @@
 namespace bootwell {
 namespace {
 
-// A UDP port of 127.0.0.1 that nothing listens on: bound once to learn a
-// free number, then released.
-uint16_t UnusedUdpPort()
-{
-    const SocketHandle handle = OpenSocket(SOCK_DGRAM);
-    sockaddr_in address = LoopbackAddress(0);
-    socklen_t length = sizeof address;
-    ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    CloseSocket(handle);
-    return ntohs(address.sin_port);
-}
-
 TEST(AresResolverLinux, NothingListeningIsARefusedConnectionNotATimeOut)
 {
-    const auto server = DnsServerAddress::Parse("127.0.0.1:" + std::to_string(UnusedUdpPort())).Server;
+    const auto server = DnsServerAddress::Parse("127.0.0.1:" + std::to_string(UnusedLoopbackPort(SOCK_DGRAM))).Server;
     ASSERT_TRUE(server);
     const DnsFindings findings =
         DnsCheck::Run("example.com", test::MachineAt({"192.0.2.2"}), server, std::chrono::seconds(5));
