@@ -5,6 +5,7 @@
 // %ERRORLEVEL% or $LASTEXITCODE; without any it starts the window form,
 // bootwell.exe, and returns at once, as typing a window program's name does.
 #include "app/Unattended.h"
+#include "app/win32/WideText.h"
 #include "install/InstallPaths.h"
 
 #include <windows.h>
@@ -103,12 +104,19 @@ int StartWindowForm()
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The arguments come from the wide command line, whatever the console's
+// code page: a domain typed in Greek reaches the form check in UTF-8, as
+// it does from the dialog and on Linux, not as the code page's '?'.
+int wmain(int argc, wchar_t** argv)
 {
     if (argc <= 1) {
         return StartWindowForm();
     }
     const SystemCodePage codePage;
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    std::vector<std::string> utf8;
+    for (int i = 1; i < argc; ++i) {
+        utf8.push_back(Utf8FromWide(argv[i]));
+    }
+    const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
     return RunCommandLine(arguments, stdin, stdout, stderr);
 }

@@ -71,8 +71,8 @@ void SetupController::RunSetup()
     ShowResult({}, false);
     // The trimmed names go only into the run; the boxes keep what was typed.
     SetupForm form = ReadForm();
-    if (const std::optional<unsigned> message = ValidateForm(form)) {
-        ShowFormMessage(texts_.LoadText(TextId::Caption), texts_.LoadText(*message));
+    if (const std::optional<FormFault> fault = ValidateForm(form)) {
+        ShowFormMessage(texts_.LoadText(TextId::Caption), texts_.LoadText(fault->Message));
         return;
     }
     running_ = true;

@@ -20,8 +20,10 @@ class SetupFace {
 public:
     virtual ~SetupFace() = default;
 
-    // A control's text as typed, in the local encoding, by its id
-    // (IDC_MAILBOX_NAME, IDC_RESULT_LABEL, ...); whether a check box is ticked.
+    // A control's text as typed, by its id (IDC_MAILBOX_NAME,
+    // IDC_RESULT_LABEL, ...): the domain box's in UTF-8, as the form check
+    // takes it from every face, every other in the local encoding. Whether
+    // a check box is ticked.
     virtual std::string ControlText(int control) const = 0;
     virtual bool Ticked(int control) const = 0;
     // A form message, in a modal box that the dialog owns.

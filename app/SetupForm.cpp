@@ -48,34 +48,60 @@ bool IsValidDomainName(std::string_view name)
     return name.empty() || (!isEdge(name.front()) && !isEdge(name.back()));
 }
 
-std::optional<unsigned> ValidateForm(SetupForm& form)
+namespace {
+
+// The rules, the tables, the report and the probes all take the name the
+// server and mail clients use: a domain typed outside ASCII is turned into
+// its ASCII form first. The labels are looked at as typed before, so that
+// the rule named is the one the administrator broke, not IDNA's rewording
+// of it, and in the ASCII form after, where IDNA may have mapped a
+// character to a '.' or a '-'.
+std::optional<DomainRule> CheckDomain(std::string& domain)
+{
+    if (const std::optional<DomainRule> broken = BrokenLabelRule(domain)) {
+        return broken;
+    }
+    if (!IsAscii(domain)) {
+        IdnaForm form = IdnaAsciiForm(domain);
+        if (form.Broken) {
+            return form.Broken;
+        }
+        domain = std::move(form.Ascii);
+    }
+    if (!IsValidDomainName(domain)) {
+        return DomainRule::Characters;
+    }
+    if (const std::optional<DomainRule> broken = BrokenLabelRule(domain)) {
+        return broken;
+    }
+    if (domain.size() > SetupForm::NameLimit) {
+        return DomainRule::TooLong;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FormFault> ValidateForm(SetupForm& form)
 {
     Trim(form.MailboxName);
     Trim(form.DomainName);
     if (form.MailboxName.empty() || form.DomainName.empty()) {
-        return TextId::MailboxNameEmpty;
+        return FormFault{TextId::MailboxNameEmpty, std::nullopt};
     }
     if (form.Password.empty() || form.ConfirmPassword.empty()) {
-        return TextId::PasswordEmpty;
+        return FormFault{TextId::PasswordEmpty, std::nullopt};
     }
-    // The rules, the tables, the report and the probes all take the name
-    // the server and mail clients use: a domain typed outside ASCII is
-    // turned into its ASCII form first. A mailbox name has no such form.
-    if (!IsAscii(form.DomainName)) {
-        std::optional<std::string> ascii = IdnaAsciiForm(form.DomainName);
-        if (!ascii) {
-            return TextId::InvalidChars;
-        }
-        form.DomainName = std::move(*ascii);
+    // A mailbox name has no ASCII form of its own, and is checked first.
+    if (!IsValidMailboxName(form.MailboxName)) {
+        return FormFault{TextId::InvalidChars, std::nullopt};
     }
-    if (!IsValidMailboxName(form.MailboxName) || !IsValidDomainName(form.DomainName)) {
-        return TextId::InvalidChars;
-    }
-    if (form.DomainName.size() > SetupForm::NameLimit) {
-        return TextId::DomainNameTooLong;
+    if (const std::optional<DomainRule> broken = CheckDomain(form.DomainName)) {
+        const unsigned message = *broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
+        return FormFault{message, broken};
     }
     if (form.Password != form.ConfirmPassword) {
-        return TextId::PasswordMismatch;
+        return FormFault{TextId::PasswordMismatch, std::nullopt};
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DomainName.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +20,20 @@ struct SetupForm {
     int CloseOpenRelay = 1;
 };
 
-// Trims both names in place (the run uses the trimmed values) and turns a
-// domain typed outside ASCII into its ASCII (IDNA) form, then checks the
-// rules in order. The id of the first failing rule's message, or nullopt
-// when the form may be used.
-std::optional<unsigned> ValidateForm(SetupForm& form);
+// Why a form cannot be used: the id of the message the dialog shows and,
+// when the domain is at fault, the rule it breaks.
+struct FormFault {
+    unsigned Message = 0;
+    std::optional<DomainRule> Domain;
+
+    bool operator==(const FormFault&) const = default;
+};
+
+// The one form check of every face. Trims both names in place (the run
+// uses the trimmed values) and turns a domain typed outside ASCII (in
+// UTF-8) into its ASCII (IDNA) form, then checks the rules in order. The
+// first failing rule, or nullopt when the form may be used.
+std::optional<FormFault> ValidateForm(SetupForm& form);
 
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);

@@ -1,6 +1,7 @@
 #include "app/Unattended.h"
 
 #include "app/DisplayTexts.h"
+#include "app/LocalText.h"
 #include "app/OutcomeJson.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
@@ -175,7 +176,8 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
 {
     const ParsedArguments parsed = ParseArguments(arguments);
     if (!parsed.Options) {
-        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), parsed.Error.c_str(), Program.data());
+        // It may quote an argument, which arrived in UTF-8.
+        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), LocalText(parsed.Error).c_str(), Program.data());
         return ExitUsage;
     }
     return RunUnattended(*parsed.Options, in, out, err);
@@ -228,8 +230,15 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     }
     form.Password = std::move(passwords.Password);
     form.ConfirmPassword = std::move(passwords.Confirmation);
-    if (const std::optional<unsigned> message = ValidateForm(form)) {
-        PrintLine(err, texts.LoadText(*message));
+    if (const std::optional<FormFault> fault = ValidateForm(form)) {
+        PrintLine(err, texts.LoadText(fault->Message));
+        // The dialog's message names no rule (nor, for a domain, the field):
+        // a script's log gets the rule that the value breaks.
+        if (fault->Domain) {
+            const std::string_view rule = DomainRuleText(*fault->Domain);
+            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
+                         static_cast<int>(rule.size()), rule.data());
+        }
         return ExitUsage;
     }
 

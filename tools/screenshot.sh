@@ -31,9 +31,15 @@ env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/tests/ui/ui_qt_DialogScreenshot" docs/dialog.png
 echo "docs/dialog.png written"
 
+# c-ares and libidn2 for Windows, as ./run windows and ./run test make them.
+windows_deps=$PWD/build/windows-deps
+if [ ! -f "$windows_deps/.built-from" ]; then
+    echo "$windows_deps is missing: ./run windows makes it" >&2
+    exit 1
+fi
 if [ ! -f "$windows_build/build.ninja" ]; then
     cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-          -DCMAKE_BUILD_TYPE=Release
+          -DCMAKE_BUILD_TYPE=Release -DBOOTWELL_WINDOWS_DEPS="$windows_deps"
 fi
 cmake --build "$windows_build" -j 2 --target ui_win32_DialogScreenshot
 

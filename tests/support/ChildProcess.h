@@ -20,7 +20,8 @@ struct EnvironmentChange {
 
 // Runs a program to its end with the given standard input (no terminal),
 // collecting what it writes to standard output and standard error. It gets
-// this process's environment with the given changes.
+// this process's environment with the given changes. On Windows the path
+// and the arguments, in UTF-8, become the wide command line.
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
                          const std::vector<EnvironmentChange>& environment = {});
 

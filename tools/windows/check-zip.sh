@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Windows zip that ./run windows packs: it holds the two programs
-# and the read-me, the programs carry no symbols or debug sections, and the
-# read-me is tools/windows/README.txt with Windows line ends.
+# Checks the Windows zip that ./run windows packs: it holds the two programs,
+# libidn2's DLL, the read-me and the licences of c-ares and libidn2; the
+# programs and the DLL carry no symbols or debug sections and import nothing
+# but system DLLs (the programs also libidn2-0.dll); the read-me is
+# tools/windows/README.txt with Windows line ends.
 #   tools/windows/check-zip.sh build/windows/bootwell-2.4.0530-windows-x64.zip
 set -euo pipefail
 zip=$(realpath "$1")
@@ -12,11 +14,27 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 listed=$(cd "$unpacked" && ls | sort | tr '\n' ' ')
-[ "$listed" = "README.txt bootwell.com bootwell.exe " ] || fail "the zip holds $listed"
+[ "$listed" = "README.txt bootwell.com bootwell.exe libidn2-0.dll licences " ] || fail "the zip holds $listed"
+# c-ares is linked in under its licence (MIT); libidn2 may be used under the
+# LGPLv3+ or the GPLv2+, and its Unicode tables come with their own terms.
+for licence in c-ares/LICENSE.md libidn2/COPYING.LESSERv3 libidn2/COPYINGv2 libidn2/COPYING.unicode; do
+    [ -s "$unpacked/licences/$licence" ] || fail "licences/$licence is missing"
+done
 
+# DLLs that every Windows has, in lower case.
+system_dlls=(advapi32.dll bcrypt.dll comctl32.dll crypt32.dll dnsapi.dll gdi32.dll iphlpapi.dll kernel32.dll
+             msvcrt.dll normaliz.dll ntdll.dll ole32.dll oleaut32.dll secur32.dll shell32.dll shlwapi.dll
+             user32.dll userenv.dll ws2_32.dll)
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'; }
+for binary in bootwell.com bootwell.exe libidn2-0.dll; do
+    headers=$(x86_64-w64-mingw32-objdump -h "$unpacked/$binary")
+    ! grep -q '\.debug' <<<"$headers" || fail "$binary carries debug sections"
+    for dll in $(imports "$unpacked/$binary"); do
+        [[ " ${system_dlls[*]} " == *" $dll "* ]] || [[ "$binary" != *.dll && "$dll" == libidn2-0.dll ]] ||
+            fail "$binary imports $dll, which is neither a system DLL nor shipped"
+    done
+done
 for program in bootwell.com bootwell.exe; do
-    headers=$(x86_64-w64-mingw32-objdump -h "$unpacked/$program")
-    ! grep -q '\.debug' <<<"$headers" || fail "$program carries debug sections"
     x86_64-w64-mingw32-objdump -t "$unpacked/$program" | grep -q '^no symbols$' || fail "$program carries symbols"
 done
 
@@ -26,4 +44,4 @@ crlf=$(grep -c $'\r$' "$unpacked/README.txt" || true)
 [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "README.txt: $crlf of $lines lines end with CR LF"
 tr -d '\r' <"$unpacked/README.txt" | cmp -s - "$readme" || fail "README.txt is not tools/windows/README.txt"
 
-echo "check-zip: $(basename "$zip"): two stripped programs and a read-me with CR LF line ends"
+echo "check-zip: $(basename "$zip"): two stripped programs, libidn2's DLL, the licences and a read-me with CR LF line ends"

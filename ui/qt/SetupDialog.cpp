@@ -286,7 +286,8 @@ std::map<int, QWidget*> SetupDialog::Controls() const
 
 std::string SetupDialog::ControlText(int control) const
 {
-    return ToLocal(Controls().at(control)->property("text").toString());
+    const QString text = Controls().at(control)->property("text").toString();
+    return control == IDC_DOMAIN_NAME ? text.toUtf8().toStdString() : ToLocal(text);
 }
 
 bool SetupDialog::Ticked(int control) const

@@ -3,6 +3,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogTexts.h"
 #include "app/StringTable.h"
+#include "app/win32/WideText.h"
 #include "ui/win32/AboutDialog.h"
 #include "ui/win32/DialogTextAccess.h"
 
@@ -164,7 +165,19 @@ void SetupDialog::KeepPasswordWithinLimit(int control)
     MessageBeep(MB_OK);
 }
 
-std::string SetupDialog::ControlText(int control) const { return DialogTextAccessOf(window_).Get(control); }
+// The domain box is a Unicode window (Common Controls 6): read as Unicode,
+// a name typed in Greek on a Western system reaches the form check whole,
+// not as the code page's '?'.
+std::string SetupDialog::ControlText(int control) const
+{
+    if (control != IDC_DOMAIN_NAME) {
+        return DialogTextAccessOf(window_).Get(control);
+    }
+    const HWND box = GetDlgItem(window_, control);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+    return Utf8FromWide(text);
+}
 
 bool SetupDialog::Ticked(int control) const { return IsDlgButtonChecked(window_, control) == BST_CHECKED; }
 

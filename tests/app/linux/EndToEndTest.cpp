@@ -204,6 +204,37 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
     EXPECT_EQ(noPassword.Err, "Password can not be empty!\n");
 }
 
+// A domain no mail can reach gets the dialog's message, then a line that
+// names the option, the value as given and the rule it breaks.
+TEST_F(EndToEndTest, DomainThatCannotExistIsNamedWithTheRuleItBreaks)
+{
+    const struct {
+        const char* domain;
+        const char* message;
+        const char* rule;
+    } cases[] = {
+        {"exa-.com", "Mailbox name contains invaild char(s)!", "a label may not end with '-'"},
+        {"M\u00fcller..example", "Mailbox name contains invaild char(s)!",
+         "a label may not be empty (no '.' first, last or twice in a row)"},
+        {"xn--zz.example", "Mailbox name contains invaild char(s)!",
+         "a label that begins with 'xn--' must be the ASCII form of an IDNA name"},
+        {"caf\xe9.example", "Mailbox name contains invaild char(s)!", "the name has no ASCII form under IDNA 2008"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.\u00e9t\u00e9.example",
+         "Domain name is longer than 64 characters in its ASCII form!",
+         "the name may not be longer than 64 characters in its ASCII form"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = Run({"--unattended", "--mailbox", "admin", "--domain", c.domain});
+
+        EXPECT_EQ(result.ExitCode, 2) << c.domain;
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, std::string(c.message) + "\nbootwell: --domain '" + c.domain + "': " + c.rule + "\n");
+    }
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+}
+
 TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
 {
     const test::ProgramResult result = Run(freshArguments, std::string("a\0b\n", 4));
@@ -588,9 +619,14 @@ protected:
         for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
             windows.WriteFile(file, install.ReadFile(file));
         }
-        // The window form beside it, as the zip lays them out.
+        // The window form and libidn2's DLL beside it, as the zip lays them out.
         const std::filesystem::path consoleForm(console);
         std::filesystem::copy_file(consoleForm, windows.PathOf("bootwell.com"));
+        for (const auto& entry : std::filesystem::directory_iterator(consoleForm.parent_path())) {
+            if (entry.path().extension() == ".dll") {
+                std::filesystem::copy_file(entry.path(), windows.PathOf(entry.path().filename().string()));
+            }
+        }
         const char* window = std::getenv("BOOTWELL_WINDOWS_WINDOW");
         ASSERT_NE(window, nullptr) << "BOOTWELL_WINDOWS_WINDOW names bootwell.exe";
         std::filesystem::copy_file(window, windows.PathOf("bootwell.exe"));
@@ -649,6 +685,12 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         {"the second mailbox taken back", {"--undo"}, ""},
         {"the open relay taken back", {"--undo"}, ""},
         {"undo with --json", {"--undo", "--json"}, ""},
+        // Both builds store a name typed in Unicode alike (IDNA 2008).
+        {"a domain in Unicode", {"--unattended", "--mailbox", "admin", "--domain", "fa\u00df.de"}, "secret\n"},
+        {"a domain outside the console's code page",
+         {"--unattended", "--mailbox", "admin", "--domain", "\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3.gr"},
+         "secret\n"},
+        {"a domain no mail can reach", {"--unattended", "--mailbox", "admin", "--domain", "exa-.com"}, "secret\n"},
     };
     const std::string linuxKept = install.PathOf("bootwell-backup");
     const std::string windowsKept = WindowsFolder() + "bootwell-backup";

@@ -212,6 +212,7 @@ TEST_F(Win32SetupDialogTest, EachFormErrorShowsItsMessageAndStartsNothing)
         {"admin", "", "secret", "secret", TextId::MailboxNameEmpty},
         {"admin", "example.com", "", "secret", TextId::PasswordEmpty},
         {"ad min", "example.com", "secret", "secret", TextId::InvalidChars},
+        {"admin", "exa-.com", "secret", "secret", TextId::InvalidChars},
         {"admin", "example.com", "secret", "Secret", TextId::PasswordMismatch},
     };
     for (const auto& c : cases) {
@@ -224,6 +225,32 @@ TEST_F(Win32SetupDialogTest, EachFormErrorShowsItsMessageAndStartsNothing)
     EXPECT_EQ(Messages().size(), std::size(cases));
     EXPECT_EQ(TextOf(Control(IDC_RESULT)), "");
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// Typed in Greek, the domain reaches the form check whole even where the
+// system's code page has no Greek, as on Linux, and is set up in its ASCII
+// form.
+TEST_F(Win32SetupDialogTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
+{
+    Open();
+    FillForm("admin", "", "secret", "secret");
+    // Common Controls 6 make every box a Unicode window, whatever the dialog.
+    ASSERT_TRUE(IsWindowUnicode(Control(IDC_DOMAIN_NAME)));
+    // Through the dialog's own message loop, as the keyboard's characters come.
+    const std::wstring_view typed = L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3.gr";
+    for (const wchar_t c : typed) {
+        PostMessageW(Control(IDC_DOMAIN_NAME), WM_CHAR, c, 1);
+    }
+    ASSERT_TRUE(
+        Eventually([&] { return GetWindowTextLengthW(Control(IDC_DOMAIN_NAME)) == static_cast<int>(typed.size()); }));
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Eventually([&] { return !TextOf(Control(IDC_RESULT)).empty(); }));
+    ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Control(IDOK)) != FALSE; }));
+
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(TextOf(Control(IDC_RESULT)).find("Add new domain xn--kxa6akbbkh.gr success."), std::string::npos)
+        << TextOf(Control(IDC_RESULT));
+    EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--kxa6akbbkh.gr</domain>"), std::string::npos);
 }
 
 TEST_F(Win32SetupDialogTest, EnterRunsSetupWithTheButtonsOffMeanwhileAndEscapeCloses)

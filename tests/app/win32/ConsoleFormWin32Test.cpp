@@ -1,0 +1,60 @@
+// bootwell.com as cmd.exe starts it: from the wide command line, whatever
+// the console's code page holds.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+namespace bootwell {
+namespace {
+
+// The build's path of the console form; under Wine, a Unix path is found
+// on drive Z:.
+std::filesystem::path ConsoleForm()
+{
+    const std::string built = BOOTWELL_CONSOLE_FORM;
+    return std::filesystem::path(built.front() == '/' ? "Z:" + built : built);
+}
+
+bool InSystemCodePage(const wchar_t* text)
+{
+    BOOL lacking = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lacking);
+    return lacking == FALSE;
+}
+
+// Read in the code page, the Greek letters would reach the form check as
+// '?' and the domain would be refused.
+TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
+{
+    if (InSystemCodePage(L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3")) {
+        GTEST_SKIP() << "this system's code page holds Greek";
+    }
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    install.WriteFile("userauth.cfg", test::EmptyUserFile());
+    install.WriteFile("system.cfg", test::SystemFile({{"smtp", "25", "127.0.0.1"}}));
+    // The console form works on its own folder, and finds libidn2 there, as
+    // the zip lays them out.
+    const std::filesystem::path built = ConsoleForm();
+    for (const auto& entry : std::filesystem::directory_iterator(built.parent_path())) {
+        if (entry.path().extension() == ".dll" || entry.path() == built) {
+            std::filesystem::copy_file(entry.path(), install.PathOf(entry.path().filename().string()));
+        }
+    }
+
+    const test::ProgramResult result = test::RunProgram(install.PathOf("bootwell.com"),
+                                                        {"--unattended", "--dry-run", "--mailbox", "admin", "--domain",
+                                                         "\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3.gr"},
+                                                        "secret\n");
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_NE(result.Out.find("would add the domain xn--kxa6akbbkh.gr"), std::string::npos) << result.Out;
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,156 @@
+#include "tests/support/ChildProcess.h"
+
+#include "app/win32/WideText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace bootwell::test {
+
+namespace {
+
+// One argument as the C runtime's parser takes it apart again: in quotes,
+// with the backslashes before a quote (and before the closing one) doubled.
+void AppendQuoted(std::wstring& commandLine, const std::wstring& argument)
+{
+    commandLine += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        commandLine.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        commandLine += c;
+    }
+    commandLine.append(2 * backslashes, L'\\');
+    commandLine += L'"';
+}
+
+// This process's environment with the changes, as CreateProcessW takes it:
+// each NAME=VALUE ended by a NUL, the block by another.
+std::wstring ChangedEnvironment(const std::vector<EnvironmentChange>& changes)
+{
+    std::wstring block;
+    wchar_t* const strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring_view variable(entry);
+        // Names of drives' folders ("=C:=C:\...") begin with '='.
+        const std::wstring_view name = variable.substr(0, variable.find(L'=', 1));
+        const bool changed = std::any_of(changes.begin(), changes.end(),
+                                         [name](const EnvironmentChange& c) { return WideFromUtf8(c.Name) == name; });
+        if (!changed) {
+            block.append(variable).push_back(L'\0');
+        }
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const EnvironmentChange& change : changes) {
+        if (!change.Value.empty()) {
+            block.append(WideFromUtf8(change.Name + "=" + change.Value)).push_back(L'\0');
+        }
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+class Handle {
+public:
+    Handle() = default;
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE* Receive() { return &handle_; }
+    HANDLE Get() const { return handle_; }
+    void Close()
+    {
+        if (handle_ != nullptr) {
+            CloseHandle(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// A pipe whose one end the child inherits.
+struct Pipe {
+    explicit Pipe(bool childReads)
+    {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        if (!CreatePipe(Read.Receive(), Write.Receive(), &inheritable, 0)) {
+            throw std::runtime_error("cannot make a pipe");
+        }
+        SetHandleInformation(childReads ? Write.Get() : Read.Get(), HANDLE_FLAG_INHERIT, 0);
+    }
+    Handle Read;
+    Handle Write;
+};
+
+std::string ReadAll(HANDLE from)
+{
+    std::string text;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                         const std::vector<EnvironmentChange>& environment)
+{
+    std::wstring commandLine;
+    AppendQuoted(commandLine, WideFromUtf8(path));
+    for (const std::string& argument : arguments) {
+        commandLine += L' ';
+        AppendQuoted(commandLine, WideFromUtf8(argument));
+    }
+    std::wstring variables = ChangedEnvironment(environment);
+
+    Pipe in(true);
+    Pipe out(false);
+    Pipe err(false);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.Read.Get();
+    startup.hStdOutput = out.Write.Get();
+    startup.hStdError = err.Write.Get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(WideFromUtf8(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, variables.data(), nullptr, &startup, &process)) {
+        throw std::runtime_error("cannot start " + path);
+    }
+    Handle child;
+    *child.Receive() = process.hProcess;
+    CloseHandle(process.hThread);
+    in.Read.Close();
+    out.Write.Close();
+    err.Write.Close();
+
+    // Both streams at once, so that a child that fills one while the other
+    // is read never waits for us.
+    ProgramResult result;
+    std::thread errors([&] { result.Err = ReadAll(err.Read.Get()); });
+    DWORD written = 0;
+    WriteFile(in.Write.Get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    in.Write.Close();
+    result.Out = ReadAll(out.Read.Get());
+    errors.join();
+
+    WaitForSingleObject(child.Get(), INFINITE);
+    DWORD code = 0;
+    result.ExitCode = GetExitCodeProcess(child.Get(), &code) ? static_cast<int>(code) : -1;
+    return result;
+}
+
+}  // namespace bootwell::test
