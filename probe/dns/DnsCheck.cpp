@@ -69,13 +69,12 @@ DnsFindings DnsCheck::Run(std::string_view domain, const ThisMachine& machine, D
 {
     AnswerBook book;
     for (;;) {
-        auto findings = Judge(domain, machine, book);
-        for (const DnsQuestion& question : book.TakeNeeded()) {
-            resolver.Ask(question);
-        }
-        if (findings) {
+        if (auto findings = Judge(domain, machine, book)) {
             findings->Server = resolver.Server();
             return std::move(*findings);
+        }
+        for (const DnsQuestion& question : book.TakeNeeded()) {
+            resolver.Ask(question);
         }
         if (!resolver.Waiting() || DnsResolver::Clock::now() >= deadline) {
             // Whatever is still open now has had its chance.

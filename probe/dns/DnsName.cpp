@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t MaxLabel = 63;
 constexpr std::size_t MaxName = 253;
 constexpr std::array<std::string_view, 2> LocalSuffixes{".localdomain", ".local"};
+// localhost.localdomain and its kind.
+constexpr std::string_view LocalHost = "localhost.";
 
 bool IsLabelByte(char c)
 {
@@ -60,7 +62,7 @@ bool IsDnsName(std::string_view name)
 bool IsFullHostName(std::string_view name)
 {
     const std::string folded = FoldedDnsName(name);
-    if (!IsDnsName(folded) || folded.find('.') == std::string::npos || folded.starts_with("localhost")) {
+    if (!IsDnsName(folded) || folded.find('.') == std::string::npos || folded.starts_with(LocalHost)) {
         return false;
     }
     return std::none_of(LocalSuffixes.begin(), LocalSuffixes.end(),
