@@ -108,6 +108,81 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "(a server may take a new mailbox only after a restart)."},
     {TextId::SignInNotUnderstood,
      "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
+    // The server asked, then the reason: one of 252 to 259, of which 256
+    // and 259 take the resolver's own words.
+    {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},
+    {TextId::DnsSystemServers, "the system's DNS servers"},
+    {TextId::DnsTimedOut, "no answer within the time-out"},
+    {TextId::DnsServerFailure, "the server failed (SERVFAIL)"},
+    {TextId::DnsRefused, "the server refused the query (REFUSED)"},
+    {TextId::DnsNotImplemented, "the server does not take the query (NOTIMP)"},
+    {TextId::DnsUnreadable, "an answer that cannot be read (%s)"},
+    {TextId::DnsConnectionRefused, "nothing listens there (connection refused)"},
+    {TextId::DnsInvalidName, "a name that cannot be asked for"},
+    {TextId::DnsResolverFailed, "the resolver failed (%s)"},
+    {TextId::DnsThisMachine, "this machine"},
+    {TextId::DnsLoopback, "a loopback address: no other server can reach it"},
+    {TextId::DnsOtherMachine, "another machine"},
+    {TextId::DnsCannotTellMachine, "cannot tell whether that is this machine, which has only private addresses"},
+    // The exchange and its preference first; 264 then its addresses and
+    // where they lead (260 to 263), 266 the reason.
+    {TextId::MxExchange, "MX: %s (%s) -> %s, %s."},
+    {TextId::MxNoAddress, "MX: %s (%s) has no address (no A or AAAA record)."},
+    {TextId::MxExchangeNoAnswer, "MX: %s (%s): no answer for its address (%s)."},
+    // The domain first; 267 then its addresses and where they lead.
+    {TextId::MxNoneFallback,
+     "MX: none; mail for %s goes to its address record instead: %s, %s (an MX record published just now can take "
+     "hours to show)."},
+    {TextId::MxNoneNowhere,
+     "MX: none, and %s has no address record either: mail for it goes nowhere (an MX record published just now can "
+     "take hours to show)."},
+    {TextId::MxNoneNoAnswer, "MX: none; no answer for the address of %s (%s)."},
+    {TextId::MxNull, "MX: %s takes no mail (a null MX, \"0 .\")."},
+    {TextId::MxNoAnswer, "MX: no answer (%s)."},
+    // The record first, then the address (or 290), then the result or why.
+    {TextId::SpfAllows, "SPF: \"%s\" allows %s."},
+    {TextId::SpfDoesNotAllow, "SPF: \"%s\" does not allow %s: the result is %s."},
+    {TextId::SpfBrokenFor, "SPF: \"%s\" does not allow %s: %s, a permanent error."},
+    {TextId::SpfTooManyLookups, "it needs more than 10 DNS look-ups"},
+    {TextId::SpfTooManyVoidLookups, "more than two of its look-ups find nothing"},
+    {TextId::SpfTooManyMxNames, "%s has more than 10 MX records"},
+    {TextId::SpfIncludeWithoutRecord, "%s, which it includes, has no SPF record"},
+    {TextId::SpfRedirectWithoutRecord, "%s, its redirect, has no SPF record"},
+    {TextId::SpfTwoRecordsAt, "%s has more than one SPF record"},
+    {TextId::SpfBadTerm, "the term \"%s\" is not valid"},
+    {TextId::SpfDuplicateModifier, "\"%s\" is given twice"},
+    {TextId::SpfNotEvaluated, "SPF: \"%s\": cannot tell whether it allows %s: bootwell does not evaluate \"%s\"."},
+    {TextId::SpfPublicAddressUnknown,
+     "SPF: \"%s\": cannot tell whether it allows %s, which cannot be known from here (\"%s\" names public "
+     "addresses)."},
+    {TextId::SpfNoAnswerFor, "SPF: \"%s\": cannot tell whether it allows %s: no answer for %s (%s)."},
+    {TextId::SpfNone, "SPF: none (a record published just now can take hours to show)."},
+    {TextId::SpfTwoRecords, "SPF: %s records begin with v=spf1, which makes SPF fail for every sender: %s."},
+    {TextId::SpfBadRecord, "SPF: \"%s\" fails for every sender: %s."},
+    {TextId::SpfNoAnswer, "SPF: no answer (%s)."},
+    {TextId::SpfPublicAddress, "this machine's public address"},
+    {TextId::DmarcPolicy, "DMARC: \"%s\": policy %s."},
+    {TextId::DmarcNone, "DMARC: none: no record at %s (a record published just now can take hours to show)."},
+    {TextId::DmarcTwoRecords, "DMARC: %s records at %s, which receivers then ignore: %s."},
+    {TextId::DmarcNoPolicy, "DMARC: \"%s\" has no valid policy (p=none, quarantine or reject): receivers ignore it."},
+    {TextId::DmarcNoAnswer, "DMARC: no answer for %s (%s)."},
+    // The address first; 296 and 297 then its reverse names and the address.
+    {TextId::PtrResolvesBack, "PTR: %s -> %s, which resolves back to %s."},
+    {TextId::PtrNotBack, "PTR: %s -> %s, none of which resolves back to %s."},
+    {TextId::PtrNone, "PTR: %s has no reverse name (a record published just now can take hours to show)."},
+    {TextId::PtrPrivateNone, "PTR: %s has no reverse name; it is a private address, which the world does not see."},
+    {TextId::PtrPrivateNotBack,
+     "PTR: %s -> %s, which does not resolve back; it is a private address, which the world does not see."},
+    {TextId::PtrNoAnswer, "PTR: %s: no answer for %s (%s)."},
+    {TextId::PtrPublicUnknown,
+     "PTR: this machine has only private addresses: the reverse name of the public address the world sees cannot be "
+     "looked up from here."},
+    // Comment lines among the records to publish, each with its zone line.
+    {TextId::PublishRemove, "; remove: %s"},
+    {TextId::PublishAskProvider, "; only whoever runs the address (the provider) can publish: %s"},
+    {TextId::PublishNeedsPublicAddress,
+     "; %s needs an %s record with the public address the world reaches this machine at, which cannot be known "
+     "from here"},
 });
 
 // The Windows string table is made from these in this order.

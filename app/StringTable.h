@@ -109,6 +109,67 @@ inline constexpr unsigned BackupLeftover = 189;
 // password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 190;
 inline constexpr unsigned SignInNotUnderstood = 191;
+// DNS as the world sees the server: the section's lines after its fixed
+// heading, and the comment lines among the records to publish.
+// A resolver that did not answer: whom it asked, and why.
+inline constexpr unsigned DnsNoAnswer = 250;
+inline constexpr unsigned DnsSystemServers = 251;
+inline constexpr unsigned DnsTimedOut = 252;
+inline constexpr unsigned DnsServerFailure = 253;
+inline constexpr unsigned DnsRefused = 254;
+inline constexpr unsigned DnsNotImplemented = 255;
+inline constexpr unsigned DnsUnreadable = 256;
+inline constexpr unsigned DnsConnectionRefused = 257;
+inline constexpr unsigned DnsInvalidName = 258;
+inline constexpr unsigned DnsResolverFailed = 259;
+// Where a name's addresses lead.
+inline constexpr unsigned DnsThisMachine = 260;
+inline constexpr unsigned DnsLoopback = 261;
+inline constexpr unsigned DnsOtherMachine = 262;
+inline constexpr unsigned DnsCannotTellMachine = 263;
+inline constexpr unsigned MxExchange = 264;
+inline constexpr unsigned MxNoAddress = 265;
+inline constexpr unsigned MxExchangeNoAnswer = 266;
+inline constexpr unsigned MxNoneFallback = 267;
+inline constexpr unsigned MxNoneNowhere = 268;
+inline constexpr unsigned MxNoneNoAnswer = 269;
+inline constexpr unsigned MxNull = 270;
+inline constexpr unsigned MxNoAnswer = 271;
+inline constexpr unsigned SpfAllows = 272;
+inline constexpr unsigned SpfDoesNotAllow = 273;
+inline constexpr unsigned SpfBrokenFor = 274;
+// Why SPF fails for every sender, as 274 and 288 give it.
+inline constexpr unsigned SpfTooManyLookups = 275;
+inline constexpr unsigned SpfTooManyVoidLookups = 276;
+inline constexpr unsigned SpfTooManyMxNames = 277;
+inline constexpr unsigned SpfIncludeWithoutRecord = 278;
+inline constexpr unsigned SpfRedirectWithoutRecord = 279;
+inline constexpr unsigned SpfTwoRecordsAt = 280;
+inline constexpr unsigned SpfBadTerm = 281;
+inline constexpr unsigned SpfDuplicateModifier = 282;
+inline constexpr unsigned SpfNotEvaluated = 283;
+inline constexpr unsigned SpfPublicAddressUnknown = 284;
+inline constexpr unsigned SpfNoAnswerFor = 285;
+inline constexpr unsigned SpfNone = 286;
+inline constexpr unsigned SpfTwoRecords = 287;
+inline constexpr unsigned SpfBadRecord = 288;
+inline constexpr unsigned SpfNoAnswer = 289;
+inline constexpr unsigned SpfPublicAddress = 290;
+inline constexpr unsigned DmarcPolicy = 291;
+inline constexpr unsigned DmarcNone = 292;
+inline constexpr unsigned DmarcTwoRecords = 293;
+inline constexpr unsigned DmarcNoPolicy = 294;
+inline constexpr unsigned DmarcNoAnswer = 295;
+inline constexpr unsigned PtrResolvesBack = 296;
+inline constexpr unsigned PtrNotBack = 297;
+inline constexpr unsigned PtrNone = 298;
+inline constexpr unsigned PtrPrivateNone = 299;
+inline constexpr unsigned PtrPrivateNotBack = 300;
+inline constexpr unsigned PtrNoAnswer = 301;
+inline constexpr unsigned PtrPublicUnknown = 302;
+inline constexpr unsigned PublishRemove = 303;
+inline constexpr unsigned PublishAskProvider = 304;
+inline constexpr unsigned PublishNeedsPublicAddress = 305;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

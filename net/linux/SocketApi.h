@@ -21,8 +21,12 @@ namespace bootwell {
 using SocketHandle = int;
 inline constexpr SocketHandle NoSocket = -1;
 
-// A non-blocking IPv4 socket that no child process inherits; NoSocket on failure.
-inline SocketHandle OpenSocket(int type) { return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+// A non-blocking socket (IPv4 unless told otherwise) that no child process
+// inherits; NoSocket on failure.
+inline SocketHandle OpenSocket(int type, int family = AF_INET)
+{
+    return ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
 
 inline int CloseSocket(SocketHandle handle) { return ::close(handle); }
 

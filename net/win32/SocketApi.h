@@ -20,10 +20,11 @@ namespace bootwell {
 using SocketHandle = SOCKET;
 inline constexpr SocketHandle NoSocket = INVALID_SOCKET;
 
-// A non-blocking IPv4 socket that no child process inherits; NoSocket on failure.
-inline SocketHandle OpenSocket(int type)
+// A non-blocking socket (IPv4 unless told otherwise) that no child process
+// inherits; NoSocket on failure.
+inline SocketHandle OpenSocket(int type, int family = AF_INET)
 {
-    const SOCKET handle = ::WSASocketA(AF_INET, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET handle = ::WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     u_long nonBlocking = 1;
     if (handle != INVALID_SOCKET && ::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking) != 0) {
         ::closesocket(handle);

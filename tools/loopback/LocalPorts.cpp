@@ -32,9 +32,9 @@ sockaddr_in LoopbackAddress(uint16_t port)
     return address;
 }
 
-uint16_t UnusedLoopbackPort()
+uint16_t UnusedLoopbackPort(int type)
 {
-    const SocketHandle handle = OpenSocket(SOCK_STREAM);
+    const SocketHandle handle = OpenSocket(type);
     sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address);

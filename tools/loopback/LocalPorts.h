@@ -10,9 +10,9 @@ namespace bootwell {
 // 127.0.0.1 at the port.
 sockaddr_in LoopbackAddress(uint16_t port);
 
-// A loopback port that nothing listens on: bound once to learn a free
-// number, then released.
-uint16_t UnusedLoopbackPort();
+// A loopback port that nothing listens on (TCP, or the type given): bound
+// once to learn a free number, then released.
+uint16_t UnusedLoopbackPort(int type = SOCK_STREAM);
 
 // Whether nothing listens on the loopback port (binding it succeeds).
 bool NothingListensOn(uint16_t port);

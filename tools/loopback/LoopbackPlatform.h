@@ -2,6 +2,7 @@
 
 #include "SocketApi.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ private:
 // The next connection waiting at the listener, non-blocking and kept from
 // child processes; NoSocket when there is none.
 SocketHandle AcceptConnection(SocketHandle listener, sockaddr_in& peer);
+
+// The same for a listener of either family, when the peer does not matter.
+SocketHandle AcceptConnection(SocketHandle listener);
+
+// One datagram and who sent it; below 0 when none could be read.
+long ReceiveDatagram(SocketHandle handle, char* buffer, std::size_t capacity, sockaddr_storage& from, int& fromLength);
+// Below 0 when it could not be sent.
+long SendDatagram(SocketHandle handle, const char* data, std::size_t length, const sockaddr_storage& to, int toLength);
 
 // Called first on every thread of a server: on Linux a client that hangs up
 // while the server writes must not end the test program.

@@ -40,6 +40,25 @@ SocketHandle AcceptConnection(SocketHandle listener, sockaddr_in& peer)
     return ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
 }
 
+SocketHandle AcceptConnection(SocketHandle listener)
+{
+    return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
+
+long ReceiveDatagram(SocketHandle handle, char* buffer, std::size_t capacity, sockaddr_storage& from, int& fromLength)
+{
+    socklen_t length = sizeof from;
+    const auto received = ::recvfrom(handle, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    fromLength = static_cast<int>(length);
+    return static_cast<long>(received);
+}
+
+long SendDatagram(SocketHandle handle, const char* data, std::size_t length, const sockaddr_storage& to, int toLength)
+{
+    return static_cast<long>(::sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                                      static_cast<socklen_t>(toLength)));
+}
+
 void PrepareServerThread()
 {
     sigset_t pipe;

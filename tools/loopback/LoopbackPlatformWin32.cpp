@@ -36,6 +36,18 @@ bool MakeSocketPair(SocketHandle& first, SocketHandle& second)
     return second != NoSocket;
 }
 
+// A connection as a server's waits need it: non-blocking, kept from child
+// processes.
+SocketHandle Accepted(SocketHandle handle)
+{
+    u_long nonBlocking = 1;
+    if (handle != INVALID_SOCKET) {
+        ::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking);
+        ::SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
+    }
+    return handle;
+}
+
 }  // namespace
 
 StopSignal::StopSignal()
@@ -62,13 +74,25 @@ void StopSignal::Raise()
 SocketHandle AcceptConnection(SocketHandle listener, sockaddr_in& peer)
 {
     int length = sizeof peer;
-    const SocketHandle handle = ::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
-    u_long nonBlocking = 1;
-    if (handle != INVALID_SOCKET) {
-        ::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking);
-        ::SetHandleInformation(reinterpret_cast<HANDLE>(handle), HANDLE_FLAG_INHERIT, 0);
-    }
-    return handle;
+    return Accepted(::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length));
+}
+
+SocketHandle AcceptConnection(SocketHandle listener)
+{
+    sockaddr_storage peer{};
+    int length = sizeof peer;
+    return Accepted(::accept(listener, reinterpret_cast<sockaddr*>(&peer), &length));
+}
+
+long ReceiveDatagram(SocketHandle handle, char* buffer, std::size_t capacity, sockaddr_storage& from, int& fromLength)
+{
+    fromLength = sizeof from;
+    return ::recvfrom(handle, buffer, SocketLength(capacity), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+}
+
+long SendDatagram(SocketHandle handle, const char* data, std::size_t length, const sockaddr_storage& to, int toLength)
+{
+    return ::sendto(handle, data, SocketLength(length), 0, reinterpret_cast<const sockaddr*>(&to), toLength);
 }
 
 void PrepareServerThread() {}

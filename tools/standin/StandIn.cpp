@@ -1,6 +1,7 @@
 #include "tools/standin/StandIn.h"
 
 #include "install/SystemConfig.h"
+#include "tools/loopback/DnsStub.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/standin/SignInServices.h"
@@ -29,6 +30,20 @@ std::string LocalHostName()
         return "localhost";
     }
     return name.data();
+}
+
+// The demo domain as a new installation finds it: mail goes to a name that
+// resolves to a loopback address, which the wizard's DNS check shows.
+DnsZone DemoZone()
+{
+    const std::string domain(StandIn::DemoDomain);
+    const std::string mail = "mail." + domain;
+    return DnsZone({
+        {domain, DnsZone::Mx, "10 " + mail},
+        {mail, DnsZone::A, std::string(Loopback)},
+        {domain, DnsZone::Txt, "v=spf1 mx -all"},
+        {"_dmarc." + domain, DnsZone::Txt, "v=DMARC1; p=quarantine"},
+    });
 }
 
 LoopbackServer::Handler HandlerFor(std::string_view service, const std::string& installDir)
@@ -85,9 +100,19 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
         std::fprintf(log, "%s: listening on %s:%d\n", service.Name.c_str(), service.Address.c_str(), service.Port);
         standIn->servers_.push_back(std::move(server));
     }
+    standIn->dns_ = std::make_unique<DnsStub>(DemoZone());
+    if (!standIn->dns_->Listening()) {
+        error = "dns: " + standIn->dns_->Error();
+        return nullptr;
+    }
+    const std::string dns = standIn->DnsServer();
+    std::fprintf(log, "dns: listening on %s (UDP and TCP) for %s, --dns-server %s\n", dns.c_str(),
+                 std::string(DemoDomain).c_str(), dns.c_str());
     std::fflush(log);
     return standIn;
 }
+
+std::string StandIn::DnsServer() const { return dns_ ? dns_->Address() : std::string(); }
 
 StandIn::~StandIn() { Stop(); }
 
@@ -97,6 +122,9 @@ void StandIn::Stop()
         server->Stop();
     }
     servers_.clear();
+    if (dns_) {
+        dns_->Stop();
+    }
 }
 
 }  // namespace bootwell

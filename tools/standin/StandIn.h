@@ -8,11 +8,13 @@
 
 namespace bootwell {
 
+class DnsStub;
 class LoopbackServer;
 
 // Plays the mail server's four services on loopback, at the ports an
 // installation's system.cfg names, so that the wizard can be seen and
-// tested end to end without the server.
+// tested end to end without the server; and DNS for the demo's domain on a
+// loopback port of its own, for the wizard's --dns-server.
 class StandIn {
 public:
     struct ServiceInfo {
@@ -30,13 +32,20 @@ public:
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
+    // The domain the demo sets up, whose MX, SPF and DMARC the stand-in's
+    // DNS serves; its mail exchange has the address 127.0.0.1.
+    static constexpr std::string_view DemoDomain = "example.com";
+
     const std::vector<ServiceInfo>& Services() const { return services_; }
+    // "127.0.0.1:<port>", as --dns-server takes it.
+    std::string DnsServer() const;
     void Stop();
 
 private:
     StandIn() = default;
 
     std::vector<std::unique_ptr<LoopbackServer>> servers_;
+    std::unique_ptr<DnsStub> dns_;
     std::vector<ServiceInfo> services_;
 };
 

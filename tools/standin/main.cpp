@@ -1,5 +1,6 @@
-// bootwell-standin INSTALL_DIR: the mail server's four services on
-// loopback, until SIGINT or SIGTERM. bootwell-standin --help says so.
+// bootwell-standin INSTALL_DIR: the mail server's four services and the
+// demo domain's DNS on loopback, until SIGINT or SIGTERM. bootwell-standin
+// --help says so.
 #include "tools/standin/StandIn.h"
 
 #include <csignal>
@@ -13,7 +14,9 @@ constexpr std::string_view Usage = "usage: bootwell-standin INSTALL_DIR\n";
 constexpr std::string_view Description =
     "Answers as the Bellwick server's four services would (SMTP, POP3, the admin\n"
     "service over TLS, web mail), on 127.0.0.1 at the ports INSTALL_DIR/system.cfg\n"
-    "names, until Ctrl-C or SIGTERM. Prints \"ready\" once every service listens.\n";
+    "names, until Ctrl-C or SIGTERM, and serves DNS for example.com on a port of\n"
+    "127.0.0.1 it names (\"dns: ... --dns-server 127.0.0.1:PORT\"). Prints \"ready\"\n"
+    "once every service listens.\n";
 
 }  // namespace
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "probe/dns/IpAddress.h"
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+
+// The record types the check asks for, as DNS numbers them.
+enum class RecordType : uint16_t { A = 1, Ptr = 12, Mx = 15, Txt = 16, Aaaa = 28 };
+
+// "A", "PTR", "MX", "TXT", "AAAA".
+std::string_view RecordTypeName(RecordType type);
+
+struct DnsQuestion {
+    std::string Name;  // folded: lower case, no trailing dot
+    RecordType Type = RecordType::A;
+
+    static DnsQuestion For(std::string_view name, RecordType type);
+
+    auto operator<=>(const DnsQuestion&) const = default;
+};
+
+// Why a question got no answer. An answer that the name has no such record
+// is an answer; none of these is.
+enum class NoAnswerReason {
+    None,
+    TimedOut,           // nothing came back within the deadline, retry included
+    ServerFailure,      // SERVFAIL
+    Refused,            // REFUSED
+    NotImplemented,     // NOTIMP
+    Unreadable,         // FORMERR, or an answer that could not be read
+    ConnectionRefused,  // nothing listens at the server's address
+    InvalidName,        // a name from an answer that cannot be asked for
+    ResolverFailed,     // the resolver itself could not start or ask; detail says why
+};
+
+// Why, and in the resolver's own words where the reason alone says too little.
+struct DnsFailure {
+    NoAnswerReason Reason = NoAnswerReason::None;
+    std::string Detail;
+
+    bool operator==(const DnsFailure&) const = default;
+};
+
+struct MxRecord {
+    uint16_t Preference = 0;
+    std::string Exchange;  // "" for the root, which a null MX names
+
+    bool operator==(const MxRecord&) const = default;
+};
+
+// What the server said to one question.
+struct DnsAnswer {
+    enum class Outcome {
+        Records,     // the records of the question's type below
+        NoSuchName,  // NXDOMAIN
+        NoData,      // the name exists, without a record of that type
+        NoAnswer,    // see Failure
+    };
+
+    Outcome Result = Outcome::NoAnswer;
+    // A and AAAA
+    std::vector<IpAddress> Addresses;
+    // MX
+    std::vector<MxRecord> Exchanges;
+    // TXT: each record's strings joined, as SPF and DMARC read them; PTR:
+    // the names.
+    std::vector<std::string> Texts;
+    DnsFailure Failure;
+
+    // The name has no record of the type: NXDOMAIN or NODATA.
+    bool Empty() const { return Result == Outcome::NoSuchName || Result == Outcome::NoData; }
+    bool Answered() const { return Result != Outcome::NoAnswer; }
+
+    static DnsAnswer Failed(NoAnswerReason reason, std::string detail = {});
+};
+
+}  // namespace bootwell

@@ -1,0 +1,29 @@
+#include "probe/dns/ThisMachine.h"
+
+#include <algorithm>
+
+namespace bootwell {
+
+bool ThisMachine::Holds(const IpAddress& address) const
+{
+    return std::find(Addresses.begin(), Addresses.end(), address) != Addresses.end();
+}
+
+std::vector<IpAddress> ThisMachine::PublicAddresses() const
+{
+    std::vector<IpAddress> found;
+    std::copy_if(Addresses.begin(), Addresses.end(), std::back_inserter(found),
+                 [](const IpAddress& address) { return address.IsPublic(); });
+    return found;
+}
+
+std::vector<IpAddress> ThisMachine::ReverseAddresses() const
+{
+    std::vector<IpAddress> found;
+    std::copy_if(Addresses.begin(), Addresses.end(), std::back_inserter(found), [](const IpAddress& address) {
+        return !address.IsLoopback() && !address.IsLinkLocal() && (address.IsPublic() || address.IsPrivate());
+    });
+    return found;
+}
+
+}  // namespace bootwell

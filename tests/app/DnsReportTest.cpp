@@ -1,0 +1,276 @@
+// The report's DNS sections and the "dns" value of --json, from findings
+// the check made of answers in a table: the lines each verdict gives, the
+// zone lines to paste, texts from the language file, and records from the
+// network that try to break a line.
+#include "app/DisplayTexts.h"
+#include "app/DnsReport.h"
+#include "probe/dns/DnsCheck.h"
+#include "tests/support/TableResolver.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::MachineAt;
+using test::TableResolver;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view Domain = "example.com";
+constexpr std::string_view Public = "192.0.2.2";
+constexpr std::string_view Mail = "mail.example.com";
+
+class DnsReportTest : public ::testing::Test {
+protected:
+    DnsFindings Check(const ThisMachine& machine = MachineAt({"127.0.0.1", Public}))
+    {
+        return DnsCheck::Run(Domain, machine, table, DnsResolver::Clock::now() + std::chrono::seconds(5));
+    }
+
+    // The domain as the world should see it, mail coming to 192.0.2.2.
+    void Complete()
+    {
+        table.Mx(Domain, 10, Mail).Address(Mail, Public);
+        table.Txt(Domain, "v=spf1 mx -all");
+        table.Txt("_dmarc.example.com", "v=DMARC1; p=quarantine");
+        table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
+    }
+
+    ScratchFolder install;
+    DisplayTexts texts{install.PathOf("language/english.ini")};
+    TableResolver table;
+};
+
+TEST_F(DnsReportTest, ADomainThatIsRightHasOneLineForEachRecordAndNothingToPublish)
+{
+    Complete();
+    const DnsFindings findings = Check();
+    EXPECT_EQ(
+        DnsSectionLines(texts, findings),
+        (Lines{"DNS for example.com:", "MX: mail.example.com (10) -> 192.0.2.2, this machine.",
+               "SPF: \"v=spf1 mx -all\" allows 192.0.2.2.", "DMARC: \"v=DMARC1; p=quarantine\": policy quarantine.",
+               "PTR: 192.0.2.2 -> mail.example.com, which resolves back to 192.0.2.2."}));
+    EXPECT_EQ(PublishSectionLines(texts, findings), Lines{});
+}
+
+TEST_F(DnsReportTest, NothingPublishedYetSaysNoneAndGivesTheZoneLines)
+{
+    table.Txt(Domain, "some verification text");
+    const DnsFindings findings = Check();
+    EXPECT_EQ(DnsSectionLines(texts, findings),
+              (Lines{"DNS for example.com:",
+                     "MX: none, and example.com has no address record either: mail for it goes nowhere (an MX record "
+                     "published just now can take hours to show).",
+                     "SPF: none (a record published just now can take hours to show).",
+                     "DMARC: none: no record at _dmarc.example.com (a record published just now can take hours to "
+                     "show).",
+                     "PTR: 192.0.2.2 has no reverse name (a record published just now can take hours to show)."}));
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:", "example.com. IN MX 10 mail.example.com.",
+                     "mail.example.com. IN A 192.0.2.2", "example.com. IN TXT \"v=spf1 mx -all\"",
+                     "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\"",
+                     "; only whoever runs the address (the provider) can publish: 2.2.0.192.in-addr.arpa. IN PTR "
+                     "mail.example.com."}));
+}
+
+TEST_F(DnsReportTest, WrongRecordsAreNamedForRemovalBeforeTheirReplacement)
+{
+    Complete();
+    table.Set(Mail, RecordType::A, TableResolver::Addresses({"127.0.0.1"}));
+    table.Txt(Domain, "v=spf1 include:_spf.example.net -all");
+    table.Txt("_spf.example.net", "v=spf1 ip4:198.51.100.0/24 -all");
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Texts({"v=DMARC1; p=block"}));
+    const DnsFindings findings = Check();
+    EXPECT_EQ(DnsSectionLines(texts, findings),
+              (Lines{"DNS for example.com:",
+                     "MX: mail.example.com (10) -> 127.0.0.1, a loopback address: no other server can reach it.",
+                     "SPF: 2 records begin with v=spf1, which makes SPF fail for every sender: \"v=spf1 mx -all\", "
+                     "\"v=spf1 include:_spf.example.net -all\".",
+                     "DMARC: \"v=DMARC1; p=block\" has no valid policy (p=none, quarantine or reject): receivers "
+                     "ignore it.",
+                     "PTR: 192.0.2.2 -> mail.example.com, none of which resolves back to 192.0.2.2."}));
+    EXPECT_EQ(
+        PublishSectionLines(texts, findings),
+        (Lines{"Records to publish for example.com:", "; remove: mail.example.com. IN A 127.0.0.1",
+               "mail.example.com. IN A 192.0.2.2", "; remove: example.com. IN TXT \"v=spf1 mx -all\"",
+               "; remove: example.com. IN TXT \"v=spf1 include:_spf.example.net -all\"",
+               "example.com. IN TXT \"v=spf1 mx -all\"", "; remove: _dmarc.example.com. IN TXT \"v=DMARC1; p=block\"",
+               "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+}
+
+TEST_F(DnsReportTest, EachSpfResultAndWhyItCannotBeToldHasItsWords)
+{
+    const struct {
+        std::string record;
+        std::string line;
+    } cases[] = {
+        {"v=spf1 ~all", "SPF: \"v=spf1 ~all\" does not allow 192.0.2.2: the result is softfail."},
+        {"v=spf1 include:_spf.example.net -all",
+         "SPF: \"v=spf1 include:_spf.example.net -all\" does not allow 192.0.2.2: _spf.example.net, which it "
+         "includes, has no SPF record, a permanent error."},
+        {"v=spf1 exists:%{i}.relay.example.com -all",
+         "SPF: \"v=spf1 exists:%{i}.relay.example.com -all\": cannot tell whether it allows 192.0.2.2: bootwell "
+         "does not evaluate \"exists:%{i}.relay.example.com\"."},
+        {"v=spf1 ip4:192.0.2.0/33",
+         "SPF: \"v=spf1 ip4:192.0.2.0/33\" fails for every sender: the term "
+         "\"ip4:192.0.2.0/33\" is not valid."},
+        {"v=spf1 a:slow.example.com -all",
+         "SPF: \"v=spf1 a:slow.example.com -all\": cannot tell whether it allows 192.0.2.2: no answer for "
+         "slow.example.com (the server refused the query (REFUSED))."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        table = TableResolver();
+        table.Txt(Domain, c.record);
+        table.Set("slow.example.com", RecordType::A, TableResolver::Failed(NoAnswerReason::Refused));
+        const Lines lines = DnsSectionLines(texts, Check());
+        ASSERT_GE(lines.size(), 3U);
+        EXPECT_EQ(lines[2], c.line);
+    }
+}
+
+TEST_F(DnsReportTest, OnlyPrivateAddressesGiveCannotTellAndNoGuessedAddress)
+{
+    table.Mx(Domain, 10, Mail).Address(Mail, "203.0.113.5");
+    table.Txt(Domain, "v=spf1 ip4:203.0.113.0/24 -all");
+    table.Txt("_dmarc.example.com", "v=DMARC1; p=none");
+    const DnsFindings findings = Check(MachineAt({"127.0.0.1", "10.0.0.5"}));
+    EXPECT_EQ(DnsSectionLines(texts, findings),
+              (Lines{"DNS for example.com:",
+                     "MX: mail.example.com (10) -> 203.0.113.5, cannot tell whether that is this machine, which has "
+                     "only private addresses.",
+                     "SPF: \"v=spf1 ip4:203.0.113.0/24 -all\": cannot tell whether it allows this machine's public "
+                     "address, which cannot be known from here (\"ip4:203.0.113.0/24\" names public addresses).",
+                     "DMARC: \"v=DMARC1; p=none\": policy none.",
+                     "PTR: 10.0.0.5 has no reverse name; it is a private address, which the world does not see.",
+                     "PTR: this machine has only private addresses: the reverse name of the public address the world "
+                     "sees cannot be looked up from here."}));
+    EXPECT_EQ(PublishSectionLines(texts, findings), Lines{});
+
+    table = TableResolver();
+    EXPECT_EQ(
+        PublishSectionLines(texts, Check(MachineAt({"10.0.0.5"}))),
+        (Lines{"Records to publish for example.com:", "example.com. IN MX 10 mail.example.com.",
+               "; mail.example.com. needs an A record with the public address the world reaches this machine "
+               "at, which cannot be known from here",
+               "example.com. IN TXT \"v=spf1 mx -all\"", "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+}
+
+TEST_F(DnsReportTest, AResolverThatDoesNotAnswerGetsOneLineAndNoVerdict)
+{
+    for (const RecordType type : {RecordType::Mx, RecordType::Txt, RecordType::A, RecordType::Aaaa}) {
+        table.Set(Domain, type, TableResolver::Failed(NoAnswerReason::ServerFailure));
+    }
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Failed(NoAnswerReason::ServerFailure));
+    DnsFindings findings = Check();
+    EXPECT_EQ(DnsSectionLines(texts, findings),
+              (Lines{"DNS for example.com:",
+                     "No answer from 192.0.2.53: the server failed (SERVFAIL); no record is judged."}));
+    EXPECT_EQ(PublishSectionLines(texts, findings), Lines{});
+
+    findings.Server.clear();
+    findings.Failure = {NoAnswerReason::TimedOut, {}};
+    EXPECT_EQ(DnsSectionLines(texts, findings)[1],
+              "No answer from the system's DNS servers: no answer within the time-out; no record is judged.");
+}
+
+TEST_F(DnsReportTest, RecordsFromTheNetworkCannotBreakALine)
+{
+    const std::string hostile = "v=spf1 \"quoted\"\r\nSPF: forged line\x01\xff" + std::string(600, 'x') + " -all";
+    table.Txt(Domain, hostile);
+    table.Txt("_dmarc.example.com", "v=DMARC1; p=none\nDMARC: forged");
+    const DnsFindings findings = Check();
+    for (const Lines& lines : {DnsSectionLines(texts, findings), PublishSectionLines(texts, findings)}) {
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find_first_of("\r\n\x01\xff"), std::string::npos) << line;
+        }
+    }
+    const Lines lines = DnsSectionLines(texts, findings);
+    EXPECT_NE(lines[2].find("\\\"quoted\\\"\\013\\010SPF: forged line\\001\\255xxx"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("x..."), std::string::npos) << lines[2];
+    // The line to remove names the record whole, as a zone file writes it.
+    const Lines publish = PublishSectionLines(texts, findings);
+    const auto remove = std::find_if(publish.begin(), publish.end(), [](const std::string& line) {
+        return line.starts_with("; remove: example.com.");
+    });
+    ASSERT_NE(remove, publish.end());
+    EXPECT_NE(remove->find(std::string(255 - 40, 'x') + "\" \"xxx"), std::string::npos) << *remove;
+}
+
+TEST_F(DnsReportTest, TheLanguageFileGivesTheProseButNotTheHeadingsOrZoneLines)
+{
+    install.WriteFile("language/english.ini",
+                      "[InitResult]\n"
+                      "286=SPF: keiner.\n"
+                      "303=; entfernen: %s\n"
+                      "272=SPF: \"%s\" erlaubt %s und %s.\n");
+    Complete();
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Texts({"v=DMARC1"}));
+    const DnsFindings findings = Check();
+    const Lines lines = DnsSectionLines(texts, findings);
+    EXPECT_EQ(lines[0], "DNS for example.com:");
+    // An override with other placeholders than the built-in text is not used.
+    EXPECT_EQ(lines[2], "SPF: \"v=spf1 mx -all\" allows 192.0.2.2.");
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:", "; entfernen: _dmarc.example.com. IN TXT \"v=DMARC1\"",
+                     "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+    table = TableResolver();
+    EXPECT_EQ(DnsSectionLines(texts, Check())[2], "SPF: keiner.");
+}
+
+TEST_F(DnsReportTest, TheJsonValueHoldsEachFindingWithItsVerdictAndTheRecordsToPublish)
+{
+    Complete();
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::NoSuchName());
+    const nlohmann::ordered_json json = DnsJson(Check(MachineAt({Public, "10.0.0.5"})));
+    EXPECT_EQ(json["domain"], "example.com");
+    EXPECT_EQ(json["server"], "192.0.2.53");
+    EXPECT_EQ(json["answered"], true);
+    EXPECT_FALSE(json.contains("reason"));
+    const auto& findings = json["findings"];
+    ASSERT_EQ(findings.size(), 5U);
+    EXPECT_EQ(findings[0]["type"], "MX");
+    EXPECT_EQ(findings[0]["found"], nlohmann::json::array({"10 mail.example.com."}));
+    EXPECT_EQ(findings[0]["verdict"], "ok");
+    EXPECT_EQ(findings[0]["exchanges"][0]["leadsTo"], "this-machine");
+    EXPECT_EQ(findings[0]["exchanges"][0]["addresses"], nlohmann::json::array({"192.0.2.2"}));
+    EXPECT_EQ(findings[1]["type"], "SPF");
+    EXPECT_EQ(findings[1]["found"], nlohmann::json::array({"v=spf1 mx -all"}));
+    EXPECT_EQ(findings[1]["addresses"][0]["result"], "pass");
+    EXPECT_EQ(findings[2]["type"], "DMARC");
+    EXPECT_EQ(findings[2]["name"], "_dmarc.example.com");
+    // No record: an empty list and no policy, never the policy "none".
+    EXPECT_EQ(findings[2]["found"], nlohmann::json::array());
+    EXPECT_EQ(findings[2]["policy"], nullptr);
+    EXPECT_EQ(findings[2]["verdict"], "missing");
+    EXPECT_EQ(findings[3]["type"], "PTR");
+    EXPECT_EQ(findings[3]["address"], "192.0.2.2");
+    EXPECT_EQ(findings[3]["resolvesBack"], "mail.example.com");
+    EXPECT_EQ(findings[4]["address"], "10.0.0.5");
+    EXPECT_EQ(findings[4]["verdict"], "cannot-tell");
+    EXPECT_EQ(json["publish"], nlohmann::ordered_json::parse(R"([{"action": "add", "name": "_dmarc.example.com.",
+                                "type": "TXT", "data": "\"v=DMARC1; p=quarantine\""}])"));
+}
+
+TEST_F(DnsReportTest, TheJsonValueOfNoAnswerHasTheReasonAndNoFindings)
+{
+    for (const std::string_view name : {Domain, std::string_view("_dmarc.example.com")}) {
+        for (const RecordType type : {RecordType::Mx, RecordType::Txt}) {
+            table.Set(name, type, TableResolver::Failed(NoAnswerReason::Refused));
+        }
+    }
+    const nlohmann::ordered_json json = DnsJson(Check());
+    EXPECT_EQ(json["answered"], false);
+    EXPECT_EQ(json["reason"], "refused");
+    EXPECT_EQ(json["findings"], nlohmann::json::array());
+    EXPECT_EQ(json["publish"], nlohmann::json::array());
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// The records a loopback DNS stub serves, and how it answers a query from
+// them, in DNS's wire format (RFC 1035). A test's zone is small and
+// trusted: records are written as a zone file shows their data.
+class DnsZone {
+public:
+    // The record types a zone may hold, as DNS numbers them.
+    enum Type : uint16_t { A = 1, Ptr = 12, Mx = 15, Txt = 16, Aaaa = 28 };
+    enum class Rcode : uint8_t { NoError = 0, ServerFailure = 2, NoSuchName = 3, Refused = 5 };
+
+    struct Record {
+        std::string Name;
+        Type RecordType;
+        // A, AAAA: the address; MX: "10 mail.example.com"; PTR: the name;
+        // TXT: the text, sent as strings of at most 255 bytes.
+        std::string Data;
+    };
+
+    struct Query {
+        uint16_t Id = 0;
+        uint16_t Flags = 0;
+        std::string Name;  // as asked, without the final dot
+        uint16_t QueryType = 0;
+        // The question section as it came, for the answer to repeat.
+        std::string Question;
+    };
+
+    DnsZone() = default;
+    explicit DnsZone(std::vector<Record> records) : records_(std::move(records)) {}
+
+    // Names compare ignoring ASCII case and a final dot.
+    static std::string FoldedName(std::string_view name);
+
+    // A query with one question; nothing for anything else.
+    static std::optional<Query> ReadQuery(std::string_view message);
+
+    // The answer from the zone: the records of the name and type, no record
+    // with NOERROR when the name has others (NODATA), NXDOMAIN when it has
+    // none. `rcode` answers with that code and no record instead;
+    // `truncated` sets TC and sends no record, as a server does whose
+    // answer does not fit a datagram.
+    std::string Answer(const Query& query, std::optional<Rcode> rcode, bool truncated) const;
+
+private:
+    std::vector<Record> records_;
+};
+
+}  // namespace bootwell
