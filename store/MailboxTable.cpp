@@ -45,10 +45,9 @@ bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_vi
     const std::string_view wanted = ResolveDomain(domain, primary);
     return VisitRecords(file, container, [&](MarkupDocument& document) {
         document.ClearChild();
-        const std::string storedName = FindFieldText(document, nameField).value_or(std::string());
         // Another name decides it: the domain of nearly every item of a
         // large file is never read.
-        if (!EqualsIgnoringAsciiCase(storedName, name)) {
+        if (!FieldTextIs(document, nameField, name)) {
             return false;
         }
         const std::optional<std::string> storedDomain = FindFieldText(document, DomainFieldName);

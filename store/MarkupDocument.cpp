@@ -265,6 +265,26 @@ std::string MarkupDocument::ChildName() const { return std::string(NameAt(curren
 
 std::string MarkupDocument::ChildData() const { return DataAt(currentChild_); }
 
+bool MarkupDocument::ElementIs(std::string_view name) const { return NameAt(current_) == name; }
+
+std::optional<std::string_view> MarkupDocument::ChildRawData() const
+{
+    const int32_t index = currentChild_;
+    if (index == 0 || FirstChild(index) != 0) {
+        return std::string_view();
+    }
+    const Span span = SpanOf(index);
+    if (span.empty || span.startClose + 1 > span.endOpen - 1) {
+        return std::string_view();
+    }
+    const std::string_view raw = std::string_view(text_).substr(
+        static_cast<std::size_t>(span.startClose) + 1, static_cast<std::size_t>(span.endOpen - span.startClose - 1));
+    if (raw.find('&') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return raw;
+}
+
 bool MarkupDocument::SetChildData(std::string_view value) { return SetDataAt(currentChild_, value); }
 
 std::span<const ElementRecord> MarkupDocument::Records() const

@@ -69,8 +69,12 @@ public:
     bool AddChild(std::string_view name, std::string_view data = {});
 
     std::string ElementName() const;
+    bool ElementIs(std::string_view name) const;
     std::string ChildName() const;
     std::string ChildData() const;
+    // ChildData as it stands in the text, without a copy, where it holds no
+    // entity to decode (most values); nothing where it does.
+    std::optional<std::string_view> ChildRawData() const;
     bool SetChildData(std::string_view value);
 
     // The index spelled out, for tests and the fuzzer: every record in use

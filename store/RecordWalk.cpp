@@ -1,5 +1,7 @@
 #include "store/RecordWalk.h"
 
+#include "text/AsciiText.h"
+
 namespace bootwell {
 
 bool VisitRecords(ConfigFile& file, std::string_view container, const std::function<bool(MarkupDocument&)>& visit)
@@ -14,7 +16,7 @@ bool VisitRecords(ConfigFile& file, std::string_view container, const std::funct
         return false;
     }
     do {
-        if (document.ElementName() == RecordElement && visit(document)) {
+        if (document.ElementIs(RecordElement) && visit(document)) {
             return true;
         }
     } while (document.FindNext());
@@ -35,6 +37,17 @@ std::optional<std::string> FindFieldText(MarkupDocument& document, std::string_v
         return std::nullopt;
     }
     return document.ChildData();
+}
+
+bool FieldTextIs(MarkupDocument& document, std::string_view field, std::string_view value)
+{
+    if (!document.FindChild(field)) {
+        return value.empty();
+    }
+    if (const std::optional<std::string_view> raw = document.ChildRawData()) {
+        return EqualsIgnoringAsciiCase(*raw, value);
+    }
+    return EqualsIgnoringAsciiCase(document.ChildData(), value);
 }
 
 }  // namespace bootwell

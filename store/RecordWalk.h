@@ -29,4 +29,9 @@ void VisitFields(MarkupDocument& document, const std::function<void(std::string_
 // (from the first field after ClearChild); nullopt when there is none.
 std::optional<std::string> FindFieldText(MarkupDocument& document, std::string_view field);
 
+// Whether that text is `value`, ignoring the case of ASCII letters; a field
+// that is missing holds "". Read in place: a large file's every record is
+// asked so.
+bool FieldTextIs(MarkupDocument& document, std::string_view field, std::string_view value);
+
 }  // namespace bootwell

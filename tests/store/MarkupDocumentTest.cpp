@@ -196,6 +196,15 @@ TEST(MarkupDocument, DecodesOnlyTheFiveEntitiesSpelledExactly)
         MarkupDocument document(std::string("<r><v>") + c.written + "</v></r>");
         ASSERT_TRUE(document.FindChild("v")) << c.written;
         EXPECT_EQ(document.ChildData(), c.read) << c.written;
+        // Read in place only where there is nothing to decode.
+        const std::optional<std::string_view> raw = document.ChildRawData();
+        EXPECT_EQ(raw.has_value(), std::string_view(c.written).find('&') == std::string_view::npos) << c.written;
+        EXPECT_EQ(raw.value_or(c.read), c.read) << c.written;
+    }
+    for (const char* empty : {"<r><v/></r>", "<r><v></v></r>", "<r><v><w>x</w></v></r>"}) {
+        MarkupDocument document(empty);
+        ASSERT_TRUE(document.FindChild("v")) << empty;
+        EXPECT_EQ(document.ChildRawData(), std::optional<std::string_view>("")) << empty;
     }
 }
 
