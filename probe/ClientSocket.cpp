@@ -210,6 +210,14 @@ bool ClientSocket::Readable() const
     return WaitFor(handle_, false, SocketClock::now()) == Wait::Ready;
 }
 
+std::optional<std::int64_t> ClientSocket::PeerCertificateExpiry() const
+{
+    if (!sslMode_ || !ssl_) {
+        return std::nullopt;
+    }
+    return ssl_->PeerCertificateExpiry();
+}
+
 void ClientSocket::Close()
 {
     if (handle_ == NoSocket) {

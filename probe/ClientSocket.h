@@ -6,7 +6,9 @@
 #include "SocketApi.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace bootwell {
 
@@ -43,6 +45,9 @@ public:
     // Whether a Receive would find something at once: data, the peer's
     // close or an error. Looks without waiting.
     bool Readable() const;
+    // Once connected over SSL/TLS: when the peer's certificate stops being
+    // valid (TlsSession::PeerCertificateExpiry); nothing without TLS.
+    std::optional<std::int64_t> PeerCertificateExpiry() const;
     void Close();
     void Abort() noexcept;
     void ReleaseSsl() noexcept;

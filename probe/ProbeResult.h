@@ -2,6 +2,7 @@
 
 #include "probe/PortHolder.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,11 +33,14 @@ struct ProbeResult {
     // The local process that listens on the probed port, when the service
     // failed and one could be seen.
     std::optional<PortHolder> HeldBy;
+    // A service probed over SSL/TLS: when the certificate it showed stops
+    // being valid, in seconds since 1970 (UTC); nothing when it showed none.
+    std::optional<std::int64_t> CertificateExpires;
 
-    static ProbeResult Success() { return {true, ProbeFailure::None, {}, std::nullopt}; }
+    static ProbeResult Success() { return {true, ProbeFailure::None, {}, std::nullopt, std::nullopt}; }
     static ProbeResult Failed(ProbeFailure failure, std::string detail = {})
     {
-        return {false, failure, std::move(detail), std::nullopt};
+        return {false, failure, std::move(detail), std::nullopt, std::nullopt};
     }
 };
 

@@ -74,6 +74,9 @@ ProbeResult ServiceProbe::Converse(std::string_view serviceName, const sockaddr_
             socket.InitSsl(true, nullptr, nullptr);
         }
         socket.Connect(address);
+        // Read while the connection stands: whoever monitors the service
+        // asks how long its certificate has left.
+        greeted.CertificateExpires = socket.PeerCertificateExpiry();
         if (!GreetsFirst(serviceName)) {
             socket.Close();
             return greeted;

@@ -3,7 +3,9 @@
 #include "probe/SocketWait.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bootwell {
@@ -78,6 +80,10 @@ public:
     TlsResult Read(char* buffer, std::size_t capacity, SocketClock::time_point deadline);
     // Data already received that a wait on the socket would never announce.
     bool HasBuffered() const;
+    // After the handshake: when the certificate the peer showed stops being
+    // valid, in seconds since 1970 (UTC). Nothing when it showed none. The
+    // certificate is read, never judged: monitoring asks how long it has.
+    std::optional<std::int64_t> PeerCertificateExpiry() const;
 
 private:
     struct State;

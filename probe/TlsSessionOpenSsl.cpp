@@ -2,12 +2,14 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 
 namespace bootwell {
 
@@ -213,5 +215,19 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
 }
 
 bool TlsSession::HasBuffered() const { return SSL_has_pending(state_->ssl) == 1; }
+
+std::optional<std::int64_t> TlsSession::PeerCertificateExpiry() const
+{
+    const X509* certificate = SSL_get0_peer_certificate(state_->ssl);
+    if (certificate == nullptr) {
+        return std::nullopt;
+    }
+    std::tm notAfter{};
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &notAfter) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(timegm(&notAfter));
+}
 
 }  // namespace bootwell

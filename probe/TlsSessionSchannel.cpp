@@ -1,6 +1,7 @@
 #include "probe/TlsSession.h"
 
 #define SECURITY_WIN32
+// schannel.h brings the certificate functions of wincrypt.h along.
 #include <schannel.h>
 #include <security.h>
 #include <windows.h>
@@ -27,6 +28,11 @@ constexpr DWORD EveryProtocol =
 constexpr ULONG RequestFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_MANUAL_CRED_VALIDATION |
                                ISC_REQ_USE_SUPPLIED_CREDS;
+
+// A FILETIME counts 100-nanosecond ticks from 1601; Unix time counts
+// seconds from 1970.
+constexpr std::int64_t TicksPerSecond = 10'000'000;
+constexpr std::int64_t TicksBefore1970 = 116'444'736'000'000'000;
 
 // One record with its framing.
 constexpr std::size_t ReceiveChunk = 16 * 1024 + 512;
@@ -351,5 +357,21 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
 }
 
 bool TlsSession::HasBuffered() const { return !state_->plain.empty() || !state_->incoming.empty(); }
+
+std::optional<std::int64_t> TlsSession::PeerCertificateExpiry() const
+{
+    PCCERT_CONTEXT certificate = nullptr;
+    if (!state_->contextMade ||
+        QueryContextAttributesA(&state_->context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) != SEC_E_OK ||
+        certificate == nullptr) {
+        return std::nullopt;
+    }
+    const FILETIME notAfter = certificate->pCertInfo->NotAfter;
+    CertFreeCertificateContext(certificate);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = notAfter.dwLowDateTime;
+    ticks.HighPart = notAfter.dwHighDateTime;
+    return (static_cast<std::int64_t>(ticks.QuadPart) - TicksBefore1970) / TicksPerSecond;
+}
 
 }  // namespace bootwell

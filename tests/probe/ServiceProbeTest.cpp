@@ -6,6 +6,8 @@
 #include "tools/loopback/LoopbackServer.h"
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,31 @@ TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
     EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true).Answered);
     ASSERT_TRUE(legacy.WaitForRecords(1));
     EXPECT_TRUE(legacy.Records()[0].Tls);
+}
+
+// The certificate is read during the probe's handshake, never judged: one
+// that has ended is still a service that answers. Made to end a few days
+// from now and a few days ago, so that no date can pass.
+TEST(ServiceProbe, AdminServiceTellsWhenItsCertificateStopsBeingValid)
+{
+    constexpr std::chrono::seconds Day{24 * 60 * 60};
+    for (const std::chrono::seconds endsIn : {3 * Day, -2 * Day}) {
+        ServerOptions options = ServerOptions::UsingTls();
+        options.CertificateExpiresIn = endsIn;
+        const std::int64_t before = std::time(nullptr);
+        LoopbackServer server(LoopbackHandlers::Silent(), options);
+        const std::int64_t after = std::time(nullptr);
+        ASSERT_TRUE(server.Listening()) << server.Error();
+
+        const ProbeResult result = ShortProbe().Probe("admin", Loopback, server.Port(), true);
+
+        EXPECT_TRUE(result.Answered);
+        ASSERT_TRUE(result.CertificateExpires) << endsIn.count();
+        EXPECT_GE(*result.CertificateExpires, before + endsIn.count());
+        EXPECT_LE(*result.CertificateExpires, after + endsIn.count());
+    }
+    LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
+    EXPECT_EQ(ShortProbe().Probe("smtp", Loopback, plain.Port(), false).CertificateExpires, std::nullopt);
 }
 
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)

@@ -1,11 +1,13 @@
-// bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy]: the TLS end of a
+// bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS]: the TLS end of a
 // LoopbackServer in the Windows tests, which run under Wine, whose Schannel
 // serves no TLS. It listens for TLS on a loopback port of its own and
 // passes each connection's plain bytes, both ways, to the server at
 // SERVER_PORT once the handshake has completed; a reset or close on one
 // side is passed on to the other. It reports "port N" on the control
 // connection, which it opens to 127.0.0.1:CONTROL_PORT, and ends when the
-// tests close that connection. With --legacy it speaks only TLS 1.0.
+// tests close that connection. With --legacy it speaks only TLS 1.0; with
+// --expires-in its certificate stops being valid that many seconds after it
+// starts (before, when negative).
 #include "tools/loopback/LoopbackConnection.h"
 #include "tools/loopback/LoopbackServer.h"
 
@@ -87,7 +89,7 @@ void Relay(LoopbackConnection& client, uint16_t serverPort)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy]\n");
+        std::fprintf(stderr, "usage: bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS]\n");
         return 2;
     }
     const auto controlPort = static_cast<uint16_t>(std::stoul(argv[1]));
@@ -98,7 +100,13 @@ int main(int argc, char** argv)
     }
     ServerOptions options = ServerOptions::UsingTls();
     options.Concurrent = true;
-    options.LegacyTlsOnly = argc > 3 && std::strcmp(argv[3], "--legacy") == 0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--legacy") == 0) {
+            options.LegacyTlsOnly = true;
+        } else if (std::strcmp(argv[i], "--expires-in") == 0 && i + 1 < argc) {
+            options.CertificateExpiresIn = std::chrono::seconds(std::stol(argv[++i]));
+        }
+    }
     LoopbackServer relay([serverPort](LoopbackConnection& client) { Relay(client, serverPort); }, options);
     const bool listening = relay.Listening();
     const std::string report =

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,9 @@ struct ServerOptions {
     // Speak nothing newer than TLS 1.0, at the lowest security level, as
     // older builds of the server's admin service do.
     bool LegacyTlsOnly = false;
+    // Show a certificate that stops being valid this long after the server
+    // starts (before it, when negative) instead of one valid for years.
+    std::optional<std::chrono::seconds> CertificateExpiresIn;
     // Called on the server's thread as each connection ends.
     std::function<void(const ConnectionRecord&)> OnConnection;
 

@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -14,7 +15,6 @@ namespace bootwell {
 namespace {
 
 constexpr long OneDay = 24L * 60 * 60;
-constexpr long TenYears = 3653L * OneDay;
 constexpr unsigned RsaBits = 2048;
 
 struct BioFree {
@@ -40,7 +40,8 @@ std::string ToPem(Write write)
 
 }  // namespace
 
-SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view commonName)
+SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view commonName,
+                                             std::chrono::seconds validFor)
     : key_(MakeKey(keyType)), certificate_(X509_new())
 {
     if (!key_ || !certificate_) {
@@ -51,8 +52,9 @@ SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view c
     EVP_PKEY* key = key_.get();
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -OneDay);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), TenYears);
+    const long end = static_cast<long>(validFor.count());
+    X509_gmtime_adj(X509_getm_notBefore(certificate), std::min(0L, end) - OneDay);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), end);
     X509_set_pubkey(certificate, key);
     X509_NAME* subject = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,12 +12,17 @@ namespace bootwell {
 
 // A self-signed certificate with its private key, made in memory for one
 // test. It is valid from a day ago for ten years, so no test depends on the
-// date it runs on.
+// date it runs on; or it stops being valid a given time from the moment it
+// is made (before it, for one that has expired), and became valid a day
+// before whichever comes first.
 class SelfSignedCertificate {
 public:
     enum class KeyType { Ec, Rsa };
 
-    explicit SelfSignedCertificate(KeyType keyType = KeyType::Ec, std::string_view commonName = "localhost");
+    static constexpr std::chrono::seconds TenYears{3653L * 24 * 60 * 60};
+
+    explicit SelfSignedCertificate(KeyType keyType = KeyType::Ec, std::string_view commonName = "localhost",
+                                   std::chrono::seconds validFor = TenYears);
 
     std::string CertificatePem() const;
     // Unencrypted PKCS#8.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace bootwell {
 
@@ -93,7 +94,13 @@ private:
 
 std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16_t serverPort, std::string& error)
 {
-    const SelfSignedCertificate& certificate = SharedCertificate();
+    // A certificate near its end, or past it, is this server's own; the
+    // context holds its own references to it.
+    std::optional<SelfSignedCertificate> own;
+    if (options.CertificateExpiresIn) {
+        own.emplace(SelfSignedCertificate::KeyType::Ec, "localhost", *options.CertificateExpiresIn);
+    }
+    const SelfSignedCertificate& certificate = own ? *own : SharedCertificate();
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr || SSL_CTX_use_certificate(context, certificate.Certificate()) != 1 ||
         SSL_CTX_use_PrivateKey(context, certificate.PrivateKey()) != 1) {

@@ -134,6 +134,9 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
     if (options.LegacyTlsOnly) {
         commandLine += " --legacy";
     }
+    if (options.CertificateExpiresIn) {
+        commandLine += " --expires-in " + std::to_string(options.CertificateExpiresIn->count());
+    }
     if (!StartRelay(commandLine)) {
         error = "cannot start " + relay + ": error " + std::to_string(GetLastError());
         return nullptr;
