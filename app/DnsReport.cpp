@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 namespace bootwell {
 
@@ -286,21 +287,6 @@ std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
     return texts.LoadText(TextId::PtrPublicUnknown);
 }
 
-std::string_view VerdictName(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::Missing:
-        return "missing";
-    case Verdict::Wrong:
-        return "wrong";
-    case Verdict::CannotTell:
-        break;
-    }
-    return "cannot-tell";
-}
-
 std::string_view ReasonName(NoAnswerReason reason)
 {
     switch (reason) {
@@ -446,19 +432,48 @@ Json PtrJson(const PtrFinding& ptr)
 
 }  // namespace
 
-std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFindings& findings)
+std::string_view VerdictName(Verdict verdict)
 {
-    std::vector<std::string> lines{Heading(DnsHeading, findings.Domain)};
+    switch (verdict) {
+    case Verdict::Ok:
+        return "ok";
+    case Verdict::Missing:
+        return "missing";
+    case Verdict::Wrong:
+        return "wrong";
+    case Verdict::CannotTell:
+        break;
+    }
+    return "cannot-tell";
+}
+
+std::string DnsSectionHeading(const DnsFindings& findings) { return Heading(DnsHeading, findings.Domain); }
+
+std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const DnsFindings& findings)
+{
     if (!findings.Answered) {
         const std::string server = findings.Server.empty() ? texts.LoadText(TextId::DnsSystemServers) : findings.Server;
-        lines.push_back(texts.Format(TextId::DnsNoAnswer, {server, Reason(texts, findings.Failure)}));
-        return lines;
+        return {{Verdict::CannotTell, {texts.Format(TextId::DnsNoAnswer, {server, Reason(texts, findings.Failure)})}}};
     }
-    AddMxLines(texts, findings, lines);
-    AddSpfLines(texts, findings.Spf, lines);
-    AddDmarcLines(texts, findings.Dmarc, lines);
+    std::vector<DnsVerdictLines> groups(3);
+    groups[0].Judged = findings.Mx.Judged;
+    AddMxLines(texts, findings, groups[0].Lines);
+    groups[1].Judged = findings.Spf.Judged;
+    AddSpfLines(texts, findings.Spf, groups[1].Lines);
+    groups[2].Judged = findings.Dmarc.Judged;
+    AddDmarcLines(texts, findings.Dmarc, groups[2].Lines);
     for (const PtrFinding& ptr : findings.Ptr) {
-        lines.push_back(PtrLine(texts, ptr));
+        groups.push_back({ptr.Judged, {PtrLine(texts, ptr)}});
+    }
+    return groups;
+}
+
+std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFindings& findings)
+{
+    std::vector<std::string> lines{DnsSectionHeading(findings)};
+    for (DnsVerdictLines& group : DnsFindingLines(texts, findings)) {
+        lines.insert(lines.end(), std::make_move_iterator(group.Lines.begin()),
+                     std::make_move_iterator(group.Lines.end()));
     }
     return lines;
 }

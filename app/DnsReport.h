@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bootwell {
@@ -19,6 +20,21 @@ class DisplayTexts;
 // "DNS for <domain>:" and a line for each finding, or the one line of a
 // resolver that did not answer.
 std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFindings& findings);
+
+// The section's heading alone: "DNS for <domain>:".
+std::string DnsSectionHeading(const DnsFindings& findings);
+
+// The section's lines after its heading, by finding (MX, SPF, DMARC, then
+// each reverse name), each group with the finding's verdict; a resolver
+// that did not answer is one group that cannot tell.
+struct DnsVerdictLines {
+    Verdict Judged = Verdict::CannotTell;
+    std::vector<std::string> Lines;
+};
+std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const DnsFindings& findings);
+
+// "ok", "missing", "wrong" or "cannot-tell", as the JSON names a verdict.
+std::string_view VerdictName(Verdict verdict);
 
 // "Records to publish for <domain>:" and the zone lines, each removal and
 // request as a comment line; nothing when there is nothing to publish.

@@ -1,5 +1,6 @@
 #include "app/OutcomeJson.h"
 
+#include "app/ProbeJson.h"
 #include "app/SetupForm.h"
 #include "app/SetupRun.h"
 
@@ -39,34 +40,6 @@ const char* OutcomeName(MailboxOutcome outcome)
         break;
     }
     return "failed";
-}
-
-const char* ReasonName(ProbeFailure failure)
-{
-    switch (failure) {
-    case ProbeFailure::Refused:
-        return "refused";
-    case ProbeFailure::ConnectTimedOut:
-        return "connect-timeout";
-    case ProbeFailure::GreetingTimedOut:
-        return "greeting-timeout";
-    case ProbeFailure::HandshakeTimedOut:
-        return "handshake-timeout";
-    case ProbeFailure::GoodbyeTimedOut:
-        return "goodbye-timeout";
-    case ProbeFailure::ForeignGreeting:
-        return "foreign-greeting";
-    case ProbeFailure::HandshakeFailed:
-        return "handshake-failed";
-    case ProbeFailure::Unresolved:
-        return "unresolved";
-    case ProbeFailure::InvalidPort:
-        return "invalid-port";
-    case ProbeFailure::None:
-    case ProbeFailure::SocketError:
-        break;
-    }
-    return "socket-error";
 }
 
 const char* ReasonName(FileError error)
@@ -119,73 +92,17 @@ Json NotSavedJson(const NotSavedFile& file)
     return json;
 }
 
-const char* OutcomeName(SignInOutcome outcome)
-{
-    switch (outcome) {
-    case SignInOutcome::Accepted:
-        return "accepted";
-    case SignInOutcome::Refused:
-        return "refused";
-    case SignInOutcome::NotOffered:
-        return "not-offered";
-    case SignInOutcome::NotUnderstood:
-        return "not-understood";
-    case SignInOutcome::NoAnswer:
-        break;
-    }
-    return "no-answer";
-}
-
-// The answer of a refusal (or that it was withheld), the reason of a
-// sign-in that got none.
-Json SignInJson(const SignInAttempt& attempt)
-{
-    Json json = {{"service", attempt.Name},
-                 {"host", attempt.Host},
-                 {"port", attempt.Port},
-                 {"outcome", OutcomeName(attempt.Result.Outcome)}};
-    if (attempt.Result.Outcome == SignInOutcome::Refused && attempt.Result.AnswerWithheld) {
-        json["answerWithheld"] = true;
-    } else if (attempt.Result.Outcome == SignInOutcome::Refused) {
-        json["answer"] = attempt.Result.Answer;
-    }
-    if (attempt.Result.Outcome == SignInOutcome::NoAnswer) {
-        json["reason"] = ReasonName(attempt.Result.Why.Failure);
-        if (!attempt.Result.Why.Detail.empty()) {
-            json["detail"] = attempt.Result.Why.Detail;
-        }
-    }
-    return json;
-}
-
-Json ServiceJson(const ServiceOutcome& service)
-{
-    Json json = {
-        {"name", service.Name}, {"host", service.Host}, {"port", service.Port}, {"answered", service.Result.Answered}};
-    if (service.Result.Answered) {
-        return json;
-    }
-    json["reason"] = ReasonName(service.Result.Failure);
-    if (!service.Result.Detail.empty()) {
-        json["detail"] = service.Result.Detail;
-    }
-    if (service.Result.HeldBy) {
-        json["heldBy"] = {{"name", service.Result.HeldBy->Name}, {"pid", service.Result.HeldBy->Pid}};
-    }
-    return json;
-}
-
 }  // namespace
 
 std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
 {
     Json services = Json::array();
     for (const ServiceOutcome& service : outcome.Services) {
-        services.push_back(ServiceJson(service));
+        services.push_back(ServiceJson(service.Name, service.Host, service.Port, service.Result));
     }
     Json signIns = Json::array();
     for (const SignInAttempt& attempt : outcome.SignIns) {
-        signIns.push_back(SignInJson(attempt));
+        signIns.push_back(SignInJson(attempt.Name, attempt.Host, attempt.Port, attempt.Result));
     }
     Json notSaved = Json::array();
     for (const NotSavedFile& file : outcome.NotSaved) {

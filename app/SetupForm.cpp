@@ -48,15 +48,13 @@ bool IsValidDomainName(std::string_view name)
     return name.empty() || (!isEdge(name.front()) && !isEdge(name.back()));
 }
 
-namespace {
-
 // The rules, the tables, the report and the probes all take the name the
 // server and mail clients use: a domain typed outside ASCII is turned into
 // its ASCII form first. The labels are looked at as typed before, so that
 // the rule named is the one the administrator broke, not IDNA's rewording
 // of it, and in the ASCII form after, where IDNA may have mapped a
 // character to a '.' or a '-'.
-std::optional<DomainRule> CheckDomain(std::string& domain)
+std::optional<DomainRule> CheckDomainName(std::string& domain)
 {
     if (const std::optional<DomainRule> broken = BrokenLabelRule(domain)) {
         return broken;
@@ -80,8 +78,6 @@ std::optional<DomainRule> CheckDomain(std::string& domain)
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<FormFault> ValidateForm(SetupForm& form)
 {
     Trim(form.MailboxName);
@@ -96,7 +92,7 @@ std::optional<FormFault> ValidateForm(SetupForm& form)
     if (!IsValidMailboxName(form.MailboxName)) {
         return FormFault{TextId::InvalidChars, std::nullopt};
     }
-    if (const std::optional<DomainRule> broken = CheckDomain(form.DomainName)) {
+    if (const std::optional<DomainRule> broken = CheckDomainName(form.DomainName)) {
         const unsigned message = *broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
         return FormFault{message, broken};
     }

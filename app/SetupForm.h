@@ -35,6 +35,11 @@ struct FormFault {
 // first failing rule, or nullopt when the form may be used.
 std::optional<FormFault> ValidateForm(SetupForm& form);
 
+// The domain as the server's tables and the name service take it: typed
+// outside ASCII (in UTF-8), it is turned into its ASCII form in place.
+// The first rule of DomainRule that it breaks, or nullopt.
+std::optional<DomainRule> CheckDomainName(std::string& domain);
+
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);
 // Letters, digits, '.' and '-' in ASCII; neither '.' nor '-' first or last.

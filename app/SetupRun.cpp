@@ -1,6 +1,8 @@
 #include "app/SetupRun.h"
 
 #include "app/PreviewReport.h"
+#include "app/ProbeLines.h"
+#include "app/ServerServices.h"
 #include "app/StringTable.h"
 #include "app/UnifiedDiff.h"
 #include "install/ServerInstall.h"
@@ -15,19 +17,10 @@
 #include "text/AsciiText.h"
 
 #include <algorithm>
-#include <array>
 #include <future>
 #include <string>
 
 namespace bootwell {
-
-// One of the server's four services as the report names and probes it.
-struct ReportedService {
-    std::string_view Name;
-    int DefaultPort;
-    bool Ssl;
-    std::string_view Label;
-};
 
 // A service whose probe runs while the report is written.
 struct PlannedService {
@@ -44,18 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view GroupEnd = "\r\n\r\n";
-constexpr std::string_view AllAddresses = "0.0.0.0";
 constexpr std::string_view BouncePrefix = "postmaster@";
 // Unchanged lines around each change in a dry run's diff, as diff -u shows.
 constexpr std::size_t DiffContext = 3;
-
-// In the order the report gives them.
-constexpr std::array<ReportedService, 4> Services{{
-    {"smtp", 25, false, "SMTP"},
-    {"pop3", 110, false, "POP3"},
-    {"admin", 6000, true, "ADMIN"},
-    {"http", 6080, false, "HTTP"},
-}};
 
 // A domain other than the primary one is spelled out in the mailbox's
 // login and record; the primary domain's mailboxes go without it.
@@ -75,17 +59,6 @@ void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProb
     // A change that found nothing to write where it had to write has met a
     // file that is not what the server's files are.
     outcome.NotSaved.push_back({file, problem ? problem : FileProblem{FileError::Malformed}});
-}
-
-// What came from the network or another process is shown only as
-// printable ASCII, and never used as a format.
-ProbeResult FitToShow(ProbeResult result)
-{
-    result.Detail = PrintableAscii(result.Detail, SetupRun::ShownDetailLimit);
-    if (result.HeldBy) {
-        result.HeldBy->Name = PrintableAscii(result.HeldBy->Name, SetupRun::ShownDetailLimit);
-    }
-    return result;
 }
 
 }  // namespace
@@ -390,16 +363,14 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
 {
     std::vector<PlannedService> planned;
     probesStarted_ = Clock::now();
-    for (const ReportedService& service : Services) {
-        ServiceEndpoint endpoint;
-        const bool read = systemConfig.ReadServiceEndpoint(service.Name, endpoint);
-        std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
-        const int port = endpoint.Port != 0 ? endpoint.Port : service.DefaultPort;
+    for (const ReportedService& service : ReportedServices) {
+        ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         // Where no thread can be started, the probe runs when it is awaited.
-        std::future<ProbeResult> probe = std::async(std::launch::async | std::launch::deferred,
-                                                    [probe = environment_.Probe, name = service.Name, host, port,
-                                                     ssl = service.Ssl] { return probe(name, host, port, ssl); });
-        planned.push_back({service, read, std::move(host), port, std::move(probe)});
+        std::future<ProbeResult> probe =
+            std::async(std::launch::async | std::launch::deferred,
+                       [probe = environment_.Probe, name = service.Name, host = address.Host, port = address.Port,
+                        ssl = service.Ssl] { return probe(name, host, port, ssl); });
+        planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
     }
     return planned;
 }
@@ -528,9 +499,7 @@ SignInAttempt SetupRun::SignIn(const ServiceOutcome& service, std::string_view h
                    [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
                     hello = std::string(helloName), login = outcome.Pop3UserName,
                     password = form.Password] { return signIn(name, host, port, hello, login, password); });
-    SignInResult result = Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port);
-    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
-    result.Why = FitToShow(std::move(result.Why));
+    SignInResult result = FitToShow(Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port));
     return {service.Name, service.Label, service.Host, service.Port, std::move(result)};
 }
 
@@ -550,31 +519,7 @@ void SetupRun::AppendSignIns(const std::vector<SignInAttempt>& attempts)
 
 std::string SetupRun::SignInLine(const SignInAttempt& attempt) const
 {
-    const SignInResult& result = attempt.Result;
-    const std::string port = std::to_string(attempt.Port);
-    const std::initializer_list<std::string_view> where = {attempt.Label, attempt.Host, port};
-    switch (result.Outcome) {
-    case SignInOutcome::Accepted:
-        return texts_.Format(TextId::SignInAccepted, where);
-    case SignInOutcome::Refused:
-        if (result.AnswerWithheld) {
-            return texts_.Format(TextId::SignInAnswerWithheld, where);
-        }
-        return texts_.Format(TextId::SignInRefused, {attempt.Label, attempt.Host, port, result.Answer});
-    case SignInOutcome::NotOffered:
-        return texts_.Format(attempt.Name == "pop3" ? TextId::SignInUnsendable : TextId::SignInNotOffered, where);
-    case SignInOutcome::NotUnderstood:
-        return texts_.Format(TextId::SignInNotUnderstood, where);
-    case SignInOutcome::NoAnswer:
-        break;
-    }
-    if (result.Why.Failure == ProbeFailure::GreetingTimedOut) {
-        return texts_.Format(TextId::SignInSilent, where);
-    }
-    if (result.Why.Failure == ProbeFailure::SocketError && result.Why.Detail == MailboxSignIn::ClosedDetail) {
-        return texts_.Format(TextId::SignInClosed, where);
-    }
-    return ReasonLine(attempt.Label, attempt.Host, attempt.Port, result.Why);
+    return bootwell::SignInLine(texts_, attempt.Name, attempt.Label, attempt.Host, attempt.Port, attempt.Result);
 }
 
 // After the summary, when a change could not be saved: why, one line for
@@ -644,40 +589,10 @@ void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
     }
 }
 
-std::string SetupRun::ReasonLine(std::string_view label, std::string_view host, int portNumber,
+std::string SetupRun::ReasonLine(std::string_view label, std::string_view host, int port,
                                  const ProbeResult& result) const
 {
-    const std::string port = std::to_string(portNumber);
-    std::string holder;
-    if (result.HeldBy) {
-        // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
-        holder = ' ';
-        holder += texts_.Format(TextId::PortHeldBy, {result.HeldBy->Name, std::to_string(result.HeldBy->Pid)});
-    }
-    switch (result.Failure) {
-    case ProbeFailure::Refused:
-        return texts_.Format(TextId::WhyRefused, {label, host, port, holder});
-    case ProbeFailure::ConnectTimedOut:
-        return texts_.Format(TextId::WhyConnectTimedOut, {label, host, port, holder});
-    case ProbeFailure::GreetingTimedOut:
-        return texts_.Format(TextId::WhyGreetingTimedOut, {label, host, port, holder});
-    case ProbeFailure::HandshakeTimedOut:
-        return texts_.Format(TextId::WhyHandshakeTimedOut, {label, host, port, holder});
-    case ProbeFailure::GoodbyeTimedOut:
-        return texts_.Format(TextId::WhyGoodbyeTimedOut, {label, host, port, holder});
-    case ProbeFailure::ForeignGreeting:
-        return texts_.Format(TextId::WhyForeignGreeting, {label, host, port, result.Detail, holder});
-    case ProbeFailure::HandshakeFailed:
-        return texts_.Format(TextId::WhyHandshakeFailed, {label, host, port, result.Detail, holder});
-    case ProbeFailure::Unresolved:
-        return texts_.Format(TextId::WhyUnresolved, {label, host, port});
-    case ProbeFailure::InvalidPort:
-        return texts_.Format(TextId::WhyInvalidPort, {label, host, port});
-    case ProbeFailure::None:
-    case ProbeFailure::SocketError:
-        break;
-    }
-    return texts_.Format(TextId::WhySocketError, {label, host, port, result.Detail, holder});
+    return bootwell::ReasonLine(texts_, label, host, port, result);
 }
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DisplayTexts.h"
+#include "app/ProbeLines.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
 #include "probe/MailboxSignIn.h"
@@ -153,7 +154,7 @@ public:
     static constexpr std::string_view PasswordMask = "********";
     static constexpr std::string_view Separator = "=========================================";
     // What the report shows at most of a text from the network.
-    static constexpr std::size_t ShownDetailLimit = 80;
+    static constexpr std::size_t ShownDetailLimit = bootwell::ShownDetailLimit;
 
     SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
 

@@ -55,16 +55,6 @@ std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std:
     return answer;
 }
 
-// The dialog's boxes turn letters to lower case as they are typed.
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower;
-    for (const char c : text) {
-        lower += FoldAsciiCase(c);
-    }
-    return lower;
-}
-
 void PrintLine(std::FILE* stream, std::string_view text)
 {
     std::fprintf(stream, "%.*s\n", static_cast<int>(text.size()), text.data());

@@ -4,6 +4,16 @@ namespace bootwell {
 
 char FoldAsciiCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower;
+    lower.reserve(text.size());
+    for (const char c : text) {
+        lower += FoldAsciiCase(c);
+    }
+    return lower;
+}
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {

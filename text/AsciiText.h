@@ -10,6 +10,8 @@ namespace bootwell {
 // above are text in whatever code page the server runs in, and folding
 // them would make two different names equal.
 char FoldAsciiCase(char c);
+// Each letter A-Z as a-z, as the dialog's boxes turn them when typed.
+std::string LowerAscii(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 // No byte of 128 or above.
