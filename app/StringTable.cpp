@@ -183,6 +183,47 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::PublishNeedsPublicAddress,
      "; %s needs an %s record with the public address the world reaches this machine at, which cannot be known "
      "from here"},
+    // Label, host and port first; 400 then the seconds it took, 401 also the
+    // limit it passed; 403 the moment the certificate ends and the days
+    // left, 404 the moment it ended.
+    {TextId::CheckServiceAnswered, "%s %s:%s: answered in %s s."},
+    {TextId::CheckServiceSlow, "%s %s:%s: answered in %s s, more than %s s."},
+    {TextId::CheckSignInNotTried, "%s %s:%s: no sign-in tried, since the service did not answer."},
+    {TextId::CheckCertificateValid, "%s %s:%s: the certificate is valid until %s, %s more days."},
+    {TextId::CheckCertificateExpired, "%s %s:%s: the certificate expired on %s."},
+    {TextId::CheckCertificateNone, "%s %s:%s: the SSL/TLS handshake showed no certificate."},
+    // The number of services and the slowest one's seconds; the services
+    // signed in at; the days the certificate has left; the domain.
+    {TextId::CheckSummaryServices, "%s services answered, the slowest in %s s"},
+    {TextId::CheckSummarySignedIn, "signed in at %s"},
+    {TextId::CheckSummaryCertificate, "the certificate has %s more days"},
+    {TextId::CheckSummaryDns, "DNS for %s: nothing missing or wrong"},
+    // The folder, then the file; the file, then the system's message.
+    {TextId::CheckNoSystemConfig, "no Bellwick server in %s: %s is missing"},
+    {TextId::CheckSystemConfigUnreadable, "%s cannot be read: %s"},
+    {TextId::CheckNoPassword, "no password on standard input"},
+    // The password file's path first; 413 then the system's message, 415
+    // its mode, 416 its owner, 417 whom its access list lets read it.
+    {TextId::CheckPasswordFileUnreadable, "the password file %s cannot be read: %s"},
+    {TextId::CheckPasswordFileNotRegular, "the password file %s is not a regular file"},
+    {TextId::CheckPasswordFileModeOpen,
+     "the password file %s may be read by its group or others (mode %s); keep it readable by its owner only "
+     "(chmod 600)"},
+    {TextId::CheckPasswordFileOtherOwner,
+     "the password file %s belongs to another account (%s); it must belong to the account the check runs as"},
+    {TextId::CheckPasswordFileAclOpen,
+     "the password file %s may be read by %s; let only the account the check runs as read it"},
+    {TextId::CheckPasswordFileEmpty, "the password file %s holds no password"},
+    {TextId::CheckPasswordNulByte, "the password contains a NUL byte"},
+    {TextId::CheckPasswordLineBreak, "the password contains a line break"},
+    {TextId::CheckPasswordTooLong, "the password is longer than %s bytes"},
+    {TextId::CheckPasswordEmpty, "the password is empty"},
+    {TextId::CheckInterrupted, "interrupted"},
+    {TextId::CheckInternalFailure, "internal failure: %s"},
+    {TextId::CheckPasswordPrompt, "Password: "},
+    {TextId::CheckMailboxTooLong, "--mailbox is longer than %s characters"},
+    // The system's message.
+    {TextId::CheckCannotWrite, "bootwell: cannot write to standard output: %s"},
 });
 
 // The Windows string table is made from these in this order.

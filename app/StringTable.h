@@ -170,6 +170,38 @@ inline constexpr unsigned PtrPublicUnknown = 302;
 inline constexpr unsigned PublishRemove = 303;
 inline constexpr unsigned PublishAskProvider = 304;
 inline constexpr unsigned PublishNeedsPublicAddress = 305;
+// bootwell --check: a line for each check, label, host and port first.
+inline constexpr unsigned CheckServiceAnswered = 400;
+inline constexpr unsigned CheckServiceSlow = 401;
+inline constexpr unsigned CheckSignInNotTried = 402;
+inline constexpr unsigned CheckCertificateValid = 403;
+inline constexpr unsigned CheckCertificateExpired = 404;
+inline constexpr unsigned CheckCertificateNone = 405;
+// The first line's summary when every check passed: its parts.
+inline constexpr unsigned CheckSummaryServices = 406;
+inline constexpr unsigned CheckSummarySignedIn = 407;
+inline constexpr unsigned CheckSummaryCertificate = 408;
+inline constexpr unsigned CheckSummaryDns = 409;
+// Why the check could not tell (UNKNOWN): the installation, the password.
+inline constexpr unsigned CheckNoSystemConfig = 410;
+inline constexpr unsigned CheckSystemConfigUnreadable = 411;
+inline constexpr unsigned CheckNoPassword = 412;
+inline constexpr unsigned CheckPasswordFileUnreadable = 413;
+inline constexpr unsigned CheckPasswordFileNotRegular = 414;
+inline constexpr unsigned CheckPasswordFileModeOpen = 415;
+inline constexpr unsigned CheckPasswordFileOtherOwner = 416;
+inline constexpr unsigned CheckPasswordFileAclOpen = 417;
+inline constexpr unsigned CheckPasswordFileEmpty = 418;
+inline constexpr unsigned CheckPasswordNulByte = 419;
+inline constexpr unsigned CheckPasswordLineBreak = 420;
+inline constexpr unsigned CheckPasswordTooLong = 421;
+inline constexpr unsigned CheckPasswordEmpty = 422;
+inline constexpr unsigned CheckInterrupted = 423;
+inline constexpr unsigned CheckInternalFailure = 424;
+// Asked at a terminal, once, without echo.
+inline constexpr unsigned CheckPasswordPrompt = 425;
+inline constexpr unsigned CheckMailboxTooLong = 426;
+inline constexpr unsigned CheckCannotWrite = 427;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

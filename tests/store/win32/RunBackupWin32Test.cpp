@@ -3,6 +3,7 @@
 #include "store/DomainTable.h"
 #include "store/RunBackup.h"
 #include "store/RunUndo.h"
+#include "tests/support/AccessList.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
@@ -22,35 +23,8 @@
 namespace bootwell {
 namespace {
 
-// The file's access list in the system's own text form (SDDL).
-std::string AccessListOf(const std::string& path)
-{
-    DWORD size = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    std::string descriptor(size, '\0');
-    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
-        return "(unreadable)";
-    }
-    char* text = nullptr;
-    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
-                                                              DACL_SECURITY_INFORMATION, &text, nullptr)) {
-        return "(unreadable)";
-    }
-    std::string list(text);
-    LocalFree(text);
-    return list;
-}
-
-bool SetAccessList(const std::string& path, const char* sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
-        return false;
-    }
-    const bool set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
-    LocalFree(descriptor);
-    return set;
-}
+using test::AccessListOf;
+using test::SetAccessList;
 
 DomainRecord Domain(std::string_view name)
 {

@@ -1,0 +1,244 @@
+#include "app/CheckCommand.h"
+
+#include "app/CheckJson.h"
+#include "app/CheckJudge.h"
+#include "app/DisplayTexts.h"
+#include "app/HealthCheck.h"
+#include "app/LocalText.h"
+#include "app/PasswordFile.h"
+#include "app/PasswordInput.h"
+#include "app/PluginOutput.h"
+#include "app/PrometheusOutput.h"
+#include "app/SetupForm.h"
+#include "app/StringTable.h"
+#include "app/Terminal.h"
+#include "install/SystemConfig.h"
+#include "net/SocketLayer.h"
+#include "store/DomainTable.h"
+#include "store/TextFile.h"
+#include "text/AsciiText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+
+namespace bootwell {
+
+namespace {
+
+// Longer than any password a mailbox has: a line beyond it is no password.
+constexpr std::size_t PasswordLimit = 1024;
+
+std::string Output(bool json, bool prometheus, const CheckOutcome& outcome)
+{
+    if (json) {
+        return CheckJson(outcome);
+    }
+    return prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
+}
+
+// What monitoring gets must have arrived: output lost on a full disk or a
+// closed pipe is no finding at all.
+int Print(const std::string& text, CheckState state, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+{
+    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
+        return ExitCodeOf(state);
+    }
+    const std::string message = texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)});
+    std::fprintf(err, "%s\n", message.c_str());
+    return ExitCodeOf(CheckState::Unknown);
+}
+
+// The installation's system.cfg must be there to be read: without it there
+// is no server to check, and the default ports would be probed instead.
+std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const std::string& installDir)
+{
+    FileProblem problem;
+    ReadTextFile(installDir + std::string(SystemConfig::FileName), nullptr, &problem);
+    if (problem.Error == FileError::Missing) {
+        std::string folder = installDir;
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+            folder.pop_back();
+        }
+        return texts.Format(TextId::CheckNoSystemConfig, {folder, SystemConfig::FileName});
+    }
+    // A file that is there but no configuration is read as a run reads it.
+    if (problem && problem.SystemCode != 0) {
+        return texts.Format(TextId::CheckSystemConfigUnreadable, {SystemConfig::FileName, problem.SystemMessage()});
+    }
+    return std::nullopt;
+}
+
+// The mailbox and the domain as the tables hold them, or why they cannot be.
+std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mailbox, std::string& domain,
+                                     std::string_view typedDomain)
+{
+    if (mailbox.size() > SetupForm::NameLimit) {
+        return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
+    }
+    if (!IsValidMailboxName(mailbox)) {
+        return texts.LoadText(TextId::InvalidChars);
+    }
+    if (domain.empty()) {
+        return std::nullopt;
+    }
+    if (const std::optional<DomainRule> broken = CheckDomainName(domain)) {
+        const unsigned message = *broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
+        return texts.LoadText(message) + " --domain '" + LocalText(typedDomain) +
+               "': " + std::string(DomainRuleText(*broken));
+    }
+    return std::nullopt;
+}
+
+std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path, const PasswordFileRead& read)
+{
+    const std::string shown = LocalText(path);
+    switch (read.Problem) {
+    case PasswordFileProblem::NotRegular:
+        return texts.Format(TextId::CheckPasswordFileNotRegular, {shown});
+    case PasswordFileProblem::ModeOpen:
+        return texts.Format(TextId::CheckPasswordFileModeOpen, {shown, read.Detail});
+    case PasswordFileProblem::OtherOwner:
+        return texts.Format(TextId::CheckPasswordFileOtherOwner, {shown, read.Detail});
+    case PasswordFileProblem::AccessListOpen:
+        return texts.Format(TextId::CheckPasswordFileAclOpen, {shown, read.Detail});
+    case PasswordFileProblem::Empty:
+        return texts.Format(TextId::CheckPasswordFileEmpty, {shown});
+    case PasswordFileProblem::None:
+    case PasswordFileProblem::Unreadable:
+        break;
+    }
+    return texts.Format(TextId::CheckPasswordFileUnreadable, {shown, read.Detail});
+}
+
+// The password, read once and never confirmed: from the file, or one line
+// of standard input; or why there is none to use.
+std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
+                                        std::FILE* err, std::string& password)
+{
+    std::optional<std::string> read;
+    if (options.PasswordFile) {
+        const PasswordFileRead file = PasswordFile::Read(*options.PasswordFile);
+        if (!file.Password) {
+            return PasswordFileFault(texts, *options.PasswordFile, file);
+        }
+        read = file.Password;
+    } else if (IsTerminal(in)) {
+        read = AskWithoutEcho(in, err, texts.LoadText(TextId::CheckPasswordPrompt), PasswordLimit);
+    } else {
+        read = ReadInputLine(in, PasswordLimit);
+    }
+    if (!read) {
+        return texts.LoadText(TextId::CheckNoPassword);
+    }
+    if (read->find('\0') != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordNulByte);
+    }
+    if (read->find_first_of("\r\n") != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordLineBreak);
+    }
+    if (read->size() > PasswordLimit) {
+        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLimit)});
+    }
+    if (read->empty()) {
+        return texts.LoadText(TextId::CheckPasswordEmpty);
+    }
+    password = std::move(*read);
+    return std::nullopt;
+}
+
+// The mailbox's login name as the server's tables keep it: with its domain
+// unless that is the primary one.
+std::string LoginName(const std::string& installDir, const std::string& mailbox, const std::string& domain)
+{
+    const std::string primary = DomainTable(installDir).ReadPrimaryDomain();
+    if (primary.empty() || EqualsIgnoringAsciiCase(primary, domain)) {
+        return mailbox;
+    }
+    return mailbox + "@" + domain;
+}
+
+// What the check found, or why it could not tell.
+CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environment, const DisplayTexts& texts,
+                    std::FILE* in, std::FILE* err)
+{
+    const std::string& installDir = environment.Context.InstallDir;
+    if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
+        return CheckOutcome::Unknown(*missing);
+    }
+    std::string mailbox = LowerAscii(options.Mailbox);
+    std::string domain = LowerAscii(options.Domain);
+    if (const std::optional<std::string> fault = NameFault(texts, mailbox, domain, options.Domain)) {
+        return CheckOutcome::Unknown(*fault);
+    }
+    HealthCheckRequest request;
+    if (!mailbox.empty()) {
+        if (const std::optional<std::string> fault = ReadPassword(texts, options, in, err, request.Password)) {
+            return CheckOutcome::Unknown(*fault);
+        }
+        request.Login = LoginName(installDir, mailbox, domain);
+    }
+    if (!options.NoDns) {
+        request.Domain = domain;
+    }
+    const HealthCheckEnvironment checkEnvironment{
+        installDir,
+        environment.Context.HostAddress,
+        environment.Machine,
+        ServiceProbe(options.TimeoutSeconds, environment.Resolver),
+        MailboxSignIn(options.TimeoutSeconds, environment.Resolver),
+        options.DnsServer,
+        std::min<std::chrono::milliseconds>(std::chrono::seconds(options.TimeoutSeconds), DnsCheck::LongestWait),
+        environment.Now,
+    };
+    CheckOutcome outcome = HealthCheck(checkEnvironment).Run(request);
+    JudgeCheck(texts, options.Thresholds, outcome);
+    return outcome;
+}
+
+}  // namespace
+
+CheckEnvironment CheckEnvironment::For(InstallContext context)
+{
+    CheckEnvironment environment;
+    environment.Machine = ThisMachine::Local(context.HostName);
+    environment.Context = std::move(context);
+    environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    return environment;
+}
+
+int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, std::FILE* in, std::FILE* out,
+             std::FILE* err)
+{
+    const DisplayTexts texts(DisplayTexts::LanguageFilePath(environment.Context));
+    CheckOutcome outcome;
+    try {
+        outcome = Gather(options, environment, texts, in, err);
+    } catch (const std::exception& failure) {
+        outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
+    }
+    return Print(Output(options.Json, options.Prometheus, outcome), outcome.State, texts, out, err);
+}
+
+int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    const SocketLayer sockets;
+    if (!sockets.Started()) {
+        return RefuseCheck(BuiltInText(TextId::SocketError), options.Json, options.Prometheus, out, err);
+    }
+    return RunCheck(options, CheckEnvironment::For(ServerInstall::Locate()), in, out, err);
+}
+
+int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err)
+{
+    // Before the installation is known, so in the built-in texts.
+    const DisplayTexts builtIn({});
+    return Print(Output(json, prometheus, CheckOutcome::Unknown(std::string(why))), CheckState::Unknown, builtIn, out,
+                 err);
+}
+
+}  // namespace bootwell

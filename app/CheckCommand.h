@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/CheckOptions.h"
+#include "install/ServerInstall.h"
+#include "probe/ServiceProbe.h"
+#include "probe/dns/ThisMachine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+namespace bootwell {
+
+// What bootwell --check takes from its surroundings beyond its options, so
+// that tests can point it at a temporary installation, loopback services
+// and a machine of their own.
+struct CheckEnvironment {
+    InstallContext Context;
+    // This machine as the DNS verdicts see it.
+    ThisMachine Machine;
+    ServiceProbe::Resolver Resolver = ServiceProbe::SystemResolver();
+    // Seconds since 1970.
+    std::function<std::int64_t()> Now;
+
+    // The installation bootwell lives in, on this machine.
+    static CheckEnvironment For(InstallContext context);
+};
+
+// bootwell --check: the proof a run gives, for the monitoring that
+// administrators already run. It reads the installation as a run does,
+// probes the four services at once, asks DNS beside them and signs in at
+// once, and changes nothing. What it found goes to `out` in the format the
+// options choose, and the exit code is its state's: 0 OK, 1 WARNING, 2
+// CRITICAL, 3 UNKNOWN. Whatever keeps it from telling (no system.cfg, no
+// password, a password file others may read) is UNKNOWN, with the reason
+// as its one first line. The password, where a mailbox is given, comes
+// from the password file or one line of `in`, at a terminal asked for once
+// on `err`, without echo; it is never printed.
+int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, std::FILE* in, std::FILE* out,
+             std::FILE* err);
+
+// RunCheck for the installation bootwell lives in; it starts the socket
+// layer itself.
+int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// A check that could not start, such as one with a wrong option: UNKNOWN,
+// saying why, in the format asked for.
+int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err);
+
+}  // namespace bootwell

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/CheckOutcome.h"
+#include "probe/dns/DnsServerAddress.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
+//                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
+//                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
+//                  [--json | --prometheus]
+struct CheckOptions {
+    // Plugins are given seconds, not minutes: monitoring runs them often.
+    static constexpr int DefaultTimeoutSeconds = 10;
+    static constexpr int MaxCertificateDays = 3650;
+
+    bool Json = false;
+    bool Prometheus = false;
+    // Signs in with this mailbox of the domain.
+    std::string Mailbox;
+    // Asks DNS about it, unless NoDns.
+    std::string Domain;
+    // Where the password is; nothing: one line of standard input.
+    std::optional<std::string> PasswordFile;
+    std::optional<DnsServerAddress> DnsServer;
+    bool NoDns = false;
+    // What each stage may take as a whole: the probes at once, then the
+    // sign-ins at once; DNS the smaller of it and DnsCheck::LongestWait.
+    int TimeoutSeconds = DefaultTimeoutSeconds;
+    CheckThresholds Thresholds;
+};
+
+// --warning and --critical: seconds above 0 and at most the longest
+// time-out, in digits with at most six after a '.' ("0.5", "2").
+std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text);
+// --cert-days: whole days from 0 to MaxCertificateDays.
+std::optional<int> ParseCertificateDays(std::string_view text);
+// What the options given together cannot mean, in the words of the
+// program's other option messages; "" when they can.
+std::string CheckOptionsConflict(const CheckOptions& options);
+
+}  // namespace bootwell

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "probe/MailboxSignIn.h"
+#include "probe/ProbeResult.h"
+#include "probe/dns/DnsFindings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// What bootwell --check found, as monitoring takes it: a state for each
+// check, and the worst of them for the whole, which is also the exit code.
+enum class CheckState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
+
+// "OK", "WARNING", "CRITICAL", "UNKNOWN": fixed, as monitoring parses them.
+std::string_view StateWord(CheckState state);
+int ExitCodeOf(CheckState state);
+
+// One line of the check: what it says and the state it gives.
+struct CheckLine {
+    CheckState State = CheckState::Ok;
+    std::string Text;
+};
+
+// What the check is given to judge by.
+struct CheckThresholds {
+    static constexpr int DefaultCertificateDays = 14;
+
+    // A service slower than these is a warning, or critical.
+    std::optional<std::chrono::microseconds> Warning;
+    std::optional<std::chrono::microseconds> Critical;
+    // A certificate with fewer days left than this is a warning.
+    int CertificateDays = DefaultCertificateDays;
+};
+
+struct ServiceCheck {
+    std::string_view Name;   // "smtp", "pop3", "admin", "http"
+    std::string_view Label;  // "SMTP", ...
+    std::string Host;
+    int Port = 0;
+    // Its detail and holder already fit to show.
+    ProbeResult Result;
+    // From the connect to the goodbye; measured only where it answered.
+    std::chrono::microseconds Took{0};
+
+    CheckState State = CheckState::Ok;
+    std::string Line;
+};
+
+struct SignInCheck {
+    std::string_view Name;   // "pop3", "smtp"
+    std::string_view Label;  // "POP3", "SMTP"
+    std::string Host;
+    int Port = 0;
+    // Its answer already fit to show; nothing when it was not tried, since
+    // the service did not answer its probe.
+    std::optional<SignInResult> Result;
+
+    CheckState State = CheckState::Ok;
+    std::string Line;
+};
+
+// The certificate of the service probed over SSL/TLS, once it answered.
+struct CertificateCheck {
+    std::string_view Label;
+    std::string Host;
+    int Port = 0;
+    // When it stops being valid, in seconds since 1970; nothing when the
+    // handshake showed none.
+    std::optional<std::int64_t> Expires;
+    // Whole days from the check to its end; below 0 once it has ended.
+    std::int64_t DaysLeft = 0;
+
+    CheckState State = CheckState::Ok;
+    std::string Line;
+};
+
+struct DnsCheckResult {
+    DnsFindings Findings;
+    CheckState State = CheckState::Ok;
+    std::vector<CheckLine> Lines;
+};
+
+struct CheckOutcome {
+    CheckState State = CheckState::Unknown;
+    // What the first line says after the state: what is wrong, first, or
+    // that every check passed; for UNKNOWN, why the check could not tell.
+    std::string Summary;
+    CheckThresholds Thresholds;
+    // When the check ran, in seconds since 1970.
+    std::int64_t CheckedAt = 0;
+    // In the order of the report.
+    std::vector<ServiceCheck> Services;
+    // POP3, then SMTP where system.cfg requires authentication; none
+    // without a mailbox.
+    std::vector<SignInCheck> SignIns;
+    std::optional<CertificateCheck> Certificate;
+    // None without a domain, or with --no-dns.
+    std::optional<DnsCheckResult> Dns;
+
+    // Every check's line, in the order the output gives them.
+    std::vector<CheckLine> Lines() const;
+
+    // The check could not tell, for the reason given: nothing was found.
+    static CheckOutcome Unknown(std::string why);
+};
+
+}  // namespace bootwell

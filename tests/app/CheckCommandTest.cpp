@@ -1,0 +1,404 @@
+// bootwell --check against loopback services and a temporary installation:
+// each state and its exit code, the lines and the performance data a
+// plugin-format reader finds, the certificate, the sign-ins, and what
+// makes the check unable to tell.
+#include "tests/app/CheckFixture.h"
+
+#include "tools/loopback/DnsStub.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace bootwell {
+namespace {
+
+using test::CheckFixture;
+using test::CheckPassword;
+using test::Pop3Service;
+using test::SmtpService;
+
+class CheckCommand : public CheckFixture {};
+
+// The domain's mail comes to this machine, at 192.0.2.2.
+std::vector<DnsZone::Record> ZoneWithoutMx()
+{
+    return {
+        {"mail.example.com", DnsZone::A, "192.0.2.2"},
+        {"example.com", DnsZone::Txt, "v=spf1 a:mail.example.com -all"},
+        {"_dmarc.example.com", DnsZone::Txt, "v=DMARC1; p=reject"},
+        {"2.2.0.192.in-addr.arpa", DnsZone::Ptr, "mail.example.com"},
+    };
+}
+
+DnsZone CompleteZone()
+{
+    std::vector<DnsZone::Record> records = ZoneWithoutMx();
+    records.push_back({"example.com", DnsZone::Mx, "10 mail.example.com"});
+    return DnsZone(records);
+}
+
+TEST_F(CheckCommand, EveryServiceAnsweringIsOkWithItsFiguresAfterTheBar)
+{
+    Serve();
+    options.Thresholds.Warning = std::chrono::seconds(30);
+    options.Thresholds.Critical = std::chrono::milliseconds(59500);
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
+    EXPECT_EQ(checked.Err, "");
+    const test::PluginReading& reading = checked.Reading;
+    EXPECT_EQ(reading.Service, "BELLWICK");
+    EXPECT_EQ(reading.State, "OK");
+    EXPECT_TRUE(reading.Summary.starts_with("4 services answered, the slowest in ")) << reading.Summary;
+    EXPECT_NE(reading.Summary.find("; the certificate has 365"), std::string::npos) << reading.Summary;
+    ASSERT_EQ(reading.Lines.size(), 5u) << checked.Out;
+    const std::string labels[] = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    const std::string names[] = {"smtp", "pop3", "admin", "http"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(reading.Lines[i].starts_with("[OK] " + Where(labels[i], names[i]) + ": answered in "))
+            << reading.Lines[i];
+        const test::PerformanceValue* value = reading.Find(names[i]);
+        ASSERT_NE(value, nullptr) << names[i];
+        EXPECT_NE(value->Value, "U");
+        EXPECT_EQ(value->Unit, "s");
+        EXPECT_EQ(value->Warning, "30");
+        EXPECT_EQ(value->Critical, "59.5");
+        EXPECT_EQ(value->Minimum, "0");
+    }
+    EXPECT_TRUE(reading.Lines[4].starts_with("[OK] " + Where("ADMIN", "admin") + ": the certificate is valid until "))
+        << reading.Lines[4];
+    // The loopback servers' certificate is valid for ten years from its making.
+    const test::PerformanceValue* days = reading.Find("admin_cert_days");
+    ASSERT_NE(days, nullptr);
+    EXPECT_GE(std::stoi(days->Value), 3650);
+    EXPECT_EQ(days->Unit, "");
+    EXPECT_EQ(days->Warning, "14:");
+    EXPECT_EQ(days->Critical, "0:");
+    EXPECT_EQ(reading.Performance.size(), 5u);
+}
+
+// Each state with its exit code, and the first line naming what is wrong,
+// the critical first.
+TEST_F(CheckCommand, EachFindingGivesItsStateAndTheFirstLineNamesIt)
+{
+    using namespace std::chrono_literals;
+    const auto slowPop3 = Pop3Service("+OK\r\n", 400ms);
+    const struct {
+        std::string what;
+        Services services;
+        std::optional<std::chrono::microseconds> warning;
+        std::optional<std::chrono::microseconds> critical;
+        int exitCode;
+        std::string state;
+        // The start of the summary, and of the line that says it.
+        std::string summary;
+    } cases[] = {
+        {"a service slower than --warning", Services().Pop3(slowPop3), 100ms, std::nullopt, 1, "WARNING",
+         "POP3 127.0.0.1:{pop3}: answered in 0."},
+        {"a service slower than --critical", Services().Pop3(slowPop3), 50ms, 100ms, 2, "CRITICAL",
+         "POP3 127.0.0.1:{pop3}: answered in 0."},
+        {"a service that does not answer", Services().Without("pop3"), std::nullopt, std::nullopt, 2, "CRITICAL",
+         "POP3 127.0.0.1:{pop3}: nothing listens there (connection refused)"},
+        {"another program's greeting",
+         Services().Smtp(LoopbackHandlers::Greeting({"220 mx.example.com ESMTP Postfix\r\n"})), std::nullopt,
+         std::nullopt, 2, "CRITICAL",
+         "SMTP 127.0.0.1:{smtp} answered, but not as Bellwick Server: \"220 mx.example.com ESMTP"},
+        {"the critical before the warning", Services().Pop3(slowPop3).Without("smtp"), 100ms, std::nullopt, 2,
+         "CRITICAL", "SMTP 127.0.0.1:{smtp}: nothing listens there (connection refused); POP3 127.0.0.1:{pop3}: "},
+    };
+    // Time enough for the slow service, whatever else the machine does.
+    options.TimeoutSeconds = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(c.services);
+        options.Thresholds.Warning = c.warning;
+        options.Thresholds.Critical = c.critical;
+
+        const Checked checked = Check();
+
+        EXPECT_EQ(checked.ExitCode, c.exitCode) << checked.Out;
+        EXPECT_EQ(checked.Reading.State, c.state);
+        std::string summary = c.summary;
+        for (const std::string_view name : {"smtp", "pop3"}) {
+            const std::string mark = "{" + std::string(name) + "}";
+            if (const std::size_t at = summary.find(mark); at != std::string::npos) {
+                summary.replace(at, mark.size(), std::to_string(PortOf(name)));
+            }
+        }
+        // Another service may be slow too on a busy machine: it would only
+        // add its own line.
+        EXPECT_NE(checked.Reading.Summary.find(summary), std::string::npos) << checked.Reading.Summary;
+        const std::string first = summary.substr(0, summary.find("; "));
+        const auto named = std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
+                                        [&](const std::string& line) { return line.find(first) != std::string::npos; });
+        ASSERT_NE(named, checked.Reading.Lines.end()) << checked.Out;
+        EXPECT_TRUE(named->starts_with("[" + c.state + "] ")) << *named;
+    }
+}
+
+TEST_F(CheckCommand, ASlowServiceShowsTheLimitItPassed)
+{
+    using namespace std::chrono_literals;
+    Serve(Services().Pop3(Pop3Service("+OK\r\n", 300ms)));
+    options.Thresholds.Warning = 100ms;
+    options.TimeoutSeconds = 5;
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 1);
+    EXPECT_NE(checked.Out.find(", more than 0.1 s.\n"), std::string::npos) << checked.Out;
+    const test::PerformanceValue* pop3 = checked.Reading.Find("pop3");
+    ASSERT_NE(pop3, nullptr);
+    EXPECT_GE(std::stod(pop3->Value), 0.3);
+    EXPECT_EQ(pop3->Warning, "0.1");
+    EXPECT_EQ(pop3->Critical, "");
+}
+
+// A service that did not answer has no time: "U", which monitoring reads
+// as not measured; without the admin service no certificate is read.
+TEST_F(CheckCommand, WhatCouldNotBeMeasuredIsU)
+{
+    Serve(Services().Without("admin"));
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2);
+    EXPECT_EQ(checked.Reading.Find("admin")->Value, "U");
+    EXPECT_EQ(checked.Reading.Find("admin")->Unit, "");
+    EXPECT_EQ(checked.Reading.Find("admin_cert_days")->Value, "U");
+    EXPECT_EQ(checked.Reading.Lines.size(), 4u) << checked.Out;
+}
+
+// Certificates made to end a few days from now and a few days ago, so
+// that no test depends on a date that can pass.
+TEST_F(CheckCommand, CertificateNearItsEndWarnsAndOneThatEndedIsCritical)
+{
+    const std::chrono::seconds halfDay = Day / 2;
+    const struct {
+        std::chrono::seconds endsIn;
+        int certificateDays;
+        int exitCode;
+        std::string days;
+        std::string line;
+    } cases[] = {
+        {3 * Day + halfDay, 14, 1, "3", "[WARNING] ADMIN 127.0.0.1:{admin}: the certificate is valid until "},
+        {3 * Day + halfDay, 3, 0, "3", "[OK] ADMIN 127.0.0.1:{admin}: the certificate is valid until "},
+        {-(2 * Day + halfDay), 14, 2, "-3", "[CRITICAL] ADMIN 127.0.0.1:{admin}: the certificate expired on "},
+        {-(2 * Day + halfDay), 0, 2, "-3", "[CRITICAL] ADMIN 127.0.0.1:{admin}: the certificate expired on "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days + " days, --cert-days " + std::to_string(c.certificateDays));
+        Serve(Services().AdminCertificateEndsIn(c.endsIn));
+        options.Thresholds.CertificateDays = c.certificateDays;
+
+        const Checked checked = Check();
+
+        EXPECT_EQ(checked.ExitCode, c.exitCode) << checked.Out;
+        const test::PerformanceValue* days = checked.Reading.Find("admin_cert_days");
+        ASSERT_NE(days, nullptr);
+        EXPECT_EQ(days->Value, c.days);
+        EXPECT_EQ(days->Warning, std::to_string(c.certificateDays) + ":");
+        std::string line = c.line;
+        line.replace(line.find("{admin}"), 7, std::to_string(PortOf("admin")));
+        ASSERT_EQ(checked.Reading.Lines.size(), 5u);
+        EXPECT_TRUE(checked.Reading.Lines[4].starts_with(line)) << checked.Reading.Lines[4];
+        // The admin service answered all the same: its handshake completed.
+        EXPECT_TRUE(checked.Reading.Lines[2].starts_with("[OK] ")) << checked.Reading.Lines[2];
+    }
+}
+
+TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
+{
+    WithMailbox();
+    Serve();
+
+    const Checked checked = Check(std::string(CheckPassword) + "\n");
+
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
+    EXPECT_NE(checked.Reading.Summary.find("; signed in at POP3, SMTP"), std::string::npos) << checked.Reading.Summary;
+    ASSERT_EQ(checked.Reading.Lines.size(), 7u) << checked.Out;
+    EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
+    EXPECT_EQ(checked.Reading.Lines[5], "[OK] " + Where("SMTP", "smtp") + ": signed in.");
+    // As the server stores the primary domain's mailbox: its name alone.
+    ASSERT_TRUE(servers[1]->WaitForRecords(2));
+    EXPECT_NE(servers[1]->Records()[1].Received.find("USER admin\r\n"), std::string::npos);
+
+    Serve(Services().WithoutSmtpAuthentication());
+    const Checked withoutAuthentication = Check(std::string(CheckPassword) + "\n");
+    EXPECT_EQ(withoutAuthentication.ExitCode, 0) << withoutAuthentication.Out;
+    EXPECT_EQ(withoutAuthentication.Reading.Lines.size(), 6u) << withoutAuthentication.Out;
+}
+
+TEST_F(CheckCommand, ARefusedASilentOrAnUntriedSignInIsCritical)
+{
+    WithMailbox();
+    const struct {
+        std::string what;
+        Services services;
+        std::string line;
+    } cases[] = {
+        {"refused", Services().Pop3(Pop3Service("-ERR [AUTH] invalid | login\r\n")),
+         "[CRITICAL] POP3 127.0.0.1:{pop3}: refused the sign-in: \"-ERR [AUTH] invalid / login\""},
+        {"silent", Services().Pop3(Pop3Service("")),
+         "[CRITICAL] POP3 127.0.0.1:{pop3}: no answer within the time-out."},
+        {"refused at SMTP", Services().Smtp(SmtpService("535 5.7.8 Authentication credentials invalid\r\n")),
+         "[CRITICAL] SMTP 127.0.0.1:{smtp}: refused the sign-in: \"535 5.7.8 Authentication credentials invalid\""},
+        {"not tried", Services().Without("pop3"),
+         "[CRITICAL] POP3 127.0.0.1:{pop3}: no sign-in tried, since the service did not answer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(c.services);
+
+        const Checked checked = Check(std::string(CheckPassword) + "\n");
+
+        EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+        std::string line = c.line;
+        for (const std::string_view name : {"smtp", "pop3"}) {
+            const std::string mark = "{" + std::string(name) + "}";
+            if (const std::size_t at = line.find(mark); at != std::string::npos) {
+                line.replace(at, mark.size(), std::to_string(PortOf(name)));
+            }
+        }
+        const auto found = std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
+                                        [&](const std::string& l) { return l.starts_with(line); });
+        EXPECT_NE(found, checked.Reading.Lines.end()) << checked.Out;
+    }
+}
+
+// Whatever keeps the check from telling is UNKNOWN: one first line in the
+// same format, saying why, and nothing probed.
+TEST_F(CheckCommand, WhatKeepsTheCheckFromTellingIsUnknown)
+{
+    Serve();
+    const std::string folder = install.Dir().substr(0, install.Dir().size() - 1);
+    const struct {
+        std::string what;
+        std::string mailbox;
+        std::string domain;
+        std::string input;
+        std::string line;
+    } cases[] = {
+        {"no password on standard input", "admin", "example.com", "",
+         "BELLWICK UNKNOWN - no password on standard input\n"},
+        {"an empty password", "admin", "example.com", "\n", "BELLWICK UNKNOWN - the password is empty\n"},
+        {"a password with a NUL byte", "admin", "example.com", std::string("a\0b\n", 4),
+         "BELLWICK UNKNOWN - the password contains a NUL byte\n"},
+        {"a password no mailbox has", "admin", "example.com", std::string(2000, 'x'),
+         "BELLWICK UNKNOWN - the password is longer than 1024 bytes\n"},
+        {"a mailbox the server cannot have", "ad min", "example.com", "x\n",
+         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)!\n"},
+        {"a domain mail cannot reach", "admin", "exa-.com", "x\n",
+         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --domain 'exa-.com': a label may not end with "
+         "'-'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.Mailbox = c.mailbox;
+        options.Domain = c.domain;
+        options.NoDns = true;
+
+        const Checked checked = Check(c.input);
+
+        EXPECT_EQ(checked.ExitCode, 3);
+        EXPECT_EQ(checked.Out, c.line);
+        EXPECT_EQ(checked.Err, "");
+    }
+    for (const auto& server : servers) {
+        EXPECT_TRUE(server->Records().empty());
+    }
+
+    install.WriteFile("system.cfg", "");
+    std::remove(install.PathOf("system.cfg").c_str());
+    options = {};
+    const Checked noServer = Check();
+    EXPECT_EQ(noServer.ExitCode, 3);
+    EXPECT_EQ(noServer.Out, "BELLWICK UNKNOWN - no Bellwick server in " + folder + ": system.cfg is missing\n");
+}
+
+// A server's words go into the lines as they came, but never a '|', which
+// would start the performance data, nor a line break.
+TEST_F(CheckCommand, NothingAServerSaysBreaksTheFormat)
+{
+    Serve(Services().Smtp(LoopbackHandlers::Greeting({"220 evil | smtp=99s;1;2;0 \r\n"})));
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2);
+    EXPECT_EQ(std::count(checked.Out.begin(), checked.Out.end(), '|'), 1) << checked.Out;
+    EXPECT_NE(checked.Out.find("\"220 evil / smtp=99s;1;2;0 \""), std::string::npos) << checked.Out;
+    EXPECT_NE(checked.Reading.Find("smtp")->Value, "99");
+    EXPECT_EQ(checked.Reading.Performance.size(), 5u);
+}
+
+TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndCannotTellIsNoFinding)
+{
+    Serve();
+    options.Domain = "example.com";
+    const struct {
+        std::string what;
+        DnsZone zone;
+        DnsStub::Behaviour behaviour;
+        int exitCode;
+        std::string line;
+    } cases[] = {
+        {"every record in place", CompleteZone(), DnsStub::Behaviour::Answer, 0,
+         "[OK] DNS for example.com: MX: mail.example.com (10) -> 192.0.2.2, this machine."},
+        {"no MX", DnsZone(ZoneWithoutMx()), DnsStub::Behaviour::Answer, 1, "[WARNING] DNS for example.com: MX: none"},
+        {"a resolver that does not answer", CompleteZone(), DnsStub::Behaviour::ServerFailure, 0,
+         "[OK] DNS for example.com: No answer from 127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DnsStub stub(c.zone);
+        ASSERT_TRUE(stub.Listening()) << stub.Error();
+        stub.SetBehaviour(c.behaviour);
+        options.DnsServer = DnsServerAddress::Parse(stub.Address()).Server;
+
+        const Checked checked = Check();
+
+        EXPECT_EQ(checked.ExitCode, c.exitCode) << checked.Out;
+        const auto found = std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
+                                        [&](const std::string& line) { return line.starts_with(c.line); });
+        EXPECT_NE(found, checked.Reading.Lines.end()) << checked.Out;
+    }
+}
+
+// Every file and folder of the installation, with its bytes and when it
+// was last written.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> Listing(const ScratchFolder& folder)
+{
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> listing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Dir())) {
+        const std::string relative = std::filesystem::relative(entry.path(), folder.Dir()).generic_string();
+        listing[relative] = {entry.is_regular_file() ? folder.ReadFile(relative) : std::string("(folder)"),
+                             std::filesystem::last_write_time(entry.path())};
+    }
+    return listing;
+}
+
+// Nothing written, made or taken away, whatever the check found: no
+// backup folder, no temporary file.
+TEST_F(CheckCommand, ChangesNothingInTheInstallation)
+{
+    install.WriteFile("language/english.ini", "[InitResult]\n400=%s %s:%s: answered in %s s.\n");
+    Serve(Services().Pop3(Pop3Service("-ERR no\r\n")).Without("http"));
+    WithMailbox();
+    options.NoDns = false;
+    DnsStub stub(CompleteZone());
+    options.DnsServer = DnsServerAddress::Parse(stub.Address()).Server;
+    const auto before = Listing(install);
+
+    const Checked checked = Check(std::string(CheckPassword) + "\n");
+
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    EXPECT_EQ(Listing(install), before);
+}
+
+}  // namespace
+}  // namespace bootwell

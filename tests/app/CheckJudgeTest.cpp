@@ -1,0 +1,170 @@
+// How the check judges what it found: each finding's state, the whole's,
+// the summary, and the figures as it writes them.
+#include "app/CheckJudge.h"
+
+#include "app/DisplayTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace bootwell {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t Now = 1'800'000'000;
+constexpr std::int64_t Day = 24 * 60 * 60;
+
+// The built-in texts: no language file.
+const DisplayTexts Texts{std::string()};
+
+SignInResult Accepted()
+{
+    SignInResult result;
+    result.Outcome = SignInOutcome::Accepted;
+    return result;
+}
+
+// Four services that answered at once, and the admin service's certificate
+// with a year left.
+CheckOutcome Found()
+{
+    CheckOutcome outcome;
+    outcome.CheckedAt = Now;
+    const std::string_view names[] = {"smtp", "pop3", "admin", "http"};
+    const std::string_view labels[] = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    for (int i = 0; i < 4; ++i) {
+        outcome.Services.push_back({names[i],
+                                    labels[i],
+                                    "127.0.0.1",
+                                    2500 + i,
+                                    ProbeResult::Success(),
+                                    std::chrono::microseconds(1000 * (i + 1)),
+                                    {},
+                                    {}});
+    }
+    outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 2502, Now + 365 * Day, 0, {}, {}};
+    return outcome;
+}
+
+TEST(CheckJudge, WritesSecondsAsMonitoringReadsThem)
+{
+    const struct {
+        std::chrono::microseconds duration;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {4123us, 3, "0.004"},    {4123us, -1, "0.004123"}, {500ms, -1, "0.5"}, {2s, -1, "2"},
+        {1999999us, 3, "2.000"}, {1999499us, 3, "1.999"},  {0us, -1, "0"},     {0us, 3, "0.000"},
+        {120s, -1, "120"},       {1us, -1, "0.000001"},    {7s, 0, "7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SecondsText(c.duration, c.decimals), c.text) << c.duration.count() << " " << c.decimals;
+    }
+}
+
+// Rounded down on both sides of the end: a certificate that ended a second
+// ago has -1 days left, not 0.
+TEST(CheckJudge, CountsWholeDaysDown)
+{
+    const struct {
+        std::int64_t left;
+        std::int64_t days;
+    } cases[] = {{0, 0}, {1, 0}, {Day - 1, 0}, {Day, 1}, {14 * Day + 5, 14}, {-1, -1}, {-Day, -1}, {-Day - 1, -2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DaysUntil(Now + c.left, Now), c.days) << c.left;
+    }
+}
+
+TEST(CheckJudge, EverythingPassedSaysWhatInShort)
+{
+    CheckOutcome outcome = Found();
+    outcome.SignIns.push_back({"pop3", "POP3", "127.0.0.1", 2501, Accepted(), {}, {}});
+
+    JudgeCheck(Texts, {}, outcome);
+
+    EXPECT_EQ(outcome.State, CheckState::Ok);
+    EXPECT_EQ(outcome.Summary,
+              "4 services answered, the slowest in 0.004 s; signed in at POP3; the certificate has 365 more days");
+    EXPECT_EQ(outcome.Certificate->Line,
+              "ADMIN 127.0.0.1:2502: the certificate is valid until 2028-01-15 08:00:00 UTC, 365 more days.");
+}
+
+TEST(CheckJudge, TheWorstFindingIsTheStateAndTheSummaryNamesTheCriticalFirst)
+{
+    CheckOutcome outcome = Found();
+    outcome.Services[3].Took = 2500ms;
+    outcome.Services[1].Result = ProbeResult::Failed(ProbeFailure::Refused);
+    outcome.Certificate->Expires = Now + 3 * Day;
+    CheckThresholds thresholds;
+    thresholds.Warning = 2s;
+
+    JudgeCheck(Texts, thresholds, outcome);
+
+    EXPECT_EQ(outcome.State, CheckState::Critical);
+    EXPECT_EQ(outcome.Services[1].State, CheckState::Critical);
+    EXPECT_EQ(outcome.Services[3].State, CheckState::Warning);
+    EXPECT_EQ(outcome.Certificate->State, CheckState::Warning);
+    EXPECT_EQ(outcome.Summary,
+              "POP3 127.0.0.1:2501: nothing listens there (connection refused); "
+              "HTTP 127.0.0.1:2503: answered in 2.500 s, more than 2 s; "
+              "ADMIN 127.0.0.1:2502: the certificate is valid until 2027-01-18 08:00:00 UTC, 3 more days");
+}
+
+TEST(CheckJudge, ACertificateEndsCriticalAndNoneShownWarns)
+{
+    const struct {
+        std::optional<std::int64_t> expires;
+        int certificateDays;
+        CheckState state;
+        std::int64_t days;
+    } cases[] = {
+        {Now + 14 * Day, 14, CheckState::Ok, 14},   {Now + 14 * Day - 1, 14, CheckState::Warning, 13},
+        {Now, 14, CheckState::Warning, 0},          {Now, 0, CheckState::Ok, 0},
+        {Now - 1, 0, CheckState::Critical, -1},     {Now - 400 * Day, 14, CheckState::Critical, -400},
+        {std::nullopt, 14, CheckState::Warning, 0},
+    };
+    for (const auto& c : cases) {
+        CheckOutcome outcome = Found();
+        outcome.Certificate->Expires = c.expires;
+        CheckThresholds thresholds;
+        thresholds.CertificateDays = c.certificateDays;
+
+        JudgeCheck(Texts, thresholds, outcome);
+
+        EXPECT_EQ(outcome.Certificate->State, c.state) << c.expires.value_or(0) - Now;
+        EXPECT_EQ(outcome.Certificate->DaysLeft, c.days) << c.expires.value_or(0) - Now;
+        EXPECT_EQ(outcome.State, c.state);
+    }
+}
+
+// Only a record that is missing or wrong is a finding: one that cannot be
+// told is none.
+TEST(CheckJudge, DnsWarnsOnlyForWhatIsMissingOrWrong)
+{
+    for (const auto& [verdict, state] : {std::pair{Verdict::Ok, CheckState::Ok},
+                                         {Verdict::Missing, CheckState::Warning},
+                                         {Verdict::Wrong, CheckState::Warning},
+                                         {Verdict::CannotTell, CheckState::Ok}}) {
+        CheckOutcome outcome = Found();
+        DnsFindings findings;
+        findings.Domain = "example.com";
+        findings.Answered = true;
+        findings.Dmarc.Found = DmarcFinding::Kind::NoRecord;
+        findings.Dmarc.Name = "_dmarc.example.com";
+        findings.Dmarc.Judged = verdict;
+        outcome.Dns = DnsCheckResult{findings, {}, {}};
+
+        JudgeCheck(Texts, {}, outcome);
+
+        EXPECT_EQ(outcome.Dns->State, state) << static_cast<int>(verdict);
+        EXPECT_EQ(outcome.State, state);
+        ASSERT_EQ(outcome.Dns->Lines.size(), 3u);
+        EXPECT_TRUE(outcome.Dns->Lines[2].Text.starts_with("DNS for example.com: DMARC: none: no record at "))
+            << outcome.Dns->Lines[2].Text;
+    }
+}
+
+}  // namespace
+}  // namespace bootwell
