@@ -1,5 +1,6 @@
 #include "app/PasswordFile.h"
 
+#include "app/win32/AccessListReaders.h"
 #include "app/win32/WideText.h"
 #include "store/FileProblem.h"
 
@@ -84,15 +85,17 @@ const OpenGroup* GroupOf(PSID sid)
     return nullptr;
 }
 
-// Windows reads an access list in order and the first entry that speaks
-// of a right decides it. So for an account that is in every one of the
-// groups and nothing more: the group whose entry lets it read the data,
-// or nullptr when an entry denies it first or none grants it.
-const OpenGroup* GroupThatMayRead(const ACL& acl)
+}  // namespace
+
+const char* GroupThatMayRead(const ACL* acl)
 {
-    for (DWORD i = 0; i < acl.AceCount; ++i) {
+    // No access list at all lets everyone do everything.
+    if (acl == nullptr) {
+        return OpenGroups[0].Name;
+    }
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* entry = nullptr;
-        if (!GetAce(const_cast<ACL*>(&acl), i, &entry)) {
+        if (!GetAce(const_cast<ACL*>(acl), i, &entry)) {
             continue;
         }
         const auto* header = static_cast<const ACE_HEADER*>(entry);
@@ -111,13 +114,11 @@ const OpenGroup* GroupThatMayRead(const ACL& acl)
         }
         const OpenGroup* group = GroupOf(const_cast<DWORD*>(&ace->SidStart));
         if (group != nullptr) {
-            return allows ? group : nullptr;
+            return allows ? group->Name : nullptr;
         }
     }
     return nullptr;
 }
-
-}  // namespace
 
 PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limit, std::string& content)
 {
@@ -139,10 +140,8 @@ PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limi
     if (error != ERROR_SUCCESS) {
         return SystemRefusal(error);
     }
-    // No access list at all lets everyone do everything.
-    const OpenGroup* open = acl == nullptr ? &OpenGroups[0] : GroupThatMayRead(*acl);
-    if (open != nullptr) {
-        return Refused(PasswordFileProblem::AccessListOpen, open->Name);
+    if (const char* open = GroupThatMayRead(acl)) {
+        return Refused(PasswordFileProblem::AccessListOpen, open);
     }
     content.assign(limit, '\0');
     std::size_t filled = 0;

@@ -1,22 +1,45 @@
 // The password file on Windows: refused when its access list lets
 // Everyone, Users or Authenticated Users read it, as Windows reads the list.
 #include "app/PasswordFile.h"
+#include "app/win32/AccessListReaders.h"
 #include "tests/support/AccessList.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <string>
+
 namespace bootwell {
 namespace {
 
-TEST(PasswordFileWin32, RefusesAFileWhoseAccessListLetsEveryoneRead)
+// The group an access list, written in SDDL, lets read; "" for none.
+std::string OpenTo(const char* sddl)
 {
-    ScratchFolder folder;
-    const std::string path = folder.WriteFile("monitoring.pw", "secret\r\nsecond line\r\n");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        ADD_FAILURE() << "not SDDL: " << sddl;
+        return "(not SDDL)";
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
+    const char* group = GroupThatMayRead(present ? acl : nullptr);
+    const std::string open = group != nullptr ? group : "";
+    LocalFree(descriptor);
+    return open;
+}
+
+TEST(PasswordFileWin32, AnAccessListIsReadAsWindowsReadsIt)
+{
     const struct {
         const char* what;
         const char* sddl;
-        std::string openTo;  // "" when only its own may read it
+        const char* openTo;
     } cases[] = {
         {"the system and the administrators", "D:P(A;;FA;;;SY)(A;;FA;;;BA)", ""},
         {"Everyone", "D:P(A;;FA;;;BA)(A;;FR;;;WD)", "Everyone"},
@@ -27,23 +50,31 @@ TEST(PasswordFileWin32, RefusesAFileWhoseAccessListLetsEveryoneRead)
         {"allowed before it is denied", "D:P(A;;FR;;;BU)(D;;FR;;;WD)(A;;FA;;;BA)", "Users"},
         {"only for what a folder makes", "D:P(A;;FA;;;BA)(A;OICIIO;FR;;;WD)", ""},
         {"only to write", "D:P(A;;FA;;;BA)(A;;FW;;;WD)", ""},
-        {"no list at all", "D:NO_ACCESS_CONTROL", "Everyone"},
+        {"an empty list", "D:P", ""},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(test::SetAccessList(path, c.sddl)) << c.what;
-
-        const PasswordFileRead read = PasswordFile::Read(path);
-
-        if (c.openTo.empty()) {
-            EXPECT_EQ(read.Problem, PasswordFileProblem::None) << c.what << ": " << test::AccessListOf(path);
-            EXPECT_EQ(read.Password, "secret") << c.what;
-        } else {
-            EXPECT_EQ(read.Problem, PasswordFileProblem::AccessListOpen) << c.what << ": " << test::AccessListOf(path);
-            EXPECT_EQ(read.Detail, c.openTo) << c.what;
-            EXPECT_EQ(read.Password, std::nullopt) << c.what;
-        }
+        EXPECT_EQ(OpenTo(c.sddl), c.openTo) << c.what;
     }
+    // No list at all: a descriptor with a null one.
+    EXPECT_STREQ(GroupThatMayRead(nullptr), "Everyone");
+}
+
+TEST(PasswordFileWin32, RefusesAFileEveryoneMayReadBeforeReadingIt)
+{
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("monitoring.pw", "secret\r\nsecond line\r\n");
+    ASSERT_TRUE(test::SetAccessList(path, "D:P(A;;FA;;;BA)(A;;FR;;;WD)"));
+
+    const PasswordFileRead open = PasswordFile::Read(path);
+
+    EXPECT_EQ(open.Problem, PasswordFileProblem::AccessListOpen) << test::AccessListOf(path);
+    EXPECT_EQ(open.Detail, "Everyone");
+    EXPECT_EQ(open.Password, std::nullopt);
+
     ASSERT_TRUE(test::SetAccessList(path, "D:P(A;;FA;;;SY)(A;;FA;;;BA)"));
+    const PasswordFileRead own = PasswordFile::Read(path);
+    EXPECT_EQ(own.Problem, PasswordFileProblem::None) << test::AccessListOf(path);
+    EXPECT_EQ(own.Password, "secret");
 }
 
 TEST(PasswordFileWin32, ReadsOnlyAFileThatIsThere)

@@ -1,0 +1,81 @@
+// The values --check takes: seconds with decimals, whole days, and the
+// options that mean nothing together.
+#include "app/CheckOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace bootwell {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CheckOptions, SecondsAreDigitsWithAtMostSixDecimalsUpToTwoMinutes)
+{
+    const struct {
+        const char* text;
+        std::optional<std::chrono::microseconds> seconds;
+    } cases[] = {
+        {"2", 2s},          {"0.5", 500ms},   {"0.000001", 1us}, {"120", 120s}, {"120.000000", 120s},
+        {"007", 7s},        {"1.25", 1250ms}, {"0", {}},         {"0.0", {}},   {"0.0000001", {}},
+        {"120.000001", {}}, {"121", {}},      {"-1", {}},        {"+1", {}},    {".5", {}},
+        {"5.", {}},         {"1e3", {}},      {"inf", {}},       {"nan", {}},   {"1,5", {}},
+        {"", {}},           {" 1", {}},       {"1 ", {}},        {"1.2.3", {}}, {"99999999999999999999", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCheckSeconds(c.text), c.seconds) << c.text;
+    }
+}
+
+TEST(CheckOptions, CertificateDaysAreWholeDaysUpToTenYears)
+{
+    const struct {
+        const char* text;
+        std::optional<int> days;
+    } cases[] = {
+        {"14", 14},  {"0", 0}, {"3650", 3650}, {"0030", 30}, {"3651", {}},  {"-1", {}},
+        {"1.5", {}}, {"", {}}, {"14d", {}},    {"+7", {}},   {"99999", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCertificateDays(c.text), c.days) << c.text;
+    }
+}
+
+TEST(CheckOptions, OptionsThatMeanNothingTogetherAreNamed)
+{
+    const auto with = [](auto change) {
+        CheckOptions options;
+        change(options);
+        return CheckOptionsConflict(options);
+    };
+    EXPECT_EQ(with([](CheckOptions&) {}), "");
+    EXPECT_EQ(with([](CheckOptions& o) {
+                  o.Mailbox = "admin";
+                  o.Domain = "example.com";
+                  o.PasswordFile = "pw";
+                  o.DnsServer = DnsServerAddress::Parse("127.0.0.1").Server;
+              }),
+              "");
+    EXPECT_EQ(with([](CheckOptions& o) { o.Domain = "example.com"; }), "");
+    EXPECT_EQ(with([](CheckOptions& o) {
+                  o.Json = true;
+                  o.Prometheus = true;
+              }),
+              "--json and --prometheus exclude each other");
+    EXPECT_EQ(with([](CheckOptions& o) { o.Mailbox = "admin"; }), "--mailbox needs --domain DOMAIN");
+    EXPECT_EQ(with([](CheckOptions& o) {
+                  o.Domain = "example.com";
+                  o.PasswordFile = "pw";
+              }),
+              "--password-file needs --mailbox NAME");
+    EXPECT_EQ(with([](CheckOptions& o) { o.DnsServer = DnsServerAddress::Parse("127.0.0.1").Server; }),
+              "--dns-server needs --domain DOMAIN");
+    EXPECT_EQ(with([](CheckOptions& o) {
+                  o.Domain = "example.com";
+                  o.NoDns = true;
+                  o.DnsServer = DnsServerAddress::Parse("127.0.0.1").Server;
+              }),
+              "--dns-server and --no-dns exclude each other");
+}
+
+}  // namespace
+}  // namespace bootwell
