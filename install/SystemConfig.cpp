@@ -1,5 +1,7 @@
 #include "install/SystemConfig.h"
 
+#include "path/FilePath.h"
+
 #include "store/ConfigFile.h"
 #include "store/DecimalText.h"
 #include "store/MarkupDocument.h"
@@ -46,7 +48,7 @@ void ApplyEndpointField(std::string_view name, std::string_view data, ServiceEnd
 }  // namespace
 
 SystemConfig::SystemConfig(std::string_view installDir, FileSaves& saves)
-    : path_(std::string(installDir) + std::string(FileName)), saves_(&saves)
+    : path_(PathIn(std::string(installDir), FileName)), saves_(&saves)
 {
 }
 

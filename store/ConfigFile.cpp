@@ -1,5 +1,6 @@
 #include "store/ConfigFile.h"
 
+#include "path/FilePath.h"
 #include "store/TextFile.h"
 
 namespace bootwell {
@@ -11,7 +12,7 @@ constexpr std::string_view RootName = "database";
 }  // namespace
 
 ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName, FileSaves& saves)
-    : path_(std::string(installDir) + std::string(fileName)), saves_(saves)
+    : path_(PathIn(std::string(installDir), fileName)), saves_(saves)
 {
     Load();
 }

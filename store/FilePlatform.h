@@ -1,5 +1,6 @@
 #pragma once
 
+#include "path/FilePath.h"
 #include "store/FileProblem.h"
 #include "store/TextFile.h"
 
@@ -133,19 +134,6 @@ bool FileExists(const std::string& path);
 void FlushFolderOf(const std::string& path);
 // The names of the entries in the folder.
 std::vector<std::string> NamesIn(const std::string& folder);
-
-// What the platform's paths are made of: the separators it takes, the first
-// being the one it writes, and whether a path may begin with a drive ("C:").
-extern const std::string_view PathSeparators;
-extern const bool PathsBeginWithDrives;
-// Where there is none, "."; the root's and a drive's own folder keep their
-// separator.
-std::string FolderOf(const std::string& path);
-std::string NameOf(const std::string& path);
-// `name` inside `folder`, with the platform's separator between them.
-std::string PathIn(const std::string& folder, std::string_view name);
-// `name` in the folder that holds `path`.
-std::string PathBeside(const std::string& path, std::string_view name);
 
 // This process, and whether another process still runs.
 unsigned long CurrentProcessId();

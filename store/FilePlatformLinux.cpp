@@ -178,9 +178,6 @@ FileProblem FileProblemOf(int systemCode) { return ProblemOf(systemCode); }
 
 FileProblem LastFileProblem() { return LastProblem(); }
 
-const std::string_view PathSeparators = "/";
-const bool PathsBeginWithDrives = false;
-
 std::string FileProblem::SystemMessage() const
 {
     char buffer[256] = {};

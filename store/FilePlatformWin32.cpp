@@ -158,9 +158,6 @@ FileProblem FileProblemOf(int systemCode) { return ProblemOf(static_cast<DWORD>(
 
 FileProblem LastFileProblem() { return LastProblem(); }
 
-const std::string_view PathSeparators = "\\/";
-const bool PathsBeginWithDrives = true;
-
 std::string FileProblem::SystemMessage() const
 {
     char buffer[512] = {};
