@@ -3,7 +3,7 @@
 #include "app/StringTable.h"
 #include "install/ServerInstall.h"
 #include "path/FilePath.h"
-#include "store/ProfileFile.h"
+#include "store/tables/ProfileFile.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "install/InstallPaths.h"
 #include "install/ServerRegistry.h"
 #include "net/HostResolver.h"
-#include "store/DomainTable.h"
-#include "store/PrimaryDomain.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/PrimaryDomain.h"
 
 namespace bootwell {
 

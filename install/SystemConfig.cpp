@@ -2,10 +2,10 @@
 
 #include "path/FilePath.h"
 
-#include "store/ConfigFile.h"
-#include "store/DecimalText.h"
-#include "store/MarkupDocument.h"
-#include "store/TextFile.h"
+#include "store/tables/ConfigFile.h"
+#include "store/tables/DecimalText.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/files/TextFile.h"
 #include "text/AsciiText.h"
 
 #include <cstddef>
