@@ -14,8 +14,9 @@
 #include "app/Terminal.h"
 #include "install/SystemConfig.h"
 #include "net/SocketLayer.h"
-#include "store/DomainTable.h"
-#include "store/TextFile.h"
+#include "path/FilePath.h"
+#include "store/files/TextFile.h"
+#include "store/tables/DomainTable.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -57,14 +58,11 @@ int Print(const std::string& text, CheckState state, const DisplayTexts& texts, 
 // is no server to check, and the default ports would be probed instead.
 std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const std::string& installDir)
 {
+    const std::string path = PathIn(installDir, SystemConfig::FileName);
     FileProblem problem;
-    ReadTextFile(installDir + std::string(SystemConfig::FileName), nullptr, &problem);
+    ReadTextFile(path, nullptr, &problem);
     if (problem.Error == FileError::Missing) {
-        std::string folder = installDir;
-        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
-            folder.pop_back();
-        }
-        return texts.Format(TextId::CheckNoSystemConfig, {folder, SystemConfig::FileName});
+        return texts.Format(TextId::CheckNoSystemConfig, {FolderOf(path), SystemConfig::FileName});
     }
     // A file that is there but no configuration is read as a run reads it.
     if (problem && problem.SystemCode != 0) {

@@ -6,6 +6,7 @@
 #include "app/DisplayAccess.h"
 #include "app/Unattended.h"
 #include "install/InstallPaths.h"
+#include "path/FilePath.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -46,8 +47,7 @@ int main(int argc, char** argv)
     }
     // Beside this program's own file, wherever a link to it was started.
     const std::optional<std::string> self = InstallPaths::ExecutablePath();
-    const std::string own = self.value_or(argv[0]);
-    const std::string dialog = own.substr(0, own.find_last_of('/') + 1) + std::string(DialogProgram);
+    const std::string dialog = PathBeside(self.value_or(argv[0]), DialogProgram);
     execv(dialog.c_str(), argv);
     std::fprintf(stderr, "bootwell: cannot start the dialog %s: %s\n", dialog.c_str(), std::strerror(errno));
     return ExitRunFailed;

@@ -7,6 +7,7 @@
 #include "app/Unattended.h"
 #include "app/win32/WideText.h"
 #include "install/InstallPaths.h"
+#include "path/FilePath.h"
 
 #include <windows.h>
 
@@ -73,12 +74,9 @@ std::optional<std::string> WindowFormPath()
     if (!path) {
         return std::nullopt;
     }
-    const std::size_t name = path->rfind(InstallPaths::Separator);
-    const std::size_t dot = path->rfind('.');
-    if (dot != std::string::npos && (name == std::string::npos || dot > name)) {
-        path->erase(dot);
-    }
-    return *path + std::string(WindowFormExtension);
+    std::string name = NameOf(*path);
+    name.erase(std::min(name.rfind('.'), name.size()));
+    return PathBeside(*path, name + std::string(WindowFormExtension));
 }
 
 int StartWindowForm()

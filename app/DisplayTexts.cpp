@@ -1,15 +1,19 @@
 #include "app/DisplayTexts.h"
 
 #include "app/StringTable.h"
-#include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
-#include "store/ProfileFile.h"
+#include "path/FilePath.h"
+#include "store/tables/ProfileFile.h"
 
 #include <string>
 
 namespace bootwell {
 
 namespace {
+
+// Where the server keeps its language files, and how each is named.
+constexpr std::string_view LanguageFolder = "language";
+constexpr std::string_view LanguageFileEnding = ".ini";
 constexpr std::string_view ResultSection = "InitResult";
 
 // The number of "%s" in a format, "%%" being a plain '%'.
@@ -30,12 +34,7 @@ DisplayTexts::DisplayTexts(std::string languageFilePath) : path_(std::move(langu
 
 std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
 {
-    std::string path = context.InstallDir;
-    path += "language";
-    path += InstallPaths::Separator;
-    path += context.LanguageName;
-    path += ".ini";
-    return path;
+    return PathIn(PathIn(context.InstallDir, LanguageFolder), context.LanguageName + std::string(LanguageFileEnding));
 }
 
 std::string DisplayTexts::LoadText(unsigned id) const

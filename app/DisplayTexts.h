@@ -17,7 +17,7 @@ public:
 
     explicit DisplayTexts(std::string languageFilePath);
 
-    // InstallDir + "language/" + LanguageName + ".ini".
+    // <InstallDir>/language/<LanguageName>.ini, as the platform spells it.
     static std::string LanguageFilePath(const InstallContext& context);
 
     const std::string& Path() const { return path_; }

@@ -1,6 +1,6 @@
 #include "app/PasswordFile.h"
 
-#include "store/FileProblem.h"
+#include "store/files/FileProblem.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -2,7 +2,7 @@
 
 #include "app/win32/AccessListReaders.h"
 #include "app/win32/WideText.h"
-#include "store/FileProblem.h"
+#include "store/files/FileProblem.h"
 
 #include <windows.h>
 

@@ -8,12 +8,12 @@
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
 #include "probe/ServiceProbe.h"
-#include "store/DomainTable.h"
-#include "store/DrySaves.h"
-#include "store/FilePlatform.h"
-#include "store/MailboxTable.h"
-#include "store/PrimaryDomain.h"
-#include "store/RunBackup.h"
+#include "store/tables/DomainTable.h"
+#include "store/backups/DrySaves.h"
+#include "store/files/FilePlatform.h"
+#include "store/tables/MailboxTable.h"
+#include "store/tables/PrimaryDomain.h"
+#include "store/backups/RunBackup.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "app/SetupForm.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
-#include "store/FileProblem.h"
+#include "store/files/FileProblem.h"
 
 #include <chrono>
 #include <cstdint>

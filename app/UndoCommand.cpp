@@ -2,8 +2,8 @@
 
 #include "app/SetupRun.h"
 #include "app/Unattended.h"
-#include "store/FilePlatform.h"
-#include "store/RunUndo.h"
+#include "store/files/FilePlatform.h"
+#include "store/backups/RunUndo.h"
 
 #include <string>
 #include <vector>

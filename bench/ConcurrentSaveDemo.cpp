@@ -3,8 +3,8 @@
 // writes must still be in the file. Timing decides who wins each race, so
 // this is shown here rather than asserted in a test.
 
-#include "store/MailboxTable.h"
-#include "store/PrimaryDomain.h"
+#include "store/tables/MailboxTable.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // How long hostile documents take to be refused: each should end well within
 // a second, however deep or long.
 
-#include "store/MarkupDocument.h"
+#include "store/markup/MarkupDocument.h"
 
 #include <benchmark/benchmark.h>
 

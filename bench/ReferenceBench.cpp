@@ -7,9 +7,9 @@
 #include "bench/Rounds.h"
 #include "bench/ServerFileText.h"
 #include "bench/WholeRun.h"
-#include "store/MailboxTable.h"
-#include "store/MarkupDocument.h"
-#include "store/PrimaryDomain.h"
+#include "store/tables/MailboxTable.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/tables/PrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <fcntl.h>

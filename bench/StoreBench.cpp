@@ -1,9 +1,9 @@
 // How loading, appending one record to and saving a large record file grow
 // with the number of records: every step must stay linear.
 
-#include "store/ConfigFile.h"
-#include "store/MarkupDocument.h"
-#include "store/TextFile.h"
+#include "store/tables/ConfigFile.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/files/TextFile.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>

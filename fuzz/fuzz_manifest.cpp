@@ -7,7 +7,7 @@
 // Input: the manifest's bytes.
 
 #include "fuzz/Require.h"
-#include "store/BackupManifest.h"
+#include "store/backups/BackupManifest.h"
 
 #include <algorithm>
 #include <cstddef>

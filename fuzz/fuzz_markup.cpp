@@ -12,7 +12,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "store/MarkupDocument.h"
+#include "store/markup/MarkupDocument.h"
 #include "tools/devkit/MarkupIndex.h"
 
 #include <algorithm>

@@ -10,11 +10,11 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "store/DomainTable.h"
-#include "store/MailboxTable.h"
-#include "store/MarkupDocument.h"
-#include "store/PrimaryDomain.h"
-#include "store/TextFile.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/tables/PrimaryDomain.h"
+#include "store/files/TextFile.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <algorithm>

@@ -6,11 +6,10 @@
 
 namespace bootwell {
 
-// How the platform names the server's files: its separator, the folder the
-// server installs into by default, and where the running program lies.
+// Where the platform has the server and the wizard: the folder the server
+// installs into by default, and where the running program lies.
 // InstallPathsLinux.cpp and InstallPathsWin32.cpp give the answers.
 struct InstallPaths {
-    static const char Separator;
     static const std::string_view DefaultInstallDir;
 
     // The running executable's full path (GetModuleFileNameA on Windows);

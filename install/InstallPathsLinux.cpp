@@ -9,7 +9,6 @@ namespace {
 constexpr std::string_view OwnExecutableLink = "/proc/self/exe";
 }  // namespace
 
-const char InstallPaths::Separator = '/';
 const std::string_view InstallPaths::DefaultInstallDir = "/opt/bellwick/server";
 
 std::optional<std::string> InstallPaths::ExecutablePath()

@@ -11,7 +11,6 @@ namespace {
 constexpr DWORD LongestWindowsPath = 32768;
 }  // namespace
 
-const char InstallPaths::Separator = '\\';
 const std::string_view InstallPaths::DefaultInstallDir = "C:\\Program Files\\Bellwick\\server";
 
 std::optional<std::string> InstallPaths::ExecutablePath()

@@ -1,10 +1,12 @@
 #include "install/ServerInstall.h"
 
+#include "path/FilePath.h"
+
 #include "install/InstallPaths.h"
 #include "install/ServerRegistry.h"
 #include "net/HostResolver.h"
-#include "store/DomainTable.h"
-#include "store/PrimaryDomain.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/PrimaryDomain.h"
 
 namespace bootwell {
 
@@ -22,33 +24,16 @@ std::optional<Result> Ask(const std::function<std::optional<Result>(Args...)>& s
     return source(args...);
 }
 
-// The folder holding the file, with its trailing separator kept, so that a
-// file in the root yields the root itself. A name without a separator is
-// taken as it stands.
-std::string DirectoryOf(std::string_view path)
-{
-    const std::size_t last = path.rfind(InstallPaths::Separator);
-    if (last == std::string_view::npos) {
-        return std::string(path);
-    }
-    return std::string(path.substr(0, last + 1));
-}
-
-std::string WithTrailingSeparator(std::string dir)
-{
-    if (!dir.empty() && dir.back() != InstallPaths::Separator) {
-        dir += InstallPaths::Separator;
-    }
-    return dir;
-}
-
 // The wizard lives in the server's folder; the registry is only asked when
 // the wizard cannot tell where it runs from.
 std::string LocateInstallDir(const LocateSources& sources)
 {
     const std::optional<std::string> executable = Ask(sources.ExecutablePath);
     if (executable && !executable->empty()) {
-        return WithTrailingSeparator(DirectoryOf(*executable));
+        // A name without a folder is taken as it stands, as the path was
+        // always cut at its last separator.
+        const bool bare = NameOf(*executable) == *executable;
+        return WithTrailingSeparator(bare ? *executable : FolderOf(*executable));
     }
     std::string dir = ReadServerRegistryValue(sources.Registry, ProgPathValue);
     if (dir.empty()) {

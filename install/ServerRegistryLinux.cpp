@@ -1,6 +1,6 @@
 #include "install/ServerRegistry.h"
 
-#include "store/ProfileFile.h"
+#include "store/tables/ProfileFile.h"
 
 #include <limits>
 

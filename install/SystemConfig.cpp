@@ -1,9 +1,11 @@
 #include "install/SystemConfig.h"
 
-#include "store/ConfigFile.h"
-#include "store/DecimalText.h"
-#include "store/MarkupDocument.h"
-#include "store/TextFile.h"
+#include "path/FilePath.h"
+
+#include "store/tables/ConfigFile.h"
+#include "store/tables/DecimalText.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/files/TextFile.h"
 #include "text/AsciiText.h"
 
 #include <cstddef>
@@ -46,7 +48,7 @@ void ApplyEndpointField(std::string_view name, std::string_view data, ServiceEnd
 }  // namespace
 
 SystemConfig::SystemConfig(std::string_view installDir, FileSaves& saves)
-    : path_(std::string(installDir) + std::string(FileName)), saves_(&saves)
+    : path_(PathIn(std::string(installDir), FileName)), saves_(&saves)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/FileProblem.h"
-#include "store/FileSaves.h"
+#include "store/files/FileProblem.h"
+#include "store/files/FileSaves.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
+#include "path/FilePath.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST_F(DisplayTextsTest, DialogTextsKeepTheirCurrentValueUnlessTheFileHasOne)
 
 TEST(DisplayTextsPath, LanguageFileLiesInTheInstallationsLanguageFolder)
 {
-    const std::string separator(1, InstallPaths::Separator);
+    const std::string separator(1, PathSeparators.front());
     InstallContext context;
     context.InstallDir = "server" + separator;
     context.LanguageName = "english";

@@ -1,6 +1,6 @@
 #include "app/SetupRun.h"
 
-#include "store/RunUndo.h"
+#include "store/backups/RunUndo.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"

@@ -1,8 +1,8 @@
 #include "app/SetupRun.h"
 
 #include "app/UnifiedDiff.h"
-#include "store/DomainTable.h"
-#include "store/MailboxTable.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"

@@ -1,6 +1,6 @@
 #include "app/SetupRun.h"
 
-#include "store/PrimaryDomain.h"
+#include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ScopedPrimaryDomain.h"

@@ -2,8 +2,8 @@
 
 #include "app/DisplayTexts.h"
 #include "app/SetupRun.h"
-#include "store/BackupHistory.h"
-#include "store/BackupManifest.h"
+#include "store/backups/BackupHistory.h"
+#include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"

@@ -1,6 +1,6 @@
 #include "install/ServerInstall.h"
 
-#include "store/PrimaryDomain.h"
+#include "store/tables/PrimaryDomain.h"
 #include "tests/install/LocateFixture.h"
 
 #include <gtest/gtest.h>

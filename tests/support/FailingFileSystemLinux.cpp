@@ -1,6 +1,6 @@
 #include "tests/support/FailingFileSystem.h"
 
-#include "store/FileSystemLinux.h"
+#include "store/files/FileSystemLinux.h"
 
 #include <fcntl.h>
 

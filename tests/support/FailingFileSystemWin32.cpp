@@ -1,6 +1,6 @@
 #include "tests/support/FailingFileSystem.h"
 
-#include "store/FileSystemWin32.h"
+#include "store/files/FileSystemWin32.h"
 
 #include <array>
 #include <cstdint>

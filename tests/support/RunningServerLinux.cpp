@@ -1,6 +1,6 @@
 #include "tests/support/RunningServer.h"
 
-#include "store/FileSystemLinux.h"
+#include "store/files/FileSystemLinux.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

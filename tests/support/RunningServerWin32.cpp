@@ -1,6 +1,6 @@
 #include "tests/support/RunningServer.h"
 
-#include "store/FileSystemWin32.h"
+#include "store/files/FileSystemWin32.h"
 
 namespace bootwell::test {
 

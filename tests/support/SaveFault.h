@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/FileProblem.h"
+#include "store/files/FileProblem.h"
 #include "tests/support/FailingFileSystem.h"
 
 #include <functional>

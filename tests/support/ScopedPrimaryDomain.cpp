@@ -1,6 +1,6 @@
 #include "tests/support/ScopedPrimaryDomain.h"
 
-#include "store/PrimaryDomain.h"
+#include "store/tables/PrimaryDomain.h"
 
 namespace bootwell::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/MarkupDocument.h"
+#include "store/markup/MarkupDocument.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "tools/standin/SignInServices.h"
 
 #include "install/SystemConfig.h"
-#include "store/MailboxTable.h"
+#include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
 #include "text/Base64.h"
 #include "tools/loopback/LoopbackConnection.h"

@@ -1,7 +1,7 @@
 // bootwell --check asks the file system only to read: every call of the
 // store's seam that would write, make, remove, rename or lock is recorded,
 // and a check with every part (services, sign-ins, DNS) makes none.
-#include "store/FileSystemLinux.h"
+#include "store/files/FileSystemLinux.h"
 #include "tests/app/CheckFixture.h"
 #include "tools/loopback/DnsStub.h"
 

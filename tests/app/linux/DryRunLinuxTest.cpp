@@ -2,7 +2,7 @@
 // a program that watches the server's files for writes sees none.
 #include "app/SetupRun.h"
 
-#include "store/DomainTable.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"

@@ -3,6 +3,7 @@
 #include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
 #include "install/ServerRegistry.h"
+#include "path/FilePath.h"
 
 #include "tests/install/LocateFixture.h"
 
@@ -183,7 +184,7 @@ TEST(ServerInstallSystem, SourcesDescribeThisProcess)
     char own[MAX_PATH] = {};
     ASSERT_NE(GetModuleFileNameA(nullptr, own, MAX_PATH), 0U);
     EXPECT_EQ(sources.ExecutablePath(), std::string(own));
-    EXPECT_EQ(InstallPaths::Separator, '\\');
+    EXPECT_EQ(PathSeparators.front(), '\\');
     // A numeric name is answered without asking any name service.
     EXPECT_EQ(sources.ResolveHost("127.0.0.1"), test::Ipv4("127.0.0.1"));
 }

@@ -1,0 +1,56 @@
+#include "path/FilePath.h"
+
+namespace bootwell {
+
+namespace {
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of(PathSeparators); }
+
+bool EndsWithSeparator(std::string_view path)
+{
+    return !path.empty() && PathSeparators.find(path.back()) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t separator = LastSeparator(path);
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    // "C:" alone is a folder of its own, the current one on that drive.
+    const bool root = separator == 0 || (PathsBeginWithDrives && separator == 2 && path[1] == ':');
+    return path.substr(0, root ? separator + 1 : separator);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t separator = LastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string PathIn(const std::string& folder, std::string_view name)
+{
+    std::string path = WithTrailingSeparator(folder);
+    path += name;
+    return path;
+}
+
+std::string PathBeside(const std::string& path, std::string_view name)
+{
+    const std::size_t separator = LastSeparator(path);
+    std::string beside = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    beside += name;
+    return beside;
+}
+
+std::string WithTrailingSeparator(std::string folder)
+{
+    if (!folder.empty() && !EndsWithSeparator(folder)) {
+        folder += PathSeparators.front();
+    }
+    return folder;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,8 @@
+#include "path/FilePath.h"
+
+namespace bootwell {
+
+const std::string_view PathSeparators = "/";
+const bool PathsBeginWithDrives = false;
+
+}  // namespace bootwell

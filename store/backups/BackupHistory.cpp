@@ -1,0 +1,212 @@
+#include "store/backups/BackupHistory.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace bootwell {
+
+namespace {
+
+// Names taken by something else are passed over, up to this many.
+constexpr int MaxNameAttempts = 100;
+constexpr std::size_t StampLength = 15;  // YYYYMMDD-HHMMSS
+constexpr std::size_t DatePart = 8;
+
+// Where a run's folder stands among the others: its stamp, then its number
+// within that second (the first has none and counts as 1).
+struct RunOrder {
+    std::string Stamp;
+    int Number = 1;
+
+    auto operator<=>(const RunOrder&) const = default;
+    std::string Name() const { return Number == 1 ? Stamp : Stamp + "-" + std::to_string(Number); }
+};
+
+std::optional<RunOrder> OrderOf(std::string_view name)
+{
+    if (name.size() < StampLength) {
+        return std::nullopt;
+    }
+    const std::string_view stamp = name.substr(0, StampLength);
+    for (std::size_t i = 0; i < StampLength; ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (i == DatePart ? stamp[i] != '-' : !digit) {
+            return std::nullopt;
+        }
+    }
+    std::string_view rest = name.substr(StampLength);
+    if (rest.empty()) {
+        return RunOrder{std::string(stamp), 1};
+    }
+    int number = 0;
+    if (!rest.starts_with('-') || rest.size() < 2 || rest[1] == '0') {
+        return std::nullopt;
+    }
+    rest.remove_prefix(1);
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (error != std::errc() || end != rest.data() + rest.size() || number < 2) {
+        return std::nullopt;
+    }
+    return RunOrder{std::string(stamp), number};
+}
+
+// The names in the folder that look like runs, oldest first.
+std::vector<std::pair<RunOrder, std::string>> RunLikeNames(const PlatformFolder& root, FileProblem& problem)
+{
+    std::vector<std::pair<RunOrder, std::string>> named;
+    for (std::string& name : root.Names(problem)) {
+        if (std::optional<RunOrder> order = OrderOf(name)) {
+            named.emplace_back(std::move(*order), std::move(name));
+        }
+    }
+    std::sort(named.begin(), named.end());
+    return named;
+}
+
+bool IsRun(const PlatformFolder& root, std::string_view name)
+{
+    if (root.KindOf(name) != PlatformFolder::Kind::Folder) {
+        return false;
+    }
+    FileProblem problem;
+    const RunFolder run = RunFolder::Open(root, name, problem);
+    return !problem && run.Manifest().Is != ParsedManifest::State::NotARun;
+}
+
+}  // namespace
+
+BackupHistory::BackupHistory(std::string_view installDir) : installDir_(installDir) {}
+
+std::string BackupHistory::Root() const { return PathIn(installDir_, FolderName); }
+
+FileProblem BackupHistory::Open()
+{
+    FileProblem problem;
+    if (!install_.IsOpen()) {
+        install_ = PlatformFolder::Open(installDir_, problem);
+        if (problem) {
+            return problem;
+        }
+    }
+    root_ = install_.OpenFolder(FolderName, problem);
+    return problem;
+}
+
+std::vector<std::string> BackupHistory::Runs(FileProblem& problem, std::vector<std::string>* newerNotRuns) const
+{
+    std::vector<std::string> runs;
+    std::vector<std::string> sinceLastRun;
+    for (auto& [order, name] : RunLikeNames(root_, problem)) {
+        if (IsRun(root_, name)) {
+            runs.push_back(std::move(name));
+            sinceLastRun.clear();
+        } else {
+            sinceLastRun.push_back(std::move(name));
+        }
+    }
+    if (newerNotRuns != nullptr) {
+        *newerNotRuns = std::move(sinceLastRun);
+    }
+    return runs;
+}
+
+RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
+{
+    if (!root_.IsOpen()) {
+        problem = Open();
+        if (problem.Error == FileError::Missing && install_.IsOpen()) {
+            problem = install_.MakeFolder(FolderName);
+            made_ = !problem;
+            if (!problem || problem.Error == FileError::Exists) {
+                problem = Open();
+            }
+        }
+        if (problem) {
+            return {};
+        }
+    }
+    RunOrder next{StampOf(start), 1};
+    for (const auto& [order, name] : RunLikeNames(root_, problem)) {
+        if (order >= next && IsRun(root_, name)) {
+            next = {order.Stamp, order.Number + 1};
+        }
+    }
+    if (problem) {
+        return {};
+    }
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++next.Number) {
+        RunFolder run = RunFolder::Make(root_, next.Name(), problem);
+        if (problem.Error != FileError::Exists) {
+            return run;
+        }
+    }
+    return {};
+}
+
+FileProblem BackupHistory::ProveRunCanBeMade() const
+{
+    FileProblem problem;
+    const PlatformFolder install = PlatformFolder::Open(installDir_, problem);
+    if (problem) {
+        return problem;
+    }
+    if (install.KindOf(FolderName) == PlatformFolder::Kind::Missing) {
+        return install.ProveWritable();
+    }
+    // A file or a link in its place fails here as it would for a run.
+    const PlatformFolder root = install.OpenFolder(FolderName, problem);
+    return problem ? problem : root.ProveWritable();
+}
+
+void BackupHistory::Prune(std::size_t keep, std::string_view spare)
+{
+    FileProblem problem;
+    std::vector<std::string> runs = Runs(problem);
+    std::erase(runs, std::string(spare));
+    // The spare one, this run's, is among the newest.
+    std::size_t kept = spare.empty() ? 0 : 1;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        RunFolder folder = RunFolder::Open(root_, *run, problem);
+        // A run whose manifest is damaged says nothing of what it made:
+        // it stays, and is not counted.
+        if (problem || folder.Manifest().Is != ParsedManifest::State::Valid) {
+            continue;
+        }
+        if (kept < keep) {
+            ++kept;
+            continue;
+        }
+        folder.Remove(root_);
+    }
+}
+
+void BackupHistory::DropIfMadeAndEmpty()
+{
+    if (made_ && install_.IsOpen()) {
+        root_ = PlatformFolder();
+        install_.Remove(FolderName);
+        made_ = false;
+    }
+}
+
+std::string BackupHistory::StampOf(std::time_t start)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds(start)};
+    const sys_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                  static_cast<long>(clock.seconds().count()));
+    return stamp;
+}
+
+}  // namespace bootwell

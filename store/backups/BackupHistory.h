@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/files/FileProblem.h"
+#include "store/files/PlatformFolder.h"
+#include "store/backups/RunFolder.h"
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// The runs whose replaced files are kept in <install>/bootwell-backup/, a
+// folder each, named by the run's start in UTC as YYYYMMDD-HHMMSS, with -2,
+// -3, ... after it for the runs after it within that second. A run is a
+// folder of such a name (never a link) that holds a manifest of the
+// wizard's; nothing else there is counted, taken or removed. bootwell-backup
+// itself is never reached through a link either: whoever may write the
+// installation could point it anywhere.
+class BackupHistory {
+public:
+    static constexpr std::string_view FolderName = "bootwell-backup";
+    // How many runs are kept: the newest.
+    static constexpr std::size_t RunsKept = 10;
+
+    explicit BackupHistory(std::string_view installDir);
+
+    // Where the runs are kept, as the report names it.
+    std::string Root() const;
+
+    // Opens bootwell-backup; Missing when there is none.
+    FileProblem Open();
+    const PlatformFolder& Folder() const { return root_; }
+
+    // The kept runs' names, oldest first; with `newerNotRuns`, also the
+    // names newer than the newest run that look like runs but are none (no
+    // manifest, a link, a file).
+    std::vector<std::string> Runs(FileProblem& problem, std::vector<std::string>* newerNotRuns = nullptr) const;
+    // A new run's folder, sorting after every run kept, with a manifest
+    // that names nothing yet; bootwell-backup is made first where it is
+    // missing. A clock that stands behind the newest run does not make the
+    // new one sort before it.
+    RunFolder MakeRun(std::time_t start, FileProblem& problem);
+    // Whether MakeRun could make a run now, as far as this account's
+    // rights tell, without making anything: the problem it would meet.
+    FileProblem ProveRunCanBeMade() const;
+    // Removes all but the newest `keep` runs, never `spare`.
+    void Prune(std::size_t keep, std::string_view spare);
+    // Removes bootwell-backup again when MakeRun made it and nothing is in it.
+    void DropIfMadeAndEmpty();
+
+    // YYYYMMDD-HHMMSS in UTC.
+    static std::string StampOf(std::time_t start);
+
+private:
+    std::string installDir_;
+    PlatformFolder install_;
+    PlatformFolder root_;
+    bool made_ = false;
+};
+
+}  // namespace bootwell

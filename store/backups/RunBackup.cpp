@@ -1,0 +1,210 @@
+#include "store/backups/RunBackup.h"
+
+#include "store/files/FilePlatform.h"
+#include "store/files/PlatformFolder.h"
+#include "store/digest/Digest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace bootwell {
+
+namespace {
+
+using DigestFuture = std::future<std::optional<std::string>>;
+
+// A SHA-256 made beside the save, on a thread of its own where one can be
+// started, while the save writes and flushes the new text: the digests of
+// a large file then cost next to nothing of the run's time.
+DigestFuture DigestBeside(std::function<void(Digest&)> feed)
+{
+    return std::async(std::launch::async | std::launch::deferred, [feed = std::move(feed)] {
+        Digest digest(DigestAlgorithm::Sha256);
+        feed(digest);
+        return digest.FinishHex();
+    });
+}
+
+// Whether the text is the text as read, told without a digest: most of
+// what was read is the document's own buffer, which is not compared with
+// itself.
+bool SameAsRead(std::string_view text, const BytesAsRead& bytesAsRead)
+{
+    std::size_t at = 0;
+    bool same = true;
+    bytesAsRead([&](std::string_view piece) {
+        if (!same || piece.size() > text.size() - at) {
+            same = false;
+            return;
+        }
+        same = piece.data() == text.data() + at || std::memcmp(piece.data(), text.data() + at, piece.size()) == 0;
+        at += piece.size();
+    });
+    return same && at == text.size();
+}
+
+// What no digest could be made of: no change is made that undo could not
+// tell from another.
+const FileProblem NoDigest{FileError::BackupFailed};
+
+FileProblem AsBackupProblem(const FileProblem& problem)
+{
+    return problem.Error == FileError::BackupFailed
+               ? problem
+               : FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail};
+}
+
+void Report(const FileProblem& problem, FileProblem* to)
+{
+    if (to != nullptr) {
+        *to = problem;
+    }
+}
+
+}  // namespace
+
+RunBackup::RunBackup(std::string_view installDir, std::time_t start) : history_(installDir), start_(start) {}
+
+std::string RunBackup::Folder() const { return run_.IsOpen() ? run_.Folder().Path() : std::string(); }
+
+ReplaceOutcome RunBackup::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
+                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut)
+{
+    // A save writes the text up to a NUL byte, if it had one.
+    text = text.substr(0, text.find('\0'));
+    const std::string file = NameOf(path);
+    FileProblem problem;
+    ReplaceOutcome outcome = ReplaceOutcome::Failed;
+    const auto known = std::find_if(entries_.begin(), entries_.end(),
+                                    [&file](const BackupEntry& entry) { return entry.File == file; });
+    if (SameAsRead(text, bytesAsRead)) {
+        // The same text again: nothing that was there is lost.
+        outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
+    } else if (known != entries_.end()) {
+        outcome = LaterChange(*known, path, text, asRead, bytesAsRead, written, problem);
+    } else {
+        outcome = FirstChange(path, text, asRead, bytesAsRead, written, problem);
+    }
+    Report(problem, problemOut);
+    return outcome;
+}
+
+ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view text, const FileSnapshot& asRead,
+                                      const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem& problem)
+{
+    if (!run_.IsOpen()) {
+        run_ = history_.MakeRun(start_, problem);
+        if (problem) {
+            problem = AsBackupProblem(problem);
+            history_.DropIfMadeAndEmpty();
+            return ReplaceOutcome::Failed;
+        }
+    }
+    DigestFuture before = DigestBeside(
+        [&bytesAsRead](Digest& digest) { bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); }); });
+    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
+    const std::string file = NameOf(path);
+    // The manifest names the change before it is made: a run cut off
+    // before the replacement leaves the file as it was, which undo then
+    // has nothing to take back of.
+    BackupSteps steps;
+    steps.BeforeReplacing = [&]() -> FileProblem {
+        std::optional<std::string> beforeDigest = before.get();
+        std::optional<std::string> afterDigest = after.get();
+        if (!beforeDigest || !afterDigest) {
+            return NoDigest;
+        }
+        entries_.push_back({file, std::move(*beforeDigest), {std::move(*afterDigest)}});
+        return run_.WriteManifest(entries_);
+    };
+    const KeptFile kept{run_.Folder(), file};
+    steps.Kept = &kept;
+    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
+    if (outcome != ReplaceOutcome::Replaced) {
+        Forget(path);
+        return outcome;
+    }
+    if (!pruned_) {
+        pruned_ = true;
+        history_.Prune(BackupHistory::RunsKept, run_.Name());
+    }
+    return outcome;
+}
+
+ReplaceOutcome RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
+                                      const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
+                                      FileProblem& problem)
+{
+    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
+    // The text before this save is one the run wrote, and stays named: a
+    // run cut off before the replacement leaves that text in the file.
+    bool named = false;
+    BackupSteps steps;
+    steps.BeforeReplacing = [&]() -> FileProblem {
+        std::optional<std::string> afterDigest = after.get();
+        if (!afterDigest) {
+            return NoDigest;
+        }
+        if (*afterDigest == entry.Written.front()) {
+            return {};
+        }
+        entry.Written.insert(entry.Written.begin(), std::move(*afterDigest));
+        named = true;
+        if (FileProblem listed = run_.WriteManifest(entries_)) {
+            entry.Written.erase(entry.Written.begin());
+            named = false;
+            return listed;
+        }
+        return {};
+    };
+    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
+    if (outcome != ReplaceOutcome::Replaced && named) {
+        entry.Written.erase(entry.Written.begin());
+        // A digest the run never wrote, left in the manifest, matches no
+        // file: harmless where the manifest cannot be written again.
+        run_.WriteManifest(entries_);
+    }
+    return outcome;
+}
+
+void RunBackup::Forget(const std::string& path)
+{
+    // Where the file is missing after a failed replacement, what the run
+    // kept of it is the only text left: it stays, named by the manifest,
+    // for undo to put back.
+    if (!FileExists(path)) {
+        return;
+    }
+    const std::string file = NameOf(path);
+    std::erase_if(entries_, [&file](const BackupEntry& entry) { return entry.File == file; });
+    if (const FileProblem removed = run_.RemoveKept(file)) {
+        Note(PathIn(run_.Folder().Path(), file), removed);
+    }
+    if (entries_.empty()) {
+        DropIfEmpty();
+        return;
+    }
+    // A manifest that still names the file is harmless: the file holds the
+    // text it had, and undo has nothing to take back of it.
+    run_.WriteManifest(entries_);
+}
+
+void RunBackup::DropIfEmpty()
+{
+    if (!entries_.empty() || !run_.IsOpen()) {
+        return;
+    }
+    const std::string folder = run_.Folder().Path();
+    if (const FileProblem removed = run_.Remove(history_.Folder())) {
+        Note(folder, removed);
+    }
+    run_ = RunFolder();
+    history_.DropIfMadeAndEmpty();
+}
+
+void RunBackup::Note(const std::string& path, const FileProblem& problem) { leftovers_.push_back({path, problem}); }
+
+}  // namespace bootwell

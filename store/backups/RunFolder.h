@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/backups/BackupManifest.h"
+#include "store/files/FileProblem.h"
+#include "store/files/PlatformFolder.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// One run's folder in bootwell-backup/, held open: the files the run
+// replaced, kept as they were, and its manifest, which names them and marks
+// the folder as the wizard's. Only what the manifest names is ever taken
+// from it or removed.
+class RunFolder {
+public:
+    RunFolder() = default;
+
+    // The folder of that name in `root`, never through a link, with its
+    // manifest as it reads now (NotARun when it has none of ours).
+    static RunFolder Open(const PlatformFolder& root, std::string_view name, FileProblem& problem);
+    // A new folder of that name, which only this account may enter, with a
+    // manifest that names nothing yet: whatever happens next, it is a run.
+    static RunFolder Make(const PlatformFolder& root, std::string_view name, FileProblem& problem);
+
+    bool IsOpen() const { return folder_.IsOpen(); }
+    const std::string& Name() const { return name_; }
+    const PlatformFolder& Folder() const { return folder_; }
+    const ParsedManifest& Manifest() const { return manifest_; }
+
+    // The manifest written anew, naming these files.
+    FileProblem WriteManifest(const std::vector<BackupEntry>& entries);
+    // Removes what the run keeps of one file; none there is no problem.
+    FileProblem RemoveKept(std::string_view file) const;
+    // Removes what the run made, the files its manifest names and the
+    // manifest, then the folder itself from `root` when nothing else is in
+    // it. The first problem met, if any; what is not the run's stays.
+    FileProblem Remove(const PlatformFolder& root);
+
+private:
+    std::string name_;
+    PlatformFolder folder_;
+    ParsedManifest manifest_;
+};
+
+}  // namespace bootwell

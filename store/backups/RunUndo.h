@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/files/FileProblem.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+enum class UndoResult {
+    Restored,        // every file the run wrote is back as it was (none, when it had changed none)
+    NothingKept,     // no run's files are kept
+    Unreadable,      // the backups cannot be read: Failed says why
+    FilesChanged,    // a file is no longer what the run wrote: nothing restored
+    BackupDamaged,   // the manifest or a kept file is not what the run made: nothing restored
+    NotReplaceable,  // a file cannot be replaced now (Failed says which and why): nothing restored
+    RestoreFailed,   // a restore failed after others were made: Restored and NotRestored say which
+};
+
+// A file, and why it could not be restored.
+struct UndoFailure {
+    std::string File;
+    FileProblem Problem;
+};
+
+struct UndoOutcome {
+    UndoResult Result = UndoResult::NothingKept;
+    // The run's folder in bootwell-backup/, or bootwell-backup itself when
+    // there is no run to take back.
+    std::string Folder;
+    // Folders that look like runs newer than it, but are none: passed over.
+    std::vector<std::string> PassedOver;
+    std::vector<std::string> Restored;
+    std::vector<std::string> NotRestored;
+    // FilesChanged: the files changed since the run; BackupDamaged: those
+    // whose kept text is not what the manifest says, none when the manifest
+    // itself is damaged.
+    std::vector<std::string> Files;
+    // Unreadable, NotReplaceable, RestoreFailed: which file and why; for
+    // RestoreFailed no problem when another program wrote the file between
+    // the check and the restore.
+    UndoFailure Failed;
+    // After a restore: the run's folder could not be removed, and why.
+    FileProblem Leftover;
+};
+
+// Takes back the newest run kept in the installation's bootwell-backup/.
+// Only domain.cfg, userauth.cfg and system.cfg are restored, and only when
+// every one the run wrote still holds, byte for byte, a text the run wrote
+// there (a file that still holds its text from before the run was never
+// written by it and is left alone; a missing one is put back). Before
+// anything is written, each file is proved replaceable, and nothing is
+// restored when one is not. Each is then given back the very file the run
+// kept, moved into its place once more checked to be the file read. The
+// run's folder is removed afterwards, so the next undo takes back the run
+// before; a restore that fails half-way leaves it for another try, which
+// passes over the files already restored.
+UndoOutcome UndoLastRun(std::string_view installDir);
+
+}  // namespace bootwell

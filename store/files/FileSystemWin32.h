@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/files/Seam.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace bootwell {
+
+// The Win32 file calls the store makes, behind one seam so that tests can
+// make any single step fail (FileSystemLinux.h is its POSIX twin). Each
+// member does what the A function it names does, and leaves the reason for
+// a failure in GetLastError().
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // CreateFileA with no security attributes and no template.
+    virtual HANDLE Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+    virtual BOOL Read(HANDLE file, void* buffer, DWORD count, DWORD& read);
+    virtual BOOL Write(HANDLE file, const void* buffer, DWORD count, DWORD& written);
+    virtual BOOL Flush(HANDLE file);                                                 // FlushFileBuffers
+    virtual BOOL Close(HANDLE file);                                                 // CloseHandle
+    virtual BOOL Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);  // GetFileInformationByHandle
+    virtual DWORD Attributes(const char* path);                                      // GetFileAttributesA
+    // ReplaceFileA: the target keeps its attributes and security, and the
+    // old file is under the backup's name until the new one is in place.
+    virtual BOOL Replace(const char* target, const char* replacement, const char* backup);
+    virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
+    virtual BOOL Remove(const char* path);                             // DeleteFileA
+    virtual BOOL SetAttributes(const char* path, DWORD attributes);    // SetFileAttributesA
+    virtual BOOL MakeFolder(const char* path);                         // CreateDirectoryA, no security attributes
+    virtual BOOL RemoveFolder(const char* path);                       // RemoveDirectoryA
+    // The names in the folder (FindFirstFileA, FindNextFileA), "." and ".."
+    // left out; FALSE with GetLastError() when it cannot be listed.
+    virtual BOOL ListFolder(const char* path, std::vector<std::string>& names);
+    // Waits before a step that met a sharing violation is tried again.
+    virtual void Pause(DWORD milliseconds);
+
+    // The instance every store function uses: the real calls, unless a
+    // ScopedFileSystem stands in for them.
+    static FileSystem& Active() { return Seam<FileSystem>::Active(); }
+};
+
+// Makes another FileSystem the active one while it lives.
+using ScopedFileSystem = Seam<FileSystem>::Scoped;
+
+}  // namespace bootwell

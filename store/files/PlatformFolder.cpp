@@ -1,0 +1,63 @@
+#include "store/files/PlatformFolder.h"
+
+#include <random>
+
+// What is the same on every platform: whole files of a folder, written and
+// read through the folder's own calls.
+
+namespace bootwell {
+
+namespace {
+
+constexpr int MaxTemporaryNameAttempts = 100;
+
+}  // namespace
+
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text)
+{
+    std::random_device entropy;
+    FileProblem problem;
+    for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
+        const std::string temporary = "." + std::string(name) + "." + std::to_string(entropy()) + ".tmp";
+        PlatformFile file = folder.MakeFile(temporary, problem);
+        if (problem.Error == FileError::Exists) {
+            continue;
+        }
+        if (problem) {
+            return problem;
+        }
+        if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem) ||
+            (problem = folder.Rename(temporary, name))) {
+            folder.Remove(temporary);
+            return problem;
+        }
+        return folder.Flush();
+    }
+    return problem;
+}
+
+std::string ReadFileIn(const PlatformFolder& folder, std::string_view name, std::size_t limit, FileProblem& problem)
+{
+    const PlatformFile file = folder.OpenFile(name, problem);
+    if (!file.IsOpen()) {
+        return {};
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const long count = file.ReadSome(chunk, sizeof chunk, &problem);
+        if (count < 0) {
+            return {};
+        }
+        if (count == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<std::size_t>(count) > limit) {
+            problem = {FileError::Malformed};
+            return {};
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+}  // namespace bootwell

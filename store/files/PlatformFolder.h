@@ -1,0 +1,107 @@
+#pragma once
+
+#include "store/files/FilePlatform.h"
+#include "store/files/FileProblem.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+// A folder held open while the store works in it, reached without following
+// a symbolic link (on Windows a reparse point), and every entry named
+// through it is one of its own: a link in its place is never followed, and
+// whatever is renamed over its path meanwhile is not where its entries are
+// made or removed. The run folders of bootwell-backup/ are worked on so,
+// since whoever may write the installation may plant links and folders
+// there for a wizard running as root to follow.
+class PlatformFolder {
+public:
+    // What a name in the folder is, not following a link.
+    enum class Kind { Missing, Folder, File, Other };
+
+    PlatformFolder() = default;
+    PlatformFolder(PlatformFolder&& other) noexcept;
+    PlatformFolder& operator=(PlatformFolder&& other) noexcept;
+    ~PlatformFolder();
+
+    PlatformFolder(const PlatformFolder&) = delete;
+    PlatformFolder& operator=(const PlatformFolder&) = delete;
+
+    // The installation's own folder, which may itself be reached through
+    // links: it is where the wizard lives.
+    static PlatformFolder Open(const std::string& path, FileProblem& problem);
+
+    bool IsOpen() const;
+    PlatformFile::Native Get() const { return native_; }
+    // The path it was opened by, for the report.
+    const std::string& Path() const { return path_; }
+
+    // A folder in this one; a link or anything that is no folder fails.
+    PlatformFolder OpenFolder(std::string_view name, FileProblem& problem) const;
+    // A new folder in this one that only this account may enter (on
+    // Windows it takes its access list from this one); Exists when taken.
+    FileProblem MakeFolder(std::string_view name) const;
+    Kind KindOf(std::string_view name) const;
+    // Every name in the folder; the problem when it cannot be listed.
+    std::vector<std::string> Names(FileProblem& problem) const;
+
+    // A regular file of the folder opened for reading, never through a link.
+    PlatformFile OpenFile(std::string_view name, FileProblem& problem) const;
+    // A new file that only this account may read until it is given more;
+    // Exists when the name is taken, by a link as much as by a file.
+    PlatformFile MakeFile(std::string_view name, FileProblem& problem) const;
+    // Removes the entry itself, a link as a link, read-only or not; a
+    // folder only when it is empty. Missing when there is none.
+    FileProblem Remove(std::string_view name) const;
+    // Puts the file `from` of this folder in the place of `to`.
+    FileProblem Rename(std::string_view from, std::string_view to) const;
+    // Makes the folder's entries survive a crash, where the platform needs it.
+    FileProblem Flush() const;
+    // Whether this account may add entries to the folder and remove them.
+    FileProblem ProveWritable() const;
+
+private:
+    PlatformFolder(PlatformFile::Native native, std::string path) : native_(native), path_(std::move(path)) {}
+    void Discard() noexcept;
+    std::string PathOf(std::string_view name) const;
+
+    PlatformFile::Native native_ = PlatformFile::Closed;
+    std::string path_;
+};
+
+// Where a save keeps the file it replaces: a name in a folder held open.
+struct KeptFile {
+    const PlatformFolder& Folder;
+    std::string_view Name;
+};
+
+// Keeps the file at `target`, which a save is about to replace, under the
+// kept name, right after the save's check that it is still the file read
+// and under its lock. On Linux the kept file is a hard link of it (nothing
+// is written but the folder's entry), or where the file system refuses a
+// link, a copy of the bytes as read, given everything that guards the
+// file; `checked` is then who the file is, since a link changes its status
+// time, and FileChanged says that it is no longer the checked file. On
+// Windows nothing is done here: PutInPlace hands the name to ReplaceFileA,
+// which moves the old file there.
+ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
+                                   const BytesAsRead& bytesAsRead, FileProblem& problem);
+
+// Moves the file `name` of the folder into the place of `target`, as
+// PutInPlace moves a save's temporary file: with `checked`, only while
+// `target` is still that file.
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+                           const FileSnapshot* checked, FileProblem& problem);
+
+// A whole text written as a file of the folder: under another name first,
+// flushed, then renamed over `name`, so that the file is always either the
+// old text or the new one.
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text);
+
+// A whole file of the folder, which must hold no more than `limit` bytes;
+// the problem when it cannot be read, is no regular file or is longer.
+std::string ReadFileIn(const PlatformFolder& folder, std::string_view name, std::size_t limit, FileProblem& problem);
+
+}  // namespace bootwell

@@ -1,0 +1,159 @@
+#include "store/files/PlatformFolder.h"
+
+#include "store/files/FileSystemLinux.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace bootwell {
+
+namespace {
+
+constexpr mode_t PrivateFolderMode = 0700;
+constexpr mode_t PrivateFileMode = 0600;
+// A folder is never entered through a link, a file never opened through
+// one, and neither waits for a named pipe's other end.
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int FileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int NewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+FileSystem& Files() { return FileSystem::Active(); }
+
+int Fd(PlatformFile::Native native) { return static_cast<int>(native); }
+
+}  // namespace
+
+PlatformFolder::PlatformFolder(PlatformFolder&& other) noexcept
+    : native_(std::exchange(other.native_, PlatformFile::Closed)), path_(std::move(other.path_))
+{
+}
+
+PlatformFolder& PlatformFolder::operator=(PlatformFolder&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        native_ = std::exchange(other.native_, PlatformFile::Closed);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+PlatformFolder::~PlatformFolder() { Discard(); }
+
+void PlatformFolder::Discard() noexcept
+{
+    if (IsOpen()) {
+        Files().Close(Fd(std::exchange(native_, PlatformFile::Closed)));
+    }
+}
+
+bool PlatformFolder::IsOpen() const { return native_ != PlatformFile::Closed; }
+
+std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(path_, name); }
+
+PlatformFolder PlatformFolder::Open(const std::string& path, FileProblem& problem)
+{
+    const int fd = Files().Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    problem = fd >= 0 ? FileProblem{} : LastFileProblem();
+    return fd >= 0 ? PlatformFolder(fd, path) : PlatformFolder();
+}
+
+PlatformFolder PlatformFolder::OpenFolder(std::string_view name, FileProblem& problem) const
+{
+    const std::string entry(name);
+    const int fd = Files().OpenAt(Fd(native_), entry.c_str(), FolderFlags);
+    if (fd >= 0) {
+        problem = {};
+        return PlatformFolder(fd, PathOf(name));
+    }
+    problem = LastFileProblem();
+    // A link is refused as the system refuses to follow one, which says
+    // more than "not a directory" of a link to a folder.
+    struct stat status {};
+    if (problem.SystemCode == ENOTDIR && Files().StatAt(Fd(native_), entry.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        problem = FileProblemOf(ELOOP);
+    }
+    return {};
+}
+
+FileProblem PlatformFolder::MakeFolder(std::string_view name) const
+{
+    const std::string entry(name);
+    return Files().MakeFolderAt(Fd(native_), entry.c_str(), PrivateFolderMode) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+PlatformFolder::Kind PlatformFolder::KindOf(std::string_view name) const
+{
+    const std::string entry(name);
+    struct stat status {};
+    if (Files().StatAt(Fd(native_), entry.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Kind::Missing : Kind::Other;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return Kind::Folder;
+    }
+    return S_ISREG(status.st_mode) ? Kind::File : Kind::Other;
+}
+
+std::vector<std::string> PlatformFolder::Names(FileProblem& problem) const
+{
+    std::vector<std::string> names;
+    problem = Files().ListFolder(Fd(native_), names) == 0 ? FileProblem{} : LastFileProblem();
+    return names;
+}
+
+PlatformFile PlatformFolder::OpenFile(std::string_view name, FileProblem& problem) const
+{
+    const std::string entry(name);
+    PlatformFile file(Files().OpenAt(Fd(native_), entry.c_str(), FileFlags));
+    if (!file.IsOpen()) {
+        problem = LastFileProblem();
+        return file;
+    }
+    struct stat status {};
+    if (Files().Fstat(Fd(file.Get()), status) != 0) {
+        problem = LastFileProblem();
+        return {};
+    }
+    problem = S_ISREG(status.st_mode) ? FileProblem{} : FileProblem{FileError::NotRegular};
+    return problem ? PlatformFile() : std::move(file);
+}
+
+PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem) const
+{
+    const std::string entry(name);
+    PlatformFile file(Files().OpenAt(Fd(native_), entry.c_str(), NewFileFlags, PrivateFileMode));
+    problem = file.IsOpen() ? FileProblem{} : LastFileProblem();
+    return file;
+}
+
+FileProblem PlatformFolder::Remove(std::string_view name) const
+{
+    const std::string entry(name);
+    const int flags = KindOf(name) == Kind::Folder ? AT_REMOVEDIR : 0;
+    return Files().UnlinkAt(Fd(native_), entry.c_str(), flags) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) const
+{
+    const std::string source(from);
+    const std::string target(to);
+    const int fd = Fd(native_);
+    return Files().RenameAt(fd, source.c_str(), fd, target.c_str()) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+FileProblem PlatformFolder::Flush() const
+{
+    return Files().Fsync(Fd(native_)) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+FileProblem PlatformFolder::ProveWritable() const
+{
+    return Files().AccessAt(Fd(native_), ".", W_OK | X_OK, AT_EACCESS) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+}  // namespace bootwell

@@ -1,0 +1,194 @@
+#include "store/files/PlatformFolder.h"
+
+#include "store/files/FileSystemWin32.h"
+
+#include <utility>
+
+namespace bootwell {
+
+namespace {
+
+// Held without FILE_SHARE_DELETE: while the store works in a folder, nobody
+// can rename it away and put another, or a link, in its place.
+constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A reparse point (a symbolic link, a junction) is opened as itself.
+constexpr DWORD AsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+// What a link in place of a folder or file is refused with.
+constexpr DWORD LinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+// The rights a folder must grant for its entries to be added and removed.
+constexpr DWORD Rights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+
+FileSystem& Files() { return FileSystem::Active(); }
+
+HANDLE Handle(PlatformFile::Native native) { return reinterpret_cast<HANDLE>(native); }
+
+PlatformFile::Native NativeOf(HANDLE handle) { return reinterpret_cast<PlatformFile::Native>(handle); }
+
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+// What the open handle is, as it was opened: never through a link.
+bool AttributesOf(HANDLE handle, DWORD& attributes)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!Files().Information(handle, information)) {
+        return false;
+    }
+    attributes = information.dwFileAttributes;
+    return true;
+}
+
+}  // namespace
+
+PlatformFolder::PlatformFolder(PlatformFolder&& other) noexcept
+    : native_(std::exchange(other.native_, PlatformFile::Closed)), path_(std::move(other.path_))
+{
+}
+
+PlatformFolder& PlatformFolder::operator=(PlatformFolder&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        native_ = std::exchange(other.native_, PlatformFile::Closed);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+PlatformFolder::~PlatformFolder() { Discard(); }
+
+void PlatformFolder::Discard() noexcept
+{
+    if (IsOpen()) {
+        Files().Close(Handle(std::exchange(native_, PlatformFile::Closed)));
+    }
+}
+
+bool PlatformFolder::IsOpen() const { return native_ != PlatformFile::Closed; }
+
+std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(path_, name); }
+
+PlatformFolder PlatformFolder::Open(const std::string& path, FileProblem& problem)
+{
+    const HANDLE handle =
+        Files().Open(path.c_str(), GENERIC_READ, FolderShare, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    problem = handle != INVALID_HANDLE_VALUE ? FileProblem{} : LastFileProblem();
+    return handle != INVALID_HANDLE_VALUE ? PlatformFolder(NativeOf(handle), path) : PlatformFolder();
+}
+
+PlatformFolder PlatformFolder::OpenFolder(std::string_view name, FileProblem& problem) const
+{
+    const std::string path = PathOf(name);
+    const HANDLE handle = Files().Open(path.c_str(), GENERIC_READ, FolderShare, OPEN_EXISTING, AsItself);
+    if (handle == INVALID_HANDLE_VALUE) {
+        problem = LastFileProblem();
+        return {};
+    }
+    PlatformFolder folder(NativeOf(handle), path);
+    DWORD attributes = 0;
+    if (!AttributesOf(handle, attributes)) {
+        problem = LastFileProblem();
+        return {};
+    }
+    if (IsLink(attributes) || !IsFolder(attributes)) {
+        problem = FileProblemOf(static_cast<int>(IsLink(attributes) ? LinkRefused : ERROR_DIRECTORY));
+        return {};
+    }
+    problem = {};
+    return folder;
+}
+
+FileProblem PlatformFolder::MakeFolder(std::string_view name) const
+{
+    return Files().MakeFolder(PathOf(name).c_str()) ? FileProblem{} : LastFileProblem();
+}
+
+PlatformFolder::Kind PlatformFolder::KindOf(std::string_view name) const
+{
+    const DWORD attributes = Files().Attributes(PathOf(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Kind::Missing : Kind::Other;
+    }
+    if (IsLink(attributes)) {
+        return Kind::Other;
+    }
+    return IsFolder(attributes) ? Kind::Folder : Kind::File;
+}
+
+std::vector<std::string> PlatformFolder::Names(FileProblem& problem) const
+{
+    std::vector<std::string> names;
+    problem = Files().ListFolder(path_.c_str(), names) ? FileProblem{} : LastFileProblem();
+    return names;
+}
+
+PlatformFile PlatformFolder::OpenFile(std::string_view name, FileProblem& problem) const
+{
+    PlatformFile file(NativeOf(Files().Open(PathOf(name).c_str(), GENERIC_READ, ShareAll, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN)));
+    DWORD attributes = 0;
+    if (!file.IsOpen() || !AttributesOf(Handle(file.Get()), attributes)) {
+        problem = LastFileProblem();
+        return {};
+    }
+    if (IsLink(attributes) || IsFolder(attributes)) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    problem = {};
+    return file;
+}
+
+PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem) const
+{
+    PlatformFile file(
+        NativeOf(Files().Open(PathOf(name).c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)));
+    problem = file.IsOpen() ? FileProblem{} : LastFileProblem();
+    return file;
+}
+
+FileProblem PlatformFolder::Remove(std::string_view name) const
+{
+    const std::string path = PathOf(name);
+    const DWORD attributes = Files().Attributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return LastFileProblem();
+    }
+    // A junction goes as a folder does, and only the junction goes.
+    if (IsFolder(attributes)) {
+        return Files().RemoveFolder(path.c_str()) ? FileProblem{} : LastFileProblem();
+    }
+    // A kept file takes the original's read-only attribute along.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        !Files().SetAttributes(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+        return LastFileProblem();
+    }
+    return Files().Remove(path.c_str()) ? FileProblem{} : LastFileProblem();
+}
+
+FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) const
+{
+    return Files().Move(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? FileProblem{}
+               : LastFileProblem();
+}
+
+// MOVEFILE_WRITE_THROUGH leaves nothing for a folder to flush.
+FileProblem PlatformFolder::Flush() const { return {}; }
+
+// Opening the folder with the rights to add and remove entries proves them
+// as the system judges them, and changes nothing in it.
+FileProblem PlatformFolder::ProveWritable() const
+{
+    const HANDLE folder = Files().Open(path_.c_str(), Rights, ShareAll, OPEN_EXISTING, AsItself);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return LastFileProblem();
+    }
+    Files().Close(folder);
+    return {};
+}
+
+}  // namespace bootwell

@@ -1,0 +1,399 @@
+#include "store/files/TextFile.h"
+
+#include "store/files/ExpectedBytes.h"
+#include "store/files/FilePlatform.h"
+#include "store/files/PlatformFolder.h"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+constexpr int MaxTemporaryNameAttempts = 100;
+// Another wizard holds the folder's lock for milliseconds. A program that
+// keeps holding it is waited for a few seconds in all; then the save fails
+// and says so, instead of hanging without a word.
+constexpr int LockAttempts = 100;
+constexpr unsigned LockPauseMilliseconds = 50;
+// What a save leaves beside the file only while it runs:
+// .<name>.<process>.<number>.tmp, the new text, and on Windows
+// .<name>.<process>.<number>.bak, the old one while it is being replaced.
+constexpr std::string_view TemporarySuffix = ".tmp";
+constexpr std::string_view BackupSuffix = ".bak";
+
+std::string LeftoverPrefix(const std::string& target)
+{
+    std::string prefix = ".";
+    prefix += NameOf(target);
+    prefix += '.';
+    return prefix;
+}
+
+// The process that made a leftover's name, when the name is one of ours.
+std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    if (name.ends_with(TemporarySuffix)) {
+        name.remove_suffix(TemporarySuffix.size());
+    } else if (name.ends_with(BackupSuffix)) {
+        name.remove_suffix(BackupSuffix.size());
+    } else {
+        return std::nullopt;
+    }
+    unsigned long owner = 0;
+    const auto [afterOwner, ownerError] = std::from_chars(name.data(), name.data() + name.size(), owner);
+    if (ownerError != std::errc() || afterOwner == name.data() + name.size() || *afterOwner != '.') {
+        return std::nullopt;
+    }
+    const std::string_view number(afterOwner + 1, static_cast<std::size_t>(name.data() + name.size() - afterOwner - 1));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return owner;
+}
+
+// A wizard killed during a save leaves its new text beside the file. Such
+// a file is removed once its process is gone, and only while the file it
+// belongs to is in place: where the file is missing, a leftover may hold
+// its only text.
+void RemoveLeftovers(const std::string& target)
+{
+    const std::string prefix = LeftoverPrefix(target);
+    const unsigned long self = CurrentProcessId();
+    for (const std::string& name : NamesIn(FolderOf(target))) {
+        const std::optional<unsigned long> owner = LeftoverOwner(name, prefix);
+        if (owner && *owner != self && !ProcessIsRunning(*owner) && FileExists(target)) {
+            RemoveFile(PathBeside(target, name));
+        }
+    }
+}
+
+// The new text's file beside the target, removed again unless it took the
+// target's place; never while the target it was to replace is missing,
+// since it may then hold the only text.
+class TemporaryFile {
+public:
+    TemporaryFile(std::string target, bool targetExists) : target_(std::move(target)), targetExists_(targetExists) {}
+    ~TemporaryFile()
+    {
+        FileProblem ignored;
+        file_.Close(ignored);
+        if (!path_.empty() && (!targetExists_ || FileExists(target_))) {
+            RemoveFile(path_);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    FileProblem Create()
+    {
+        std::random_device entropy;
+        const std::string stem = LeftoverPrefix(target_) + std::to_string(CurrentProcessId()) + ".";
+        FileProblem problem;
+        for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
+            std::string candidate =
+                PathBeside(target_, stem + std::to_string(entropy()) + std::string(TemporarySuffix));
+            file_ = PlatformFile::CreateNew(candidate, targetExists_, problem);
+            if (file_.IsOpen()) {
+                path_ = std::move(candidate);
+                return {};
+            }
+            if (problem.Error != FileError::Exists) {
+                return problem;
+            }
+        }
+        return problem;
+    }
+
+    PlatformFile& File() { return file_; }
+    const std::string& Path() const { return path_; }
+    // It is the target now.
+    void Placed() { path_.clear(); }
+
+private:
+    std::string target_;
+    bool targetExists_;
+    std::string path_;
+    PlatformFile file_;
+};
+
+// Whether the file at the path still is the one read. A different identity
+// settles "changed" at once; "the same" takes the bytes, since two writes
+// within one clock tick keep the size and the times.
+Comparison CompareWithRead(const std::string& path, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
+                           FileSnapshot& now, FileProblem& problem)
+{
+    const PlatformFile file = PlatformFile::OpenForReading(path, problem);
+    if (!file.IsOpen()) {
+        return problem.Error == FileError::Missing ? Comparison::Changed : Comparison::Unreadable;
+    }
+    if (!file.Identity(now)) {
+        problem = {FileError::Other};
+        return Comparison::Unreadable;
+    }
+    if (!now.SameIdentity(asRead)) {
+        return Comparison::Changed;
+    }
+    ExpectedBytes expected(
+        [&file, &problem](char* buffer, std::size_t size) { return file.ReadSome(buffer, size, &problem); },
+        ReadChunkSize);
+    bytesAsRead([&](std::string_view piece) { expected.Expect(piece); });
+    return expected.Result();
+}
+
+// Waits a few seconds at most for another wizard's check and replacement.
+bool TakeWithinBound(FolderLock& lock)
+{
+    for (int attempt = 1; !lock.TryTake(); ++attempt) {
+        if (attempt == LockAttempts) {
+            return false;
+        }
+        PauseBeforeRetry(LockPauseMilliseconds);
+    }
+    return true;
+}
+
+// The right to replace the file is proved first, without changing it (a
+// rename would replace even a read-only file), and what the file has is
+// read meanwhile. It is held open no longer: the server may be about to
+// replace it itself. False with the problem set when it may not be
+// replaced; a missing file may be made.
+bool ProveReplaceable(const std::string& target, FileAttributes& attributes, bool& exists, FileProblem& problem)
+{
+    const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
+    if (problem && problem.Error != FileError::Missing) {
+        return false;
+    }
+    exists = old.IsOpen();
+    problem = exists ? attributes.ReadFrom(old) : FileProblem{};
+    return !problem;
+}
+
+ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
+                    const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem,
+                    const BackupSteps* backup = nullptr)
+{
+    text = text.substr(0, text.find('\0'));
+    const std::string target = ReplacedFileOf(path, problem);
+    if (problem) {
+        return ReplaceOutcome::Failed;
+    }
+    FileAttributes attributes;
+    bool exists = false;
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return ReplaceOutcome::Failed;
+    }
+    if (exists) {
+        RemoveLeftovers(target);
+    }
+
+    TemporaryFile temporary(target, exists);
+    if ((problem = temporary.Create())) {
+        return ReplaceOutcome::Failed;
+    }
+    if (exists && (problem = attributes.GiveTo(temporary.File()))) {
+        return ReplaceOutcome::Failed;
+    }
+    PlatformFile& file = temporary.File();
+    if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
+        return ReplaceOutcome::Failed;
+    }
+    if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
+        problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+        return ReplaceOutcome::Failed;
+    }
+    const KeptFile* kept = backup != nullptr ? backup->Kept : nullptr;
+
+    ReplaceOutcome outcome = ReplaceOutcome::Failed;
+    if (asRead == nullptr) {
+        outcome = PutInPlace(temporary.Path(), target, nullptr, nullptr, problem);
+    } else {
+        // The check comes last, after the slow writing and flushing, so that
+        // as little time as possible lies between it and the replacement.
+        // What is left: the check reads the file (milliseconds for a large
+        // one), then the platform shows once more that it is still that file
+        // with the same times and size, and the replacement follows at once.
+        // A server that puts its own new file in place within that gap loses
+        // its write, and so does one that rewrites the file in place within
+        // the same clock tick; nothing short of a lock the server shares can
+        // close that gap of microseconds. Other wizards wait on the folder
+        // lock.
+        FolderLock lock(target);
+        if (!TakeWithinBound(lock)) {
+            problem = {FileError::Locked};
+            return ReplaceOutcome::Failed;
+        }
+        FileSnapshot checked;
+        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked, problem)) {
+        case Comparison::Unreadable:
+            return ReplaceOutcome::Failed;
+        case Comparison::Changed:
+            problem = {};
+            return ReplaceOutcome::FileChanged;
+        case Comparison::Same:
+            break;
+        }
+        if (kept != nullptr) {
+            outcome = KeepBeforeReplacing(target, *kept, checked, *bytesAsRead, problem);
+            if (outcome == ReplaceOutcome::Failed) {
+                problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+            }
+            if (outcome != ReplaceOutcome::Replaced) {
+                return outcome;
+            }
+        }
+        // Who the file is afterwards is what the next save checks; a write
+        // of the server's that came in between shows there, by its bytes.
+        outcome = PutInPlace(temporary.Path(), target, &checked, written, problem, kept);
+    }
+    if (outcome == ReplaceOutcome::Replaced) {
+        temporary.Placed();
+        FlushFolderOf(target);
+    }
+    return outcome;
+}
+
+void Report(const FileProblem& problem, FileProblem* to)
+{
+    if (to != nullptr) {
+        *to = problem;
+    }
+}
+
+}  // namespace
+
+bool FileSnapshot::SameIdentity(const FileSnapshot& other) const
+{
+    return Device == other.Device && Inode == other.Inode && Size == other.Size && Modified == other.Modified &&
+           Changed == other.Changed;
+}
+
+std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProblem* problemOut, GrowthRoom room)
+{
+    FileProblem problem;
+    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), problem);
+    if (!file.IsOpen()) {
+        Report(problem, problemOut);
+        return {};
+    }
+    // Taken before the bytes are read: a write while they are read then
+    // shows as a changed file when it is saved.
+    FileSnapshot identity;
+    const bool known = file.Identity(identity);
+    std::string text;
+    if (known && identity.Size > 0) {
+        const auto size = static_cast<std::size_t>(identity.Size);
+        // The read that meets the end needs a whole chunk.
+        text.reserve(size + ReadChunkSize + (room != nullptr ? room(size) : 0));
+    }
+    // Each piece is read straight into the text, which its caller keeps.
+    std::size_t filled = 0;
+    for (;;) {
+        text.resize(filled + ReadChunkSize);
+        const long count = file.ReadSome(text.data() + filled, ReadChunkSize, &problem);
+        if (count < 0) {
+            Report(problem, problemOut);
+            return {};  // a part of a file must never be written back over it
+        }
+        if (count == 0) {
+            break;
+        }
+        if (std::memchr(text.data() + filled, '\0', static_cast<std::size_t>(count)) != nullptr) {
+            Report({FileError::Malformed}, problemOut);
+            return {};
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    text.resize(filled);
+    if (snapshot != nullptr) {
+        *snapshot = known ? identity : FileSnapshot{};
+    }
+    Report({}, problemOut);
+    return text;
+}
+
+bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* problemOut)
+{
+    FileProblem problem;
+    const bool replaced = Save(path, text, nullptr, nullptr, nullptr, problem) == ReplaceOutcome::Replaced;
+    Report(problem, problemOut);
+    return replaced;
+}
+
+FileProblem ProveReplaceable(std::string_view path)
+{
+    FileProblem problem;
+    const std::string target = ReplacedFileOf(path, problem);
+    if (problem) {
+        return problem;
+    }
+    FileAttributes attributes;
+    bool exists = false;
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return problem;
+    }
+    if (!exists) {
+        return {FileError::Missing};
+    }
+    return attributes.ProveGivable(FolderOf(target));
+}
+
+ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
+                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut,
+                               const BackupSteps* backup)
+{
+    FileProblem problem;
+    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem, backup);
+    Report(problem, problemOut);
+    return outcome;
+}
+
+ReplaceOutcome RestoreFile(std::string_view path, const FileSnapshot* asRead, const BytesAsRead* bytesAsRead,
+                           const PlatformFolder& folder, std::string_view name, FileProblem* problemOut)
+{
+    FileProblem problem;
+    const std::string target = ReplacedFileOf(path, problem);
+    ReplaceOutcome outcome = ReplaceOutcome::Failed;
+    if (problem) {
+        Report(problem, problemOut);
+        return outcome;
+    }
+    if (asRead == nullptr) {
+        outcome = MoveInPlace(folder, name, target, nullptr, problem);
+    } else {
+        FolderLock lock(target);
+        if (!TakeWithinBound(lock)) {
+            Report({FileError::Locked}, problemOut);
+            return ReplaceOutcome::Failed;
+        }
+        FileSnapshot checked;
+        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked, problem)) {
+        case Comparison::Unreadable:
+            Report(problem, problemOut);
+            return ReplaceOutcome::Failed;
+        case Comparison::Changed:
+            Report({}, problemOut);
+            return ReplaceOutcome::FileChanged;
+        case Comparison::Same:
+            break;
+        }
+        outcome = MoveInPlace(folder, name, target, &checked, problem);
+    }
+    if (outcome == ReplaceOutcome::Replaced) {
+        FlushFolderOf(target);
+        folder.Flush();
+    }
+    Report(problem, problemOut);
+    return outcome;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,95 @@
+#include "store/tables/ConfigFile.h"
+
+#include "path/FilePath.h"
+#include "store/files/TextFile.h"
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view RootName = "database";
+
+}  // namespace
+
+ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName, FileSaves& saves)
+    : path_(PathIn(std::string(installDir), fileName)), saves_(saves)
+{
+    Load();
+}
+
+void ConfigFile::Load()
+{
+    std::string text = saves_.Read(path_, &loaded_, &loadProblem_, &MarkupDocument::EditRoom);
+    if (!document_.ParseOwned(std::move(text)) && !loadProblem_) {
+        loadProblem_ = {FileError::Malformed};
+    }
+}
+
+bool ConfigFile::OpenContainer(std::string_view name)
+{
+    document_.ResetPosition();
+    if (!document_.FindNext(RootName) || !document_.EnterChild()) {
+        return false;
+    }
+    return document_.ElementName() == name || document_.FindNext(name);
+}
+
+void ConfigFile::AppendRecord(std::string_view recordName)
+{
+    // Without an open container the child search would start again at the
+    // root, whatever its name, and the record would land there.
+    if (document_.Current() == 0) {
+        return;
+    }
+    while (document_.FindChild(recordName)) {
+    }
+    document_.AddChild(recordName);
+    document_.EnterChild();
+}
+
+ReplaceOutcome ConfigFile::SaveChecked()
+{
+    const std::string& text = document_.Text();
+    if (text.empty()) {
+        problem_ = loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed};
+        return ReplaceOutcome::Failed;
+    }
+    const auto bytesAsRead = [this](const std::function<void(std::string_view)>& piece) {
+        document_.ForEachParsedPiece(piece);
+    };
+    FileSnapshot written;
+    const ReplaceOutcome outcome = saves_.Replace(path_, text, loaded_, bytesAsRead, written, &problem_);
+    if (outcome == ReplaceOutcome::Replaced) {
+        // The file now holds this text: the next save checks against it.
+        document_.ForgetEdits();
+        loaded_ = written;
+    }
+    return outcome;
+}
+
+bool ConfigFile::Save() { return SaveChecked() == ReplaceOutcome::Replaced; }
+
+bool ConfigFile::SaveChange(const std::function<bool()>& change)
+{
+    for (int round = 1; round <= MaxChangeRounds; ++round) {
+        if (!change()) {
+            // An unreadable file gives nothing to change, and says why.
+            problem_ = document_.Text().empty() ? loadProblem_ : FileProblem{};
+            return false;
+        }
+        switch (SaveChecked()) {
+        case ReplaceOutcome::Replaced:
+            return true;
+        case ReplaceOutcome::Failed:
+            return false;
+        case ReplaceOutcome::FileChanged:
+            // The server's write stays; ours is made again on top of it.
+            Load();
+            break;
+        }
+    }
+    problem_ = {FileError::ChangedEveryRound};
+    return false;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/tables/ConfigFile.h"
+#include "store/tables/DomainRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// The server's domains and domain aliases in "domain.cfg". Names compare
+// ignoring the case of ASCII letters only.
+class DomainTable : public ConfigFile {
+public:
+    static constexpr std::string_view FileName = "domain.cfg";
+
+    explicit DomainTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
+
+    bool FindDomain(std::string_view name);
+    bool FindAliasDomain(std::string_view name);
+    // Leaves the record untouched when the domain is not found.
+    bool ReadDomain(std::string_view name, DomainRecord& record);
+    // Sets PrimaryDomain when none is known yet.
+    bool AddDomain(const DomainRecord& record);
+    // Writes the record's values as they stand, over whatever the file
+    // holds for that domain by then.
+    bool UpdateDomain(const DomainRecord& record);
+    // Charges the named domain one more mailbox of that quota (in
+    // kilobytes) and saves its counters; false when it has no item.
+    bool ChargeDomain(std::string_view name, uint32_t mailboxQuota);
+    // The first domain whose type is 1; "" when there is none.
+    std::string ReadPrimaryDomain();
+
+private:
+    // The record's fields after its type, set in the named domain's item
+    // in the document; false when there is no such item.
+    bool WriteCounters(const DomainRecord& record);
+};
+
+}  // namespace bootwell

@@ -1,0 +1,209 @@
+#include "store/tables/MailboxTable.h"
+
+#include "store/tables/DecimalText.h"
+#include "store/tables/PrimaryDomain.h"
+#include "store/tables/RecordWalk.h"
+#include "store/digest/Digest.h"
+#include "text/AsciiText.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view MailboxContainer = "user";
+constexpr std::string_view UserAliasContainer = "useralias";
+constexpr std::string_view GroupContainer = "group";
+constexpr std::string_view NameField = "name";
+constexpr std::string_view AliasNameField = "aliasname";
+constexpr std::string_view DomainFieldName = "domain";
+constexpr std::string_view PasswordField = "password";
+constexpr std::string_view DigestPrefix = "{md5}";
+
+// An empty domain, stored or asked for, means the primary domain.
+std::string_view ResolveDomain(std::string_view domain, std::string_view primary)
+{
+    return domain.empty() ? primary : domain;
+}
+
+bool IsEntry(std::string_view storedName, std::string_view storedDomain, std::string_view name, std::string_view domain)
+{
+    return EqualsIgnoringAsciiCase(storedName, name) && EqualsIgnoringAsciiCase(storedDomain, domain);
+}
+
+// Mailbox and user-alias items are read the way the server writes them:
+// the domain is only looked for after the name.
+bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_view nameField, std::string_view name,
+                    std::string_view domain)
+{
+    const std::string primary(PrimaryDomain::Get());
+    const std::string_view wanted = ResolveDomain(domain, primary);
+    return VisitRecords(file, container, [&](MarkupDocument& document) {
+        document.ClearChild();
+        // Another name decides it: the domain of nearly every item of a
+        // large file is never read.
+        if (!FieldTextIs(document, nameField, name)) {
+            return false;
+        }
+        const std::optional<std::string> storedDomain = FindFieldText(document, DomainFieldName);
+        const std::string_view resolved = storedDomain ? ResolveDomain(*storedDomain, primary) : std::string_view();
+        return EqualsIgnoringAsciiCase(resolved, wanted);
+    });
+}
+
+// Nothing when the platform could not make the digest: a password is never
+// stored as, or compared with, a digest that is not its own.
+std::optional<std::string> StoredPassword(std::string_view password)
+{
+    if (StartsWithIgnoringAsciiCase(password, DigestPrefix)) {
+        return std::string(password);
+    }
+    const std::string digest = Md5Hex(password);
+    if (digest.empty()) {
+        return std::nullopt;
+    }
+    return std::string(DigestPrefix) + digest;
+}
+
+}  // namespace
+
+MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves) : ConfigFile(installDir, FileName, saves) {}
+
+bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
+{
+    return FindKeyedEntry(*this, MailboxContainer, NameField, name, domain);
+}
+
+bool MailboxTable::PasswordMatches(std::string_view name, std::string_view domain, std::string_view password)
+{
+    if (!FindMailbox(name, domain)) {
+        return false;
+    }
+    MarkupDocument& document = Document();
+    document.ClearChild();
+    const std::optional<std::string> stored = FindFieldText(document, PasswordField);
+    const std::optional<std::string> typed = StoredPassword(password);
+    // The digest's hexadecimal digits may be in either case.
+    return stored && typed && EqualsIgnoringAsciiCase(*stored, *typed);
+}
+
+bool MailboxTable::FindUserAlias(std::string_view name, std::string_view domain)
+{
+    return FindKeyedEntry(*this, UserAliasContainer, AliasNameField, name, domain);
+}
+
+bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
+{
+    const std::string primary(PrimaryDomain::Get());
+    const std::string_view wanted = ResolveDomain(domain, primary);
+    return VisitRecords(*this, GroupContainer, [&](MarkupDocument& document) {
+        std::string storedName;
+        std::string storedDomain;
+        // Group items are matched by field name in any case and any order;
+        // a repeated field counts with its last value.
+        VisitFields(document, [&](std::string_view fieldName) {
+            if (EqualsIgnoringAsciiCase(fieldName, NameField)) {
+                storedName = document.ChildData();
+            } else if (EqualsIgnoringAsciiCase(fieldName, DomainFieldName)) {
+                storedDomain = ResolveDomain(document.ChildData(), primary);
+            }
+        });
+        return IsEntry(storedName, storedDomain, name, wanted);
+    });
+}
+
+std::string MailboxTable::MaskPasswords(std::string_view text, std::string_view mask)
+{
+    // Appended, not "literal" + text: GCC 12 warns of a false overlap there.
+    std::string open = "<";
+    open += PasswordField;
+    open += '>';
+    std::string masked;
+    std::size_t done = 0;
+    for (std::size_t at = 0; at + open.size() <= text.size(); ++at) {
+        if (text[at] != '<' || !StartsWithIgnoringAsciiCase(text.substr(at), open)) {
+            continue;
+        }
+        const std::size_t start = at + open.size();
+        const std::size_t end = std::min(text.find('<', start), text.find('\n', start));
+        const std::string_view value = text.substr(start, end == std::string_view::npos ? end : end - start);
+        masked += text.substr(done, start - done);
+        if (StartsWithIgnoringAsciiCase(value, DigestPrefix)) {
+            masked += value.substr(0, DigestPrefix.size());
+        }
+        if (!value.empty()) {
+            masked += mask;
+        }
+        done = start + value.size();
+        at = done - 1;
+    }
+    masked += text.substr(done);
+    return masked;
+}
+
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)
+{
+    return AddMailbox(record, std::time(nullptr));
+}
+
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now)
+{
+    const std::string_view name = record.name.View();
+    const std::string_view domain = record.domain.View();
+    // The server keeps the primary domain's mailboxes without a domain.
+    const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
+    std::optional<std::string> password = StoredPassword(record.password.View());
+    if (!password) {
+        return AddMailboxResult::Failed;
+    }
+    const std::vector<std::pair<std::string_view, std::string>> fields = {
+        {NameField, std::string(name)},
+        {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
+        {PasswordField, std::move(*password)},
+        {"fullname", std::string(record.fullname.View())},
+        {"description", std::string(record.description.View())},
+        {"authtype", WriteDecimal(record.authtype)},
+        {"accoutstatus", WriteDecimal(record.accoutstatus)},
+        {"remotecontrol", WriteDecimal(record.remotecontrol)},
+        {"sendcontrol", WriteDecimal(record.sendcontrol)},
+        {"recvcontrol", WriteDecimal(record.recvcontrol)},
+        {"mailquota", WriteDecimal(record.mailquota)},
+        {"mailtotallimit", WriteDecimal(record.mailtotallimit)},
+        {"warninglimit", WriteDecimal(record.warninglimit)},
+        {"autoreplystatus", WriteDecimal(record.autoreplystatus)},
+        {"forwardaddr", std::string(record.forwardaddr.View())},
+        {"savecopy", WriteDecimal(record.savecopy)},
+        {"lastvisittime", WriteDecimal(static_cast<uint32_t>(now))},
+    };
+
+    // Looked up in every round: the server may have added the name since.
+    AddMailboxResult result = AddMailboxResult::Failed;
+    const bool saved = SaveChange([&] {
+        if (FindMailbox(name, domain)) {
+            result = AddMailboxResult::MailboxExists;
+        } else if (FindUserAlias(name, domain)) {
+            result = AddMailboxResult::UserAliasExists;
+        } else if (FindGroup(name, domain)) {
+            result = AddMailboxResult::GroupExists;
+        } else if (OpenContainer(MailboxContainer)) {
+            AppendRecord(RecordElement);
+            MarkupDocument& document = Document();
+            for (const auto& [fieldName, value] : fields) {
+                document.AddChild(fieldName, value);
+            }
+            result = AddMailboxResult::Added;
+            return true;
+        } else {
+            result = AddMailboxResult::Failed;
+        }
+        return false;
+    });
+    return saved || result != AddMailboxResult::Added ? result : AddMailboxResult::Failed;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/tables/ConfigFile.h"
+#include "store/tables/MailboxRecord.h"
+
+#include <ctime>
+#include <string_view>
+
+namespace bootwell {
+
+enum class AddMailboxResult {
+    Added = 0,
+    Failed = 1,
+    MailboxExists = 2,
+    UserAliasExists = 3,
+    GroupExists = 4,
+};
+
+// The server's mailboxes, user aliases and groups in "userauth.cfg": three
+// kinds of names that share one name space within a domain. An empty domain
+// stands for the primary domain.
+class MailboxTable : public ConfigFile {
+public:
+    static constexpr std::string_view FileName = "userauth.cfg";
+
+    explicit MailboxTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
+
+    bool FindMailbox(std::string_view name, std::string_view domain = {});
+    bool FindUserAlias(std::string_view name, std::string_view domain = {});
+    bool FindGroup(std::string_view name, std::string_view domain = {});
+
+    // Whether the mailbox exists and its stored password is the one this
+    // password is stored as: a server's sign-in, as the stand-in makes it.
+    bool PasswordMatches(std::string_view name, std::string_view domain, std::string_view password);
+
+    // Stores the password as "{md5}" and its digest unless it already
+    // carries that prefix; Failed, with nothing written, where the platform
+    // offers no MD5. `now` is the lastvisittime written.
+    AddMailboxResult AddMailbox(const MailboxRecord& record);
+    AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
+
+    // The text of the file, or of a part of it, with what each password
+    // field holds shown as `mask`, after "{md5}" where the field holds a
+    // digest: the digest of a short password is soon guessed.
+    static std::string MaskPasswords(std::string_view text, std::string_view mask);
+};
+
+}  // namespace bootwell

@@ -1,0 +1,175 @@
+#include "store/backups/RunBackup.h"
+
+#include "store/tables/DomainTable.h"
+#include "store/files/FilePlatform.h"
+#include "store/backups/RunUndo.h"
+#include "store/digest/Digest.h"
+#include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/RunningServer.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::FailingFileSystem;
+using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
+
+constexpr std::time_t Start = 1700000000;
+constexpr const char* RunFolder = "bootwell-backup/20231114-221320";
+
+DomainRecord Domain(std::string_view name)
+{
+    DomainRecord record{};
+    record.domain.Assign(name);
+    return record;
+}
+
+class RunBackupTest : public ::testing::Test {
+protected:
+    RunBackupTest() { install.WriteFile("domain.cfg", original); }
+
+    std::string Kept() const { return install.ReadFile(std::string(RunFolder) + "/domain.cfg"); }
+
+    ScratchFolder install;
+    test::ScopedPrimaryDomain primary{"example.com"};
+    const std::string original = test::EmptyDomainFile();
+};
+
+TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesEveryTextItWrote)
+{
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    const std::string added = install.ReadFile("domain.cfg");
+    ASSERT_TRUE(domains.ChargeDomain("other.org", 0));
+    const std::string charged = install.ReadFile("domain.cfg");
+
+    EXPECT_NE(added, charged);
+    EXPECT_EQ(backup.Folder(), PathIn(BackupHistory(install.Dir()).Root(), "20231114-221320"));
+    EXPECT_EQ(test::FilesIn(backup.Folder()), (std::set<std::string>{"domain.cfg", "manifest.txt"}));
+    // The text before the run, not the one before its second save.
+    EXPECT_EQ(Kept(), original);
+    const std::vector<BackupEntry> entries = {
+        {"domain.cfg", Sha256Hex(original), {Sha256Hex(charged), Sha256Hex(added)}}};
+    EXPECT_EQ(backup.Entries(), entries);
+    EXPECT_EQ(install.ReadFile(std::string(RunFolder) + "/manifest.txt"), ManifestText(entries));
+    EXPECT_EQ(backup.Leftovers().size(), 0U);
+}
+
+TEST_F(RunBackupTest, ASaveThatChangesNothingKeepsNothing)
+{
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+
+    EXPECT_TRUE(domains.SaveChange([] { return true; }));
+
+    EXPECT_EQ(backup.Folder(), "");
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+}
+
+// Whatever step of making the run's folder fails, the change is not made,
+// and nothing of the attempt is left: no folder, no manifest.
+TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
+{
+    const std::string root = BackupHistory(install.Dir()).Root();
+    const struct {
+        const char* what;
+        Call call;
+        std::string under;
+        Error error;
+    } cases[] = {
+        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied},
+        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull},
+        {"the manifest cannot be written", Call::Rename, root, Error::IoError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        {
+            FailingFileSystem files;
+            files.FailUnder(c.call, c.under, c.error);
+            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            EXPECT_GT(files.FailureCount(), 0);
+        }
+
+        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_NE(domains.Problem().SystemCode, 0);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        EXPECT_EQ(backup.Folder(), "");
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+        EXPECT_EQ(backup.Leftovers().size(), 0U);
+    }
+}
+
+TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNothing)
+{
+    for (const test::SaveFault& fault : test::SaveFaults()) {
+        SCOPED_TRACE(fault.Step);
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        {
+            const auto failing = fault.Arm(install.PathOf("domain.cfg"));
+            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        }
+
+        EXPECT_EQ(domains.Problem().Error, fault.Reason);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        EXPECT_EQ(backup.Folder(), "");
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+}
+
+// The server rewrote the file just as the change was to be saved: the
+// change is made again on the server's text, and what is kept is that
+// text, which is what the save replaced.
+TEST_F(RunBackupTest, KeepsWhatTheSaveReplacedWhenTheServerWroteFirst)
+{
+    const std::string serverText = test::DomainFile("  <domain/>\r\n  <!-- the server's -->\r\n");
+    test::RunningServer server(install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; });
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+
+    EXPECT_EQ(server.WritesMade(), 1);
+    EXPECT_EQ(Kept(), serverText);
+    ASSERT_EQ(backup.Entries().size(), 1U);
+    EXPECT_EQ(backup.Entries()[0].Before, Sha256Hex(serverText));
+    EXPECT_EQ(backup.Entries()[0].Written, std::vector<std::string>{Sha256Hex(install.ReadFile("domain.cfg"))});
+}
+
+TEST_F(RunBackupTest, KeepsTheNewestTenRuns)
+{
+    for (std::time_t start = Start; start < Start + 12; ++start) {
+        install.WriteFile("domain.cfg", original);
+        RunBackup backup(install.Dir(), start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    }
+
+    const std::vector<std::string> runs = test::KeptRuns(install.Dir());
+    ASSERT_EQ(runs.size(), BackupHistory::RunsKept);
+    const std::string root = BackupHistory(install.Dir()).Root();
+    EXPECT_EQ(runs.front(), PathIn(root, BackupHistory::StampOf(Start + 2)));
+    EXPECT_EQ(runs.back(), PathIn(root, BackupHistory::StampOf(Start + 11)));
+    // Nothing is left of the runs pruned.
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")).size(), BackupHistory::RunsKept);
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,285 @@
+#include "store/backups/RunUndo.h"
+
+#include "store/backups/BackupHistory.h"
+#include "store/backups/BackupManifest.h"
+#include "store/tables/DomainTable.h"
+#include "store/files/FilePlatform.h"
+#include "store/tables/MailboxTable.h"
+#include "store/backups/RunBackup.h"
+#include "store/digest/Digest.h"
+#include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/RunningServer.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+namespace {
+
+using test::FailingFileSystem;
+using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
+
+constexpr std::time_t Start = 1700000000;
+
+// The two tables' texts, by file name.
+using Files = std::map<std::string, std::string>;
+
+class RunUndoTest : public ::testing::Test {
+protected:
+    RunUndoTest()
+    {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+    }
+
+    Files Now() const
+    {
+        return {{"domain.cfg", install.ReadFile("domain.cfg")}, {"userauth.cfg", install.ReadFile("userauth.cfg")}};
+    }
+
+    // A run that adds the domain and a mailbox in it, as a Setup run does.
+    void RunAdding(std::string_view domain, std::string_view mailbox, std::time_t start)
+    {
+        RunBackup backup(install.Dir(), start);
+        DomainTable domains(install.Dir(), backup);
+        DomainRecord record{};
+        record.domain.Assign(domain);
+        ASSERT_TRUE(domains.AddDomain(record));
+        MailboxTable mailboxes(install.Dir(), backup);
+        MailboxRecord box{};
+        box.name.Assign(mailbox);
+        box.domain.Assign(domain);
+        box.password.Assign("secret");
+        ASSERT_EQ(mailboxes.AddMailbox(box, start), AddMailboxResult::Added);
+        ASSERT_TRUE(domains.ChargeDomain(domain, 0));
+    }
+
+    std::string RunPath(std::string_view name) const { return PathIn(BackupHistory(install.Dir()).Root(), name); }
+
+    ScratchFolder install;
+    test::ScopedPrimaryDomain primary{"example.com"};
+};
+
+TEST_F(RunUndoTest, RestoresTheFilesByteForByteThenTheRunBefore)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+    const Files afterFirst = Now();
+    RunAdding("two.org", "second", Start + 60);
+
+    UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Folder, RunPath("20231114-221420"));
+    EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
+    EXPECT_FALSE(undo.Leftover);
+    EXPECT_EQ(Now(), afterFirst);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+
+    undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(Now(), original);
+    EXPECT_EQ(test::FilesIn(BackupHistory(install.Dir()).Root()), std::set<std::string>{});
+
+    undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::NothingKept);
+    EXPECT_EQ(undo.Folder, BackupHistory(install.Dir()).Root());
+    EXPECT_EQ(Now(), original);
+}
+
+// Twelve runs within one second, the clock held still: undo takes back the
+// twelfth, the newest, not one whose name a pruned run had.
+TEST_F(RunUndoTest, TakesBackTheNewestOfManyRunsWithinOneSecond)
+{
+    for (int run = 1; run <= 12; ++run) {
+        RunAdding("d" + std::to_string(run) + ".org", "box" + std::to_string(run), Start);
+    }
+    const std::string twelfth = Now().at("domain.cfg");
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Folder, RunPath("20231114-221320-12"));
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg").find("d12.org"), std::string::npos);
+    EXPECT_NE(install.ReadFile("domain.cfg").find("d11.org"), std::string::npos);
+    EXPECT_NE(twelfth, install.ReadFile("domain.cfg"));
+}
+
+TEST_F(RunUndoTest, FileChangedSinceTheRunRefusesAndRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    // The server adds a mailbox of its own afterwards.
+    const std::string serverUsers =
+        test::Replaced(install.ReadFile("userauth.cfg"), "</user>", "<item><name>postmaster</name></item>\r\n</user>");
+    install.WriteFile("userauth.cfg", serverUsers);
+    const Files before = Now();
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::FilesChanged);
+    EXPECT_EQ(undo.Files, std::vector<std::string>{"userauth.cfg"});
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+}
+
+// A file that is gone is put back from what the run kept of it.
+TEST_F(RunUndoTest, PutsBackAFileThatIsMissing)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+    std::filesystem::remove(install.PathOf("domain.cfg"));
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(Now(), original);
+}
+
+TEST_F(RunUndoTest, DamagedBackupRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    const Files before = Now();
+    const std::string manifest = "bootwell-backup/20231114-221320/manifest.txt";
+    const std::string heading = "# file, SHA-256 of its text before the run, SHA-256 of what the run wrote\n";
+    const std::string digests = " " + Sha256Hex(test::EmptyDomainFile()) + " " + Sha256Hex(before.at("domain.cfg"));
+
+    install.WriteFile("bootwell-backup/20231114-221320/userauth.cfg", "not the file that was");
+    UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::BackupDamaged);
+    EXPECT_EQ(undo.Files, std::vector<std::string>{"userauth.cfg"});
+    EXPECT_EQ(Now(), before);
+
+    // A manifest that names a file undo does not keep, however it got there.
+    for (const std::string& lines :
+         {"language.ini" + digests, std::string("domain.cfg 12 34"), "../domain.cfg" + digests}) {
+        install.WriteFile(manifest, heading + lines + "\n");
+        undo = UndoLastRun(install.Dir());
+        EXPECT_EQ(undo.Result, UndoResult::BackupDamaged) << lines;
+        EXPECT_EQ(undo.Files, std::vector<std::string>{}) << lines;
+        EXPECT_EQ(undo.Folder, RunPath("20231114-221320"));
+        EXPECT_EQ(Now(), before);
+    }
+}
+
+// A folder without a manifest of the wizard's is no run: undo passes over
+// it, and says so, and touches nothing in it.
+TEST_F(RunUndoTest, PassesOverWhatIsNoRun)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+    install.WriteFile("bootwell-backup/20231114-221330/domain.cfg", "the administrator's");
+    install.WriteFile("bootwell-backup/20231114-221340", "a file");
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Folder, RunPath("20231114-221320"));
+    EXPECT_EQ(undo.PassedOver, (std::vector<std::string>{RunPath("20231114-221330"), RunPath("20231114-221340")}));
+    EXPECT_EQ(Now(), original);
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221330/domain.cfg"), "the administrator's");
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221340"), "a file");
+}
+
+// All or nothing: where one file cannot be replaced (read-only, on a
+// read-only file system), nothing is restored, and the system's reason
+// is given.
+TEST_F(RunUndoTest, FileThatCannotBeReplacedRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    const Files before = Now();
+    const struct {
+        const char* what;
+        Error error;
+        FileError reason;
+    } cases[] = {
+        {"a read-only file", Error::AccessDenied, FileError::AccessDenied},
+        {"a read-only file system", Error::ReadOnly, FileError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            files.FailAt(Call::OpenForWriting, install.PathOf("userauth.cfg"), c.error);
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::NotReplaceable);
+        EXPECT_EQ(undo.Failed.File, "userauth.cfg");
+        EXPECT_EQ(undo.Failed.Problem.Error, c.reason);
+        EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+        EXPECT_EQ(Now(), before);
+        EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+    }
+}
+
+TEST_F(RunUndoTest, BackupsThatCannotBeReadAreSaidToBeSo)
+{
+    RunAdding("one.org", "first", Start);
+    FailingFileSystem files;
+    files.FailAt(Call::OpenForReading, BackupHistory(install.Dir()).Root(), Error::AccessDenied);
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::Unreadable);
+    EXPECT_EQ(undo.Failed.Problem.Error, FileError::AccessDenied);
+}
+
+// A restore that fails half-way says which files were restored and which
+// not, and a second try finishes it, passing over the ones restored.
+TEST_F(RunUndoTest, RestoreThatFailsHalfWayIsFinishedByTheNextTry)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+
+    UndoOutcome undo;
+    {
+        FailingFileSystem files;
+        files.FailAt(Call::Rename, install.PathOf("userauth.cfg"), Error::IoError);
+        undo = UndoLastRun(install.Dir());
+    }
+
+    EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(undo.NotRestored, std::vector<std::string>{"userauth.cfg"});
+    EXPECT_EQ(undo.Failed.File, "userauth.cfg");
+    EXPECT_EQ(undo.Failed.Problem.Error, FileError::Other);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original.at("domain.cfg"));
+
+    undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"userauth.cfg"});
+    EXPECT_EQ(Now(), original);
+    EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{});
+}
+
+// The server writes the file between undo's check and its restore: the
+// server's text stays.
+TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
+{
+    RunAdding("one.org", "first", Start);
+    const std::string serverText = test::EmptyDomainFile() + "<!-- the server's -->\r\n";
+    test::RunningServer server(
+        install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; }, 1,
+        test::RunningServer::Moment::Check);
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
+    EXPECT_EQ(undo.Failed.File, "domain.cfg");
+    EXPECT_FALSE(undo.Failed.Problem);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+    EXPECT_EQ(install.ReadFile("domain.cfg"), serverText);
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,274 @@
+// What a backup keeps of a file on Linux: its owner, group, mode, access
+// list and extended attributes, in folders only the wizard's account enters.
+#include "store/tables/DomainTable.h"
+#include "store/files/FilePlatform.h"
+#include "store/files/FileSystemLinux.h"
+#include "store/backups/RunBackup.h"
+#include "store/backups/RunUndo.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace bootwell {
+namespace {
+
+using test::FailingFileSystem;
+using Call = FailingFileSystem::Call;
+using Error = FailingFileSystem::Error;
+
+constexpr std::time_t Start = 1700000000;
+
+struct Guarded {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    std::string AccessList;
+    std::string Label;
+
+    bool operator==(const Guarded&) const = default;
+};
+
+Guarded GuardOf(const std::string& path)
+{
+    Guarded guard;
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    guard.Owner = status.st_uid;
+    guard.Group = status.st_gid;
+    guard.Mode = status.st_mode & 07777;
+    if (const acl_t list = acl_get_file(path.c_str(), ACL_TYPE_ACCESS)) {
+        char* text = acl_to_text(list, nullptr);
+        guard.AccessList = text != nullptr ? text : "";
+        acl_free(text);
+        acl_free(list);
+    }
+    char value[64] = {};
+    const ssize_t size = getxattr(path.c_str(), "user.bellwick.label", value, sizeof value);
+    guard.Label = size < 0 ? "" : std::string(value, static_cast<std::size_t>(size));
+    return guard;
+}
+
+DomainRecord Domain(std::string_view name)
+{
+    DomainRecord record{};
+    record.domain.Assign(name);
+    return record;
+}
+
+TEST(RunBackup, CopyIsGuardedAsTheOriginalInAFolderOfTheWizardsOwn)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another owner";
+    }
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const acl_t list = acl_from_text("u::rw-,u:4322:r--,g::r--,m::r--,o::---");
+    acl_set_file(path.c_str(), ACL_TYPE_ACCESS, list);
+    acl_free(list);
+    setxattr(path.c_str(), "user.bellwick.label", "kept", 4, 0);
+    const Guarded original = GuardOf(path);
+
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+
+    EXPECT_EQ(GuardOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), original);
+    EXPECT_EQ(GuardOf(path), original);
+    EXPECT_EQ(GuardOf(install.PathOf("bootwell-backup")).Mode, 0700U);
+    EXPECT_EQ(GuardOf(install.PathOf("bootwell-backup/20231114-221320")).Mode, 0700U);
+
+    // Taken back, the file keeps them too.
+    ASSERT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(GuardOf(path), original);
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+// Nothing is written to keep a file: the very file the save replaced is
+// linked into the run's folder, and undo moves it back.
+TEST(RunBackup, KeepsTheReplacedFileItselfAndUndoPutsItBack)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    const ino_t before = InodeOf(path);
+
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+
+    EXPECT_EQ(InodeOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), before);
+    EXPECT_NE(InodeOf(path), before);
+    ASSERT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(InodeOf(path), before);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// Where the file system takes no link (another device, no links at all),
+// the file is copied, bytes and all; where the copy fails too, the change
+// is not made and nothing of the attempt is left.
+TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string original = test::EmptyDomainFile();
+    const std::string root = install.PathOf("bootwell-backup");
+    const std::string kept = root + "/20231114-221320/domain.cfg";
+    const struct {
+        const char* what;
+        Call call;
+        Error error;
+    } failingCopies[] = {
+        {"the copy cannot be made", Call::Create, Error::AccessDenied},
+        {"the disk is full", Call::Write, Error::DiskFull},
+        {"the copy cannot be flushed", Call::Flush, Error::IoError},
+    };
+    for (const auto& c : failingCopies) {
+        SCOPED_TRACE(c.what);
+        install.WriteFile("domain.cfg", original);
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        {
+            FailingFileSystem files;
+            files.FailUnder(Call::Link, root, Error::CrossDevice);
+            files.FailAt(c.call, kept, c.error);
+            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        }
+        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+    // A link that fails for another reason than the file system's is a failure too.
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        FailingFileSystem files;
+        files.FailUnder(Call::Link, root, Error::IoError);
+        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    }
+
+    const ino_t before = InodeOf(install.PathOf("domain.cfg"));
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    {
+        FailingFileSystem files;
+        files.FailUnder(Call::Link, root, Error::CrossDevice);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    }
+    EXPECT_NE(InodeOf(kept), before);
+    EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), original);
+    EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+}
+
+// Whoever holds another link to the file the run replaced can still write
+// it: undo then finds the kept file is not what the run kept, and restores
+// nothing.
+TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    const std::string other = install.PathOf("other-link.cfg");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    }
+    const std::string written = install.ReadFile("domain.cfg");
+    std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::BackupDamaged);
+    EXPECT_EQ(undo.Files, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("domain.cfg"), written);
+}
+
+// The file system of a wizard that is killed as it is about to put a file
+// in place: the process ends there, and nothing after it runs.
+class KilledAtRename : public FileSystem {
+public:
+    explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
+    int Rename(const char* from, const char* to) override
+    {
+        if (to == target_) {
+            _exit(0);
+        }
+        return FileSystem::Rename(from, to);
+    }
+
+private:
+    std::string target_;
+};
+
+// A run killed after its manifest named a file and before it replaced it
+// leaves a run all the same; undo finds the file as it was before that run,
+// has nothing to take back of it, and then takes back the run before.
+TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string original = test::EmptyDomainFile();
+    const std::string path = install.WriteFile("domain.cfg", original);
+    {
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("one.org")));
+    }
+    const std::string afterFirst = install.ReadFile("domain.cfg");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        KilledAtRename killed(path);
+        const ScopedFileSystem active(killed);
+        RunBackup backup(install.Dir(), Start + 60);
+        DomainTable domains(install.Dir(), backup);
+        domains.AddDomain(Domain("two.org"));
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
+    EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420/manifest.txt"));
+
+    UndoOutcome undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
+    undo = UndoLastRun(install.Dir());
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+}
+
+}  // namespace
+}  // namespace bootwell

@@ -1,0 +1,116 @@
+// What a backup keeps of a file on Windows: its access list, which the copy
+// would otherwise take from the backup's folder.
+#include "store/backups/RunBackup.h"
+#include "store/backups/RunUndo.h"
+#include "store/tables/DomainTable.h"
+#include "tests/support/AccessList.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tests/support/ServerFiles.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <set>
+#include <string>
+
+namespace bootwell {
+namespace {
+
+using test::AccessListOf;
+using test::SetAccessList;
+
+DomainRecord Domain(std::string_view name)
+{
+    DomainRecord record{};
+    record.domain.Assign(name);
+    return record;
+}
+
+TEST(RunBackup, CopyHasTheAccessListOfTheOriginal)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    // Only the system and the administrators, as a server's files may be.
+    ASSERT_TRUE(SetAccessList(path, "D:P(A;;FA;;;SY)(A;;FA;;;BA)"));
+    const std::string original = AccessListOf(path);
+
+    RunBackup backup(install.Dir(), 1700000000);
+    DomainTable domains(install.Dir(), backup);
+    DomainRecord record{};
+    record.domain.Assign("other.org");
+    ASSERT_TRUE(domains.AddDomain(record));
+
+    EXPECT_EQ(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\domain.cfg")), original);
+    EXPECT_NE(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\manifest.txt")), original);
+}
+
+// A read-only file is not replaced, and the run it was to be kept for
+// leaves nothing behind: no folder, no manifest, no copy.
+TEST(RunBackup, ChangeToAReadOnlyFileLeavesNothing)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    install.MakeReadOnly("domain.cfg");
+
+    RunBackup backup(install.Dir(), 1700000000);
+    DomainTable domains(install.Dir(), backup);
+    EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+
+    EXPECT_EQ(domains.Problem().Error, FileError::AccessDenied);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+    EXPECT_TRUE(backup.Leftovers().empty());
+}
+
+// What a run kept keeps the original's attributes, read-only among them:
+// pruning the run removes it all the same.
+TEST(RunBackup, PruningRemovesAKeptFileThatIsReadOnly)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    for (std::time_t start = 1700000000; start < 1700000000 + 11; ++start) {
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        RunBackup backup(install.Dir(), start);
+        DomainTable domains(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        if (start == 1700000000) {
+            install.MakeReadOnly("bootwell-backup\\20231114-221320\\domain.cfg");
+        }
+    }
+    EXPECT_FALSE(install.Exists("bootwell-backup\\20231114-221320"));
+}
+
+// ReplaceFileA moved the old file to the run's folder, then could not move
+// the new one into place, nor the old one back: the file is missing, what
+// the run kept is its only text, and it stays for undo to put back.
+TEST(RunBackup, KeptFileThatIsTheOnlyOriginalStaysForUndo)
+{
+    ScratchFolder install;
+    const test::ScopedPrimaryDomain primary("example.com");
+    const std::string original = test::EmptyDomainFile();
+    install.WriteFile("domain.cfg", original);
+    {
+        RunBackup backup(install.Dir(), 1700000000);
+        DomainTable domains(install.Dir(), backup);
+        test::FailingFileSystem files;
+        files.FailAt(test::FailingFileSystem::Call::Rename, install.PathOf("domain.cfg"),
+                     test::FailingFileSystem::Error::ReplacementNotMoved);
+        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+    }
+    ASSERT_FALSE(install.Exists("domain.cfg"));
+    EXPECT_EQ(install.ReadFile("bootwell-backup\\20231114-221320\\domain.cfg"), original);
+
+    EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+}
+
+}  // namespace
+}  // namespace bootwell

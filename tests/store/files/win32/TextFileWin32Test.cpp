@@ -1,0 +1,211 @@
+// Saving beside a running server on Windows: the read-only attribute is
+// respected, and a file the server holds open is waited for a little.
+#include "store/files/FileSystemWin32.h"
+#include "store/files/TextFile.h"
+#include "tests/store/files/TextFileSamples.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/SaveFault.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace bootwell {
+namespace {
+
+using Call = test::FailingFileSystem::Call;
+using Error = test::FailingFileSystem::Error;
+
+using test::NewText;
+using test::OldText;
+// As many attempts as a save makes before it gives a held file up.
+constexpr int SharingAttempts = 20;
+
+// The running server with the file open, as long as the object lives or
+// until Release: it lets others read and write, but not replace the file,
+// or with `exclusive` not even read it.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, bool exclusive)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (Held()) {
+            CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        }
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The real file calls, but the server lets go of its file when a step has
+// waited for it a few times: the wait is seen to work however slowly the
+// machine runs, where a release after a fixed time races the attempts.
+class LetGoWhileWaiting : public FileSystem {
+public:
+    LetGoWhileWaiting(HeldFile& file, int pauses) : file_(file), pausesLeft_(pauses) {}
+
+    void Pause(DWORD milliseconds) override
+    {
+        if (--pausesLeft_ == 0) {
+            file_.Release();
+        }
+        FileSystem::Pause(milliseconds);
+    }
+
+private:
+    HeldFile& file_;
+    int pausesLeft_;
+    ScopedFileSystem active_{*this};
+};
+
+// Fewer than a step's attempts.
+constexpr int PausesBeforeTheServerLetsGo = 3;
+
+TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    install.MakeReadOnly("domain.cfg");
+    ASSERT_NE(GetFileAttributesA(install.PathOf("domain.cfg").c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), false);
+    ASSERT_TRUE(server.Held());
+    const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
+
+    EXPECT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_FALSE(server.Held());
+    EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, WriteGivesUpOnAFileTheServerKeepsHolding)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), false);
+    ASSERT_TRUE(server.Held());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    // About a second, not the time-outs of a service.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    server.Release();
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
+{
+    const struct {
+        const char* step;
+        Call call;
+    } steps[] = {
+        {"reading", Call::OpenForReading},
+        {"proving the file writable", Call::OpenForWriting},
+        {"replacing", Call::Rename},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        ScratchFolder install;
+        install.WriteFile("domain.cfg", OldText);
+        const std::string path = install.PathOf("domain.cfg");
+        {
+            // Held for a few attempts: the step goes through.
+            test::FailingFileSystem files;
+            files.FailAt(s.call, path, Error::SharingViolation, 3);
+            EXPECT_EQ(ReadTextFile(path), OldText);
+            EXPECT_TRUE(WriteTextFile(path, NewText));
+            EXPECT_EQ(files.Pauses(), 3);
+        }
+        {
+            // Held for good: every attempt is made, then the step gives up.
+            test::FailingFileSystem files;
+            files.FailAt(s.call, path, Error::SharingViolation);
+            const bool gaveUp =
+                s.call == Call::OpenForReading ? ReadTextFile(path).empty() : !WriteTextFile(path, OldText);
+            EXPECT_TRUE(gaveUp);
+            EXPECT_EQ(files.FailureCount(), SharingAttempts);
+            EXPECT_EQ(files.Pauses(), SharingAttempts - 1);
+        }
+        EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
+    }
+}
+
+// ReplaceFileA may stop half-way, as documented for
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file has gone to the backup's
+// name and the new one is still under its own. The old one goes back.
+TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    {
+        test::FailingFileSystem files;
+        files.FailAt(Call::Rename, path, Error::ReplacementNotMoved, 1);
+        EXPECT_FALSE(WriteTextFile(path, NewText));
+        EXPECT_EQ(files.FailureCount(), 1);
+    }
+    EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
+    EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
+}
+
+// Should the old file not go back either (a scanner holds the files), no
+// text is deleted: the old one stays under the backup's name, the new one
+// under the temporary name.
+TEST(TextFileWin32, ReplaceThatCannotPutTheOldFileBackDeletesNeither)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    const std::string path = install.PathOf("domain.cfg");
+    {
+        test::FailingFileSystem files;
+        files.FailAt(Call::Rename, path, Error::ReplacementNotMoved);
+        EXPECT_FALSE(WriteTextFile(path, NewText));
+    }
+    EXPECT_FALSE(install.Exists("domain.cfg"));
+    std::set<std::string> texts;
+    for (const std::string& name : test::FilesIn(install.Dir())) {
+        texts.insert(install.ReadFile(name));
+    }
+    EXPECT_EQ(texts, (std::set<std::string>{OldText, NewText}));
+}
+
+TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", OldText);
+    HeldFile server(install.PathOf("domain.cfg"), true);
+    ASSERT_TRUE(server.Held());
+    const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
+
+    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")), OldText);
+    EXPECT_FALSE(server.Held());
+}
+
+}  // namespace
+}  // namespace bootwell

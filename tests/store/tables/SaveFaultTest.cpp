@@ -1,0 +1,82 @@
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
+#include "tests/support/SaveFault.h"
+#include "tests/support/ScopedPrimaryDomain.h"
+#include "tools/devkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace bootwell {
+namespace {
+
+const std::string DomainFile =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
+    "<database>\r\n"
+    "\t<domain>\r\n"
+    "\t\t<item>\r\n"
+    "\t\t\t<domain>example.com</domain>\r\n"
+    "\t\t\t<type>1</type>\r\n"
+    "\t\t\t<mailboxtotal>10</mailboxtotal>\r\n"
+    "\t\t\t<usedmailboxtotal>2</usedmailboxtotal>\r\n"
+    "\t\t</item>\r\n"
+    "\t</domain>\r\n"
+    "\t<domainalias/>\r\n"
+    "</database>\r\n";
+
+const std::string UserFile =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
+    "<database>\r\n"
+    "\t<user>\r\n"
+    "\t\t<item>\r\n"
+    "\t\t\t<name>alice</name>\r\n"
+    "\t\t\t<domain/>\r\n"
+    "\t\t\t<password>{md5}5ebe2294ecd0e0f08eab7690d2a6ee69</password>\r\n"
+    "\t\t</item>\r\n"
+    "\t</user>\r\n"
+    "\t<useralias/>\r\n"
+    "\t<group/>\r\n"
+    "</database>\r\n";
+
+TEST(SaveFault, EveryTableChangeThatCannotBeSavedKeepsTheFileAndSaysSo)
+{
+    const struct {
+        const char* operation;
+        const char* file;
+        const std::string& original;
+        bool (*save)(const std::string& installDir);
+    } operations[] = {
+        {"AddDomain", "domain.cfg", DomainFile,
+         [](const std::string& installDir) {
+             DomainRecord record;
+             record.domain.Assign("other.org");
+             return DomainTable(installDir).AddDomain(record);
+         }},
+        {"UpdateDomain", "domain.cfg", DomainFile,
+         [](const std::string& installDir) {
+             DomainTable table(installDir);
+             DomainRecord record;
+             if (!table.ReadDomain("example.com", record)) {
+                 return false;
+             }
+             ChargeMailbox(record, 5120);
+             return table.UpdateDomain(record);
+         }},
+        {"AddMailbox", "userauth.cfg", UserFile,
+         [](const std::string& installDir) {
+             MailboxRecord record;
+             record.name.Assign("bob");
+             record.password.Assign("secret");
+             return MailboxTable(installDir).AddMailbox(record) == AddMailboxResult::Added;
+         }},
+    };
+    for (const auto& o : operations) {
+        SCOPED_TRACE(o.operation);
+        test::ScopedPrimaryDomain primary("example.com");
+        test::ExpectEveryFailedSaveKeepsTheFile(o.file, o.original, o.save);
+    }
+}
+
+}  // namespace
+}  // namespace bootwell
