@@ -3,6 +3,7 @@
 #include "app/CheckJudge.h"
 
 #include "app/DisplayTexts.h"
+#include "tests/app/CheckSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t Now = 1'800'000'000;
-constexpr std::int64_t Day = 24 * 60 * 60;
-
-// The built-in texts: no language file.
-const DisplayTexts Texts{std::string()};
-
-SignInResult Accepted()
-{
-    SignInResult result;
-    result.Outcome = SignInOutcome::Accepted;
-    return result;
-}
+using test::Accepted;
+using test::Day;
+constexpr std::int64_t Now = test::CheckedAt;
+const DisplayTexts& Texts = test::BuiltInTexts();
 
 // Four services that answered at once, and the admin service's certificate
 // with a year left.

@@ -5,6 +5,7 @@
 #include "app/DisplayTexts.h"
 #include "app/PluginOutput.h"
 #include "app/PrometheusOutput.h"
+#include "tests/app/CheckSamples.h"
 #include "tests/support/PluginFormat.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t Now = 1'800'000'000;
-constexpr std::int64_t Day = 24 * 60 * 60;
-
-const DisplayTexts Texts{std::string()};
-
-SignInResult Accepted()
-{
-    SignInResult result;
-    result.Outcome = SignInOutcome::Accepted;
-    return result;
-}
+using test::Accepted;
+using test::Day;
+constexpr std::int64_t Now = test::CheckedAt;
+const DisplayTexts& Texts = test::BuiltInTexts();
 
 // SMTP refused, the others answered; POP3 signed in, SMTP refused; the
 // certificate with 20 days left.
