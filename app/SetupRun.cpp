@@ -5,13 +5,13 @@
 #include "app/UnifiedDiff.h"
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
+#include "path/FilePath.h"
 #include "probe/ServiceProbe.h"
-#include "store/tables/DomainTable.h"
 #include "store/backups/DrySaves.h"
-#include "store/files/FilePlatform.h"
+#include "store/backups/RunBackup.h"
+#include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "store/tables/PrimaryDomain.h"
-#include "store/backups/RunBackup.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/SetupRun.h"
 #include "app/Unattended.h"
-#include "store/files/FilePlatform.h"
+#include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
 
 #include <string>

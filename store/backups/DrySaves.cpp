@@ -1,7 +1,7 @@
 #include "store/backups/DrySaves.h"
 
 #include "store/backups/BackupHistory.h"
-#include "store/files/FilePlatform.h"
+#include "store/files/PlatformFile.h"
 
 #include <algorithm>
 #include <cstring>

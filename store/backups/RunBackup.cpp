@@ -1,8 +1,9 @@
 #include "store/backups/RunBackup.h"
 
-#include "store/files/FilePlatform.h"
-#include "store/files/PlatformFolder.h"
+#include "path/FilePath.h"
 #include "store/digest/Digest.h"
+#include "store/files/FileSteps.h"
+#include "store/files/PlatformFolder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,13 @@
 #include "store/backups/RunUndo.h"
 
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
-#include "store/files/FilePlatform.h"
-#include "store/files/PlatformFolder.h"
 #include "store/backups/RunFolder.h"
-#include "store/files/TextFile.h"
 #include "store/digest/Digest.h"
+#include "store/files/PlatformFile.h"
+#include "store/files/PlatformFolder.h"
+#include "store/files/TextFile.h"
 
 #include <algorithm>
 #include <future>

@@ -1,8 +1,13 @@
 #include "store/files/TextFile.h"
 
+#include "path/FilePath.h"
 #include "store/files/ExpectedBytes.h"
-#include "store/files/FilePlatform.h"
+#include "store/files/FileAttributes.h"
+#include "store/files/FileSteps.h"
+#include "store/files/FolderLock.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/ProcessCheck.h"
 
 #include <charconv>
 #include <cstring>
@@ -270,12 +275,6 @@ void Report(const FileProblem& problem, FileProblem* to)
 }
 
 }  // namespace
-
-bool FileSnapshot::SameIdentity(const FileSnapshot& other) const
-{
-    return Device == other.Device && Inode == other.Inode && Size == other.Size && Modified == other.Modified &&
-           Changed == other.Changed;
-}
 
 std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProblem* problemOut, GrowthRoom room)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/files/FileProblem.h"
+#include "store/files/FileSnapshot.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,21 +15,6 @@ class PlatformFolder;
 
 // Whole-file reading and writing: the steps in TextFile.cpp, the platform's
 // calls behind them in FilePlatformLinux.cpp and FilePlatformWin32.cpp.
-
-// Who a file was when it was read. A save compares it, and the bytes read,
-// with what the file is just before it replaces it, since the running
-// server may have written the file meanwhile.
-struct FileSnapshot {
-    uint64_t Device = 0;  // on Windows the volume's serial number
-    uint64_t Inode = 0;   // on Windows the file's index on the volume
-    int64_t Size = -1;
-    int64_t Modified = 0;  // nanoseconds
-    int64_t Changed = 0;   // nanoseconds; 0 on Windows
-
-    // Who the file is and when it was last written; equal identities may
-    // still hold different bytes (two writes within one clock tick).
-    bool SameIdentity(const FileSnapshot& other) const;
-};
 
 // How much room a text read to be edited is given beyond its length, so
 // that the first edits do not copy the whole text for the few bytes they add.
@@ -53,16 +39,6 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr
 // removed. False on any failure, with the reason in `problem`, and the
 // target is then untouched.
 bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* problem = nullptr);
-
-enum class ReplaceOutcome {
-    Replaced,
-    Failed,
-    // The file is no longer the one read: nothing was written.
-    FileChanged,
-};
-
-// Hands on the bytes a file held when it was read, piece by piece, in order.
-using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
 
 // What a run's backup adds to a save: what must be on disk before the file
 // is replaced (the run's manifest), made once the new text is written and

@@ -1,5 +1,6 @@
 #include "app/SetupRun.h"
 
+#include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"

@@ -1,5 +1,6 @@
 #include "app/SetupRun.h"
 
+#include "path/FilePath.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"

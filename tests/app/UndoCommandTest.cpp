@@ -2,6 +2,7 @@
 
 #include "app/DisplayTexts.h"
 #include "app/SetupRun.h"
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"

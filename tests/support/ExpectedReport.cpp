@@ -1,7 +1,7 @@
 #include "tests/support/ExpectedReport.h"
 
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
-#include "store/files/FilePlatform.h"
 
 namespace bootwell::test {
 

@@ -9,6 +9,8 @@
 #include "tools/loopback/LocalPorts.h"
 #include "tools/standin/StandIn.h"
 
+#include "path/FilePath.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // What a backup keeps of a file on Windows: its access list, which the copy
 // would otherwise take from the backup's folder.
-#include "store/tables/DomainTable.h"
 #include "store/backups/RunBackup.h"
 #include "store/backups/RunUndo.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"

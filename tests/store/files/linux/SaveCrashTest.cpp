@@ -1,5 +1,5 @@
-#include "store/markup/MarkupDocument.h"
 #include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
