@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -29,7 +29,14 @@ enum class ReplaceOutcome {
     FileChanged,
 };
 
-// Hands on the bytes a file held when it was read, piece by piece, in order.
-using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
+// A file as it was read, for a save that replaces it only while it still
+// is: who it was, and the bytes it held then, in pieces, in order. The
+// pieces are views of the text they were read into, and hold while that
+// text is not changed: a document gives the text as it parsed it so,
+// without a copy, whatever edits came since.
+struct AsRead {
+    FileSnapshot Snapshot;
+    std::vector<std::string_view> Pieces;
+};
 
 }  // namespace bootwell

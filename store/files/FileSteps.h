@@ -50,7 +50,7 @@ struct KeptFile {
 // Windows nothing is done here: PutInPlace hands the name to ReplaceFileA,
 // which moves the old file there.
 ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
-                                   const BytesAsRead& bytesAsRead, FileProblem& problem);
+                                   const std::vector<std::string_view>& bytesAsRead, FileProblem& problem);
 
 // Moves the file `name` of the folder into the place of `target`, as
 // PutInPlace moves a save's temporary file: with `checked`, only while

@@ -85,7 +85,7 @@ bool LinkRefused(int error)
 // The bytes as read, in a new file of the kept folder that is guarded as
 // the file itself is: it holds the same text.
 ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const FileSnapshot& checked,
-                        const BytesAsRead& bytesAsRead, FileProblem& problem)
+                        const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
 {
     const PlatformFile original = PlatformFile::OpenForReading(target, problem);
     if (!original.IsOpen()) {
@@ -100,7 +100,9 @@ ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const F
         return ReplaceOutcome::Failed;
     }
     bool written = !(problem = GuardCopy(original, copy, {}));
-    bytesAsRead([&](std::string_view piece) { written = written && copy.WriteAll(piece, problem); });
+    for (const std::string_view piece : bytesAsRead) {
+        written = written && copy.WriteAll(piece, problem);
+    }
     if (!written || !copy.Flush(problem) || !copy.Close(problem)) {
         kept.Folder.Remove(kept.Name);
         return ReplaceOutcome::Failed;
@@ -111,7 +113,7 @@ ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const F
 }  // namespace
 
 ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
-                                   const BytesAsRead& bytesAsRead, FileProblem& problem)
+                                   const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
 {
     const std::string name(kept.Name);
     const int folder = static_cast<int>(kept.Folder.Get());

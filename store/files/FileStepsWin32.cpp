@@ -120,7 +120,7 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
 }
 
 ReplaceOutcome KeepBeforeReplacing(const std::string& /*target*/, const KeptFile& /*kept*/, FileSnapshot& /*checked*/,
-                                   const BytesAsRead& /*bytesAsRead*/, FileProblem& /*problem*/)
+                                   const std::vector<std::string_view>& /*bytesAsRead*/, FileProblem& /*problem*/)
 {
     return ReplaceOutcome::Replaced;
 }

@@ -4,10 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "store/tables/MailboxTable.h"
 
+#include "store/digest/Digest.h"
 #include "store/tables/DecimalText.h"
 #include "store/tables/PrimaryDomain.h"
 #include "store/tables/RecordWalk.h"
-#include "store/digest/Digest.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
