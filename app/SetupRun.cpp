@@ -102,9 +102,9 @@ std::string PlainLineEnds(std::string_view report)
     return plain;
 }
 
-SetupEnvironment SetupEnvironment::For(const InstallContext& context)
+SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds)
 {
-    const ServiceProbe probe;
+    const ServiceProbe probe(timeoutSeconds);
     SetupEnvironment environment;
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
@@ -494,29 +494,36 @@ void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         }
         return nullptr;
     };
+    std::vector<std::pair<const ServiceOutcome*, std::string_view>> targets;
     if (const ServiceOutcome* pop3 = answered("pop3")) {
-        outcome.SignIns.push_back(SignIn(*pop3, {}, form, outcome));
+        targets.emplace_back(pop3, std::string_view());
     }
     // SMTP asks for the password only where this run required it.
     const bool required = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
     if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
-        outcome.SignIns.push_back(SignIn(*smtp, smtp->Host, form, outcome));
+        targets.emplace_back(smtp, smtp->Host);
+    }
+    const auto started = Clock::now();
+    std::vector<std::future<SignInResult>> work;
+    for (const auto& [service, helloName] : targets) {
+        work.push_back(StartSignIn(*service, helloName, form, outcome));
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const ServiceOutcome& service = *targets[i].first;
+        SignInResult result = Await(work[i], started, TextId::SigningIn, service.Label, service.Host, service.Port);
+        result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+        result.Why = FitToShow(std::move(result.Why));
+        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, std::move(result)});
     }
 }
 
-SignInAttempt SetupRun::SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
-                               const SetupOutcome& outcome)
+std::future<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                                const SetupForm& form, const SetupOutcome& outcome) const
 {
-    const auto started = Clock::now();
-    std::future<SignInResult> work =
-        std::async(std::launch::async | std::launch::deferred,
-                   [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
-                    hello = std::string(helloName), login = outcome.Pop3UserName,
-                    password = form.Password] { return signIn(name, host, port, hello, login, password); });
-    SignInResult result = Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port);
-    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
-    result.Why = FitToShow(std::move(result.Why));
-    return {service.Name, service.Label, service.Host, service.Port, std::move(result)};
+    return std::async(std::launch::async | std::launch::deferred,
+                      [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
+                       hello = std::string(helloName), login = outcome.Pop3UserName,
+                       password = form.Password] { return signIn(name, host, port, hello, login, password); });
 }
 
 // After the summary, when the run signed in with the new mailbox: how each

@@ -46,16 +46,18 @@ struct SetupEnvironment {
     ProbeFunction Probe;
     // None: the run signs in nowhere.
     SignInFunction SignIn;
-    // The probe's bound on each of its waits, as the progress names it.
-    int ProbeTimeoutSeconds = 120;
+    // What each network stage may take as a whole (the probes at once,
+    // then the sign-ins at once), as the progress names it.
+    int ProbeTimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
     // How long a probe waits before the view hears of it, and how often
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
 
     // The real thing: the installation's folder and address, and the
-    // service probe and the sign-in with their full time-outs.
-    static SetupEnvironment For(const InstallContext& context);
+    // service probe and the sign-in, each ending within the time-out.
+    static SetupEnvironment For(const InstallContext& context,
+                                int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds);
     // A run's calls, made by the probe and the sign-in given.
     static ProbeFunction ProbeWith(ServiceProbe probe);
     static SignInFunction SignInWith(MailboxSignIn signIn);
@@ -182,9 +184,11 @@ private:
     template <typename Result>
     Result Await(std::future<Result>& work, std::chrono::steady_clock::time_point started, unsigned progressText,
                  std::string_view label, std::string_view host, int port);
+    // The sign-ins run at once, so that together they end within one
+    // time-out.
     void SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
-    SignInAttempt SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
-                         const SetupOutcome& outcome);
+    std::future<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                          const SetupForm& form, const SetupOutcome& outcome) const;
     void AppendSignIns(const std::vector<SignInAttempt>& attempts);
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);

@@ -13,8 +13,6 @@
 #include "net/SocketLayer.h"
 #include "text/AsciiText.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -84,82 +82,7 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
 
 }  // namespace
 
-std::string_view UsageText()
-{
-    return "Usage: bootwell                      open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-           "                [--dry-run] [--json]\n"
-           "                                     run Setup without a display; the password\n"
-           "                                     is read from standard input\n"
-           "       bootwell --undo                take back the last run's changes\n"
-           "       bootwell --help | --version\n"
-           "\n"
-           "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
-           "--dry-run changes nothing and probes no service: it prints the diff of each\n"
-           "file the run would change, then what the run would do.\n"
-           "--json prints, instead of the report, one JSON object: the domain's and the\n"
-           "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
-           "service with whether it answered and why not, the files changed (with their\n"
-           "diffs in a dry run), the backup folder, and the report itself.\n"
-           "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
-           "installation (the last ten runs). --undo restores the newest of them when\n"
-           "every file is still what that run wrote, and else restores nothing.\n"
-           "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
-           "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
-           "2 wrong arguments or form.\n";
-}
-
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
-
-ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
-{
-    UnattendedOptions options;
-    CLI::App cli("", std::string(Program));
-    // The usage is ours, in step with the manual page and the completion.
-    cli.set_help_flag();
-    // An unknown argument is named in the words the program always used.
-    cli.allow_extras();
-    const auto once = [](CLI::Option* option) { return option->multi_option_policy(CLI::MultiOptionPolicy::Throw); };
-    once(cli.add_flag("-h,--help", options.Help));
-    once(cli.add_flag("--version", options.Version));
-    once(cli.add_flag("--unattended", options.Unattended));
-    once(cli.add_flag("--open-relay", options.OpenRelay));
-    once(cli.add_flag("--json", options.Json));
-    once(cli.add_flag("--dry-run", options.DryRun));
-    once(cli.add_flag("--undo", options.Undo));
-    CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
-    CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
-
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        cli.parse(reversed);
-    } catch (const CLI::ParseError& error) {
-        return {std::nullopt, error.what()};
-    }
-    if (!cli.remaining().empty()) {
-        return {std::nullopt, "unknown argument '" + cli.remaining().front() + "'"};
-    }
-    if (options.Help || options.Version) {
-        return {options, {}};
-    }
-    if (options.Undo) {
-        // It takes back a run, whichever it was: nothing else to say.
-        if (arguments.size() > 1) {
-            return {std::nullopt, "--undo takes no other option"};
-        }
-        return {options, {}};
-    }
-    if (!options.Unattended) {
-        return {std::nullopt, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"};
-    }
-    for (const CLI::Option* needed : {mailbox, domain}) {
-        if (needed->count() == 0) {
-            return {std::nullopt, "--unattended needs " + needed->get_name() + " " + needed->get_type_name()};
-        }
-    }
-    return {options, {}};
-}
 
 Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
 {
@@ -242,7 +165,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return ExitUsage;
     }
 
-    const SetupEnvironment environment = SetupEnvironment::For(context);
+    const SetupEnvironment environment = SetupEnvironment::For(context, options.TimeoutSeconds);
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);

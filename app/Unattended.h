@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -8,38 +10,18 @@
 
 namespace bootwell {
 
-// The Setup run without a display, for scripts and servers without one:
-//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--dry-run] [--json]
-//   bootwell --undo
-// The password comes from standard input, the report goes to standard
-// output with plain line ends, or with --json one JSON object in its place.
-// --dry-run shows what the run would change and changes nothing; --undo
-// takes back the newest run kept in bootwell-backup/.
-struct UnattendedOptions {
-    bool Help = false;
-    bool Version = false;
-    bool Unattended = false;
-    bool OpenRelay = false;
-    bool Json = false;
-    bool DryRun = false;
-    bool Undo = false;
-    std::string Mailbox;
-    std::string Domain;
-};
+// The Setup run without a display, for scripts and servers without one
+// (the arguments: CommandLine.h). The password comes from standard input,
+// the report goes to standard output with plain line ends, or with --json
+// one JSON object in its place. --dry-run shows what the run would change
+// and changes nothing; --undo takes back the newest run kept in
+// bootwell-backup/.
 
 // Exit codes.
 inline constexpr int ExitSucceeded = 0;
 inline constexpr int ExitRunFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-struct ParsedArguments {
-    std::optional<UnattendedOptions> Options;
-    std::string Error;  // names the wrong argument when options is empty
-};
-
-ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
-
-std::string_view UsageText();
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,

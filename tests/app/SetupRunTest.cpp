@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -438,6 +439,28 @@ TEST_F(SetupRunTest, PortThatIsNoPortIsNamedAsTheReason)
     EXPECT_EQ(probes.at("http").port, 99999);
 }
 
+// Holds each probe (or sign-in) until all are in it together; ones made
+// one after the other would never meet, and each would give up after the
+// long wait.
+class ProbeMeeting {
+public:
+    explicit ProbeMeeting(std::size_t expected) : expected_(expected) {}
+
+    bool Arrive()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        all_.notify_all();
+        return all_.wait_for(lock, LongWait, [this] { return arrived_ >= expected_; });
+    }
+
+private:
+    std::size_t expected_;
+    std::size_t arrived_ = 0;
+    std::mutex mutex_;
+    std::condition_variable all_;
+};
+
 // A sign-in function that answers as a table says, and keeps what it was
 // asked with.
 struct SignInCall {
@@ -463,6 +486,14 @@ SetupEnvironment::SignInFunction SignInAnswering(std::map<std::string, SignInRes
     };
 }
 
+// The calls in the order of their services' names: the sign-ins run at once.
+std::vector<SignInCall> ByService(std::vector<SignInCall> calls)
+{
+    std::sort(calls.begin(), calls.end(),
+              [](const SignInCall& a, const SignInCall& b) { return a.Service < b.Service; });
+    return calls;
+}
+
 const SignInResult Accepted{SignInOutcome::Accepted, {}, ProbeResult::Success()};
 
 TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWent)
@@ -481,8 +512,8 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
                         "SMTP 127.0.0.1:25: refused the sign-in: \"535 [31m" + std::string(72, 'x') +
                             "\" (a server may take a new mailbox only after a restart)."};
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
-    EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "admin", "secret"},
-                                              {"smtp", "127.0.0.1", 25, "127.0.0.1", "admin", "secret"}}));
+    EXPECT_EQ(ByService(calls), (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "admin", "secret"},
+                                                         {"smtp", "127.0.0.1", 25, "127.0.0.1", "admin", "secret"}}));
     // A refused sign-in does not fail the run: a server may read a new
     // mailbox only after a restart.
     EXPECT_TRUE(outcome.Succeeded());
@@ -492,6 +523,30 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
     calls.clear();
     Run("second", "example.com", 0);
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
+}
+
+// Together they end within one time-out, as the probes do: one after the
+// other, two silent servers would take two.
+TEST_F(SetupRunTest, SignsInAtPop3AndSmtpAtOnce)
+{
+    ProbeMeeting meeting(2);
+    std::mutex metMutex;
+    std::set<std::string> met;
+    environment.SignIn = [&](std::string_view service, std::string_view, int, std::string_view, std::string_view,
+                             std::string_view) {
+        if (meeting.Arrive()) {
+            const std::lock_guard lock(metMutex);
+            met.emplace(service);
+        }
+        return Accepted;
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(met, (std::set<std::string>{"pop3", "smtp"}));
+    ASSERT_EQ(outcome.SignIns.size(), 2U);
+    EXPECT_EQ(outcome.SignIns[0].Name, "pop3");
+    EXPECT_EQ(outcome.SignIns[1].Name, "smtp");
 }
 
 // Neither outcome has an answer to show: one repeated the password, the
@@ -716,27 +771,6 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         EXPECT_EQ(view.events, ViewEvents) << c.what;
     }
 }
-
-// Holds each probe until all four are in it together; sequential probes
-// would never meet, and each would give up after the long wait.
-class ProbeMeeting {
-public:
-    explicit ProbeMeeting(std::size_t expected) : expected_(expected) {}
-
-    bool Arrive()
-    {
-        std::unique_lock lock(mutex_);
-        ++arrived_;
-        all_.notify_all();
-        return all_.wait_for(lock, LongWait, [this] { return arrived_ >= expected_; });
-    }
-
-private:
-    std::size_t expected_;
-    std::size_t arrived_ = 0;
-    std::mutex mutex_;
-    std::condition_variable all_;
-};
 
 TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
 {

@@ -7,6 +7,8 @@
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +414,34 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
                                             test::ServiceReportLines(report))));
+}
+
+// Silent services hold the run no longer than --timeout: the four probes
+// give up together within it.
+TEST_F(EndToEndTest, TimeoutIsWhatSilentServicesAreGiven)
+{
+    ServerOptions concurrent;
+    concurrent.Concurrent = true;
+    LoopbackServer silent(LoopbackHandlers::Silent(), concurrent);
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string port = std::to_string(silent.Port());
+    install.WriteFile("system.cfg", test::SystemFile({{"smtp", port, "127.0.0.1"},
+                                                      {"pop3", port, "127.0.0.1"},
+                                                      {"admin", port, "127.0.0.1"},
+                                                      {"http", port, "127.0.0.1"}}));
+    std::vector<std::string> arguments = freshArguments;
+    arguments.insert(arguments.end(), {"--timeout", "1"});
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    for (const std::string& line :
+         {"SMTP 127.0.0.1:" + port + ": accepted the connection, but sent no greeting within the time-out",
+          "POP3 127.0.0.1:" + port + ": accepted the connection, but sent no greeting within the time-out",
+          "ADMIN 127.0.0.1:" + port +
+              ": accepted the connection, but did not finish the SSL/TLS handshake within the time-out"}) {
+        EXPECT_NE(result.Out.find("\n" + line), std::string::npos) << result.Out;
+    }
 }
 
 TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
