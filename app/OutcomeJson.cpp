@@ -112,6 +112,9 @@ std::string DetailOf(const FileProblem& problem)
 
 Json NotSavedJson(const NotSavedFile& file)
 {
+    if (file.DomainNotAdded) {
+        return {{"file", file.File}, {"reason", "domain-not-added"}};
+    }
     Json json = {{"file", file.File}, {"reason", ReasonName(file.Problem.Error)}};
     if (const std::string detail = DetailOf(file.Problem); !detail.empty()) {
         json["detail"] = detail;

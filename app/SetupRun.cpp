@@ -65,16 +65,21 @@ bool IsOtherThanPrimary(std::string_view domain)
 }
 
 // A file is named once, with the first reason it could not be changed.
-void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
+void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
 {
     for (const NotSavedFile& known : outcome.NotSaved) {
-        if (known.File == file) {
+        if (known.File == file.File) {
             return;
         }
     }
+    outcome.NotSaved.push_back(std::move(file));
+}
+
+void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
+{
     // A change that found nothing to write where it had to write has met a
     // file that is not what the server's files are.
-    outcome.NotSaved.push_back({file, problem ? problem : FileProblem{FileError::Malformed}});
+    RecordNotSaved(outcome, NotSavedFile{file, problem ? problem : FileProblem{FileError::Malformed}});
 }
 
 // What came from the network or another process is shown only as
@@ -290,6 +295,15 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domai
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
         return MailboxOutcome::Existed;
     }
+    // Stored without its domain, the mailbox would land in whichever domain
+    // is primary, and the two files would disagree.
+    if (domainOutcome == DomainOutcome::AddFailed) {
+        // What stands in the way of changing userauth.cfg itself, if
+        // anything, says more than its missing domain.
+        mailboxes.SaveChange([] { return false; });
+        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, mailboxes.Problem(), !mailboxes.Problem()});
+        return MailboxOutcome::AddFailed;
+    }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form.MailboxName);
     if (IsOtherThanPrimary(form.DomainName)) {
@@ -315,13 +329,10 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, DomainTable& domai
         return MailboxOutcome::Existed;
     }
     // Only a domain with an item of its own is charged: ChargeDomain finds
-    // none for a name known only as an alias. A domain whose save failed
-    // still stands unsaved in the table, and charging it would write the
-    // domain the report calls not added.
-    // A charge that could not be saved leaves the domain counting too few
-    // mailboxes: the run names it and fails.
-    if (domainOutcome != DomainOutcome::AddFailed && !domains.ChargeDomain(form.DomainName, mailbox.mailquota) &&
-        domains.Problem()) {
+    // none for a name known only as an alias. A charge that could not be
+    // saved leaves the domain counting too few mailboxes: the run names it
+    // and fails.
+    if (!domains.ChargeDomain(form.DomainName, mailbox.mailquota) && domains.Problem()) {
         RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
     }
     return MailboxOutcome::Added;
@@ -590,6 +601,9 @@ std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     const std::string_view name = file.File;
+    if (file.DomainNotAdded) {
+        return texts.Format(TextId::NotSavedDomainNotAdded, {name});
+    }
     switch (problem.Error) {
     case FileError::AccessDenied:
         return texts.Format(TextId::NotSavedAccessDenied, {name});

@@ -87,6 +87,9 @@ struct SignInAttempt {
 struct NotSavedFile {
     std::string_view File;  // "domain.cfg", "userauth.cfg", "system.cfg"
     FileProblem Problem;
+    // userauth.cfg, which could have been changed: its mailbox was not
+    // added, since the domain it belongs to could not be.
+    bool DomainNotAdded = false;
 };
 
 // Something the run made in bootwell-backup/ to remove again, and could not.

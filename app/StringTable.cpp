@@ -108,6 +108,8 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "(a server may take a new mailbox only after a restart)."},
     {TextId::SignInNotUnderstood,
      "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
+    // The file, userauth.cfg.
+    {TextId::NotSavedDomainNotAdded, "%s: the mailbox needs its domain, which could not be added."},
 });
 
 // The Windows string table is made from these in this order.

@@ -109,6 +109,8 @@ inline constexpr unsigned BackupLeftover = 189;
 // password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 190;
 inline constexpr unsigned SignInNotUnderstood = 191;
+// Why a change was not saved: a mailbox whose domain could not be added.
+inline constexpr unsigned NotSavedDomainNotAdded = 203;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

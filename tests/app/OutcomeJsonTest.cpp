@@ -155,7 +155,8 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
     outcome.NotSaved = {{"domain.cfg", {FileError::OwnerNotKept, 1, "5002:5002"}},
                         {"userauth.cfg", {FileError::Locked}},
                         {"system.cfg", {FileError::Malformed}},
-                        {"domain.cfg", {FileError::BackupFailed, DiskFull}}};
+                        {"domain.cfg", {FileError::BackupFailed, DiskFull}},
+                        {"userauth.cfg", {}, true}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -163,7 +164,8 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "domain.cfg", "reason": "owner-not-kept", "detail": "5002:5002"},
         {"file": "userauth.cfg", "reason": "locked"},
         {"file": "system.cfg", "reason": "malformed"},
-        {"file": "domain.cfg", "reason": "backup-failed"}
+        {"file": "domain.cfg", "reason": "backup-failed"},
+        {"file": "userauth.cfg", "reason": "domain-not-added"}
     ])");
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
     EXPECT_EQ(json["notSaved"], expected);

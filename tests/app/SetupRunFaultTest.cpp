@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,19 +98,24 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
     test::ServiceReport authOff = services;
     authOff.AuthEnabled = false;
 
+    const std::vector<std::string> noMailboxHead =
+        Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
     const struct {
         const char* file;
         std::vector<std::string> head;
         test::ServiceReport services;
+        // Why another file was left as it was because of this one.
+        std::vector<std::string> alsoNotSaved;
     } cases[] = {
-        {"domain.cfg", Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure."),
-         services},
-        {"userauth.cfg",
-         Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure."),
-         noMailbox},
+        // A mailbox is never added without its domain.
+        {"domain.cfg",
+         Replaced(noMailboxHead, "Add new domain example.com success.", "Add new domain example.com failure."),
+         noMailbox,
+         {"userauth.cfg: the mailbox needs its domain, which could not be added."}},
+        {"userauth.cfg", noMailboxHead, noMailbox, {}},
         // The box was ticked, but the switch never reached the file, which
         // still holds authentication off.
-        {"system.cfg", head, authOff},
+        {"system.cfg", head, authOff, {}},
     };
     // The other two files were changed, and are kept as they were.
     const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg", "bootwell-backup"};
@@ -123,12 +130,12 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             const auto failing = fault.Arm(install.PathOf(c.file));
             const SetupOutcome outcome = Run(install);
 
-            ASSERT_EQ(outcome.NotSaved.size(), 1U);
+            ASSERT_EQ(outcome.NotSaved.size(), 1 + c.alsoNotSaved.size());
             EXPECT_EQ(outcome.NotSaved[0].File, c.file);
             EXPECT_EQ(outcome.NotSaved[0].Problem.Error, fault.Reason);
             test::ServiceReport expected = c.services;
             expected.BackupFolder = test::BackupFolderOf(install.Dir(), AddTime);
-            expected.NotSaved = {NotSavedLine(c.file, outcome.NotSaved[0].Problem)};
+            expected.NotSaved = Concat({NotSavedLine(c.file, outcome.NotSaved[0].Problem)}, c.alsoNotSaved);
             EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
             EXPECT_EQ(install.ReadFile(c.file), original);
@@ -186,10 +193,13 @@ TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
     const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
     test::ServiceReport expected;
     expected.AuthEnabled = false;
-    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+    // userauth.cfg is not tried: its mailbox would need the domain.
+    for (const char* file : {"domain.cfg", "system.cfg"}) {
         expected.NotSaved.push_back(std::string(file) + ": no copy of it could be kept in bootwell-backup (" + why +
                                     "), so it was not changed.");
     }
+    expected.NotSaved.insert(expected.NotSaved.begin() + 1,
+                             "userauth.cfg: the mailbox needs its domain, which could not be added.");
     std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
     head = Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure.");
     head = Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
@@ -239,22 +249,47 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
     EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied.\r\n"), std::string::npos);
 }
 
-TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtpSwitchWritten)
+// Stored without its domain, the mailbox would land in whichever domain is
+// primary: it is not added, and the report says why. The SMTP switch does
+// not depend on either.
+TEST_F(SetupRunFaultTest, MailboxIsNotAddedWhereItsDomainCouldNotBe)
 {
-    ScratchFolder install;
-    LayOut(install);
-    const auto failing = test::SaveFaults().back().Arm(install.PathOf("domain.cfg"));
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<test::FailingFileSystem>(const ScratchFolder&)> spoil;
+        std::string domainLine;
+    } cases[] = {
+        {"a domain.cfg that cannot be saved",
+         [](const ScratchFolder& install) { return test::SaveFaults().back().Arm(install.PathOf("domain.cfg")); },
+         "domain.cfg: locked by another program."},
+        {"a malformed domain.cfg",
+         [](const ScratchFolder& install) {
+             install.WriteFile("domain.cfg", "<?xml version=\"1.0\"?>\r\n<database>\r\n  <domain>\r\n");
+             return std::unique_ptr<test::FailingFileSystem>();
+         },
+         "domain.cfg: not a configuration file bootwell can change."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder install;
+        LayOut(install);
+        const auto spoilt = c.spoil(install);
+        test::ScopedPrimaryDomain clear;
 
-    const SetupOutcome outcome = Run(install);
+        const SetupOutcome outcome = Run(install);
 
-    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
-    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
-    EXPECT_TRUE(outcome.SmtpOptionWritten);
-    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
-    EXPECT_EQ(
-        install.ReadFile("userauth.cfg"),
-        test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
-    EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+        EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+        EXPECT_EQ(outcome.Mailbox, MailboxOutcome::AddFailed);
+        EXPECT_TRUE(outcome.SmtpOptionWritten);
+        EXPECT_FALSE(outcome.Succeeded());
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+        EXPECT_NE(outcome.Report.find("\r\nAdd new mailbox admin@example.com failure.\r\n"), std::string::npos);
+        EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\n" + c.domainLine +
+                                      "\r\nuserauth.cfg: the mailbox needs its domain, which could not be added.\r\n"),
+                  std::string::npos)
+            << outcome.Report;
+    }
 }
 
 TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)

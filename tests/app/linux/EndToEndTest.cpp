@@ -277,9 +277,11 @@ TEST_F(EndToEndTest, NamedPipeInPlaceOfAFileIsNamedAndTheRunGoesOn)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Out.find("Add new domain example.com failure.\n"), std::string::npos);
-    EXPECT_NE(result.Out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"), std::string::npos);
+    EXPECT_NE(result.Out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"
+                              "userauth.cfg: the mailbox needs its domain, which could not be added.\n"),
+              std::string::npos);
     EXPECT_TRUE(std::filesystem::is_fifo(install.PathOf("domain.cfg")));
-    ExpectOneMailbox();
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 // Typed in Unicode on a UTF-8 command line, the domain is set up in the
