@@ -222,9 +222,11 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     ChangeFiles(form, saves, outcome);
     for (const DrySaves::Change& change : saves.Changes()) {
         const std::string file = NameOf(change.Path);
-        outcome.Changed.push_back(
-            {file, MailboxTable::MaskPasswords(
-                       UnifiedDiff(file, change.Before, change.After, DiffContext, change.FirstLine), PasswordMask)});
+        // Masked before the diff takes them apart, so that no line of a
+        // value is shown on its own.
+        const std::string before = MailboxTable::MaskPasswords(change.Before, PasswordMask);
+        const std::string after = MailboxTable::MaskPasswords(change.After, PasswordMask);
+        outcome.Changed.push_back({file, UnifiedDiff(file, before, after, DiffContext, change.FirstLine)});
     }
     report_ = PreviewReport(texts_, form, outcome, smtpBefore);
     outcome.Report = report_;
