@@ -206,7 +206,11 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     Json json = {
         {"dryRun", outcome.DryRun},
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
-        {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
+        // Only a mailbox the run added has the password typed.
+        {"mailbox",
+         {{"name", form.MailboxName},
+          {"outcome", OutcomeName(outcome.Mailbox)},
+          {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added}}},
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},
         {"services", services},
@@ -214,6 +218,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"notSaved", notSaved},
         {"changed", changed},
         {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},
+        {"notes", outcome.Notes},
         {"report", PlainLineEnds(outcome.Report)},
     };
     // Only where there is one: a rare failure that a script should see.

@@ -1,6 +1,7 @@
 #include "app/SetupRun.h"
 
 #include "app/PreviewReport.h"
+#include "app/RunNotes.h"
 #include "app/StringTable.h"
 #include "app/UnifiedDiff.h"
 #include "install/ServerInstall.h"
@@ -205,6 +206,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     }
     outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
                                               [](const ServiceOutcome& service) { return service.Result.Answered; });
+    outcome.Notes = RunNotes(texts_, form, outcome);
     Finish(summary, outcome);
 
     outcome.Report = report_;
@@ -217,7 +219,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     outcome.DryRun = true;
     report_.clear();
     view_.SetButtonsEnabled(false);
-    const std::optional<bool> smtpBefore = SystemConfig(environment_.InstallDir).ReadSmtpAuthentication();
     DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
     for (const DrySaves::Change& change : saves.Changes()) {
@@ -228,7 +229,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
         const std::string after = MailboxTable::MaskPasswords(change.After, PasswordMask);
         outcome.Changed.push_back({file, UnifiedDiff(file, before, after, DiffContext, change.FirstLine)});
     }
-    report_ = PreviewReport(texts_, form, outcome, smtpBefore);
+    report_ = PreviewReport(texts_, form, outcome, outcome.SmtpAuthenticationBefore);
     outcome.Report = report_;
     Show(true);
     view_.ScrollToEnd();
@@ -345,6 +346,7 @@ void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& 
 {
     const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
     FileProblem problem;
+    outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
     outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
     if (!outcome.SmtpOptionWritten) {
         RecordNotSaved(outcome, SystemConfig::FileName, problem);
@@ -470,8 +472,9 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
-    // "Files before this run", then how the new mailbox signed in.
+    // "Files before this run", the notes, then how the new mailbox signed in.
     AppendBackupFolder(outcome.BackupFolder);
+    AppendPart(TextId::NotesHeading, outcome.Notes);
     AppendSignIns(outcome.SignIns);
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
@@ -489,6 +492,18 @@ void SetupRun::AppendBackupFolder(const std::string& folder)
     }
     report_ += LineEnd;
     Append(texts_.Format(TextId::BackupFolder, {folder}), LineEnd);
+}
+
+void SetupRun::AppendPart(unsigned heading, const std::vector<std::string>& lines)
+{
+    if (lines.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.LoadText(heading), LineEnd);
+    for (const std::string& line : lines) {
+        Append(line, LineEnd);
+    }
 }
 
 // Only a mailbox this run added has the password typed: one that existed

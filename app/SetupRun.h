@@ -113,8 +113,9 @@ struct SetupOutcome {
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
-    // Whether system.cfg requires SMTP authentication after the run;
-    // nothing when it cannot be read or does not say.
+    // Whether system.cfg requires SMTP authentication before and after the
+    // run; nothing when it cannot be read or does not say.
+    std::optional<bool> SmtpAuthenticationBefore;
     std::optional<bool> SmtpAuthenticationInFile;
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
@@ -131,6 +132,8 @@ struct SetupOutcome {
     // when it changed none.
     std::string BackupFolder;
     std::vector<LeftoverFile> Leftovers;
+    // The lines of the report's "Notes:" (RunNotes).
+    std::vector<std::string> Notes;
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
@@ -196,6 +199,8 @@ private:
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);
     void AppendBackupFolder(const std::string& folder);
+    // After an empty line, the heading and a line each; nothing without lines.
+    void AppendPart(unsigned heading, const std::vector<std::string>& lines);
     void AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers);
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;

@@ -40,7 +40,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     const Json expected = Json::parse(R"({
         "dryRun": false,
         "domain": {"name": "example.com", "outcome": "existed"},
-        "mailbox": {"name": "admin", "outcome": "added"},
+        "mailbox": {"name": "admin", "outcome": "added", "passwordChanged": true},
         "pop3User": "admin@example.com",
         "smtpAuthentication": {"required": true, "written": true, "inFile": true},
         "services": [
@@ -54,6 +54,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "notSaved": [],
         "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
         "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
+        "notes": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
@@ -96,6 +97,8 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         const Json json = Json::parse(OutcomeJson(Form(0), outcome));
         EXPECT_EQ(json["domain"]["outcome"], o.domainName);
         EXPECT_EQ(json["mailbox"]["outcome"], o.mailboxName);
+        // Only a mailbox the run added has the password typed.
+        EXPECT_EQ(json["mailbox"]["passwordChanged"], false);
         EXPECT_EQ(json["smtpAuthentication"]["required"], false);
     }
 

@@ -112,14 +112,18 @@ std::string MailboxItem(std::string_view name, std::string_view domain, std::str
 
 // The service half of a report for services on 127.0.0.1 at their default
 // ports, of a run that kept the files it changed in `backupFolder`.
-std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view backupFolder, bool authEnabled = true)
+std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view backupFolder, bool authEnabled = true,
+                                      std::vector<std::string> notes = {})
 {
     test::ServiceReport report;
     report.Pop3User = pop3User;
     report.AuthEnabled = authEnabled;
     report.BackupFolder = backupFolder;
+    report.Notes = std::move(notes);
     return test::ServiceReportLines(report);
 }
+
+const std::string AdminExisted = test::MailboxExistedNote("admin", "example.com");
 
 class SetupRunTest : public ::testing::Test {
 protected:
@@ -220,7 +224,7 @@ TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
 
     const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", ""))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", "", true, {AdminExisted}))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
@@ -250,7 +254,8 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
         EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
         ASSERT_EQ(test::KeptRuns(install.Dir()).size(), runsBefore + 1);
         EXPECT_EQ(outcome.Report,
-                  ReportLines(Concat(ExistingHead, ServiceLines("admin", test::KeptRuns(install.Dir()).back()))));
+                  ReportLines(Concat(ExistingHead, ServiceLines("admin", test::KeptRuns(install.Dir()).back(), true,
+                                                                {AdminExisted}))));
         EXPECT_EQ(install.ReadFile("userauth.cfg"), userFile);
         EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     }
@@ -642,9 +647,42 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
 
     const SetupOutcome outcome = Run("admin", "example.com", 0);
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept(), false))));
+    // Authentication was required, and the report says that it is off now.
+    EXPECT_EQ(outcome.Report,
+              ReportLines(Concat(NewDomainNewMailbox,
+                                 ServiceLines("admin", Kept(), false, {std::string(test::RelayOpenedNote)}))));
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
+
+    // Off already, it is nothing to note.
+    const SetupOutcome again = Run("second", "example.com", 0);
+    EXPECT_TRUE(again.Notes.empty());
+    EXPECT_EQ(again.Report.find("Notes:"), std::string::npos);
+}
+
+// The notes come after the folder that keeps the files, before the
+// sign-ins, one line each.
+TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
+{
+    std::vector<SignInCall> calls;
+    environment.SignIn = SignInAnswering({{"pop3", Accepted}}, calls, probeMutex);
+    install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1"));
+
+    const SetupOutcome outcome = Run("admin", "example.com", 0);
+
+    test::ServiceReport report;
+    report.Pop3User = "admin";
+    report.AuthEnabled = false;
+    report.BackupFolder = Kept();
+    report.Notes = {std::string(test::RelayOpenedNote)};
+    report.SignIns = {"POP3 127.0.0.1:110: signed in."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(report))));
+    EXPECT_TRUE(outcome.Succeeded());
+
+    // A language file has its own words for them.
+    install.WriteFile("language/english.ini", "[InitResult]\r\n200=Hinweise:\r\n201=%s@%s: Passwort bleibt.\r\n");
+    const SetupOutcome existed = Run("admin", "example.com", 0);
+    EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
 }
 
 TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)

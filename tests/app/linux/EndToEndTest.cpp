@@ -184,8 +184,11 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
     const test::ProgramResult result = Run(freshArguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    // The password typed this time was not stored: the report says so.
+    test::ServiceReport report = Report(true, {}, false);
+    report.Notes = {test::MailboxExistedNote("admin", "example.com")};
     EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"),
-                                            Services(true, {}, false))));
+                                            test::ServiceReportLines(report))));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -457,7 +460,9 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(result.Err, "");
     const nlohmann::json json = nlohmann::json::parse(result.Out);
     EXPECT_EQ(json["domain"], nlohmann::json::parse(R"({"name": "example.com", "outcome": "added"})"));
-    EXPECT_EQ(json["mailbox"], nlohmann::json::parse(R"({"name": "admin", "outcome": "added"})"));
+    EXPECT_EQ(json["mailbox"],
+              nlohmann::json::parse(R"({"name": "admin", "outcome": "added", "passwordChanged": true})"));
+    EXPECT_EQ(json["notes"], nlohmann::json::array());
     EXPECT_EQ(json["pop3User"], "admin");
     EXPECT_EQ(json["smtpAuthentication"],
               nlohmann::json::parse(R"({"required": true, "written": true, "inFile": true})"));
@@ -488,6 +493,8 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     const nlohmann::json second = nlohmann::json::parse(again.Out);
     EXPECT_EQ(second["domain"]["outcome"], "existed");
     EXPECT_EQ(second["mailbox"]["outcome"], "existed");
+    EXPECT_EQ(second["mailbox"]["passwordChanged"], false);
+    EXPECT_EQ(second["notes"], nlohmann::json::array({test::MailboxExistedNote("admin", "example.com")}));
     EXPECT_EQ(second["services"][2]["answered"], false);
     EXPECT_EQ(second["services"][2]["reason"], "refused");
     // Nothing changed, so nothing was kept.
