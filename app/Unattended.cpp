@@ -10,9 +10,14 @@
 #include "app/UndoCommand.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
+#include "install/SystemConfig.h"
 #include "net/SocketLayer.h"
+#include "store/DomainTable.h"
+#include "store/FilePlatform.h"
+#include "store/MailboxTable.h"
 #include "text/AsciiText.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -23,6 +28,8 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view Program = "bootwell";
+constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
+                                                         SystemConfig::FileName};
 
 std::optional<std::string> ReadLine(std::FILE* in)
 {
@@ -80,19 +87,90 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
     return ExitRunFailed;
 }
 
+// Where none of the server's files is, there is no server to set up: a run
+// would only report every change failed and every service silent.
+bool NoServerHere(const std::string& installDir, std::FILE* err)
+{
+    for (const std::string_view file : ServerFiles) {
+        if (FileExists(PathIn(installDir, file))) {
+            return false;
+        }
+    }
+    std::string folder = installDir;
+    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    std::string line(Program);
+    line.append(": no Bellwick server in ").append(folder).append(": ");
+    line.append(ServerFiles[0]).append(", ").append(ServerFiles[1]).append(" and ").append(ServerFiles[2]);
+    line.append(" are missing; nothing was changed");
+    PrintLine(err, line);
+    return true;
+}
+
+// The form from the options and the password on `in`, checked as the
+// dialog checks it; false, with the reason on `err`, when it cannot be used.
+bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
+              SetupForm& form)
+{
+    form.MailboxName = LowerAscii(options.Mailbox);
+    form.DomainName = LowerAscii(options.Domain);
+    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
+    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
+    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
+        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
+            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
+            return false;
+        }
+    }
+    std::optional<Passwords> passwords = ReadPasswords(in, err);
+    if (!passwords) {
+        std::fprintf(err, "%s: no password on standard input\n", Program.data());
+        return false;
+    }
+    // The record holds the password up to its first NUL byte: the rest
+    // would silently not be part of it.
+    if (passwords->Password.find('\0') != std::string::npos ||
+        passwords->Confirmation.find('\0') != std::string::npos) {
+        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
+        return false;
+    }
+    if (passwords->Password.size() > SetupForm::PasswordLimit) {
+        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
+        return false;
+    }
+    form.Password = std::move(passwords->Password);
+    form.ConfirmPassword = std::move(passwords->Confirmation);
+    if (const std::optional<FormFault> fault = ValidateForm(form)) {
+        PrintLine(err, texts.LoadText(fault->Message));
+        // The dialog's message names no rule (nor, for a domain, the field):
+        // a script's log gets the rule that the value breaks.
+        if (fault->Domain) {
+            const std::string_view rule = DomainRuleText(*fault->Domain);
+            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
+                         static_cast<int>(rule.size()), rule.data());
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
-Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt)
 {
     if (!IsTerminal(in)) {
-        const std::string line = ReadLine(in).value_or("");
-        return {line, line};
+        const std::optional<std::string> line = ReadLine(in);
+        return line ? std::optional(Passwords{*line, *line}) : std::nullopt;
     }
-    std::string first = AskWithoutEcho(in, prompt, "Password: ").value_or("");
+    std::optional<std::string> first = AskWithoutEcho(in, prompt, "Password: ");
+    if (!first) {
+        return std::nullopt;
+    }
     std::string second = AskWithoutEcho(in, prompt, "Confirm password: ").value_or("");
-    return {std::move(first), std::move(second)};
+    return Passwords{std::move(*first), std::move(second)};
 }
 
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -129,39 +207,11 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
     }
 
+    if (NoServerHere(context.InstallDir, err)) {
+        return ExitRunFailed;
+    }
     SetupForm form;
-    form.MailboxName = LowerAscii(options.Mailbox);
-    form.DomainName = LowerAscii(options.Domain);
-    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
-    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
-    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
-        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
-            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
-            return ExitUsage;
-        }
-    }
-    Passwords passwords = ReadPasswords(in, err);
-    // The record holds the password up to its first NUL byte: the rest
-    // would silently not be part of it.
-    if (passwords.Password.find('\0') != std::string::npos || passwords.Confirmation.find('\0') != std::string::npos) {
-        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
-        return ExitUsage;
-    }
-    if (passwords.Password.size() > SetupForm::PasswordLimit) {
-        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
-        return ExitUsage;
-    }
-    form.Password = std::move(passwords.Password);
-    form.ConfirmPassword = std::move(passwords.Confirmation);
-    if (const std::optional<FormFault> fault = ValidateForm(form)) {
-        PrintLine(err, texts.LoadText(fault->Message));
-        // The dialog's message names no rule (nor, for a domain, the field):
-        // a script's log gets the rule that the value breaks.
-        if (fault->Domain) {
-            const std::string_view rule = DomainRuleText(*fault->Domain);
-            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
-                         static_cast<int>(rule.size()), rule.data());
-        }
+    if (!TakeForm(options, texts, in, err, form)) {
         return ExitUsage;
     }
 

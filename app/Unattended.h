@@ -25,12 +25,14 @@ inline constexpr int ExitUsage = 2;
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
-// or, at a terminal, two answers asked for without echo.
+// or, at a terminal, two answers asked for without echo. Nothing when the
+// input ends before the (first) answer: no password was given at all, which
+// an empty line is not.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
 };
-Passwords ReadPasswords(std::FILE* in, std::FILE* prompt);
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt);
 
 // Runs the whole unattended mode and returns the process's exit code. It
 // starts the socket layer itself; when that fails it says so and gives 1.

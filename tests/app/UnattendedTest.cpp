@@ -4,21 +4,37 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 namespace bootwell {
 namespace {
 
+std::optional<Passwords> ReadFrom(std::string_view input)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::tmpfile(), &std::fclose);
+    std::fwrite(input.data(), 1, input.size(), in.get());
+    std::rewind(in.get());
+    return ReadPasswords(in.get(), stderr);
+}
+
 TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)
 {
     for (const char* input : {"s3cret\n", "s3cret\r\n", "s3cret", "s3cret\nsecond line\n"}) {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::tmpfile(), &std::fclose);
-        std::fputs(input, in.get());
-        std::rewind(in.get());
-        const Passwords passwords = ReadPasswords(in.get(), stderr);
-        EXPECT_EQ(passwords.Password, "s3cret");
-        EXPECT_EQ(passwords.Confirmation, "s3cret");
+        const std::optional<Passwords> passwords = ReadFrom(input);
+        ASSERT_TRUE(passwords) << input;
+        EXPECT_EQ(passwords->Password, "s3cret");
+        EXPECT_EQ(passwords->Confirmation, "s3cret");
     }
+}
+
+// An input that ends at once gave no password; an empty line gave an empty one.
+TEST(UnattendedPasswords, InputThatEndsAtOnceGivesNone)
+{
+    EXPECT_FALSE(ReadFrom(""));
+    const std::optional<Passwords> empty = ReadFrom("\n");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->Password, "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace bootwell {
@@ -204,9 +206,47 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 
+    const test::ProgramResult emptyPassword = Run(freshArguments, "\n");
+    EXPECT_EQ(emptyPassword.ExitCode, 2);
+    EXPECT_EQ(emptyPassword.Err, "Password can not be empty!\n");
+
+    // Standard input that ends at once, as from /dev/null, gave none at all.
     const test::ProgramResult noPassword = Run(freshArguments, "");
     EXPECT_EQ(noPassword.ExitCode, 2);
-    EXPECT_EQ(noPassword.Err, "Password can not be empty!\n");
+    EXPECT_EQ(noPassword.Out, "");
+    EXPECT_EQ(noPassword.Err, "bootwell: no password on standard input\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// A folder without any of the server's files has no server to set up: one
+// line says so, and nothing is probed, written or kept.
+TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
+{
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        std::filesystem::remove(install.PathOf(file));
+    }
+    for (const char* extra : {"", "--dry-run", "--json"}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> arguments = freshArguments;
+        if (*extra != '\0') {
+            arguments.emplace_back(extra);
+        }
+
+        const test::ProgramResult result = Run(arguments);
+
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, "bootwell: no Bellwick server in " + install.Dir().substr(0, install.Dir().size() - 1) +
+                                  ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed\n");
+        EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell"}));
+    }
+
+    // One file of the three makes a server, if a broken one: the run goes
+    // on and says what is wrong with the others.
+    install.WriteFile("system.cfg", SystemFile("0", ""));
+    const test::ProgramResult broken = Run(freshArguments);
+    EXPECT_EQ(broken.ExitCode, 1);
+    EXPECT_NE(broken.Out.find("\ndomain.cfg: the file is missing.\n"), std::string::npos) << broken.Out;
 }
 
 // A domain no mail can reach gets the dialog's message, then a line that
