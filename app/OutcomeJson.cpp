@@ -101,11 +101,16 @@ const char* ReasonName(FileError error)
     return "system-error";
 }
 
-// The owner and group a file has, or the system's message.
-std::string DetailOf(const FileProblem& problem)
+// The owner and group a file has, the owner of a file this account may
+// not change, or the system's message.
+std::string DetailOf(const NotSavedFile& file)
 {
+    const FileProblem& problem = file.Problem;
     if (problem.Error == FileError::OwnerNotKept) {
         return problem.Detail;
+    }
+    if (problem.Error == FileError::AccessDenied && file.Denied.Known()) {
+        return file.Denied.Owner;
     }
     return problem.SystemCode != 0 ? problem.SystemMessage() : std::string();
 }
@@ -116,8 +121,12 @@ Json NotSavedJson(const NotSavedFile& file)
         return {{"file", file.File}, {"reason", "domain-not-added"}};
     }
     Json json = {{"file", file.File}, {"reason", ReasonName(file.Problem.Error)}};
-    if (const std::string detail = DetailOf(file.Problem); !detail.empty()) {
+    if (const std::string detail = DetailOf(file); !detail.empty()) {
         json["detail"] = detail;
+    }
+    // A backup folder this account may not write: whom to run as.
+    if (file.Problem.Error == FileError::BackupFailed && file.Denied.Known()) {
+        json["owner"] = file.Denied.Owner;
     }
     return json;
 }

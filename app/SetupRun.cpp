@@ -248,6 +248,9 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
     }
     outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
     SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+    for (NotSavedFile& file : outcome.NotSaved) {
+        file.Denied = DeniedAccessOf(environment_.InstallDir, file.File, file.Problem);
+    }
 }
 
 DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
@@ -615,6 +618,16 @@ void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files, const std:
 }
 
 std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
+{
+    std::string line = NotSavedReason(texts, file);
+    if (file.Denied.Known()) {
+        line += ' ';
+        line += AccessFixSentence(texts, file.Denied);
+    }
+    return line;
+}
+
+std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     const std::string_view name = file.File;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AccessFix.h"
 #include "app/DisplayTexts.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
@@ -90,6 +91,9 @@ struct NotSavedFile {
     // userauth.cfg, which could have been changed: its mailbox was not
     // added, since the domain it belongs to could not be.
     bool DomainNotAdded = false;
+    // Where access was denied, who owns what was denied, so that the line
+    // can say whom to run as.
+    DeniedAccess Denied = {};
 };
 
 // Something the run made in bootwell-backup/ to remove again, and could not.
@@ -145,8 +149,11 @@ struct SetupOutcome {
 // The report with plain line ends instead of "\r\n".
 std::string PlainLineEnds(std::string_view report);
 
-// Why a file was not saved, as the report says it.
+// Why a file was not saved, as the report says it: the reason, and where
+// access was denied, whom to run as.
 std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
+// The reason alone.
+std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file);
 
 // One press of Setup after the form check passed: creates the domain and
 // the mailbox, sets SMTP authentication, probes the four services at once,

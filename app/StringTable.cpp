@@ -115,6 +115,9 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "SMTP authentication was required and is now turned off: the relay is open to anyone who can reach SMTP."},
     // The file, userauth.cfg.
     {TextId::NotSavedDomainNotAdded, "%s: the mailbox needs its domain, which could not be added."},
+    // What was denied, then its owner.
+    {TextId::AccessFixRoot, "%s belongs to %s: run bootwell as that account or as root."},
+    {TextId::AccessFixAdministrator, "%s belongs to %s: run bootwell as that account or as an administrator."},
 });
 
 // The Windows string table is made from these in this order.

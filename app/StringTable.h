@@ -116,6 +116,11 @@ inline constexpr unsigned NoteMailboxExisted = 201;
 inline constexpr unsigned NoteRelayOpened = 202;
 // Why a change was not saved: a mailbox whose domain could not be added.
 inline constexpr unsigned NotSavedDomainNotAdded = 203;
+// After a line of a change this account was denied (a report's, undo's):
+// who owns what was denied, and whom to run as instead; one text for each
+// platform's administrator.
+inline constexpr unsigned AccessFixRoot = 204;
+inline constexpr unsigned AccessFixAdministrator = 205;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -159,7 +159,10 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
                         {"userauth.cfg", {FileError::Locked}},
                         {"system.cfg", {FileError::Malformed}},
                         {"domain.cfg", {FileError::BackupFailed, DiskFull}},
-                        {"userauth.cfg", {}, true}};
+                        {"userauth.cfg", {}, true},
+                        // Denied: whom to run as.
+                        {"system.cfg", {FileError::AccessDenied, 13}, false, {"system.cfg", "bellwick"}},
+                        {"domain.cfg", {FileError::BackupFailed, 13}, false, {"bootwell-backup", "root"}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -168,9 +171,12 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "userauth.cfg", "reason": "locked"},
         {"file": "system.cfg", "reason": "malformed"},
         {"file": "domain.cfg", "reason": "backup-failed"},
-        {"file": "userauth.cfg", "reason": "domain-not-added"}
+        {"file": "userauth.cfg", "reason": "domain-not-added"},
+        {"file": "system.cfg", "reason": "access-denied", "detail": "bellwick"},
+        {"file": "domain.cfg", "reason": "backup-failed", "owner": "root"}
     ])");
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
+    expected[6]["detail"] = FileProblem(FileError::BackupFailed, 13).SystemMessage();
     EXPECT_EQ(json["notSaved"], expected);
     EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
 }

@@ -1,6 +1,7 @@
 #include "app/SetupRun.h"
 
 #include "store/RunUndo.h"
+#include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
@@ -72,13 +73,14 @@ protected:
 };
 
 // The line that says why the file was not saved, for the reasons a fault
-// gives; a reason of the system's own is in its words.
-std::string NotSavedLine(std::string_view file, const FileProblem& problem)
+// gives; a reason of the system's own is in its words. A file this account
+// was denied names its owner.
+std::string NotSavedLine(const ScratchFolder& install, std::string_view file, const FileProblem& problem)
 {
     const std::string name(file);
     switch (problem.Error) {
     case FileError::AccessDenied:
-        return name + ": permission denied.";
+        return name + ": permission denied. " + test::ExpectedAccessFix(name, install.PathOf(name));
     case FileError::DiskFull:
         return name + ": the disk is full.";
     case FileError::Locked:
@@ -135,7 +137,7 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             EXPECT_EQ(outcome.NotSaved[0].Problem.Error, fault.Reason);
             test::ServiceReport expected = c.services;
             expected.BackupFolder = test::BackupFolderOf(install.Dir(), AddTime);
-            expected.NotSaved = Concat({NotSavedLine(c.file, outcome.NotSaved[0].Problem)}, c.alsoNotSaved);
+            expected.NotSaved = Concat({NotSavedLine(install, c.file, outcome.NotSaved[0].Problem)}, c.alsoNotSaved);
             EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
             EXPECT_EQ(install.ReadFile(c.file), original);
@@ -161,7 +163,8 @@ TEST_F(SetupRunFaultTest, RunThatFailsHalfWayKeepsWhatItChanged)
     EXPECT_EQ(outcome.BackupFolder, kept);
     EXPECT_NE(outcome.Report.find("\r\nFiles before this run: " + kept +
                                   "\r\n\r\nWhy a change was not saved:\r\n"
-                                  "userauth.cfg: permission denied.\r\n"),
+                                  "userauth.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(test::FilesIn(kept), (std::set<std::string>{"domain.cfg", "system.cfg", "manifest.txt"}));
     EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), domains);
@@ -208,6 +211,38 @@ TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
     EXPECT_EQ(outcome.BackupFolder, "");
 }
 
+// Where this account may not keep copies, each line names whom to run as:
+// the owner of bootwell-backup, or of the installation's folder where
+// bootwell-backup is still to be made.
+TEST_F(SetupRunFaultTest, BackupThatThisAccountMayNotMakeNamesWhomToRunAs)
+{
+    for (const bool backupsThere : {false, true}) {
+        SCOPED_TRACE(backupsThere ? "bootwell-backup there" : "bootwell-backup to be made");
+        ScratchFolder install;
+        LayOut(install);
+        if (backupsThere) {
+            install.WriteFile("bootwell-backup/notes.txt", "the administrator's");
+        }
+        test::FailingFileSystem files;
+        files.FailUnder(test::FailingFileSystem::Call::MakeFolder, install.PathOf("bootwell-backup"));
+        test::ScopedPrimaryDomain clear;
+
+        const SetupOutcome outcome = Run(install);
+
+        ASSERT_EQ(outcome.NotSaved.size(), 3U);
+        const std::string folder = install.Dir().substr(0, install.Dir().size() - 1);
+        const std::string fix = backupsThere
+                                    ? test::ExpectedAccessFix("bootwell-backup", install.PathOf("bootwell-backup"))
+                                    : test::ExpectedAccessFix(folder, folder);
+        const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
+        EXPECT_NE(outcome.Report.find("\r\ndomain.cfg: no copy of it could be kept in bootwell-backup (" + why +
+                                      "), so it was not changed. " + fix + "\r\n"),
+                  std::string::npos)
+            << outcome.Report;
+        EXPECT_EQ(outcome.NotSaved[0].Denied.Owner, outcome.NotSaved[2].Denied.Owner);
+    }
+}
+
 // The mailbox is added, but its domain's charge cannot be saved: the
 // domain would count one mailbox too few, so the run fails and says why.
 TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
@@ -225,7 +260,8 @@ TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
     ASSERT_EQ(outcome.NotSaved.size(), 1U);
     EXPECT_EQ(outcome.NotSaved[0].File, "domain.cfg");
     EXPECT_EQ(outcome.NotSaved[0].Problem.Error, FileError::AccessDenied);
-    EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied.\r\n"),
+    EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("domain.cfg", install.PathOf("domain.cfg")) + "\r\n"),
               std::string::npos);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
@@ -246,7 +282,9 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
     EXPECT_FALSE(outcome.SmtpOptionWritten);
     EXPECT_EQ(outcome.SmtpAuthenticationInFile, true);
     EXPECT_NE(outcome.Report.find("\r\nEnable SMTP authentication \r\n"), std::string::npos);
-    EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied.\r\n"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("system.cfg", install.PathOf("system.cfg")) + "\r\n"),
+              std::string::npos);
 }
 
 // Stored without its domain, the mailbox would land in whichever domain is

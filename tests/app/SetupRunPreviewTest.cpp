@@ -3,6 +3,7 @@
 #include "app/UnifiedDiff.h"
 #include "store/DomainTable.h"
 #include "store/MailboxTable.h"
+#include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
@@ -199,7 +200,9 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
     EXPECT_EQ(preview.NotSaved[0].Problem.Error, FileError::AccessDenied);
     EXPECT_NE(preview.Report.find("\r\nwould fail to add the mailbox admin@example.com\r\n"), std::string::npos);
     EXPECT_TRUE(
-        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
+        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied. " +
+                                 test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\r\n"))
+        << preview.Report;
 }
 
 // Where the real run could keep no copy of a file, it would change
