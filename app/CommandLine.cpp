@@ -87,6 +87,9 @@ std::string_view UsageText()
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
            "every file is still what that run wrote, and else restores nothing.\n"
+           "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
+           "other and waits for no service; it says on standard error what it saved, which\n"
+           "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
            "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
            "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
            "2 wrong arguments or form.\n";

@@ -6,6 +6,7 @@
 
 #include <aclapi.h>
 
+#include <cstring>
 #include <memory>
 
 namespace bootwell {
@@ -41,8 +42,9 @@ std::optional<std::string> FileOwner(const std::string& path)
     if (!LookupAccountSidA(nullptr, owner, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
         return std::nullopt;
     }
-    name.resize(nameSize);
-    domain.resize(domainSize);
+    // Up to the NUL each ends with: not every system gives back their lengths.
+    name.resize(std::strlen(name.c_str()));
+    domain.resize(std::strlen(domain.c_str()));
     return domain.empty() ? name : domain + "\\" + name;
 }
 

@@ -1,6 +1,8 @@
 #include "app/SetupRun.h"
 
+#include "app/BackgroundWork.h"
 #include "app/PreviewReport.h"
+#include "app/RunInterrupt.h"
 #include "app/RunNotes.h"
 #include "app/StringTable.h"
 #include "app/UnifiedDiff.h"
@@ -36,7 +38,7 @@ struct PlannedService {
     bool SettingsRead;
     std::string Host;
     int Port;
-    std::future<ProbeResult> Probe;
+    BackgroundWork<ProbeResult> Probe;
 };
 
 namespace {
@@ -49,6 +51,8 @@ constexpr std::string_view AllAddresses = "0.0.0.0";
 constexpr std::string_view BouncePrefix = "postmaster@";
 // Unchanged lines around each change in a dry run's diff, as diff -u shows.
 constexpr std::size_t DiffContext = 3;
+// How often a wait looks whether the run was interrupted.
+constexpr std::chrono::milliseconds InterruptLookInterval{50};
 
 // In the order the report gives them.
 constexpr std::array<ReportedService, 4> Services{{
@@ -189,6 +193,9 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
         outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
     }
+    if (Interrupted()) {
+        return Stopped(outcome);
+    }
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
@@ -197,10 +204,15 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     ReportProvisioning(form, outcome);
     std::string summary;
     for (PlannedService& service : services) {
-        ServiceOutcome reported = ReportService(service, form, outcome, summary);
-        outcome.Services.push_back(std::move(reported));
+        std::optional<ServiceOutcome> reported = ReportService(service, form, outcome, summary);
+        if (!reported) {
+            return Stopped(outcome);
+        }
+        outcome.Services.push_back(std::move(*reported));
     }
-    SignInWithNewMailbox(form, outcome);
+    if (!SignInWithNewMailbox(form, outcome)) {
+        return Stopped(outcome);
+    }
     if (progressShown_) {
         view_.ShowProgress({});
     }
@@ -213,6 +225,19 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     return outcome;
 }
 
+bool SetupRun::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
+
+SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
+{
+    outcome.Interrupted = true;
+    if (progressShown_) {
+        view_.ShowProgress({});
+    }
+    outcome.Report = report_;
+    view_.SetButtonsEnabled(true);
+    return outcome;
+}
+
 SetupOutcome SetupRun::Preview(const SetupForm& form)
 {
     SetupOutcome outcome;
@@ -221,6 +246,9 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     view_.SetButtonsEnabled(false);
     DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
+    if (Interrupted()) {
+        return Stopped(outcome);
+    }
     for (const DrySaves::Change& change : saves.Changes()) {
         const std::string file = NameOf(change.Path);
         // Masked before the diff takes them apart, so that no line of a
@@ -239,6 +267,10 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
+    // Interrupted, the run finishes the save it is in and starts no other.
+    if (Interrupted()) {
+        return;
+    }
     DomainTable domains(environment_.InstallDir, saves);
     DomainRecord domain{};
     outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
@@ -246,8 +278,12 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
     if (IsOtherThanPrimary(form.DomainName)) {
         outcome.Pop3UserName += "@" + form.DomainName;
     }
-    outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
-    SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+    if (!Interrupted()) {
+        outcome.Mailbox = CreateMailbox(form, domains, domain, outcome, saves);
+    }
+    if (!Interrupted()) {
+        SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+    }
     for (NotSavedFile& file : outcome.NotSaved) {
         file.Denied = DeniedAccessOf(environment_.InstallDir, file.File, file.Problem);
     }
@@ -398,18 +434,16 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
         const bool read = systemConfig.ReadServiceEndpoint(service.Name, endpoint);
         std::string host = endpoint.BindAddress == AllAddresses ? environment_.HostAddress : endpoint.BindAddress;
         const int port = endpoint.Port != 0 ? endpoint.Port : service.DefaultPort;
-        // Where no thread can be started, the probe runs when it is awaited.
-        std::future<ProbeResult> probe = std::async(std::launch::async | std::launch::deferred,
-                                                    [probe = environment_.Probe, name = service.Name, host, port,
-                                                     ssl = service.Ssl] { return probe(name, host, port, ssl); });
+        BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host, port,
+                                           ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, read, std::move(host), port, std::move(probe)});
     }
     return planned;
 }
 
 // Where the service listens, and whether it answered there.
-ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm& form, const SetupOutcome& outcome,
-                                       std::string& summary)
+std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, const SetupForm& form,
+                                                      const SetupOutcome& outcome, std::string& summary)
 {
     const ReportedService& service = planned.Service;
     if (!planned.SettingsRead) {
@@ -440,29 +474,43 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    ProbeResult result =
-        FitToShow(Await(planned.Probe, probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port));
-    Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}), GroupEnd);
+    std::optional<ProbeResult> result =
+        Await(planned.Probe.Done(), probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port);
+    if (!result) {
+        return std::nullopt;
+    }
+    *result = FitToShow(std::move(*result));
+    Append(texts_.Format(result->Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
+           GroupEnd);
     Show(true);
-    return {service.Name, service.Label, host, planned.Port, std::move(result)};
+    return ServiceOutcome{service.Name, service.Label, host, planned.Port, std::move(*result)};
 }
 
 template <typename Result>
-Result SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
-                       std::string_view label, std::string_view host, int port)
+std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
+                                      std::string_view label, std::string_view host, int port)
 {
     const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
+    // A wait that is already long is shown at once, not at the next tick.
+    auto nextTick = started + interval;
     for (;;) {
-        const auto waited = Clock::now() - started;
-        const auto nextTick = started + interval * (waited / interval + 1);
-        // A wait that is already long is shown at once, not at the next tick.
-        if (waited >= interval && work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
-            view_.ShowProgress(texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
-                                                            std::to_string(environment_.ProbeTimeoutSeconds)}));
-            progressShown_ = true;
+        if (Interrupted()) {
+            return std::nullopt;
         }
-        if (work.wait_until(nextTick) != std::future_status::timeout) {
+        const auto now = Clock::now();
+        if (now >= nextTick) {
+            if (work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
+                view_.ShowProgress(
+                    texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
+                                                 std::to_string(environment_.ProbeTimeoutSeconds)}));
+                progressShown_ = true;
+            }
+            nextTick = started + interval * ((now - started) / interval + 1);
+        }
+        const auto until =
+            environment_.Interrupt != nullptr ? std::min(nextTick, now + InterruptLookInterval) : nextTick;
+        if (work.wait_until(until) != std::future_status::timeout) {
             return work.get();
         }
     }
@@ -512,10 +560,13 @@ void SetupRun::AppendPart(unsigned heading, const std::vector<std::string>& line
 // Only a mailbox this run added has the password typed: one that existed
 // may have another, and one that could not be added has none. Only a
 // service that answered its probe is asked.
-void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
+bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
 {
+    if (Interrupted()) {
+        return false;
+    }
     if (!environment_.SignIn || outcome.Mailbox != MailboxOutcome::Added) {
-        return;
+        return true;
     }
     const auto answered = [&outcome](std::string_view name) -> const ServiceOutcome* {
         for (const ServiceOutcome& service : outcome.Services) {
@@ -535,26 +586,31 @@ void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         targets.emplace_back(smtp, smtp->Host);
     }
     const auto started = Clock::now();
-    std::vector<std::future<SignInResult>> work;
+    std::vector<BackgroundWork<SignInResult>> work;
     for (const auto& [service, helloName] : targets) {
         work.push_back(StartSignIn(*service, helloName, form, outcome));
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const ServiceOutcome& service = *targets[i].first;
-        SignInResult result = Await(work[i], started, TextId::SigningIn, service.Label, service.Host, service.Port);
-        result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
-        result.Why = FitToShow(std::move(result.Why));
-        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, std::move(result)});
+        std::optional<SignInResult> result =
+            Await(work[i].Done(), started, TextId::SigningIn, service.Label, service.Host, service.Port);
+        if (!result) {
+            return false;
+        }
+        result->Answer = PrintableAscii(result->Answer, ShownDetailLimit);
+        result->Why = FitToShow(std::move(result->Why));
+        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, std::move(*result)});
     }
+    return true;
 }
 
-std::future<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
-                                                const SetupForm& form, const SetupOutcome& outcome) const
+BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                                   const SetupForm& form, const SetupOutcome& outcome) const
 {
-    return std::async(std::launch::async | std::launch::deferred,
-                      [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
-                       hello = std::string(helloName), login = outcome.Pop3UserName,
-                       password = form.Password] { return signIn(name, host, port, hello, login, password); });
+    return BackgroundWork<SignInResult>(
+        [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
+         hello = std::string(helloName), login = outcome.Pop3UserName,
+         password = form.Password] { return signIn(name, host, port, hello, login, password); });
 }
 
 // After the summary, when the run signed in with the new mailbox: how each

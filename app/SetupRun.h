@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AccessFix.h"
+#include "app/BackgroundWork.h"
 #include "app/DisplayTexts.h"
 #include "app/ReportView.h"
 #include "app/SetupForm.h"
@@ -21,6 +22,7 @@ namespace bootwell {
 
 class DomainTable;
 class FileSaves;
+class RunInterrupt;
 struct InstallContext;
 class SystemConfig;
 struct DomainRecord;
@@ -54,6 +56,9 @@ struct SetupEnvironment {
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+    // Asked between the saves and while the run waits; none: the run is
+    // never cut short.
+    const RunInterrupt* Interrupt = nullptr;
 
     // The real thing: the installation's folder and address, and the
     // service probe and the sign-in, each ending within the time-out.
@@ -114,6 +119,10 @@ struct SetupOutcome {
     // A dry run (SetupRun::Preview): every outcome is what the run would
     // come to; nothing was written and no service probed.
     bool DryRun = false;
+    // The run's interrupt was raised: it finished the save in progress and
+    // ended there. Changed and BackupFolder say what it saved; the other
+    // outcomes are as far as it came.
+    bool Interrupted = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
@@ -190,18 +199,23 @@ private:
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
     std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
-    ServiceOutcome ReportService(PlannedService& service, const SetupForm& form, const SetupOutcome& outcome,
-                                 std::string& summary);
+    // Nothing when the run was interrupted while it waited for the probe.
+    std::optional<ServiceOutcome> ReportService(PlannedService& service, const SetupForm& form,
+                                                const SetupOutcome& outcome, std::string& summary);
     // The work's result, telling the view from time to time how long it
-    // has waited since `started`.
+    // has waited since `started`; nothing, at once, when the run is
+    // interrupted meanwhile.
     template <typename Result>
-    Result Await(std::future<Result>& work, std::chrono::steady_clock::time_point started, unsigned progressText,
-                 std::string_view label, std::string_view host, int port);
+    std::optional<Result> Await(std::future<Result>& work, std::chrono::steady_clock::time_point started,
+                                unsigned progressText, std::string_view label, std::string_view host, int port);
+    bool Interrupted() const;
+    // Ends an interrupted run where it stands.
+    SetupOutcome& Stopped(SetupOutcome& outcome);
     // The sign-ins run at once, so that together they end within one
-    // time-out.
-    void SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
-    std::future<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
-                                          const SetupForm& form, const SetupOutcome& outcome) const;
+    // time-out. False when the run was interrupted meanwhile.
+    bool SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
+    BackgroundWork<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                             const SetupForm& form, const SetupOutcome& outcome) const;
     void AppendSignIns(const std::vector<SignInAttempt>& attempts);
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);

@@ -1,8 +1,10 @@
 #include "app/Unattended.h"
 
 #include "app/DisplayTexts.h"
+#include "app/InterruptSignals.h"
 #include "app/LocalText.h"
 #include "app/OutcomeJson.h"
+#include "app/RunInterrupt.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
 #include "app/StringTable.h"
@@ -19,7 +21,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,14 +51,17 @@ std::optional<std::string> ReadLine(std::FILE* in)
     return line;
 }
 
-std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question)
+std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question,
+                                          const std::function<bool()>& stop)
 {
     std::fprintf(prompt, "%.*s", static_cast<int>(question.size()), question.data());
     std::fflush(prompt);
     std::optional<std::string> answer;
     {
         const EchoOff quiet(in);
-        answer = ReadLine(in);
+        if (AwaitInput(in, stop)) {
+            answer = ReadLine(in);
+        }
     }
     std::fputc('\n', prompt);
     return answer;
@@ -87,6 +94,12 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
     return ExitRunFailed;
 }
 
+int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
+{
+    PrintLine(err, InterruptedLine(outcome));
+    return exitCode;
+}
+
 // Where none of the server's files is, there is no server to set up: a run
 // would only report every change failed and every service silent.
 bool NoServerHere(const std::string& installDir, std::FILE* err)
@@ -111,7 +124,7 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
 // The form from the options and the password on `in`, checked as the
 // dialog checks it; false, with the reason on `err`, when it cannot be used.
 bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
-              SetupForm& form)
+              const RunInterrupt& interrupt, SetupForm& form)
 {
     form.MailboxName = LowerAscii(options.Mailbox);
     form.DomainName = LowerAscii(options.Domain);
@@ -123,7 +136,11 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
             return false;
         }
     }
-    std::optional<Passwords> passwords = ReadPasswords(in, err);
+    std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
+    // An interrupt at the prompt ends the input too; it is not the reason.
+    if (interrupt.Raised()) {
+        return false;
+    }
     if (!passwords) {
         std::fprintf(err, "%s: no password on standard input\n", Program.data());
         return false;
@@ -159,17 +176,17 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
-std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt)
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop)
 {
     if (!IsTerminal(in)) {
         const std::optional<std::string> line = ReadLine(in);
         return line ? std::optional(Passwords{*line, *line}) : std::nullopt;
     }
-    std::optional<std::string> first = AskWithoutEcho(in, prompt, "Password: ");
+    std::optional<std::string> first = AskWithoutEcho(in, prompt, "Password: ", stop);
     if (!first) {
         return std::nullopt;
     }
-    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ").value_or("");
+    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ", stop).value_or("");
     return Passwords{std::move(*first), std::move(second)};
 }
 
@@ -182,6 +199,32 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
         return ExitUsage;
     }
     return RunUnattended(*parsed.Options, in, out, err);
+}
+
+std::string InterruptedLine(const SetupOutcome& outcome)
+{
+    std::string line(Program);
+    if (outcome.DryRun || outcome.Changed.empty()) {
+        return line.append(": interrupted; nothing was changed");
+    }
+    line.append(": interrupted after saving ");
+    for (std::size_t i = 0; i < outcome.Changed.size(); ++i) {
+        if (i > 0) {
+            line.append(i + 1 == outcome.Changed.size() ? " and " : ", ");
+        }
+        line.append(outcome.Changed[i].File);
+    }
+    line.append("; ").append(Program).append(" --undo takes that back (the files as they were are kept in ");
+    return line.append(outcome.BackupFolder).append(")");
+}
+
+int EndIfInterrupted(int exitCode)
+{
+    if (RunInterrupt::IsExitOfOne(exitCode)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }
 
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -210,16 +253,25 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     if (NoServerHere(context.InstallDir, err)) {
         return ExitRunFailed;
     }
+    // From here on Ctrl-C and SIGTERM end the run between its saves, never
+    // in the middle of one, and do not wait for a silent service.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
     SetupForm form;
-    if (!TakeForm(options, texts, in, err, form)) {
-        return ExitUsage;
+    if (!TakeForm(options, texts, in, err, interrupt, form)) {
+        return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
     }
 
-    const SetupEnvironment environment = SetupEnvironment::For(context, options.TimeoutSeconds);
+    SetupEnvironment environment = SetupEnvironment::For(context, options.TimeoutSeconds);
+    environment.Interrupt = &interrupt;
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);
     const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
+    if (outcome.Interrupted) {
+        std::fflush(out);
+        return SayInterrupted(err, outcome, interrupt.ExitCode());
+    }
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);

@@ -3,12 +3,15 @@
 #include "app/CommandLine.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace bootwell {
+
+struct SetupOutcome;
 
 // The Setup run without a display, for scripts and servers without one
 // (the arguments: CommandLine.h). The password comes from standard input,
@@ -27,12 +30,13 @@ std::string_view VersionText();
 // The password and its confirmation: one line of the stream used as both,
 // or, at a terminal, two answers asked for without echo. Nothing when the
 // input ends before the (first) answer: no password was given at all, which
-// an empty line is not.
+// an empty line is not; nor when `stop` ends the wait for an answer.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
 };
-std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt);
+std::optional<Passwords> ReadPasswords(
+    std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop = [] { return false; });
 
 // Runs the whole unattended mode and returns the process's exit code. It
 // starts the socket layer itself; when that fails it says so and gives 1.
@@ -41,5 +45,16 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 // The program's arguments (without its name) read and run as above; a
 // wrong argument is named on err with exit code 2.
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// What a run that was interrupted says on standard error: what it saved,
+// which --undo takes back, or that it changed nothing.
+std::string InterruptedLine(const SetupOutcome& outcome);
+
+// What a program's main does with the exit code of RunCommandLine: one of
+// an interrupt (RunInterrupt) ends the process here and now, the streams
+// flushed. An interrupted run may leave a probe or sign-in behind on a
+// thread of its own, still waiting on its socket, which must not meet the
+// destructors that end a process as usual. Any other code is given back.
+int EndIfInterrupted(int exitCode);
 
 }  // namespace bootwell

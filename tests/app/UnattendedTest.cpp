@@ -1,5 +1,7 @@
 #include "app/Unattended.h"
 
+#include "app/SetupRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,6 +37,27 @@ TEST(UnattendedPasswords, InputThatEndsAtOnceGivesNone)
     const std::optional<Passwords> empty = ReadFrom("\n");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->Password, "");
+}
+
+TEST(UnattendedInterrupt, SaysWhatTheRunSavedOrThatItChangedNothing)
+{
+    SetupOutcome outcome;
+    outcome.Interrupted = true;
+    EXPECT_EQ(InterruptedLine(outcome), "bootwell: interrupted; nothing was changed");
+
+    outcome.BackupFolder = "/srv/bw/bootwell-backup/20231114-221320";
+    outcome.Changed = {{"domain.cfg", {}}};
+    EXPECT_EQ(InterruptedLine(outcome),
+              "bootwell: interrupted after saving domain.cfg; bootwell --undo takes that "
+              "back (the files as they were are kept in "
+              "/srv/bw/bootwell-backup/20231114-221320)");
+    outcome.Changed.push_back({"userauth.cfg", {}});
+    EXPECT_TRUE(
+        InterruptedLine(outcome).starts_with("bootwell: interrupted after saving domain.cfg and userauth.cfg;"));
+
+    // A dry run changes nothing, whatever it would have changed.
+    outcome.DryRun = true;
+    EXPECT_EQ(InterruptedLine(outcome), "bootwell: interrupted; nothing was changed");
 }
 
 }  // namespace

@@ -6,15 +6,17 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SilentServices.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
-#include "tools/loopback/LoopbackHandlers.h"
-#include "tools/loopback/LoopbackServer.h"
 #include "tools/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -61,6 +63,53 @@ std::optional<std::string> HostAddressFromHostsFile()
         }
     }
     return std::nullopt;
+}
+
+// What a program at a terminal of its own showed until it ended, once
+// `typed` was typed at its `prompt`, and its exit code.
+struct TerminalSession {
+    int ExitCode = -1;
+    std::string Shown;
+};
+
+TerminalSession TypeAtPrompt(const std::string& path, const std::vector<std::string>& arguments,
+                             std::string_view prompt, std::string_view typed)
+{
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    TerminalSession session;
+    if (child < 0) {
+        return session;
+    }
+    // A guard against a program that never ends, not a measure of it.
+    constexpr int GuardMilliseconds = 30000;
+    bool typedYet = false;
+    pollfd reading{terminal, POLLIN, 0};
+    while (poll(&reading, 1, GuardMilliseconds) > 0) {
+        std::array<char, 1024> buffer{};
+        const ssize_t n = read(terminal, buffer.data(), buffer.size());
+        if (n <= 0) {
+            break;  // the terminal's other side is gone with the program
+        }
+        session.Shown.append(buffer.data(), static_cast<std::size_t>(n));
+        if (!typedYet && session.Shown.find(prompt) != std::string::npos) {
+            typedYet = write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    session.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return session;
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -465,15 +514,10 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
 // give up together within it.
 TEST_F(EndToEndTest, TimeoutIsWhatSilentServicesAreGiven)
 {
-    ServerOptions concurrent;
-    concurrent.Concurrent = true;
-    LoopbackServer silent(LoopbackHandlers::Silent(), concurrent);
+    const test::SilentServices silent;
     ASSERT_TRUE(silent.Listening()) << silent.Error();
-    const std::string port = std::to_string(silent.Port());
-    install.WriteFile("system.cfg", test::SystemFile({{"smtp", port, "127.0.0.1"},
-                                                      {"pop3", port, "127.0.0.1"},
-                                                      {"admin", port, "127.0.0.1"},
-                                                      {"http", port, "127.0.0.1"}}));
+    const std::string port = silent.Port();
+    install.WriteFile("system.cfg", silent.SystemFile());
     std::vector<std::string> arguments = freshArguments;
     arguments.insert(arguments.end(), {"--timeout", "1"});
 
@@ -486,6 +530,66 @@ TEST_F(EndToEndTest, TimeoutIsWhatSilentServicesAreGiven)
           "ADMIN 127.0.0.1:" + port +
               ": accepted the connection, but did not finish the SSL/TLS handshake within the time-out"}) {
         EXPECT_NE(result.Out.find("\n" + line), std::string::npos) << result.Out;
+    }
+}
+
+// Ctrl-C at the password prompt of a terminal: nothing was asked of the
+// server yet, so nothing changed; it is no missing password either.
+TEST_F(EndToEndTest, CtrlCAtThePasswordPromptChangesNothing)
+{
+    const TerminalSession session = TypeAtPrompt(install.PathOf("bootwell"), freshArguments, "Password: ", "\x03");
+
+    EXPECT_EQ(session.ExitCode, 130) << session.Shown;
+    // The terminal itself shows "^C" where the key came before the echo
+    // was turned off.
+    EXPECT_TRUE(session.Shown.starts_with("Password: ")) << session.Shown;
+    EXPECT_TRUE(session.Shown.ends_with("\r\nbootwell: interrupted; nothing was changed\r\n")) << session.Shown;
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+// SIGINT or SIGTERM while the probes wait for silent services: the run
+// ends at once, not when the time-out runs out, says what it saved and
+// that --undo takes it back, and exits as shells expect of the signal.
+TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
+{
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string settings = silent.SystemFile();
+    const struct {
+        test::StopRequest request;
+        int exitCode;
+    } cases[] = {{test::StopRequest::Interrupt, 130}, {test::StopRequest::Terminate, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", settings);
+        // Were the signal lost, the run would end only after a minute, and
+        // as a failed run.
+        std::vector<std::string> arguments = freshArguments;
+        arguments.insert(arguments.end(), {"--timeout", "60"});
+        bool asked = false;
+        before = std::time(nullptr);
+
+        // The first service's block is shown while its probe waits.
+        const test::ProgramResult result = test::RunProgramAndStop(install.PathOf("bootwell"), arguments, "secret\n",
+                                                                   {"\nSMTP server: 127.0.0.1\n", c.request}, asked);
+        after = std::time(nullptr);
+
+        ASSERT_TRUE(asked) << result.Out;
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Err;
+        EXPECT_EQ(result.Err,
+                  "bootwell: interrupted after saving domain.cfg, userauth.cfg and system.cfg; "
+                  "bootwell --undo takes that back (the files as they were are kept in " +
+                      LastKept() + ")\n");
+        EXPECT_EQ(result.Out.find("Bootwell finish."), std::string::npos);
+        ExpectOneMailbox();
+
+        const test::ProgramResult undo = Run({"--undo"}, "");
+        EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), settings);
     }
 }
 
@@ -785,6 +889,37 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }
+}
+
+// Wine hands a SIGINT to the console form as Ctrl-C: while the probes wait
+// for a silent service, both builds end the run at once, say the same and
+// exit with 130.
+TEST_F(WindowsConsoleForm, CtrlCEndsTheRunAsOnLinux)
+{
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string settings = silent.SystemFile();
+    install.WriteFile("system.cfg", settings);
+    windows.WriteFile("system.cfg", settings);
+    std::vector<std::string> arguments = freshArguments;
+    arguments.insert(arguments.end(), {"--timeout", "60"});
+    const test::StopWhen stop{"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt};
+    bool askedLinux = false;
+    bool askedWindows = false;
+
+    const test::ProgramResult onLinux =
+        test::RunProgramAndStop(install.PathOf("bootwell"), arguments, "secret\n", stop, askedLinux);
+    arguments.insert(arguments.begin(), windows.PathOf("bootwell.com"));
+    const test::ProgramResult onWindows = test::RunProgramAndStop(Wine, arguments, "secret\n", stop, askedWindows);
+
+    ASSERT_TRUE(askedLinux && askedWindows) << onWindows.Out << onWindows.Err;
+    EXPECT_EQ(onLinux.ExitCode, 130) << onLinux.Err;
+    EXPECT_EQ(onWindows.ExitCode, 130) << onWindows.Err;
+    EXPECT_EQ(WithKeptFoldersNamed(PlainLineEnds(onWindows.Err), WindowsFolder() + "bootwell-backup"),
+              WithKeptFoldersNamed(onLinux.Err, install.PathOf("bootwell-backup")));
+    EXPECT_NE(onWindows.Err.find("interrupted after saving domain.cfg, userauth.cfg and system.cfg"),
+              std::string::npos);
+    EXPECT_NE(windows.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 // cmd.exe prefers bootwell.com to bootwell.exe beside it for the plain
