@@ -123,10 +123,15 @@ protected:
         std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
-        install.WriteFile("system.cfg", SystemFile("0", ""));
+        // A port found unused may be taken before the stand-in binds it, as
+        // the local end of another test's connection: then others are tried.
+        constexpr int PortRounds = 5;
         std::string error;
-        standIn = StandIn::Start(install.Dir(), log.get(), error);
+        for (int round = 0; round < PortRounds && !standIn; ++round) {
+            ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
+            install.WriteFile("system.cfg", SystemFile("0", ""));
+            standIn = StandIn::Start(install.Dir(), log.get(), error);
+        }
         ASSERT_TRUE(standIn) << error;
     }
 
