@@ -59,8 +59,7 @@ int Print(const std::string& text, CheckState state, const DisplayTexts& texts, 
 std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const std::string& installDir)
 {
     const std::string path = PathIn(installDir, SystemConfig::FileName);
-    FileProblem problem;
-    ReadTextFile(path, nullptr, &problem);
+    const FileProblem problem = ReadTextFile(path).Problem;
     if (problem.Error == FileError::Missing) {
         return texts.Format(TextId::CheckNoSystemConfig, {FolderOf(path), SystemConfig::FileName});
     }

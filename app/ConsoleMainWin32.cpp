@@ -110,11 +110,16 @@ int wmain(int argc, wchar_t** argv)
     if (argc <= 1) {
         return StartWindowForm();
     }
-    const SystemCodePage codePage;
-    std::vector<std::string> utf8;
-    for (int i = 1; i < argc; ++i) {
-        utf8.push_back(Utf8FromWide(argv[i]));
+    int exitCode = ExitSucceeded;
+    {
+        // The console has its own pages back before an interrupted run ends the process.
+        const SystemCodePage codePage;
+        std::vector<std::string> utf8;
+        for (int i = 1; i < argc; ++i) {
+            utf8.push_back(Utf8FromWide(argv[i]));
+        }
+        const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
+        exitCode = RunCommandLine(arguments, stdin, stdout, stderr);
     }
-    const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
-    return RunCommandLine(arguments, stdin, stdout, stderr);
+    return EndIfInterrupted(exitCode);
 }

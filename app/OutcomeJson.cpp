@@ -74,20 +74,32 @@ const char* ReasonName(FileError error)
     return "system-error";
 }
 
-// The owner and group a file has, or the system's message.
-std::string DetailOf(const FileProblem& problem)
+// The owner and group a file has, the owner of a file this account may
+// not change, or the system's message.
+std::string DetailOf(const NotSavedFile& file)
 {
+    const FileProblem& problem = file.Problem;
     if (problem.Error == FileError::OwnerNotKept) {
         return problem.Detail;
+    }
+    if (problem.Error == FileError::AccessDenied && file.Denied.Known()) {
+        return file.Denied.Owner;
     }
     return problem.SystemCode != 0 ? problem.SystemMessage() : std::string();
 }
 
 Json NotSavedJson(const NotSavedFile& file)
 {
+    if (file.DomainNotAdded) {
+        return {{"file", file.File}, {"reason", "domain-not-added"}};
+    }
     Json json = {{"file", file.File}, {"reason", ReasonName(file.Problem.Error)}};
-    if (const std::string detail = DetailOf(file.Problem); !detail.empty()) {
+    if (const std::string detail = DetailOf(file); !detail.empty()) {
         json["detail"] = detail;
+    }
+    // A backup folder this account may not write: whom to run as.
+    if (file.Problem.Error == FileError::BackupFailed && file.Denied.Known()) {
+        json["owner"] = file.Denied.Owner;
     }
     return json;
 }
@@ -120,7 +132,11 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     Json json = {
         {"dryRun", outcome.DryRun},
         {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
-        {"mailbox", {{"name", form.MailboxName}, {"outcome", OutcomeName(outcome.Mailbox)}}},
+        // Only a mailbox the run added has the password typed.
+        {"mailbox",
+         {{"name", form.MailboxName},
+          {"outcome", OutcomeName(outcome.Mailbox)},
+          {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added}}},
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},
         {"services", services},
@@ -128,6 +144,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"notSaved", notSaved},
         {"changed", changed},
         {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},
+        {"notes", outcome.Notes},
         {"report", PlainLineEnds(outcome.Report)},
     };
     // Only where there is one: a rare failure that a script should see.

@@ -1,19 +1,22 @@
 #include "app/SetupRun.h"
 
+#include "app/BackgroundWork.h"
 #include "app/PreviewReport.h"
 #include "app/ProbeLines.h"
+#include "app/RunInterrupt.h"
+#include "app/RunNotes.h"
 #include "app/ServerServices.h"
 #include "app/StringTable.h"
 #include "app/UnifiedDiff.h"
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
+#include "path/FilePath.h"
 #include "probe/ServiceProbe.h"
-#include "store/tables/DomainTable.h"
 #include "store/backups/DrySaves.h"
-#include "store/files/FilePlatform.h"
+#include "store/backups/RunBackup.h"
+#include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "store/tables/PrimaryDomain.h"
-#include "store/backups/RunBackup.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -28,7 +31,7 @@ struct PlannedService {
     bool SettingsRead;
     std::string Host;
     int Port;
-    std::future<ProbeResult> Probe;
+    BackgroundWork<ProbeResult> Probe;
 };
 
 namespace {
@@ -40,6 +43,8 @@ constexpr std::string_view GroupEnd = "\r\n\r\n";
 constexpr std::string_view BouncePrefix = "postmaster@";
 // Unchanged lines around each change in a dry run's diff, as diff -u shows.
 constexpr std::size_t DiffContext = 3;
+// How often a wait looks whether the run was interrupted.
+constexpr std::chrono::milliseconds InterruptLookInterval{50};
 
 // A domain other than the primary one is spelled out in the mailbox's
 // login and record; the primary domain's mailboxes go without it.
@@ -49,16 +54,21 @@ bool IsOtherThanPrimary(std::string_view domain)
 }
 
 // A file is named once, with the first reason it could not be changed.
-void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
+void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
 {
     for (const NotSavedFile& known : outcome.NotSaved) {
-        if (known.File == file) {
+        if (known.File == file.File) {
             return;
         }
     }
+    outcome.NotSaved.push_back(std::move(file));
+}
+
+void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
+{
     // A change that found nothing to write where it had to write has met a
     // file that is not what the server's files are.
-    outcome.NotSaved.push_back({file, problem ? problem : FileProblem{FileError::Malformed}});
+    RecordNotSaved(outcome, NotSavedFile{file, problem ? problem : FileProblem{FileError::Malformed}});
 }
 
 }  // namespace
@@ -75,9 +85,9 @@ std::string PlainLineEnds(std::string_view report)
     return plain;
 }
 
-SetupEnvironment SetupEnvironment::For(const InstallContext& context)
+SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds)
 {
-    const ServiceProbe probe;
+    const ServiceProbe probe(timeoutSeconds);
     SetupEnvironment environment;
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
@@ -156,6 +166,9 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
         outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
     }
+    if (Interrupted()) {
+        return Stopped(outcome);
+    }
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
@@ -164,18 +177,37 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     ReportProvisioning(form, outcome);
     std::string summary;
     for (PlannedService& service : services) {
-        ServiceOutcome reported = ReportService(service, form, outcome, summary);
-        outcome.Services.push_back(std::move(reported));
+        std::optional<ServiceOutcome> reported = ReportService(service, form, outcome, summary);
+        if (!reported) {
+            return Stopped(outcome);
+        }
+        outcome.Services.push_back(std::move(*reported));
     }
-    SignInWithNewMailbox(form, outcome);
+    if (!SignInWithNewMailbox(form, outcome)) {
+        return Stopped(outcome);
+    }
     if (progressShown_) {
         view_.ShowProgress({});
     }
     outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
                                               [](const ServiceOutcome& service) { return service.Result.Answered; });
+    outcome.Notes = RunNotes(texts_, form, outcome);
     Finish(summary, outcome);
 
     outcome.Report = report_;
+    return outcome;
+}
+
+bool SetupRun::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
+
+SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
+{
+    outcome.Interrupted = true;
+    if (progressShown_) {
+        view_.ShowProgress({});
+    }
+    outcome.Report = report_;
+    view_.SetButtonsEnabled(true);
     return outcome;
 }
 
@@ -185,16 +217,20 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     outcome.DryRun = true;
     report_.clear();
     view_.SetButtonsEnabled(false);
-    const std::optional<bool> smtpBefore = SystemConfig(environment_.InstallDir).ReadSmtpAuthentication();
     DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
+    if (Interrupted()) {
+        return Stopped(outcome);
+    }
     for (const DrySaves::Change& change : saves.Changes()) {
         const std::string file = NameOf(change.Path);
-        outcome.Changed.push_back(
-            {file, MailboxTable::MaskPasswords(
-                       UnifiedDiff(file, change.Before, change.After, DiffContext, change.FirstLine), PasswordMask)});
+        // Masked before the diff takes them apart, so that no line of a
+        // value is shown on its own.
+        const std::string before = MailboxTable::MaskPasswords(change.Before, PasswordMask);
+        const std::string after = MailboxTable::MaskPasswords(change.After, PasswordMask);
+        outcome.Changed.push_back({file, UnifiedDiff(file, before, after, DiffContext, change.FirstLine)});
     }
-    report_ = PreviewReport(texts_, form, outcome, smtpBefore);
+    report_ = PreviewReport(texts_, form, outcome, outcome.SmtpAuthenticationBefore);
     outcome.Report = report_;
     Show(true);
     view_.ScrollToEnd();
@@ -204,6 +240,10 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
+    // Interrupted, the run finishes the save it is in and starts no other.
+    if (Interrupted()) {
+        return;
+    }
     DomainRecord domain{};
     {
         // Each table's file is held only while it is worked on: userauth.cfg
@@ -215,12 +255,20 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
     if (IsOtherThanPrimary(form.DomainName)) {
         outcome.Pop3UserName += "@" + form.DomainName;
     }
-    uint32_t quota = 0;
-    outcome.Mailbox = CreateMailbox(form, domain, outcome, saves, quota);
-    if (outcome.Mailbox == MailboxOutcome::Added) {
-        ChargeDomain(form, quota, outcome, saves);
+    if (!Interrupted()) {
+        // A mailbox added is charged to its domain at once.
+        uint32_t quota = 0;
+        outcome.Mailbox = CreateMailbox(form, domain, outcome, saves, quota);
+        if (outcome.Mailbox == MailboxOutcome::Added) {
+            ChargeDomain(form, quota, outcome, saves);
+        }
     }
-    SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+    if (!Interrupted()) {
+        SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
+    }
+    for (NotSavedFile& file : outcome.NotSaved) {
+        file.Denied = DeniedAccessOf(environment_.InstallDir, file.File, file.Problem);
+    }
 }
 
 DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
@@ -271,6 +319,15 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
         return MailboxOutcome::Existed;
     }
+    // Stored without its domain, the mailbox would land in whichever domain
+    // is primary, and the two files would disagree.
+    if (domainOutcome == DomainOutcome::AddFailed) {
+        // What stands in the way of changing userauth.cfg itself, if
+        // anything, says more than its missing domain.
+        mailboxes.SaveChange([] { return false; });
+        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, mailboxes.Problem(), !mailboxes.Problem()});
+        return MailboxOutcome::AddFailed;
+    }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form.MailboxName);
     if (IsOtherThanPrimary(form.DomainName)) {
@@ -320,6 +377,7 @@ void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& 
 {
     const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
     FileProblem problem;
+    outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
     outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
     if (!outcome.SmtpOptionWritten) {
         RecordNotSaved(outcome, SystemConfig::FileName, problem);
@@ -365,19 +423,16 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
     probesStarted_ = Clock::now();
     for (const ReportedService& service : ReportedServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
-        // Where no thread can be started, the probe runs when it is awaited.
-        std::future<ProbeResult> probe =
-            std::async(std::launch::async | std::launch::deferred,
-                       [probe = environment_.Probe, name = service.Name, host = address.Host, port = address.Port,
-                        ssl = service.Ssl] { return probe(name, host, port, ssl); });
+        BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host = address.Host,
+                                           port = address.Port, ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
     }
     return planned;
 }
 
 // Where the service listens, and whether it answered there.
-ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm& form, const SetupOutcome& outcome,
-                                       std::string& summary)
+std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, const SetupForm& form,
+                                                      const SetupOutcome& outcome, std::string& summary)
 {
     const ReportedService& service = planned.Service;
     if (!planned.SettingsRead) {
@@ -408,29 +463,43 @@ ServiceOutcome SetupRun::ReportService(PlannedService& planned, const SetupForm&
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    ProbeResult result =
-        FitToShow(Await(planned.Probe, probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port));
-    Append(texts_.Format(result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}), GroupEnd);
+    std::optional<ProbeResult> result =
+        Await(planned.Probe.Done(), probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port);
+    if (!result) {
+        return std::nullopt;
+    }
+    *result = FitToShow(std::move(*result));
+    Append(texts_.Format(result->Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
+           GroupEnd);
     Show(true);
-    return {service.Name, service.Label, host, planned.Port, std::move(result)};
+    return ServiceOutcome{service.Name, service.Label, host, planned.Port, std::move(*result)};
 }
 
 template <typename Result>
-Result SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
-                       std::string_view label, std::string_view host, int port)
+std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
+                                      std::string_view label, std::string_view host, int port)
 {
     const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
+    // A wait that is already long is shown at once, not at the next tick.
+    auto nextTick = started + interval;
     for (;;) {
-        const auto waited = Clock::now() - started;
-        const auto nextTick = started + interval * (waited / interval + 1);
-        // A wait that is already long is shown at once, not at the next tick.
-        if (waited >= interval && work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count();
-            view_.ShowProgress(texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
-                                                            std::to_string(environment_.ProbeTimeoutSeconds)}));
-            progressShown_ = true;
+        if (Interrupted()) {
+            return std::nullopt;
         }
-        if (work.wait_until(nextTick) != std::future_status::timeout) {
+        const auto now = Clock::now();
+        if (now >= nextTick) {
+            if (work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
+                view_.ShowProgress(
+                    texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
+                                                 std::to_string(environment_.ProbeTimeoutSeconds)}));
+                progressShown_ = true;
+            }
+            nextTick = started + interval * ((now - started) / interval + 1);
+        }
+        const auto until =
+            environment_.Interrupt != nullptr ? std::min(nextTick, now + InterruptLookInterval) : nextTick;
+        if (work.wait_until(until) != std::future_status::timeout) {
             return work.get();
         }
     }
@@ -443,8 +512,9 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
-    // "Files before this run", then how the new mailbox signed in.
+    // "Files before this run", the notes, then how the new mailbox signed in.
     AppendBackupFolder(outcome.BackupFolder);
+    AppendPart(TextId::NotesHeading, outcome.Notes);
     AppendSignIns(outcome.SignIns);
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
@@ -464,13 +534,28 @@ void SetupRun::AppendBackupFolder(const std::string& folder)
     Append(texts_.Format(TextId::BackupFolder, {folder}), LineEnd);
 }
 
+void SetupRun::AppendPart(unsigned heading, const std::vector<std::string>& lines)
+{
+    if (lines.empty()) {
+        return;
+    }
+    report_ += LineEnd;
+    Append(texts_.LoadText(heading), LineEnd);
+    for (const std::string& line : lines) {
+        Append(line, LineEnd);
+    }
+}
+
 // Only a mailbox this run added has the password typed: one that existed
 // may have another, and one that could not be added has none. Only a
 // service that answered its probe is asked.
-void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
+bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
 {
+    if (Interrupted()) {
+        return false;
+    }
     if (!environment_.SignIn || outcome.Mailbox != MailboxOutcome::Added) {
-        return;
+        return true;
     }
     const auto answered = [&outcome](std::string_view name) -> const ServiceOutcome* {
         for (const ServiceOutcome& service : outcome.Services) {
@@ -480,27 +565,39 @@ void SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         }
         return nullptr;
     };
+    std::vector<std::pair<const ServiceOutcome*, std::string_view>> targets;
     if (const ServiceOutcome* pop3 = answered("pop3")) {
-        outcome.SignIns.push_back(SignIn(*pop3, {}, form, outcome));
+        targets.emplace_back(pop3, std::string_view());
     }
     // SMTP asks for the password only where this run required it.
     const bool required = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
     if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
-        outcome.SignIns.push_back(SignIn(*smtp, smtp->Host, form, outcome));
+        targets.emplace_back(smtp, smtp->Host);
     }
+    const auto started = Clock::now();
+    std::vector<BackgroundWork<SignInResult>> work;
+    for (const auto& [service, helloName] : targets) {
+        work.push_back(StartSignIn(*service, helloName, form, outcome));
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const ServiceOutcome& service = *targets[i].first;
+        std::optional<SignInResult> result =
+            Await(work[i].Done(), started, TextId::SigningIn, service.Label, service.Host, service.Port);
+        if (!result) {
+            return false;
+        }
+        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
+    }
+    return true;
 }
 
-SignInAttempt SetupRun::SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
-                               const SetupOutcome& outcome)
+BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                                   const SetupForm& form, const SetupOutcome& outcome) const
 {
-    const auto started = Clock::now();
-    std::future<SignInResult> work =
-        std::async(std::launch::async | std::launch::deferred,
-                   [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
-                    hello = std::string(helloName), login = outcome.Pop3UserName,
-                    password = form.Password] { return signIn(name, host, port, hello, login, password); });
-    SignInResult result = FitToShow(Await(work, started, TextId::SigningIn, service.Label, service.Host, service.Port));
-    return {service.Name, service.Label, service.Host, service.Port, std::move(result)};
+    return BackgroundWork<SignInResult>(
+        [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
+         hello = std::string(helloName), login = outcome.Pop3UserName,
+         password = form.Password] { return signIn(name, host, port, hello, login, password); });
 }
 
 // After the summary, when the run signed in with the new mailbox: how each
@@ -541,8 +638,21 @@ void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files, const std:
 
 std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
 {
+    std::string line = NotSavedReason(texts, file);
+    if (file.Denied.Known()) {
+        line += ' ';
+        line += AccessFixSentence(texts, file.Denied);
+    }
+    return line;
+}
+
+std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
+{
     const FileProblem& problem = file.Problem;
     const std::string_view name = file.File;
+    if (file.DomainNotAdded) {
+        return texts.Format(TextId::NotSavedDomainNotAdded, {name});
+    }
     switch (problem.Error) {
     case FileError::AccessDenied:
         return texts.Format(TextId::NotSavedAccessDenied, {name});

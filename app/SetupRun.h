@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AccessFix.h"
+#include "app/BackgroundWork.h"
 #include "app/DisplayTexts.h"
 #include "app/ProbeLines.h"
 #include "app/ReportView.h"
@@ -22,6 +24,7 @@ namespace bootwell {
 
 class DomainTable;
 class FileSaves;
+class RunInterrupt;
 struct InstallContext;
 class SystemConfig;
 struct DomainRecord;
@@ -48,16 +51,21 @@ struct SetupEnvironment {
     ProbeFunction Probe;
     // None: the run signs in nowhere.
     SignInFunction SignIn;
-    // The probe's bound on each of its waits, as the progress names it.
-    int ProbeTimeoutSeconds = 120;
+    // What each network stage may take as a whole (the probes at once,
+    // then the sign-ins at once), as the progress names it.
+    int ProbeTimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
     // How long a probe waits before the view hears of it, and how often
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
+    // Asked between the saves and while the run waits; none: the run is
+    // never cut short.
+    const RunInterrupt* Interrupt = nullptr;
 
     // The real thing: the installation's folder and address, and the
-    // service probe and the sign-in with their full time-outs.
-    static SetupEnvironment For(const InstallContext& context);
+    // service probe and the sign-in, each ending within the time-out.
+    static SetupEnvironment For(const InstallContext& context,
+                                int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds);
     // A run's calls, made by the probe and the sign-in given.
     static ProbeFunction ProbeWith(ServiceProbe probe);
     static SignInFunction SignInWith(MailboxSignIn signIn);
@@ -87,6 +95,12 @@ struct SignInAttempt {
 struct NotSavedFile {
     std::string_view File;  // "domain.cfg", "userauth.cfg", "system.cfg"
     FileProblem Problem;
+    // userauth.cfg, which could have been changed: its mailbox was not
+    // added, since the domain it belongs to could not be.
+    bool DomainNotAdded = false;
+    // Where access was denied, who owns what was denied, so that the line
+    // can say whom to run as.
+    DeniedAccess Denied = {};
 };
 
 // Something the run made in bootwell-backup/ to remove again, and could not.
@@ -107,11 +121,16 @@ struct SetupOutcome {
     // A dry run (SetupRun::Preview): every outcome is what the run would
     // come to; nothing was written and no service probed.
     bool DryRun = false;
+    // The run's interrupt was raised: it finished the save in progress and
+    // ended there. Changed and BackupFolder say what it saved; the other
+    // outcomes are as far as it came.
+    bool Interrupted = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
     bool SmtpOptionWritten = false;
-    // Whether system.cfg requires SMTP authentication after the run;
-    // nothing when it cannot be read or does not say.
+    // Whether system.cfg requires SMTP authentication before and after the
+    // run; nothing when it cannot be read or does not say.
+    std::optional<bool> SmtpAuthenticationBefore;
     std::optional<bool> SmtpAuthenticationInFile;
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
@@ -128,6 +147,8 @@ struct SetupOutcome {
     // when it changed none.
     std::string BackupFolder;
     std::vector<LeftoverFile> Leftovers;
+    // The lines of the report's "Notes:" (RunNotes).
+    std::vector<std::string> Notes;
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
@@ -139,8 +160,11 @@ struct SetupOutcome {
 // The report with plain line ends instead of "\r\n".
 std::string PlainLineEnds(std::string_view report);
 
-// Why a file was not saved, as the report says it.
+// Why a file was not saved, as the report says it: the reason, and where
+// access was denied, whom to run as.
 std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
+// The reason alone.
+std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file);
 
 // One press of Setup after the form check passed: creates the domain and
 // the mailbox, sets SMTP authentication, probes the four services at once,
@@ -179,20 +203,29 @@ private:
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.
     std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
-    ServiceOutcome ReportService(PlannedService& service, const SetupForm& form, const SetupOutcome& outcome,
-                                 std::string& summary);
+    // Nothing when the run was interrupted while it waited for the probe.
+    std::optional<ServiceOutcome> ReportService(PlannedService& service, const SetupForm& form,
+                                                const SetupOutcome& outcome, std::string& summary);
     // The work's result, telling the view from time to time how long it
-    // has waited since `started`.
+    // has waited since `started`; nothing, at once, when the run is
+    // interrupted meanwhile.
     template <typename Result>
-    Result Await(std::future<Result>& work, std::chrono::steady_clock::time_point started, unsigned progressText,
-                 std::string_view label, std::string_view host, int port);
-    void SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
-    SignInAttempt SignIn(const ServiceOutcome& service, std::string_view helloName, const SetupForm& form,
-                         const SetupOutcome& outcome);
+    std::optional<Result> Await(std::future<Result>& work, std::chrono::steady_clock::time_point started,
+                                unsigned progressText, std::string_view label, std::string_view host, int port);
+    bool Interrupted() const;
+    // Ends an interrupted run where it stands.
+    SetupOutcome& Stopped(SetupOutcome& outcome);
+    // The sign-ins run at once, so that together they end within one
+    // time-out. False when the run was interrupted meanwhile.
+    bool SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
+    BackgroundWork<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                             const SetupForm& form, const SetupOutcome& outcome) const;
     void AppendSignIns(const std::vector<SignInAttempt>& attempts);
     std::string SignInLine(const SignInAttempt& attempt) const;
     void Finish(std::string_view summary, const SetupOutcome& outcome);
     void AppendBackupFolder(const std::string& folder);
+    // After an empty line, the heading and a line each; nothing without lines.
+    void AppendPart(unsigned heading, const std::vector<std::string>& lines);
     void AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers);
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;

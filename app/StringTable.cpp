@@ -108,6 +108,16 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "(a server may take a new mailbox only after a restart)."},
     {TextId::SignInNotUnderstood,
      "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
+    // 201: the mailbox and its domain.
+    {TextId::NotesHeading, "Notes:"},
+    {TextId::NoteMailboxExisted, "The mailbox %s@%s existed before this run; its password was not changed."},
+    {TextId::NoteRelayOpened,
+     "SMTP authentication was required and is now turned off: the relay is open to anyone who can reach SMTP."},
+    // The file, userauth.cfg.
+    {TextId::NotSavedDomainNotAdded, "%s: the mailbox needs its domain, which could not be added."},
+    // What was denied, then its owner.
+    {TextId::AccessFixRoot, "%s belongs to %s: run bootwell as that account or as root."},
+    {TextId::AccessFixAdministrator, "%s belongs to %s: run bootwell as that account or as an administrator."},
     // The server asked, then the reason: one of 252 to 259, of which 256
     // and 259 take the resolver's own words.
     {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},

@@ -109,6 +109,18 @@ inline constexpr unsigned BackupLeftover = 189;
 // password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 190;
 inline constexpr unsigned SignInNotUnderstood = 191;
+// After the summary: what the run did, or left as it was, that the lines
+// above do not say: the heading of its part of the report and each note.
+inline constexpr unsigned NotesHeading = 200;
+inline constexpr unsigned NoteMailboxExisted = 201;
+inline constexpr unsigned NoteRelayOpened = 202;
+// Why a change was not saved: a mailbox whose domain could not be added.
+inline constexpr unsigned NotSavedDomainNotAdded = 203;
+// After a line of a change this account was denied (a report's, undo's):
+// who owns what was denied, and whom to run as instead; one text for each
+// platform's administrator.
+inline constexpr unsigned AccessFixRoot = 204;
+inline constexpr unsigned AccessFixAdministrator = 205;
 // DNS as the world sees the server: the section's lines after its fixed
 // heading, and the comment lines among the records to publish.
 // A resolver that did not answer: whom it asked, and why.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace bootwell {
@@ -16,6 +17,13 @@ bool IsTerminal(std::FILE* stream);
 // How many characters a line of the terminal behind the stream holds; 0
 // when it is no terminal or does not say.
 std::size_t TerminalColumns(std::FILE* stream);
+
+// Waits until the terminal behind the stream has something to read, or
+// `stop` says to stop waiting, which it is asked from time to time: false
+// then. A signal handler's flag is seen so even where it came just before
+// the read would have begun, and so would have gone unseen until a line was
+// typed.
+bool AwaitInput(std::FILE* in, const std::function<bool()>& stop);
 
 // Keeps the terminal from showing what is typed while it lives; does
 // nothing for a stream that is no terminal.

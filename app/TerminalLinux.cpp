@@ -1,10 +1,17 @@
 #include "app/Terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace bootwell {
+
+namespace {
+
+constexpr int StopLookMilliseconds = 100;
+
+}  // namespace
 
 struct EchoOff::Saved {
     int fd;
@@ -17,6 +24,18 @@ std::size_t TerminalColumns(std::FILE* stream)
 {
     winsize size{};
     return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool AwaitInput(std::FILE* in, const std::function<bool()>& stop)
+{
+    pollfd waiting{fileno(in), POLLIN, 0};
+    while (!stop()) {
+        // Input, its end or an error: the read that follows says which.
+        if (poll(&waiting, 1, StopLookMilliseconds) > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 EchoOff::EchoOff(std::FILE* in)

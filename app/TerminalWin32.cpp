@@ -9,7 +9,21 @@ namespace {
 
 HANDLE HandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
+constexpr DWORD StopLookMilliseconds = 100;
+
 }  // namespace
+
+// A console's input handle is signalled while it holds events; the read
+// then waits for a whole line, and a Ctrl-C ends that wait itself.
+bool AwaitInput(std::FILE* in, const std::function<bool()>& stop)
+{
+    while (!stop()) {
+        if (WaitForSingleObject(HandleOf(in), StopLookMilliseconds) != WAIT_TIMEOUT) {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct EchoOff::Saved {
     HANDLE console;

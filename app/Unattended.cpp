@@ -1,8 +1,10 @@
 #include "app/Unattended.h"
 
 #include "app/DisplayTexts.h"
+#include "app/InterruptSignals.h"
 #include "app/LocalText.h"
 #include "app/OutcomeJson.h"
+#include "app/RunInterrupt.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
 #include "app/StringTable.h"
@@ -10,13 +12,19 @@
 #include "app/UndoCommand.h"
 #include "app/Version.h"
 #include "install/ServerInstall.h"
+#include "install/SystemConfig.h"
 #include "net/SocketLayer.h"
+#include "path/FilePath.h"
+#include "store/files/FileSteps.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
 
-#include <CLI/CLI.hpp>
-
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +33,8 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view Program = "bootwell";
+constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
+                                                         SystemConfig::FileName};
 
 std::optional<std::string> ReadLine(std::FILE* in)
 {
@@ -42,14 +52,17 @@ std::optional<std::string> ReadLine(std::FILE* in)
     return line;
 }
 
-std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question)
+std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question,
+                                          const std::function<bool()>& stop)
 {
     std::fprintf(prompt, "%.*s", static_cast<int>(question.size()), question.data());
     std::fflush(prompt);
     std::optional<std::string> answer;
     {
         const EchoOff quiet(in);
-        answer = ReadLine(in);
+        if (AwaitInput(in, stop)) {
+            answer = ReadLine(in);
+        }
     }
     std::fputc('\n', prompt);
     return answer;
@@ -72,94 +85,100 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
     return ExitRunFailed;
 }
 
-}  // namespace
-
-std::string_view UsageText()
+int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
 {
-    return "Usage: bootwell                      open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-           "                [--dry-run] [--json]\n"
-           "                                     run Setup without a display; the password\n"
-           "                                     is read from standard input\n"
-           "       bootwell --undo                take back the last run's changes\n"
-           "       bootwell --help | --version\n"
-           "\n"
-           "Without --open-relay, SMTP clients must authenticate (the relay is closed).\n"
-           "--dry-run changes nothing and probes no service: it prints the diff of each\n"
-           "file the run would change, then what the run would do.\n"
-           "--json prints, instead of the report, one JSON object: the domain's and the\n"
-           "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
-           "service with whether it answered and why not, the files changed (with their\n"
-           "diffs in a dry run), the backup folder, and the report itself.\n"
-           "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
-           "installation (the last ten runs). --undo restores the newest of them when\n"
-           "every file is still what that run wrote, and else restores nothing.\n"
-           "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
-           "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
-           "2 wrong arguments or form.\n";
+    PrintLine(err, InterruptedLine(outcome));
+    return exitCode;
 }
+
+// Where none of the server's files is, there is no server to set up: a run
+// would only report every change failed and every service silent.
+bool NoServerHere(const std::string& installDir, std::FILE* err)
+{
+    for (const std::string_view file : ServerFiles) {
+        if (FileExists(PathIn(installDir, file))) {
+            return false;
+        }
+    }
+    std::string folder = installDir;
+    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    std::string line(Program);
+    line.append(": no Bellwick server in ").append(folder).append(": ");
+    line.append(ServerFiles[0]).append(", ").append(ServerFiles[1]).append(" and ").append(ServerFiles[2]);
+    line.append(" are missing; nothing was changed");
+    PrintLine(err, line);
+    return true;
+}
+
+// The form from the options and the password on `in`, checked as the
+// dialog checks it; false, with the reason on `err`, when it cannot be used.
+bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
+              const RunInterrupt& interrupt, SetupForm& form)
+{
+    form.MailboxName = LowerAscii(options.Mailbox);
+    form.DomainName = LowerAscii(options.Domain);
+    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
+    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
+    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
+        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
+            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
+            return false;
+        }
+    }
+    std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
+    // An interrupt at the prompt ends the input too; it is not the reason.
+    if (interrupt.Raised()) {
+        return false;
+    }
+    if (!passwords) {
+        std::fprintf(err, "%s: no password on standard input\n", Program.data());
+        return false;
+    }
+    // The record holds the password up to its first NUL byte: the rest
+    // would silently not be part of it.
+    if (passwords->Password.find('\0') != std::string::npos ||
+        passwords->Confirmation.find('\0') != std::string::npos) {
+        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
+        return false;
+    }
+    if (passwords->Password.size() > SetupForm::PasswordLimit) {
+        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
+        return false;
+    }
+    form.Password = std::move(passwords->Password);
+    form.ConfirmPassword = std::move(passwords->Confirmation);
+    if (const std::optional<FormFault> fault = ValidateForm(form)) {
+        PrintLine(err, texts.LoadText(fault->Message));
+        // The dialog's message names no rule (nor, for a domain, the field):
+        // a script's log gets the rule that the value breaks.
+        if (fault->Domain) {
+            const std::string_view rule = DomainRuleText(*fault->Domain);
+            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
+                         static_cast<int>(rule.size()), rule.data());
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
-ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
-{
-    UnattendedOptions options;
-    CLI::App cli("", std::string(Program));
-    // The usage is ours, in step with the manual page and the completion.
-    cli.set_help_flag();
-    // An unknown argument is named in the words the program always used.
-    cli.allow_extras();
-    const auto once = [](CLI::Option* option) { return option->multi_option_policy(CLI::MultiOptionPolicy::Throw); };
-    once(cli.add_flag("-h,--help", options.Help));
-    once(cli.add_flag("--version", options.Version));
-    once(cli.add_flag("--unattended", options.Unattended));
-    once(cli.add_flag("--open-relay", options.OpenRelay));
-    once(cli.add_flag("--json", options.Json));
-    once(cli.add_flag("--dry-run", options.DryRun));
-    once(cli.add_flag("--undo", options.Undo));
-    CLI::Option* mailbox = once(cli.add_option("--mailbox", options.Mailbox)->type_name("NAME"));
-    CLI::Option* domain = once(cli.add_option("--domain", options.Domain)->type_name("DOMAIN"));
-
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        cli.parse(reversed);
-    } catch (const CLI::ParseError& error) {
-        return {std::nullopt, error.what()};
-    }
-    if (!cli.remaining().empty()) {
-        return {std::nullopt, "unknown argument '" + cli.remaining().front() + "'"};
-    }
-    if (options.Help || options.Version) {
-        return {options, {}};
-    }
-    if (options.Undo) {
-        // It takes back a run, whichever it was: nothing else to say.
-        if (arguments.size() > 1) {
-            return {std::nullopt, "--undo takes no other option"};
-        }
-        return {options, {}};
-    }
-    if (!options.Unattended) {
-        return {std::nullopt, "--mailbox, --domain, --open-relay, --dry-run and --json need --unattended"};
-    }
-    for (const CLI::Option* needed : {mailbox, domain}) {
-        if (needed->count() == 0) {
-            return {std::nullopt, "--unattended needs " + needed->get_name() + " " + needed->get_type_name()};
-        }
-    }
-    return {options, {}};
-}
-
-Passwords ReadPasswords(std::FILE* in, std::FILE* prompt)
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop)
 {
     if (!IsTerminal(in)) {
-        const std::string line = ReadLine(in).value_or("");
-        return {line, line};
+        const std::optional<std::string> line = ReadLine(in);
+        return line ? std::optional(Passwords{*line, *line}) : std::nullopt;
     }
-    std::string first = AskWithoutEcho(in, prompt, "Password: ").value_or("");
-    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ").value_or("");
-    return {std::move(first), std::move(second)};
+    std::optional<std::string> first = AskWithoutEcho(in, prompt, "Password: ", stop);
+    if (!first) {
+        return std::nullopt;
+    }
+    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ", stop).value_or("");
+    return Passwords{std::move(*first), std::move(second)};
 }
 
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -171,6 +190,32 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
         return ExitUsage;
     }
     return RunUnattended(*parsed.Options, in, out, err);
+}
+
+std::string InterruptedLine(const SetupOutcome& outcome)
+{
+    std::string line(Program);
+    if (outcome.DryRun || outcome.Changed.empty()) {
+        return line.append(": interrupted; nothing was changed");
+    }
+    line.append(": interrupted after saving ");
+    for (std::size_t i = 0; i < outcome.Changed.size(); ++i) {
+        if (i > 0) {
+            line.append(i + 1 == outcome.Changed.size() ? " and " : ", ");
+        }
+        line.append(outcome.Changed[i].File);
+    }
+    line.append("; ").append(Program).append(" --undo takes that back (the files as they were are kept in ");
+    return line.append(outcome.BackupFolder).append(")");
+}
+
+int EndIfInterrupted(int exitCode)
+{
+    if (RunInterrupt::IsExitOfOne(exitCode)) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }
 
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -196,47 +241,28 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
     }
 
+    if (NoServerHere(context.InstallDir, err)) {
+        return ExitRunFailed;
+    }
+    // From here on Ctrl-C and SIGTERM end the run between its saves, never
+    // in the middle of one, and do not wait for a silent service.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
     SetupForm form;
-    form.MailboxName = LowerAscii(options.Mailbox);
-    form.DomainName = LowerAscii(options.Domain);
-    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
-    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
-    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
-        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
-            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
-            return ExitUsage;
-        }
-    }
-    Passwords passwords = ReadPasswords(in, err);
-    // The record holds the password up to its first NUL byte: the rest
-    // would silently not be part of it.
-    if (passwords.Password.find('\0') != std::string::npos || passwords.Confirmation.find('\0') != std::string::npos) {
-        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
-        return ExitUsage;
-    }
-    if (passwords.Password.size() > SetupForm::PasswordLimit) {
-        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
-        return ExitUsage;
-    }
-    form.Password = std::move(passwords.Password);
-    form.ConfirmPassword = std::move(passwords.Confirmation);
-    if (const std::optional<FormFault> fault = ValidateForm(form)) {
-        PrintLine(err, texts.LoadText(fault->Message));
-        // The dialog's message names no rule (nor, for a domain, the field):
-        // a script's log gets the rule that the value breaks.
-        if (fault->Domain) {
-            const std::string_view rule = DomainRuleText(*fault->Domain);
-            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
-                         static_cast<int>(rule.size()), rule.data());
-        }
-        return ExitUsage;
+    if (!TakeForm(options, texts, in, err, interrupt, form)) {
+        return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
     }
 
-    const SetupEnvironment environment = SetupEnvironment::For(context);
+    SetupEnvironment environment = SetupEnvironment::For(context, options.TimeoutSeconds);
+    environment.Interrupt = &interrupt;
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);
     const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
+    if (outcome.Interrupted) {
+        std::fflush(out);
+        return SayInterrupted(err, outcome, interrupt.ExitCode());
+    }
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         std::fwrite(json.data(), 1, json.size(), out);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,47 +11,32 @@
 
 namespace bootwell {
 
-// The Setup run without a display, for scripts and servers without one:
-//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay] [--dry-run] [--json]
-//   bootwell --undo
-// The password comes from standard input, the report goes to standard
-// output with plain line ends, or with --json one JSON object in its place.
-// --dry-run shows what the run would change and changes nothing; --undo
-// takes back the newest run kept in bootwell-backup/.
-struct UnattendedOptions {
-    bool Help = false;
-    bool Version = false;
-    bool Unattended = false;
-    bool OpenRelay = false;
-    bool Json = false;
-    bool DryRun = false;
-    bool Undo = false;
-    std::string Mailbox;
-    std::string Domain;
-};
+struct SetupOutcome;
+
+// The Setup run without a display, for scripts and servers without one
+// (the arguments: CommandLine.h). The password comes from standard input,
+// the report goes to standard output with plain line ends, or with --json
+// one JSON object in its place. --dry-run shows what the run would change
+// and changes nothing; --undo takes back the newest run kept in
+// bootwell-backup/.
 
 // Exit codes.
 inline constexpr int ExitSucceeded = 0;
 inline constexpr int ExitRunFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-struct ParsedArguments {
-    std::optional<UnattendedOptions> Options;
-    std::string Error;  // names the wrong argument when options is empty
-};
-
-ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
-
-std::string_view UsageText();
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
-// or, at a terminal, two answers asked for without echo.
+// or, at a terminal, two answers asked for without echo. Nothing when the
+// input ends before the (first) answer: no password was given at all, which
+// an empty line is not; nor when `stop` ends the wait for an answer.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
 };
-Passwords ReadPasswords(std::FILE* in, std::FILE* prompt);
+std::optional<Passwords> ReadPasswords(
+    std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop = [] { return false; });
 
 // Runs the whole unattended mode and returns the process's exit code. It
 // starts the socket layer itself; when that fails it says so and gives 1.
@@ -57,5 +45,16 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
 // The program's arguments (without its name) read and run as above; a
 // wrong argument is named on err with exit code 2.
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// What a run that was interrupted says on standard error: what it saved,
+// which --undo takes back, or that it changed nothing.
+std::string InterruptedLine(const SetupOutcome& outcome);
+
+// What a program's main does with the exit code of RunCommandLine: one of
+// an interrupt (RunInterrupt) ends the process here and now, the streams
+// flushed. An interrupted run may leave a probe or sign-in behind on a
+// thread of its own, still waiting on its socket, which must not meet the
+// destructors that end a process as usual. Any other code is given back.
+int EndIfInterrupted(int exitCode);
 
 }  // namespace bootwell

@@ -1,8 +1,10 @@
 #include "app/UndoCommand.h"
 
+#include "app/AccessFix.h"
 #include "app/SetupRun.h"
 #include "app/Unattended.h"
-#include "store/files/FilePlatform.h"
+#include "path/FilePath.h"
+#include "store/backups/BackupHistory.h"
 #include "store/backups/RunUndo.h"
 
 #include <string>
@@ -31,9 +33,22 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
     for (const std::string& folder : undo.PassedOver) {
         Say(err, "bootwell: passed over " + folder + ": no run of bootwell (it holds no manifest of bootwell's)");
     }
-    const auto why = [&texts](const UndoFailure& failure) {
-        return failure.Problem ? NotSavedLine(texts, {failure.File, failure.Problem})
-                               : failure.File + ": written by another program while it was being restored.";
+    const std::string installFolder(installDir);
+    const auto why = [&](const UndoFailure& failure) {
+        if (!failure.Problem) {
+            return failure.File + ": written by another program while it was being restored.";
+        }
+        NotSavedFile file{failure.File, failure.Problem};
+        file.Denied = DeniedAccessOf(installFolder, failure.File, failure.Problem);
+        return NotSavedLine(texts, file);
+    };
+    // The system's reason, and where this account was denied, whom to run as.
+    const auto reason = [&texts](const std::string& path, const FileProblem& problem) {
+        std::string said = problem.SystemMessage();
+        if (const DeniedAccess denied = DeniedAccessAt(path, NameOf(path), problem); denied.Known()) {
+            said += ". " + AccessFixSentence(texts, denied);
+        }
+        return said;
     };
     switch (undo.Result) {
     case UndoResult::Restored:
@@ -43,7 +58,7 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
             Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
         }
         if (undo.Leftover) {
-            Say(err, "bootwell: " + undo.Folder + " could not be removed: " + undo.Leftover.SystemMessage());
+            Say(err, "bootwell: " + undo.Folder + " could not be removed: " + reason(undo.Folder, undo.Leftover));
         } else {
             Say(out, "That backup is removed; another --undo takes back the run before it.");
         }
@@ -51,10 +66,13 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
     case UndoResult::NothingKept:
         Say(err, "bootwell: nothing to take back: " + undo.Folder + " keeps no run");
         break;
-    case UndoResult::Unreadable:
-        Say(err, "bootwell: cannot read " + PathIn(std::string(installDir), undo.Failed.File) + ": " +
-                     undo.Failed.Problem.SystemMessage());
+    case UndoResult::Unreadable: {
+        // bootwell-backup itself, or the run's folder in it.
+        const std::string unread =
+            undo.Failed.File == BackupHistory::FolderName ? PathIn(installFolder, undo.Failed.File) : undo.Folder;
+        Say(err, "bootwell: cannot read " + unread + ": " + reason(unread, undo.Failed.Problem));
         break;
+    }
     case UndoResult::FilesChanged:
         Say(err, "bootwell: nothing restored: changed since the run of " + undo.Folder + ": " + Listed(undo.Files));
         break;

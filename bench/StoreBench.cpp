@@ -1,9 +1,9 @@
 // How loading, appending one record to and saving a large record file grow
 // with the number of records: every step must stay linear.
 
-#include "store/tables/ConfigFile.h"
-#include "store/markup/MarkupDocument.h"
 #include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
+#include "store/tables/ConfigFile.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -100,7 +100,7 @@ void Load(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
     const ScratchFolder folder;
-    WriteTextFile(folder.Dir() + FileName, text);
+    WriteTextFile(folder.Dir() + FileName, text).Replaced();
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);
         benchmark::DoNotOptimize(file.Document().RecordCapacity());
@@ -112,7 +112,7 @@ void AppendRecord(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
     const ScratchFolder folder;
-    WriteTextFile(folder.Dir() + FileName, text);
+    WriteTextFile(folder.Dir() + FileName, text).Replaced();
     ConfigFile file(folder.Dir(), FileName);
     // Each round adds one more record to the same document; a few hundred
     // barely change its size.
@@ -126,7 +126,7 @@ void Save(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
     const ScratchFolder folder;
-    WriteTextFile(folder.Dir() + FileName, text);
+    WriteTextFile(folder.Dir() + FileName, text).Replaced();
     ConfigFile file(folder.Dir(), FileName);
     for (auto _ : state) {
         // A save only replaces the file it loaded: after our own save, the
@@ -147,7 +147,7 @@ void LoadAppendSave(benchmark::State& state)
 {
     const std::string& text = CachedText(state.range(0));
     const ScratchFolder folder;
-    WriteTextFile(folder.Dir() + FileName, text);
+    WriteTextFile(folder.Dir() + FileName, text).Replaced();
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);
         AppendDomain(file);

@@ -10,11 +10,11 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
+#include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "store/markup/MarkupDocument.h"
 #include "store/tables/PrimaryDomain.h"
-#include "store/files/TextFile.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <algorithm>
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const bool onDomains = request.Kind != Change::AddMailbox;
     const std::string& before = onDomains ? domainText : userText;
     const std::string after =
-        ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName));
+        ReadTextFile(scratch.Dir() + std::string(onDomains ? DomainTable::FileName : MailboxTable::FileName)).Text;
     if (!outcome.Changed || !Parses(before)) {
         Require(!outcome.Changed && after == before, "a failed change or an unreadable file leaves the file as it was");
         return 0;

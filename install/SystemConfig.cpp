@@ -2,10 +2,10 @@
 
 #include "path/FilePath.h"
 
+#include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
 #include "store/tables/ConfigFile.h"
 #include "store/tables/DecimalText.h"
-#include "store/markup/MarkupDocument.h"
-#include "store/files/TextFile.h"
 #include "text/AsciiText.h"
 
 #include <cstddef>
@@ -57,7 +57,7 @@ bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndp
     // Every way out leaves at least the defaults, never an earlier call's values.
     endpoint = ServiceEndpoint{};
 
-    MarkupDocument document(saves_->Read(path_, nullptr, nullptr));
+    MarkupDocument document(saves_->Read(path_).Text);
     document.ResetPosition();
     if (!document.FindNext(RootElement) || !EnterFirstOfName(document, ServiceTable)) {
         return false;
@@ -76,7 +76,7 @@ bool SystemConfig::ReadServiceEndpoint(std::string_view serviceName, ServiceEndp
 
 std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
 {
-    MarkupDocument document(saves_->Read(path_, nullptr, nullptr));
+    MarkupDocument document(saves_->Read(path_).Text);
     document.ResetPosition();
     if (!document.FindNext(RootElement) || !EnterFirstOfName(document, SmtpOptions) ||
         !EnterFirstOfName(document, OptionRecord) || !document.FindChild(SendAuthField)) {

@@ -43,8 +43,28 @@ for option in $(grep -o -- '--[a-z-]*' <<<"$help" | sort -u); do
     grep -qF -- "$option" "$completion" || fail "bash completion lacks $option"
     grep -qF -- "${option//-/\\-}" <<<"$page" || fail "manual page lacks $option"
 done
-reply=$(bash -c 'source "$1"; COMP_WORDS=(bootwell --open); COMP_CWORD=1; _bootwell; echo "${COMPREPLY[*]}"' \
-        _ "$completion")
-[ "$reply" = "--open-relay" ] || fail "completing --open offers '$reply'"
+# What completing the last of these words offers.
+complete_words() {
+    bash -c 'source "$1"; shift; COMP_WORDS=(bootwell "$@"); COMP_CWORD=$#; _bootwell; echo "${COMPREPLY[*]}"' \
+        _ "$completion" "$@"
+}
+expect_completion() {
+    local expected=$1; shift
+    local reply
+    reply=$(complete_words "$@")
+    [ "$reply" = "$expected" ] || fail "completing 'bootwell $*' offers '$reply', not '$expected'"
+}
+expect_completion "--open-relay" --open
+expect_completion "--unattended --mailbox --domain --open-relay --timeout --dry-run --json --undo --help --version" ""
+# Each option once, and nothing beside those that stand alone, nor for a value.
+expect_completion "--mailbox --domain --open-relay --timeout --dry-run" --unattended --json --dry-ru=x ""
+expect_completion "--domain --open-relay --timeout --dry-run --json" --unattended --mailbox=admin ""
+expect_completion "" --unattended --mailbox ""
+expect_completion "" --unattended --timeout ""
+for alone in --undo --help -h --version; do
+    expect_completion "" "$alone" ""
+    expect_completion "" "$alone" --
+done
+expect_completion "" --unattended --json --json
 
 echo "check-package: $(basename "$deb"): lintian, libraries, --version, --help, completion and manual page fine"

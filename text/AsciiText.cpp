@@ -32,6 +32,16 @@ bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view part, std::size_t from)
+{
+    for (std::size_t at = from; at + part.size() <= text.size(); ++at) {
+        if (StartsWithIgnoringAsciiCase(text.substr(at), part)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string PrintableAscii(std::string_view text, std::size_t limit)
 {
     std::string shown;

@@ -14,6 +14,8 @@ char FoldAsciiCase(char c);
 std::string LowerAscii(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+// Where `part` first stands in the text at or after `from`; npos when nowhere.
+std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view part, std::size_t from = 0);
 // No byte of 128 or above.
 bool IsAscii(std::string_view text);
 

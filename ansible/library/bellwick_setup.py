@@ -42,11 +42,19 @@ options:
     description: Fail the task when one of the server's services (SMTP, POP3, admin, web mail) did not answer.
     type: bool
     default: true
+  timeout:
+    description: Seconds each network stage of the run may take as a whole (the probes of the services at
+      once, then the new mailbox's sign-ins at once), from 1 to 120.
+    type: int
+    default: 120
 notes:
   - Check mode runs C(bootwell --dry-run), which changes, makes and probes nothing.
   - Diff mode returns the unified diff of each file the run changed (or would change), with the
     stored password digest masked.
   - C(changed) is true when the run changed a file; a second run with the same input changes nothing.
+  - A warning says what the run left as it was or turned off, in the wizard's words (its report's
+    notes) - that a mailbox that existed kept its password, or that C(close_relay=false) turned off
+    the authentication the server required.
 """
 
 EXAMPLES = r"""
@@ -98,6 +106,7 @@ def wizard_arguments(module, dry_run):
         "--mailbox", params["mailbox"],
         "--domain", params["domain"],
         "--json",
+        "--timeout", str(params["timeout"]),
     ]
     if not params["close_relay"]:
         arguments.append("--open-relay")
@@ -153,6 +162,17 @@ def why_failed(outcome, require_services):
     return "\n".join("\n".join(part) for part in parts)
 
 
+def warnings(outcome):
+    """What the run left as it was, or turned off, that the administrator should know."""
+    notes = list(outcome.get("notes", []))
+    mailbox = outcome["mailbox"]
+    # A dry run notes nothing; whether the password would be stored, it says.
+    if outcome["dryRun"] and mailbox["outcome"] == "existed" and not mailbox["passwordChanged"]:
+        notes.append("The mailbox %s@%s exists; its password would not be changed."
+                     % (mailbox["name"], outcome["domain"]["name"]))
+    return notes
+
+
 def diffs(outcome, files):
     return [
         {"before_header": change["file"], "after_header": change["file"], "prepared": change["diff"]}
@@ -170,6 +190,7 @@ def main():
             password=dict(type="str", required=True, no_log=True),
             close_relay=dict(type="bool", default=True),
             require_services=dict(type="bool", default=True),
+            timeout=dict(type="int", default=120),
         ),
         supports_check_mode=True,
     )
@@ -192,6 +213,8 @@ def main():
                   outcome=outcome)
     if module._diff and preview is not None:
         result["diff"] = diffs(preview, files)
+    for note in warnings(outcome):
+        module.warn(note)
     message = why_failed(outcome, module.params["require_services"])
     if message is not None:
         module.fail_json(msg=message, **result)

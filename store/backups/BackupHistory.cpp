@@ -1,5 +1,7 @@
 #include "store/backups/BackupHistory.h"
 
+#include "path/FilePath.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>

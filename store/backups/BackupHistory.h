@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/backups/RunFolder.h"
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFolder.h"
-#include "store/backups/RunFolder.h"
 
 #include <cstddef>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "store/backups/DrySaves.h"
 
 #include "store/backups/BackupHistory.h"
-#include "store/files/FilePlatform.h"
+#include "store/files/PlatformFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,31 +157,28 @@ FileProblem DrySaves::ProveBackup()
     return *backupProved_;
 }
 
-std::string DrySaves::Read(const std::string& path, FileSnapshot* snapshot, FileProblem* problem, GrowthRoom room)
+ReadResult DrySaves::Read(const std::string& path, GrowthRoom room)
 {
     const Saved* saved = Find(path);
-    std::string text = FileSaves::Read(path, snapshot, problem, room);
+    ReadResult read = FileSaves::Read(path, room);
     if (saved == nullptr) {
-        return text;
+        return read;
     }
-    if (snapshot != nullptr) {
-        *snapshot = saved->AsRead;
-    }
+    read.Snapshot = saved->AsRead;
     // The file as the save would have left it: the kept part in its place.
+    std::string& text = read.Text;
     if (text.size() == saved->OriginalSize) {
         text.replace(saved->Head, text.size() - saved->Head - saved->Tail, saved->Middle);
     }
-    return text;
+    return read;
 }
 
-ReplaceOutcome DrySaves::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                 const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem)
+SaveResult DrySaves::Replace(const std::string& path, std::string_view text, const AsRead& asRead)
 {
     FileProblem proved = ProveReplaceable(path);
     // A save writes the text up to a NUL byte, if it had one.
     text = text.substr(0, text.find('\0'));
-    Pieces before;
-    bytesAsRead([&before](std::string_view piece) { before.push_back(piece); });
+    const Pieces& before = asRead.Pieces;
     const std::size_t beforeSize = SizeOf(before);
     const std::size_t head = CommonHead(before, text);
     const std::size_t tail = CommonTail(before, text, std::min(beforeSize, text.size()) - head);
@@ -192,16 +189,13 @@ ReplaceOutcome DrySaves::Replace(const std::string& path, std::string_view text,
     if (!proved && changes && (saved == nullptr || !saved->ChangedYet)) {
         proved = ProveBackup();
     }
-    if (problem != nullptr) {
-        *problem = proved;
-    }
     if (proved) {
-        return ReplaceOutcome::Failed;
+        return {ReplaceOutcome::Failed, {}, proved};
     }
     if (saved == nullptr) {
         saved = &saved_.emplace_back();
         saved->Path = path;
-        saved->AsRead = asRead;
+        saved->AsRead = asRead.Snapshot;
         saved->OriginalSize = beforeSize;
         saved->Head = head;
         saved->Tail = tail;
@@ -218,8 +212,7 @@ ReplaceOutcome DrySaves::Replace(const std::string& path, std::string_view text,
     saved->Lead = text.substr(leadStart, saved->Head - leadStart);
     saved->Trail = text.substr(trailStart, LinesOn(text, trailStart, KeptContext) - trailStart);
     saved->FirstLine = CountLines(text.substr(0, leadStart));
-    written = asRead;
-    return ReplaceOutcome::Replaced;
+    return {ReplaceOutcome::Replaced, asRead.Snapshot, {}};
 }
 
 std::vector<DrySaves::Change> DrySaves::Changes() const

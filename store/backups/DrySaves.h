@@ -33,10 +33,8 @@ public:
         std::string After;
     };
 
-    std::string Read(const std::string& path, FileSnapshot* snapshot, FileProblem* problem,
-                     GrowthRoom room = nullptr) override;
-    ReplaceOutcome Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                           const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem) override;
+    ReadResult Read(const std::string& path, GrowthRoom room = nullptr) override;
+    SaveResult Replace(const std::string& path, std::string_view text, const AsRead& asRead) override;
 
     // In the order the run first saved them; a file that would hold its
     // own text again is none.

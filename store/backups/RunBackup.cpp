@@ -1,8 +1,9 @@
 #include "store/backups/RunBackup.h"
 
-#include "store/files/FilePlatform.h"
-#include "store/files/PlatformFolder.h"
+#include "path/FilePath.h"
 #include "store/digest/Digest.h"
+#include "store/files/FileSteps.h"
+#include "store/files/PlatformFolder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,19 +32,17 @@ DigestFuture DigestBeside(std::function<void(Digest&)> feed)
 // Whether the text is the text as read, told without a digest: most of
 // what was read is the document's own buffer, which is not compared with
 // itself.
-bool SameAsRead(std::string_view text, const BytesAsRead& bytesAsRead)
+bool SameAsRead(std::string_view text, const AsRead& asRead)
 {
     std::size_t at = 0;
-    bool same = true;
-    bytesAsRead([&](std::string_view piece) {
-        if (!same || piece.size() > text.size() - at) {
-            same = false;
-            return;
+    for (const std::string_view piece : asRead.Pieces) {
+        if (piece.size() > text.size() - at ||
+            (piece.data() != text.data() + at && std::memcmp(piece.data(), text.data() + at, piece.size()) != 0)) {
+            return false;
         }
-        same = piece.data() == text.data() + at || std::memcmp(piece.data(), text.data() + at, piece.size()) == 0;
         at += piece.size();
-    });
-    return same && at == text.size();
+    }
+    return at == text.size();
 }
 
 // What no digest could be made of: no change is made that undo could not
@@ -57,54 +56,44 @@ FileProblem AsBackupProblem(const FileProblem& problem)
                : FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail};
 }
 
-void Report(const FileProblem& problem, FileProblem* to)
-{
-    if (to != nullptr) {
-        *to = problem;
-    }
-}
-
 }  // namespace
 
 RunBackup::RunBackup(std::string_view installDir, std::time_t start) : history_(installDir), start_(start) {}
 
 std::string RunBackup::Folder() const { return run_.IsOpen() ? run_.Folder().Path() : std::string(); }
 
-ReplaceOutcome RunBackup::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut)
+SaveResult RunBackup::Replace(const std::string& path, std::string_view text, const AsRead& asRead)
 {
     // A save writes the text up to a NUL byte, if it had one.
     text = text.substr(0, text.find('\0'));
     const std::string file = NameOf(path);
-    FileProblem problem;
-    ReplaceOutcome outcome = ReplaceOutcome::Failed;
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
-    if (SameAsRead(text, bytesAsRead)) {
+    if (SameAsRead(text, asRead)) {
         // The same text again: nothing that was there is lost.
-        outcome = FileSaves::Replace(path, text, asRead, bytesAsRead, written, &problem);
-    } else if (known != entries_.end()) {
-        outcome = LaterChange(*known, path, text, asRead, bytesAsRead, written, problem);
-    } else {
-        outcome = FirstChange(path, text, asRead, bytesAsRead, written, problem);
+        return FileSaves::Replace(path, text, asRead);
     }
-    Report(problem, problemOut);
-    return outcome;
+    if (known != entries_.end()) {
+        return LaterChange(*known, path, text, asRead);
+    }
+    return FirstChange(path, text, asRead);
 }
 
-ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                      const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem& problem)
+SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text, const AsRead& asRead)
 {
     if (!run_.IsOpen()) {
+        FileProblem problem;
         run_ = history_.MakeRun(start_, problem);
         if (problem) {
-            problem = AsBackupProblem(problem);
             history_.DropIfMadeAndEmpty();
-            return ReplaceOutcome::Failed;
+            return {ReplaceOutcome::Failed, {}, AsBackupProblem(problem)};
         }
     }
-    DigestFuture before = DigestBeside(
-        [&bytesAsRead](Digest& digest) { bytesAsRead([&digest](std::string_view piece) { digest.Update(piece); }); });
+    DigestFuture before = DigestBeside([&asRead](Digest& digest) {
+        for (const std::string_view piece : asRead.Pieces) {
+            digest.Update(piece);
+        }
+    });
     DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
     const std::string file = NameOf(path);
     // The manifest names the change before it is made: a run cut off
@@ -122,21 +111,20 @@ ReplaceOutcome RunBackup::FirstChange(const std::string& path, std::string_view 
     };
     const KeptFile kept{run_.Folder(), file};
     steps.Kept = &kept;
-    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
-    if (outcome != ReplaceOutcome::Replaced) {
+    const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
+    if (!saved.Replaced()) {
         Forget(path);
-        return outcome;
+        return saved;
     }
     if (!pruned_) {
         pruned_ = true;
         history_.Prune(BackupHistory::RunsKept, run_.Name());
     }
-    return outcome;
+    return saved;
 }
 
-ReplaceOutcome RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
-                                      const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
-                                      FileProblem& problem)
+SaveResult RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
+                                  const AsRead& asRead)
 {
     DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
     // The text before this save is one the run wrote, and stays named: a
@@ -160,14 +148,14 @@ ReplaceOutcome RunBackup::LaterChange(BackupEntry& entry, const std::string& pat
         }
         return {};
     };
-    const ReplaceOutcome outcome = ReplaceTextFile(path, text, asRead, bytesAsRead, written, &problem, &steps);
-    if (outcome != ReplaceOutcome::Replaced && named) {
+    const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
+    if (!saved.Replaced() && named) {
         entry.Written.erase(entry.Written.begin());
         // A digest the run never wrote, left in the manifest, matches no
         // file: harmless where the manifest cannot be written again.
         run_.WriteManifest(entries_);
     }
-    return outcome;
+    return saved;
 }
 
 void RunBackup::Forget(const std::string& path)

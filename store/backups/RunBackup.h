@@ -2,8 +2,8 @@
 
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
-#include "store/files/FileSaves.h"
 #include "store/backups/RunFolder.h"
+#include "store/files/FileSaves.h"
 
 #include <ctime>
 #include <string>
@@ -31,8 +31,7 @@ public:
 
     RunBackup(std::string_view installDir, std::time_t start);
 
-    ReplaceOutcome Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                           const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem) override;
+    SaveResult Replace(const std::string& path, std::string_view text, const AsRead& asRead) override;
 
     // The folder that keeps the run's files; "" while it keeps none.
     std::string Folder() const;
@@ -41,11 +40,8 @@ public:
     const std::vector<Leftover>& Leftovers() const { return leftovers_; }
 
 private:
-    ReplaceOutcome FirstChange(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem& problem);
-    ReplaceOutcome LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
-                               const FileSnapshot& asRead, const BytesAsRead& bytesAsRead, FileSnapshot& written,
-                               FileProblem& problem);
+    SaveResult FirstChange(const std::string& path, std::string_view text, const AsRead& asRead);
+    SaveResult LaterChange(BackupEntry& entry, const std::string& path, std::string_view text, const AsRead& asRead);
     // Takes back what the manifest said of a first change that was not made.
     void Forget(const std::string& path);
     // Removes the run's folder while it keeps no file.

@@ -1,12 +1,13 @@
 #include "store/backups/RunUndo.h"
 
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
-#include "store/files/FilePlatform.h"
-#include "store/files/PlatformFolder.h"
 #include "store/backups/RunFolder.h"
-#include "store/files/TextFile.h"
 #include "store/digest/Digest.h"
+#include "store/files/PlatformFile.h"
+#include "store/files/PlatformFolder.h"
+#include "store/files/TextFile.h"
 
 #include <algorithm>
 #include <future>
@@ -107,8 +108,10 @@ UndoOutcome UndoLastRun(std::string_view installDir)
     std::vector<std::string> damaged;
     for (const BackupEntry& entry : run.Manifest().Entries) {
         RestoreStep step{&entry, PathIn(std::string(installDir), entry.File), false, {}, {}};
-        FileProblem readProblem;
-        step.Current = ReadTextFile(step.Path, &step.Snapshot, &readProblem);
+        ReadResult read = ReadTextFile(step.Path);
+        const FileProblem readProblem = read.Problem;
+        step.Current = std::move(read.Text);
+        step.Snapshot = read.Snapshot;
         step.Missing = readProblem.Error == FileError::Missing;
         if (readProblem && !step.Missing) {
             outcome.Result = UndoResult::NotReplaceable;
@@ -166,23 +169,18 @@ UndoOutcome UndoLastRun(std::string_view installDir)
 
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const RestoreStep& step = steps[i];
-        const std::string& current = step.Current;
-        const BytesAsRead bytesAsRead = [&current](const std::function<void(std::string_view)>& piece) {
-            piece(current);
-        };
-        FileProblem restoreProblem;
-        const ReplaceOutcome restored =
-            step.Missing
-                ? RestoreFile(step.Path, nullptr, nullptr, run.Folder(), step.Entry->File, &restoreProblem)
-                : RestoreFile(step.Path, &step.Snapshot, &bytesAsRead, run.Folder(), step.Entry->File, &restoreProblem);
-        if (restored == ReplaceOutcome::Replaced) {
+        const AsRead asRead{step.Snapshot, {step.Current}};
+        const SaveResult restored =
+            RestoreFile(step.Path, step.Missing ? nullptr : &asRead, run.Folder(), step.Entry->File);
+        if (restored.Replaced()) {
             outcome.Restored.push_back(step.Entry->File);
             continue;
         }
         // Written meanwhile, by the server or another wizard: that file and
         // the rest stay as they are, and the run stays for another try.
         outcome.Result = UndoResult::RestoreFailed;
-        outcome.Failed = {step.Entry->File, restored == ReplaceOutcome::FileChanged ? FileProblem{} : restoreProblem};
+        outcome.Failed = {step.Entry->File,
+                          restored.Outcome == ReplaceOutcome::FileChanged ? FileProblem{} : restored.Problem};
         for (std::size_t j = i; j < steps.size(); ++j) {
             outcome.NotRestored.push_back(steps[j].Entry->File);
         }

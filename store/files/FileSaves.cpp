@@ -2,15 +2,11 @@
 
 namespace bootwell {
 
-std::string FileSaves::Read(const std::string& path, FileSnapshot* snapshot, FileProblem* problem, GrowthRoom room)
-{
-    return ReadTextFile(path, snapshot, problem, room);
-}
+ReadResult FileSaves::Read(const std::string& path, GrowthRoom room) { return ReadTextFile(path, room); }
 
-ReplaceOutcome FileSaves::Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                  const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem)
+SaveResult FileSaves::Replace(const std::string& path, std::string_view text, const AsRead& asRead)
 {
-    return ReplaceTextFile(path, text, asRead, bytesAsRead, written, problem);
+    return ReplaceTextFile(path, text, asRead);
 }
 
 FileSaves& FileSaves::Direct()

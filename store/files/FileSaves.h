@@ -21,11 +21,9 @@ public:
     FileSaves& operator=(const FileSaves&) = delete;
 
     // As ReadTextFile.
-    virtual std::string Read(const std::string& path, FileSnapshot* snapshot, FileProblem* problem,
-                             GrowthRoom room = nullptr);
+    virtual ReadResult Read(const std::string& path, GrowthRoom room = nullptr);
     // As ReplaceTextFile.
-    virtual ReplaceOutcome Replace(const std::string& path, std::string_view text, const FileSnapshot& asRead,
-                                   const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem);
+    virtual SaveResult Replace(const std::string& path, std::string_view text, const AsRead& asRead);
 
     // Straight to the disk.
     static FileSaves& Direct();

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
@@ -121,6 +122,27 @@ int FileSystem::SetAttribute(int fd, const char* name, const void* value, std::s
 {
     return ::fsetxattr(fd, name, value, size, 0);
 }
+
+uid_t FileSystem::EffectiveUser() { return ::geteuid(); }
+
+gid_t FileSystem::EffectiveGroup() { return ::getegid(); }
+
+int FileSystem::Groups(std::vector<gid_t>& groups)
+{
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0) {
+        return -1;
+    }
+    groups.resize(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    if (got < 0) {
+        return -1;
+    }
+    groups.resize(static_cast<std::size_t>(got));
+    return 0;
+}
+
+int FileSystem::Kill(pid_t process, int signal) { return ::kill(process, signal); }
 
 void FileSystem::Pause(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

@@ -54,6 +54,14 @@ public:
     virtual ssize_t ListAttributes(int fd, char* names, std::size_t size);                    // flistxattr
     virtual ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size);    // fgetxattr
     virtual int SetAttribute(int fd, const char* name, const void* value, std::size_t size);  // fsetxattr
+    // Who this process acts as: its effective user and group, and the
+    // groups it is a member of (getgroups; -1 with errno when they cannot
+    // be had).
+    virtual uid_t EffectiveUser();   // geteuid
+    virtual gid_t EffectiveGroup();  // getegid
+    virtual int Groups(std::vector<gid_t>& groups);
+    // Whether a process of that id exists (kill with signal 0).
+    virtual int Kill(pid_t process, int signal);
     // Waits before a step that met a held lock is tried again.
     virtual void Pause(unsigned milliseconds);
 

@@ -1,5 +1,7 @@
 #include "store/files/PlatformFolder.h"
 
+#include "store/files/PlatformFile.h"
+
 #include <random>
 
 // What is the same on every platform: whole files of a folder, written and

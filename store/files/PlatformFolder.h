@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/files/FilePlatform.h"
 #include "store/files/FileProblem.h"
+#include "store/files/PlatformFile.h"
 
 #include <string>
 #include <string_view>
@@ -70,30 +70,6 @@ private:
     PlatformFile::Native native_ = PlatformFile::Closed;
     std::string path_;
 };
-
-// Where a save keeps the file it replaces: a name in a folder held open.
-struct KeptFile {
-    const PlatformFolder& Folder;
-    std::string_view Name;
-};
-
-// Keeps the file at `target`, which a save is about to replace, under the
-// kept name, right after the save's check that it is still the file read
-// and under its lock. On Linux the kept file is a hard link of it (nothing
-// is written but the folder's entry), or where the file system refuses a
-// link, a copy of the bytes as read, given everything that guards the
-// file; `checked` is then who the file is, since a link changes its status
-// time, and FileChanged says that it is no longer the checked file. On
-// Windows nothing is done here: PutInPlace hands the name to ReplaceFileA,
-// which moves the old file there.
-ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
-                                   const BytesAsRead& bytesAsRead, FileProblem& problem);
-
-// Moves the file `name` of the folder into the place of `target`, as
-// PutInPlace moves a save's temporary file: with `checked`, only while
-// `target` is still that file.
-ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
-                           const FileSnapshot* checked, FileProblem& problem);
 
 // A whole text written as a file of the folder: under another name first,
 // flushed, then renamed over `name`, so that the file is always either the

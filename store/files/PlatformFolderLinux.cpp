@@ -1,6 +1,8 @@
 #include "store/files/PlatformFolder.h"
 
+#include "path/FilePath.h"
 #include "store/files/FileSystemLinux.h"
+#include "store/files/PlatformFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
 #include "store/files/PlatformFolder.h"
 
+#include "path/FilePath.h"
 #include "store/files/FileSystemWin32.h"
+#include "store/files/PlatformFile.h"
 
 #include <utility>
 

@@ -1,8 +1,13 @@
 #include "store/files/TextFile.h"
 
+#include "path/FilePath.h"
 #include "store/files/ExpectedBytes.h"
-#include "store/files/FilePlatform.h"
+#include "store/files/FileAttributes.h"
+#include "store/files/FileSteps.h"
+#include "store/files/FolderLock.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/ProcessCheck.h"
 
 #include <charconv>
 #include <cstring>
@@ -129,8 +134,7 @@ private:
 // Whether the file at the path still is the one read. A different identity
 // settles "changed" at once; "the same" takes the bytes, since two writes
 // within one clock tick keep the size and the times.
-Comparison CompareWithRead(const std::string& path, const FileSnapshot& asRead, const BytesAsRead& bytesAsRead,
-                           FileSnapshot& now, FileProblem& problem)
+Comparison CompareWithRead(const std::string& path, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
 {
     const PlatformFile file = PlatformFile::OpenForReading(path, problem);
     if (!file.IsOpen()) {
@@ -140,14 +144,34 @@ Comparison CompareWithRead(const std::string& path, const FileSnapshot& asRead, 
         problem = {FileError::Other};
         return Comparison::Unreadable;
     }
-    if (!now.SameIdentity(asRead)) {
+    if (!now.SameIdentity(asRead.Snapshot)) {
         return Comparison::Changed;
     }
     ExpectedBytes expected(
         [&file, &problem](char* buffer, std::size_t size) { return file.ReadSome(buffer, size, &problem); },
         ReadChunkSize);
-    bytesAsRead([&](std::string_view piece) { expected.Expect(piece); });
+    for (const std::string_view piece : asRead.Pieces) {
+        expected.Expect(piece);
+    }
     return expected.Result();
+}
+
+// The check that the file is still the one read, under the lock other
+// wizards take too: FileChanged, Failed with the problem, or Replaced to
+// go on, with who the file is now in `checked`.
+ReplaceOutcome CheckUnderLock(const std::string& target, const AsRead& asRead, FileSnapshot& checked,
+                              FileProblem& problem)
+{
+    switch (CompareWithRead(target, asRead, checked, problem)) {
+    case Comparison::Unreadable:
+        return ReplaceOutcome::Failed;
+    case Comparison::Changed:
+        problem = {};
+        return ReplaceOutcome::FileChanged;
+    case Comparison::Same:
+        break;
+    }
+    return ReplaceOutcome::Replaced;
 }
 
 // Waits a few seconds at most for another wizard's check and replacement.
@@ -178,19 +202,19 @@ bool ProveReplaceable(const std::string& target, FileAttributes& attributes, boo
     return !problem;
 }
 
-ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnapshot* asRead,
-                    const BytesAsRead* bytesAsRead, FileSnapshot* written, FileProblem& problem,
-                    const BackupSteps* backup = nullptr)
+SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRead, const BackupSteps* backup)
 {
+    SaveResult result;
+    FileProblem& problem = result.Problem;
     text = text.substr(0, text.find('\0'));
     const std::string target = ReplacedFileOf(path, problem);
     if (problem) {
-        return ReplaceOutcome::Failed;
+        return result;
     }
     FileAttributes attributes;
     bool exists = false;
     if (!ProveReplaceable(target, attributes, exists, problem)) {
-        return ReplaceOutcome::Failed;
+        return result;
     }
     if (exists) {
         RemoveLeftovers(target);
@@ -198,24 +222,23 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
 
     TemporaryFile temporary(target, exists);
     if ((problem = temporary.Create())) {
-        return ReplaceOutcome::Failed;
+        return result;
     }
     if (exists && (problem = attributes.GiveTo(temporary.File()))) {
-        return ReplaceOutcome::Failed;
+        return result;
     }
     PlatformFile& file = temporary.File();
     if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
-        return ReplaceOutcome::Failed;
+        return result;
     }
     if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
         problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
-        return ReplaceOutcome::Failed;
+        return result;
     }
     const KeptFile* kept = backup != nullptr ? backup->Kept : nullptr;
 
-    ReplaceOutcome outcome = ReplaceOutcome::Failed;
     if (asRead == nullptr) {
-        outcome = PutInPlace(temporary.Path(), target, nullptr, nullptr, problem);
+        result.Outcome = PutInPlace(temporary.Path(), target, nullptr, nullptr, problem);
     } else {
         // The check comes last, after the slow writing and flushing, so that
         // as little time as possible lies between it and the replacement.
@@ -230,66 +253,46 @@ ReplaceOutcome Save(std::string_view path, std::string_view text, const FileSnap
         FolderLock lock(target);
         if (!TakeWithinBound(lock)) {
             problem = {FileError::Locked};
-            return ReplaceOutcome::Failed;
+            return result;
         }
         FileSnapshot checked;
-        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked, problem)) {
-        case Comparison::Unreadable:
-            return ReplaceOutcome::Failed;
-        case Comparison::Changed:
-            problem = {};
-            return ReplaceOutcome::FileChanged;
-        case Comparison::Same:
-            break;
+        if ((result.Outcome = CheckUnderLock(target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+            return result;
         }
         if (kept != nullptr) {
-            outcome = KeepBeforeReplacing(target, *kept, checked, *bytesAsRead, problem);
-            if (outcome == ReplaceOutcome::Failed) {
+            result.Outcome = KeepBeforeReplacing(target, *kept, checked, asRead->Pieces, problem);
+            if (result.Outcome == ReplaceOutcome::Failed) {
                 problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
             }
-            if (outcome != ReplaceOutcome::Replaced) {
-                return outcome;
+            if (result.Outcome != ReplaceOutcome::Replaced) {
+                return result;
             }
         }
         // Who the file is afterwards is what the next save checks; a write
         // of the server's that came in between shows there, by its bytes.
-        outcome = PutInPlace(temporary.Path(), target, &checked, written, problem, kept);
+        result.Outcome = PutInPlace(temporary.Path(), target, &checked, &result.Written, problem, kept);
     }
-    if (outcome == ReplaceOutcome::Replaced) {
+    if (result.Replaced()) {
         temporary.Placed();
         FlushFolderOf(target);
     }
-    return outcome;
-}
-
-void Report(const FileProblem& problem, FileProblem* to)
-{
-    if (to != nullptr) {
-        *to = problem;
-    }
+    return result;
 }
 
 }  // namespace
 
-bool FileSnapshot::SameIdentity(const FileSnapshot& other) const
+ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
 {
-    return Device == other.Device && Inode == other.Inode && Size == other.Size && Modified == other.Modified &&
-           Changed == other.Changed;
-}
-
-std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProblem* problemOut, GrowthRoom room)
-{
-    FileProblem problem;
-    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), problem);
+    ReadResult result;
+    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), result.Problem);
     if (!file.IsOpen()) {
-        Report(problem, problemOut);
-        return {};
+        return result;
     }
     // Taken before the bytes are read: a write while they are read then
     // shows as a changed file when it is saved.
     FileSnapshot identity;
     const bool known = file.Identity(identity);
-    std::string text;
+    std::string& text = result.Text;
     if (known && identity.Size > 0) {
         const auto size = static_cast<std::size_t>(identity.Size);
         // The read that meets the end needs a whole chunk.
@@ -299,35 +302,24 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot, FileProb
     std::size_t filled = 0;
     for (;;) {
         text.resize(filled + ReadChunkSize);
-        const long count = file.ReadSome(text.data() + filled, ReadChunkSize, &problem);
+        const long count = file.ReadSome(text.data() + filled, ReadChunkSize, &result.Problem);
         if (count < 0) {
-            Report(problem, problemOut);
-            return {};  // a part of a file must never be written back over it
+            return {{}, {}, result.Problem};  // a part of a file must never be written back over it
         }
         if (count == 0) {
             break;
         }
         if (std::memchr(text.data() + filled, '\0', static_cast<std::size_t>(count)) != nullptr) {
-            Report({FileError::Malformed}, problemOut);
-            return {};
+            return {{}, {}, {FileError::Malformed}};
         }
         filled += static_cast<std::size_t>(count);
     }
     text.resize(filled);
-    if (snapshot != nullptr) {
-        *snapshot = known ? identity : FileSnapshot{};
-    }
-    Report({}, problemOut);
-    return text;
+    result.Snapshot = known ? identity : FileSnapshot{};
+    return result;
 }
 
-bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* problemOut)
-{
-    FileProblem problem;
-    const bool replaced = Save(path, text, nullptr, nullptr, nullptr, problem) == ReplaceOutcome::Replaced;
-    Report(problem, problemOut);
-    return replaced;
-}
+SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
 
 FileProblem ProveReplaceable(std::string_view path)
 {
@@ -347,53 +339,39 @@ FileProblem ProveReplaceable(std::string_view path)
     return attributes.ProveGivable(FolderOf(target));
 }
 
-ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problemOut,
-                               const BackupSteps* backup)
+SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
+                           const BackupSteps* backup)
 {
-    FileProblem problem;
-    const ReplaceOutcome outcome = Save(path, text, &asRead, &bytesAsRead, &written, problem, backup);
-    Report(problem, problemOut);
-    return outcome;
+    return Save(path, text, &asRead, backup);
 }
 
-ReplaceOutcome RestoreFile(std::string_view path, const FileSnapshot* asRead, const BytesAsRead* bytesAsRead,
-                           const PlatformFolder& folder, std::string_view name, FileProblem* problemOut)
+SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const PlatformFolder& folder, std::string_view name)
 {
-    FileProblem problem;
+    SaveResult result;
+    FileProblem& problem = result.Problem;
     const std::string target = ReplacedFileOf(path, problem);
-    ReplaceOutcome outcome = ReplaceOutcome::Failed;
     if (problem) {
-        Report(problem, problemOut);
-        return outcome;
+        return result;
     }
     if (asRead == nullptr) {
-        outcome = MoveInPlace(folder, name, target, nullptr, problem);
+        result.Outcome = MoveInPlace(folder, name, target, nullptr, problem);
     } else {
         FolderLock lock(target);
         if (!TakeWithinBound(lock)) {
-            Report({FileError::Locked}, problemOut);
-            return ReplaceOutcome::Failed;
+            problem = {FileError::Locked};
+            return result;
         }
         FileSnapshot checked;
-        switch (CompareWithRead(target, *asRead, *bytesAsRead, checked, problem)) {
-        case Comparison::Unreadable:
-            Report(problem, problemOut);
-            return ReplaceOutcome::Failed;
-        case Comparison::Changed:
-            Report({}, problemOut);
-            return ReplaceOutcome::FileChanged;
-        case Comparison::Same:
-            break;
+        if ((result.Outcome = CheckUnderLock(target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+            return result;
         }
-        outcome = MoveInPlace(folder, name, target, &checked, problem);
+        result.Outcome = MoveInPlace(folder, name, target, &checked, problem);
     }
-    if (outcome == ReplaceOutcome::Replaced) {
+    if (result.Replaced()) {
         FlushFolderOf(target);
         folder.Flush();
     }
-    Report(problem, problemOut);
-    return outcome;
+    return result;
 }
 
 }  // namespace bootwell

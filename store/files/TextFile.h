@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/files/FileProblem.h"
+#include "store/files/FileSnapshot.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,32 +16,34 @@ class PlatformFolder;
 // Whole-file reading and writing: the steps in TextFile.cpp, the platform's
 // calls behind them in FilePlatformLinux.cpp and FilePlatformWin32.cpp.
 
-// Who a file was when it was read. A save compares it, and the bytes read,
-// with what the file is just before it replaces it, since the running
-// server may have written the file meanwhile.
-struct FileSnapshot {
-    uint64_t Device = 0;  // on Windows the volume's serial number
-    uint64_t Inode = 0;   // on Windows the file's index on the volume
-    int64_t Size = -1;
-    int64_t Modified = 0;  // nanoseconds
-    int64_t Changed = 0;   // nanoseconds; 0 on Windows
-
-    // Who the file is and when it was last written; equal identities may
-    // still hold different bytes (two writes within one clock tick).
-    bool SameIdentity(const FileSnapshot& other) const;
-};
-
 // How much room a text read to be edited is given beyond its length, so
 // that the first edits do not copy the whole text for the few bytes they add.
 using GrowthRoom = std::size_t (*)(std::size_t length);
 
-// The whole file's bytes. "" when the file cannot be opened, is not a
+// What reading a whole file gave: its bytes, who it was when read (taken
+// before the bytes, so that a write while they are read shows as a changed
+// file when it is saved), and why there are none where it could not be
+// read to its end.
+struct ReadResult {
+    std::string Text;
+    FileSnapshot Snapshot;
+    FileProblem Problem;
+};
+
+// What a save came to: whether it replaced the file, who the file is
+// afterwards, and why not.
+struct SaveResult {
+    ReplaceOutcome Outcome = ReplaceOutcome::Failed;
+    FileSnapshot Written;
+    FileProblem Problem;
+
+    bool Replaced() const { return Outcome == ReplaceOutcome::Replaced; }
+};
+
+// The whole file's bytes. None when the file cannot be opened, is not a
 // regular file, when reading stops with an error, or when it holds a NUL
-// byte: such a file must never be rewritten from a part of its content;
-// `problem` then says why. The snapshot, when asked for, is taken before
-// the bytes are read.
-std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr, FileProblem* problem = nullptr,
-                         GrowthRoom room = nullptr);
+// byte: such a file must never be rewritten from a part of its content.
+ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its
@@ -50,19 +53,8 @@ std::string ReadTextFile(std::string_view path, FileSnapshot* snapshot = nullptr
 // a read-only file is never replaced, and a file that another process holds
 // open is tried again for about a second. Only regular files are replaced.
 // Temporary files that a wizard killed meanwhile left beside the file are
-// removed. False on any failure, with the reason in `problem`, and the
-// target is then untouched.
-bool WriteTextFile(std::string_view path, std::string_view text, FileProblem* problem = nullptr);
-
-enum class ReplaceOutcome {
-    Replaced,
-    Failed,
-    // The file is no longer the one read: nothing was written.
-    FileChanged,
-};
-
-// Hands on the bytes a file held when it was read, piece by piece, in order.
-using BytesAsRead = std::function<void(const std::function<void(std::string_view)>& piece)>;
+// removed. On any failure the target is untouched.
+SaveResult WriteTextFile(std::string_view path, std::string_view text);
 
 // What a run's backup adds to a save: what must be on disk before the file
 // is replaced (the run's manifest), made once the new text is written and
@@ -74,22 +66,19 @@ struct BackupSteps {
     const KeptFile* Kept = nullptr;
 };
 
-// As WriteTextFile, but only while the file still is the one of the
-// snapshot and holds exactly the bytes it was read with. The check and the
-// replacement are made under a lock that other wizards take too; when
-// another program holds it for longer than a few seconds, the save fails
-// as Locked. After the replacement `written` is who the file is now.
-ReplaceOutcome ReplaceTextFile(std::string_view path, std::string_view text, const FileSnapshot& asRead,
-                               const BytesAsRead& bytesAsRead, FileSnapshot& written, FileProblem* problem = nullptr,
-                               const BackupSteps* backup = nullptr);
+// As WriteTextFile, but only while the file still is the one read and holds
+// exactly the bytes it was read with. The check and the replacement are
+// made under a lock that other wizards take too; when another program holds
+// it for longer than a few seconds, the save fails as Locked.
+SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
+                           const BackupSteps* backup = nullptr);
 
 // Puts the file `name` of the folder back in the place of the file at
 // `path`, moving it there (nothing is written): with `asRead`, only while
-// that file is still the one of the snapshot and holds exactly the bytes
-// it was read with, checked under the lock as ReplaceTextFile checks;
-// without, where the file is missing.
-ReplaceOutcome RestoreFile(std::string_view path, const FileSnapshot* asRead, const BytesAsRead* bytesAsRead,
-                           const PlatformFolder& folder, std::string_view name, FileProblem* problem = nullptr);
+// that file is still the one read, checked under the lock as
+// ReplaceTextFile checks; without, where the file is missing.
+SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const PlatformFolder& folder,
+                       std::string_view name);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

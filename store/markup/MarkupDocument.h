@@ -52,11 +52,9 @@ public:
     // a copy of it: a whole file read for editing is held once.
     bool ParseOwned(std::string text);
     const std::string& Text() const { return text_; }
-    // The text as it was parsed, piece by piece, whatever edits came since.
-    void ForEachParsedPiece(const std::function<void(std::string_view)>& piece) const
-    {
-        parsed_.ForEachPiece(text_, piece);
-    }
+    // The text as it was parsed, piece by piece, whatever edits came since;
+    // the pieces hold until the next edit.
+    std::vector<std::string_view> ParsedPieces() const { return parsed_.Pieces(text_); }
     // The text as it stands becomes the text as parsed: it has been saved.
     void ForgetEdits() { parsed_.Reset(text_.size()); }
 

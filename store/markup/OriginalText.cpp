@@ -54,11 +54,14 @@ void OriginalText::Replace(std::string_view current, std::size_t at, std::size_t
     pieces_ = std::move(next);
 }
 
-void OriginalText::ForEachPiece(std::string_view current, const std::function<void(std::string_view)>& piece) const
+std::vector<std::string_view> OriginalText::Pieces(std::string_view current) const
 {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(pieces_.size());
     for (const Piece& p : pieces_) {
-        piece(p.Kept ? std::string_view(p.Bytes) : current.substr(p.At, p.Length));
+        pieces.push_back(p.Kept ? std::string_view(p.Bytes) : current.substr(p.At, p.Length));
     }
+    return pieces;
 }
 
 }  // namespace bootwell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,9 @@ public:
     // Called before the current text's bytes [at, at + removed) give way to
     // `inserted` new ones.
     void Replace(std::string_view current, std::size_t at, std::size_t removed, std::size_t inserted);
-    // Hands the original text on, piece by piece, in order.
-    void ForEachPiece(std::string_view current, const std::function<void(std::string_view)>& piece) const;
+    // The original text, piece by piece, in order: views of the current
+    // text and of the bytes kept, which hold until the next edit.
+    std::vector<std::string_view> Pieces(std::string_view current) const;
 
 private:
     // A run of original bytes: still in the current text at `at`, or, once

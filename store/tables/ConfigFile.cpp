@@ -19,8 +19,10 @@ ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName, F
 
 void ConfigFile::Load()
 {
-    std::string text = saves_.Read(path_, &loaded_, &loadProblem_, &MarkupDocument::EditRoom);
-    if (!document_.ParseOwned(std::move(text)) && !loadProblem_) {
+    ReadResult read = saves_.Read(path_, &MarkupDocument::EditRoom);
+    loaded_ = read.Snapshot;
+    loadProblem_ = read.Problem;
+    if (!document_.ParseOwned(std::move(read.Text)) && !loadProblem_) {
         loadProblem_ = {FileError::Malformed};
     }
 }
@@ -54,17 +56,14 @@ ReplaceOutcome ConfigFile::SaveChecked()
         problem_ = loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed};
         return ReplaceOutcome::Failed;
     }
-    const auto bytesAsRead = [this](const std::function<void(std::string_view)>& piece) {
-        document_.ForEachParsedPiece(piece);
-    };
-    FileSnapshot written;
-    const ReplaceOutcome outcome = saves_.Replace(path_, text, loaded_, bytesAsRead, written, &problem_);
-    if (outcome == ReplaceOutcome::Replaced) {
+    const SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces()});
+    problem_ = saved.Problem;
+    if (saved.Replaced()) {
         // The file now holds this text: the next save checks against it.
         document_.ForgetEdits();
-        loaded_ = written;
+        loaded_ = saved.Written;
     }
-    return outcome;
+    return saved.Outcome;
 }
 
 bool ConfigFile::Save() { return SaveChecked() == ReplaceOutcome::Replaced; }

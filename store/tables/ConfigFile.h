@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/files/FileSaves.h"
-#include "store/markup/MarkupDocument.h"
 #include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
 
 #include <functional>
 #include <string>

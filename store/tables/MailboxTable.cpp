@@ -1,9 +1,9 @@
 #include "store/tables/MailboxTable.h"
 
+#include "store/digest/Digest.h"
 #include "store/tables/DecimalText.h"
 #include "store/tables/PrimaryDomain.h"
 #include "store/tables/RecordWalk.h"
-#include "store/digest/Digest.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -24,6 +24,8 @@ constexpr std::string_view AliasNameField = "aliasname";
 constexpr std::string_view DomainFieldName = "domain";
 constexpr std::string_view PasswordField = "password";
 constexpr std::string_view DigestPrefix = "{md5}";
+constexpr std::string_view Blanks = " \t\r\n";
+constexpr std::size_t npos = std::string_view::npos;
 
 // An empty domain, stored or asked for, means the primary domain.
 std::string_view ResolveDomain(std::string_view domain, std::string_view primary)
@@ -68,6 +70,30 @@ std::optional<std::string> StoredPassword(std::string_view password)
         return std::nullopt;
     }
     return std::string(DigestPrefix) + digest;
+}
+
+// The value of a password field with whatever it holds between its
+// blanks shown as the mask, after "{md5}" where it is a digest. The line
+// breaks stay, however the file breaks the value, so that the lines of a
+// text masked so are the lines of the text.
+std::string MaskedValue(std::string_view value, std::string_view mask)
+{
+    const std::size_t first = value.find_first_not_of(Blanks);
+    if (first == npos) {
+        return std::string(value);
+    }
+    const std::size_t last = value.find_last_not_of(Blanks) + 1;
+    const std::string_view held = value.substr(first, last - first);
+    std::string masked(value.substr(0, first));
+    if (StartsWithIgnoringAsciiCase(held, DigestPrefix)) {
+        masked += held.substr(0, DigestPrefix.size());
+    }
+    masked += mask;
+    for (std::size_t at = held.find('\n'); at != npos; at = held.find('\n', at + 1)) {
+        masked += at > 0 && held[at - 1] == '\r' ? "\r\n" : "\n";
+    }
+    masked += value.substr(last);
+    return masked;
 }
 
 }  // namespace
@@ -123,24 +149,27 @@ std::string MailboxTable::MaskPasswords(std::string_view text, std::string_view 
     std::string open = "<";
     open += PasswordField;
     open += '>';
+    std::string close = "</";
+    close += PasswordField;
+    close += '>';
     std::string masked;
     std::size_t done = 0;
-    for (std::size_t at = 0; at + open.size() <= text.size(); ++at) {
-        if (text[at] != '<' || !StartsWithIgnoringAsciiCase(text.substr(at), open)) {
-            continue;
+    // A part of a file may begin inside an element whose start lies before it.
+    std::size_t content = FindIgnoringAsciiCase(text, close) < FindIgnoringAsciiCase(text, open) ? 0 : npos;
+    for (;;) {
+        if (content == npos) {
+            const std::size_t opened = FindIgnoringAsciiCase(text, open, done);
+            if (opened == npos) {
+                break;
+            }
+            content = opened + open.size();
         }
-        const std::size_t start = at + open.size();
-        const std::size_t end = std::min(text.find('<', start), text.find('\n', start));
-        const std::string_view value = text.substr(start, end == std::string_view::npos ? end : end - start);
-        masked += text.substr(done, start - done);
-        if (StartsWithIgnoringAsciiCase(value, DigestPrefix)) {
-            masked += value.substr(0, DigestPrefix.size());
-        }
-        if (!value.empty()) {
-            masked += mask;
-        }
-        done = start + value.size();
-        at = done - 1;
+        // An element that the part cuts off is masked to its end.
+        const std::size_t end = std::min(FindIgnoringAsciiCase(text, close, content), text.size());
+        masked += text.substr(done, content - done);
+        masked += MaskedValue(text.substr(content, end - content), mask);
+        done = end;
+        content = npos;
     }
     masked += text.substr(done);
     return masked;

@@ -39,9 +39,12 @@ public:
     AddMailboxResult AddMailbox(const MailboxRecord& record);
     AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
 
-    // The text of the file, or of a part of it, with what each password
-    // field holds shown as `mask`, after "{md5}" where the field holds a
-    // digest: the digest of a short password is soon guessed.
+    // The text of the file, or of whole lines of it, with the whole of what
+    // each password field holds shown as `mask`, after "{md5}" where the
+    // field holds a digest: the digest of a short password is soon guessed.
+    // A value may break across lines, begin before the part (which then
+    // starts inside it) or run past its end; its line breaks are kept, so
+    // the masked text has the lines of the text.
     static std::string MaskPasswords(std::string_view text, std::string_view mask);
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/tables/ConfigFile.h"
 #include "store/markup/MarkupDocument.h"
+#include "store/tables/ConfigFile.h"
 
 #include <functional>
 #include <optional>

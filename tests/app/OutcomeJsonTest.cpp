@@ -40,7 +40,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     const Json expected = Json::parse(R"({
         "dryRun": false,
         "domain": {"name": "example.com", "outcome": "existed"},
-        "mailbox": {"name": "admin", "outcome": "added"},
+        "mailbox": {"name": "admin", "outcome": "added", "passwordChanged": true},
         "pop3User": "admin@example.com",
         "smtpAuthentication": {"required": true, "written": true, "inFile": true},
         "services": [
@@ -54,6 +54,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "notSaved": [],
         "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
         "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
+        "notes": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
     })");
     EXPECT_EQ(json, expected);
@@ -96,6 +97,8 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         const Json json = Json::parse(OutcomeJson(Form(0), outcome));
         EXPECT_EQ(json["domain"]["outcome"], o.domainName);
         EXPECT_EQ(json["mailbox"]["outcome"], o.mailboxName);
+        // Only a mailbox the run added has the password typed.
+        EXPECT_EQ(json["mailbox"]["passwordChanged"], false);
         EXPECT_EQ(json["smtpAuthentication"]["required"], false);
     }
 
@@ -155,7 +158,11 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
     outcome.NotSaved = {{"domain.cfg", {FileError::OwnerNotKept, 1, "5002:5002"}},
                         {"userauth.cfg", {FileError::Locked}},
                         {"system.cfg", {FileError::Malformed}},
-                        {"domain.cfg", {FileError::BackupFailed, DiskFull}}};
+                        {"domain.cfg", {FileError::BackupFailed, DiskFull}},
+                        {"userauth.cfg", {}, true},
+                        // Denied: whom to run as.
+                        {"system.cfg", {FileError::AccessDenied, 13}, false, {"system.cfg", "bellwick"}},
+                        {"domain.cfg", {FileError::BackupFailed, 13}, false, {"bootwell-backup", "root"}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -163,9 +170,13 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "domain.cfg", "reason": "owner-not-kept", "detail": "5002:5002"},
         {"file": "userauth.cfg", "reason": "locked"},
         {"file": "system.cfg", "reason": "malformed"},
-        {"file": "domain.cfg", "reason": "backup-failed"}
+        {"file": "domain.cfg", "reason": "backup-failed"},
+        {"file": "userauth.cfg", "reason": "domain-not-added"},
+        {"file": "system.cfg", "reason": "access-denied", "detail": "bellwick"},
+        {"file": "domain.cfg", "reason": "backup-failed", "owner": "root"}
     ])");
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
+    expected[6]["detail"] = FileProblem(FileError::BackupFailed, 13).SystemMessage();
     EXPECT_EQ(json["notSaved"], expected);
     EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
 }

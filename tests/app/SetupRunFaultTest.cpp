@@ -1,6 +1,8 @@
 #include "app/SetupRun.h"
 
+#include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
+#include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,13 +74,14 @@ protected:
 };
 
 // The line that says why the file was not saved, for the reasons a fault
-// gives; a reason of the system's own is in its words.
-std::string NotSavedLine(std::string_view file, const FileProblem& problem)
+// gives; a reason of the system's own is in its words. A file this account
+// was denied names its owner.
+std::string NotSavedLine(const ScratchFolder& install, std::string_view file, const FileProblem& problem)
 {
     const std::string name(file);
     switch (problem.Error) {
     case FileError::AccessDenied:
-        return name + ": permission denied.";
+        return name + ": permission denied. " + test::ExpectedAccessFix(name, install.PathOf(name));
     case FileError::DiskFull:
         return name + ": the disk is full.";
     case FileError::Locked:
@@ -96,19 +101,24 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
     test::ServiceReport authOff = services;
     authOff.AuthEnabled = false;
 
+    const std::vector<std::string> noMailboxHead =
+        Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
     const struct {
         const char* file;
         std::vector<std::string> head;
         test::ServiceReport services;
+        // Why another file was left as it was because of this one.
+        std::vector<std::string> alsoNotSaved;
     } cases[] = {
-        {"domain.cfg", Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure."),
-         services},
-        {"userauth.cfg",
-         Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure."),
-         noMailbox},
+        // A mailbox is never added without its domain.
+        {"domain.cfg",
+         Replaced(noMailboxHead, "Add new domain example.com success.", "Add new domain example.com failure."),
+         noMailbox,
+         {"userauth.cfg: the mailbox needs its domain, which could not be added."}},
+        {"userauth.cfg", noMailboxHead, noMailbox, {}},
         // The box was ticked, but the switch never reached the file, which
         // still holds authentication off.
-        {"system.cfg", head, authOff},
+        {"system.cfg", head, authOff, {}},
     };
     // The other two files were changed, and are kept as they were.
     const std::set<std::string> files = {"domain.cfg", "userauth.cfg", "system.cfg", "bootwell-backup"};
@@ -123,12 +133,12 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             const auto failing = fault.Arm(install.PathOf(c.file));
             const SetupOutcome outcome = Run(install);
 
-            ASSERT_EQ(outcome.NotSaved.size(), 1U);
+            ASSERT_EQ(outcome.NotSaved.size(), 1 + c.alsoNotSaved.size());
             EXPECT_EQ(outcome.NotSaved[0].File, c.file);
             EXPECT_EQ(outcome.NotSaved[0].Problem.Error, fault.Reason);
             test::ServiceReport expected = c.services;
             expected.BackupFolder = test::BackupFolderOf(install.Dir(), AddTime);
-            expected.NotSaved = {NotSavedLine(c.file, outcome.NotSaved[0].Problem)};
+            expected.NotSaved = Concat({NotSavedLine(install, c.file, outcome.NotSaved[0].Problem)}, c.alsoNotSaved);
             EXPECT_EQ(outcome.Report, ReportLines(Concat(c.head, test::ServiceReportLines(expected))));
             EXPECT_FALSE(outcome.Succeeded());
             EXPECT_EQ(install.ReadFile(c.file), original);
@@ -154,7 +164,8 @@ TEST_F(SetupRunFaultTest, RunThatFailsHalfWayKeepsWhatItChanged)
     EXPECT_EQ(outcome.BackupFolder, kept);
     EXPECT_NE(outcome.Report.find("\r\nFiles before this run: " + kept +
                                   "\r\n\r\nWhy a change was not saved:\r\n"
-                                  "userauth.cfg: permission denied.\r\n"),
+                                  "userauth.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(test::FilesIn(kept), (std::set<std::string>{"domain.cfg", "system.cfg", "manifest.txt"}));
     EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), domains);
@@ -186,16 +197,51 @@ TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
     const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
     test::ServiceReport expected;
     expected.AuthEnabled = false;
-    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+    // userauth.cfg is not tried: its mailbox would need the domain.
+    for (const char* file : {"domain.cfg", "system.cfg"}) {
         expected.NotSaved.push_back(std::string(file) + ": no copy of it could be kept in bootwell-backup (" + why +
                                     "), so it was not changed.");
     }
+    expected.NotSaved.insert(expected.NotSaved.begin() + 1,
+                             "userauth.cfg: the mailbox needs its domain, which could not be added.");
     std::vector<std::string> head = test::NewDomainAndMailboxLines("admin", "example.com");
     head = Replaced(head, "Add new domain example.com success.", "Add new domain example.com failure.");
     head = Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
     EXPECT_EQ(outcome.Report, ReportLines(Concat(head, test::ServiceReportLines(expected))));
     EXPECT_EQ(original(), before);
     EXPECT_EQ(outcome.BackupFolder, "");
+}
+
+// Where this account may not keep copies, each line names whom to run as:
+// the owner of bootwell-backup, or of the installation's folder where
+// bootwell-backup is still to be made.
+TEST_F(SetupRunFaultTest, BackupThatThisAccountMayNotMakeNamesWhomToRunAs)
+{
+    for (const bool backupsThere : {false, true}) {
+        SCOPED_TRACE(backupsThere ? "bootwell-backup there" : "bootwell-backup to be made");
+        ScratchFolder install;
+        LayOut(install);
+        if (backupsThere) {
+            install.WriteFile("bootwell-backup/notes.txt", "the administrator's");
+        }
+        test::FailingFileSystem files;
+        files.FailUnder(test::FailingFileSystem::Call::MakeFolder, install.PathOf("bootwell-backup"));
+        test::ScopedPrimaryDomain clear;
+
+        const SetupOutcome outcome = Run(install);
+
+        ASSERT_EQ(outcome.NotSaved.size(), 3U);
+        const std::string folder = install.Dir().substr(0, install.Dir().size() - 1);
+        const std::string fix = backupsThere
+                                    ? test::ExpectedAccessFix("bootwell-backup", install.PathOf("bootwell-backup"))
+                                    : test::ExpectedAccessFix(folder, folder);
+        const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
+        EXPECT_NE(outcome.Report.find("\r\ndomain.cfg: no copy of it could be kept in bootwell-backup (" + why +
+                                      "), so it was not changed. " + fix + "\r\n"),
+                  std::string::npos)
+            << outcome.Report;
+        EXPECT_EQ(outcome.NotSaved[0].Denied.Owner, outcome.NotSaved[2].Denied.Owner);
+    }
 }
 
 // The mailbox is added, but its domain's charge cannot be saved: the
@@ -215,7 +261,8 @@ TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
     ASSERT_EQ(outcome.NotSaved.size(), 1U);
     EXPECT_EQ(outcome.NotSaved[0].File, "domain.cfg");
     EXPECT_EQ(outcome.NotSaved[0].Problem.Error, FileError::AccessDenied);
-    EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied.\r\n"),
+    EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\ndomain.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("domain.cfg", install.PathOf("domain.cfg")) + "\r\n"),
               std::string::npos);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
@@ -236,25 +283,52 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
     EXPECT_FALSE(outcome.SmtpOptionWritten);
     EXPECT_EQ(outcome.SmtpAuthenticationInFile, true);
     EXPECT_NE(outcome.Report.find("\r\nEnable SMTP authentication \r\n"), std::string::npos);
-    EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied.\r\n"), std::string::npos);
+    EXPECT_NE(outcome.Report.find("\r\nsystem.cfg: permission denied. " +
+                                  test::ExpectedAccessFix("system.cfg", install.PathOf("system.cfg")) + "\r\n"),
+              std::string::npos);
 }
 
-TEST_F(SetupRunFaultTest, DomainThatCannotBeSavedStillLeavesTheMailboxAndTheSmtpSwitchWritten)
+// Stored without its domain, the mailbox would land in whichever domain is
+// primary: it is not added, and the report says why. The SMTP switch does
+// not depend on either.
+TEST_F(SetupRunFaultTest, MailboxIsNotAddedWhereItsDomainCouldNotBe)
 {
-    ScratchFolder install;
-    LayOut(install);
-    const auto failing = test::SaveFaults().back().Arm(install.PathOf("domain.cfg"));
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<test::FailingFileSystem>(const ScratchFolder&)> spoil;
+        std::string domainLine;
+    } cases[] = {
+        {"a domain.cfg that cannot be saved",
+         [](const ScratchFolder& install) { return test::SaveFaults().back().Arm(install.PathOf("domain.cfg")); },
+         "domain.cfg: locked by another program."},
+        {"a malformed domain.cfg",
+         [](const ScratchFolder& install) {
+             install.WriteFile("domain.cfg", "<?xml version=\"1.0\"?>\r\n<database>\r\n  <domain>\r\n");
+             return std::unique_ptr<test::FailingFileSystem>();
+         },
+         "domain.cfg: not a configuration file bootwell can change."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder install;
+        LayOut(install);
+        const auto spoilt = c.spoil(install);
+        test::ScopedPrimaryDomain clear;
 
-    const SetupOutcome outcome = Run(install);
+        const SetupOutcome outcome = Run(install);
 
-    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
-    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
-    EXPECT_TRUE(outcome.SmtpOptionWritten);
-    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
-    EXPECT_EQ(
-        install.ReadFile("userauth.cfg"),
-        test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, AddTime) + "</user>\r\n"));
-    EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+        EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+        EXPECT_EQ(outcome.Mailbox, MailboxOutcome::AddFailed);
+        EXPECT_TRUE(outcome.SmtpOptionWritten);
+        EXPECT_FALSE(outcome.Succeeded());
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+        EXPECT_NE(outcome.Report.find("\r\nAdd new mailbox admin@example.com failure.\r\n"), std::string::npos);
+        EXPECT_NE(outcome.Report.find("\r\nWhy a change was not saved:\r\n" + c.domainLine +
+                                      "\r\nuserauth.cfg: the mailbox needs its domain, which could not be added.\r\n"),
+                  std::string::npos)
+            << outcome.Report;
+    }
 }
 
 TEST_F(SetupRunFaultTest, DomainReportedAsNotAddedIsNotWrittenByALaterSave)

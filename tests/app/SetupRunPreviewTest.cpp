@@ -3,6 +3,7 @@
 #include "app/UnifiedDiff.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
+#include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
@@ -133,6 +134,24 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
     EXPECT_EQ(preview.Services.size(), 0U);
 }
 
+// Another mailbox's digest stays hidden however its lines break, also where
+// the diff's first lines begin inside its value.
+TEST_F(SetupRunPreviewTest, DiffShowsNoDigestWhereverItsLinesBreak)
+{
+    constexpr std::string_view OtherDigest = "0123456789abcdef0123456789abcdef";
+    const std::string other = "<item>\r\n<name>other</name>\r\n<domain/>\r\n<password>\r\n{md5}" +
+                              std::string(OtherDigest) + "\r\n</password>\r\n</item>\r\n";
+    install.WriteFile("userauth.cfg", test::UserFile("  <user>\r\n" + other + "</user>\r\n"));
+
+    const SetupOutcome preview = Run(true, install);
+
+    ASSERT_EQ(preview.Changed.size(), 3U);
+    const std::string& diff = preview.Changed[1].Diff;
+    EXPECT_EQ(diff.find(OtherDigest), std::string::npos) << diff;
+    EXPECT_EQ(preview.Report.find(OtherDigest), std::string::npos);
+    EXPECT_NE(diff.find("\n {md5}********\n </password>\n </item>\n+<item>\n"), std::string::npos) << diff;
+}
+
 TEST_F(SetupRunPreviewTest, WritesMakesAndProbesNothing)
 {
     // An earlier run's backup among the files.
@@ -181,7 +200,9 @@ TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
     EXPECT_EQ(preview.NotSaved[0].Problem.Error, FileError::AccessDenied);
     EXPECT_NE(preview.Report.find("\r\nwould fail to add the mailbox admin@example.com\r\n"), std::string::npos);
     EXPECT_TRUE(
-        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied.\r\n"));
+        preview.Report.ends_with("\r\n\r\nWhy a change would not be saved:\r\nuserauth.cfg: permission denied. " +
+                                 test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\r\n"))
+        << preview.Report;
 }
 
 // Where the real run could keep no copy of a file, it would change

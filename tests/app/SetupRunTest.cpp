@@ -1,5 +1,6 @@
 #include "app/SetupRun.h"
 
+#include "path/FilePath.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
@@ -117,14 +118,18 @@ std::string MailboxItem(std::string_view name, std::string_view domain, std::str
 
 // The service half of a report for services on 127.0.0.1 at their default
 // ports, of a run that kept the files it changed in `backupFolder`.
-std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view backupFolder, bool authEnabled = true)
+std::vector<std::string> ServiceLines(std::string_view pop3User, std::string_view backupFolder, bool authEnabled = true,
+                                      std::vector<std::string> notes = {})
 {
     test::ServiceReport report;
     report.Pop3User = pop3User;
     report.AuthEnabled = authEnabled;
     report.BackupFolder = backupFolder;
+    report.Notes = std::move(notes);
     return test::ServiceReportLines(report);
 }
+
+const std::string AdminExisted = test::MailboxExistedNote("admin", "example.com");
 
 class SetupRunTest : public ::testing::Test {
 protected:
@@ -225,7 +230,7 @@ TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
 
     const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", ""))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", "", true, {AdminExisted}))));
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
@@ -255,7 +260,8 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
         EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
         ASSERT_EQ(test::KeptRuns(install.Dir()).size(), runsBefore + 1);
         EXPECT_EQ(outcome.Report,
-                  ReportLines(Concat(ExistingHead, ServiceLines("admin", test::KeptRuns(install.Dir()).back()))));
+                  ReportLines(Concat(ExistingHead, ServiceLines("admin", test::KeptRuns(install.Dir()).back(), true,
+                                                                {AdminExisted}))));
         EXPECT_EQ(install.ReadFile("userauth.cfg"), userFile);
         EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     }
@@ -444,6 +450,28 @@ TEST_F(SetupRunTest, PortThatIsNoPortIsNamedAsTheReason)
     EXPECT_EQ(probes.at("http").port, 99999);
 }
 
+// Holds each probe (or sign-in) until all are in it together; ones made
+// one after the other would never meet, and each would give up after the
+// long wait.
+class ProbeMeeting {
+public:
+    explicit ProbeMeeting(std::size_t expected) : expected_(expected) {}
+
+    bool Arrive()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        all_.notify_all();
+        return all_.wait_for(lock, LongWait, [this] { return arrived_ >= expected_; });
+    }
+
+private:
+    std::size_t expected_;
+    std::size_t arrived_ = 0;
+    std::mutex mutex_;
+    std::condition_variable all_;
+};
+
 // A sign-in function that answers as a table says, and keeps what it was
 // asked with.
 struct SignInCall {
@@ -469,6 +497,14 @@ SetupEnvironment::SignInFunction SignInAnswering(std::map<std::string, SignInRes
     };
 }
 
+// The calls in the order of their services' names: the sign-ins run at once.
+std::vector<SignInCall> ByService(std::vector<SignInCall> calls)
+{
+    std::sort(calls.begin(), calls.end(),
+              [](const SignInCall& a, const SignInCall& b) { return a.Service < b.Service; });
+    return calls;
+}
+
 const SignInResult Accepted{SignInOutcome::Accepted, {}, ProbeResult::Success()};
 
 TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWent)
@@ -487,8 +523,8 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
                         "SMTP 127.0.0.1:25: refused the sign-in: \"535 [31m" + std::string(72, 'x') +
                             "\" (a server may take a new mailbox only after a restart)."};
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(services))));
-    EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "admin", "secret"},
-                                              {"smtp", "127.0.0.1", 25, "127.0.0.1", "admin", "secret"}}));
+    EXPECT_EQ(ByService(calls), (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "admin", "secret"},
+                                                         {"smtp", "127.0.0.1", 25, "127.0.0.1", "admin", "secret"}}));
     // A refused sign-in does not fail the run: a server may read a new
     // mailbox only after a restart.
     EXPECT_TRUE(outcome.Succeeded());
@@ -498,6 +534,30 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
     calls.clear();
     Run("second", "example.com", 0);
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
+}
+
+// Together they end within one time-out, as the probes do: one after the
+// other, two silent servers would take two.
+TEST_F(SetupRunTest, SignsInAtPop3AndSmtpAtOnce)
+{
+    ProbeMeeting meeting(2);
+    std::mutex metMutex;
+    std::set<std::string> met;
+    environment.SignIn = [&](std::string_view service, std::string_view, int, std::string_view, std::string_view,
+                             std::string_view) {
+        if (meeting.Arrive()) {
+            const std::lock_guard lock(metMutex);
+            met.emplace(service);
+        }
+        return Accepted;
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_EQ(met, (std::set<std::string>{"pop3", "smtp"}));
+    ASSERT_EQ(outcome.SignIns.size(), 2U);
+    EXPECT_EQ(outcome.SignIns[0].Name, "pop3");
+    EXPECT_EQ(outcome.SignIns[1].Name, "smtp");
 }
 
 // Neither outcome has an answer to show: one repeated the password, the
@@ -593,9 +653,42 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
 
     const SetupOutcome outcome = Run("admin", "example.com", 0);
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept(), false))));
+    // Authentication was required, and the report says that it is off now.
+    EXPECT_EQ(outcome.Report,
+              ReportLines(Concat(NewDomainNewMailbox,
+                                 ServiceLines("admin", Kept(), false, {std::string(test::RelayOpenedNote)}))));
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
+
+    // Off already, it is nothing to note.
+    const SetupOutcome again = Run("second", "example.com", 0);
+    EXPECT_TRUE(again.Notes.empty());
+    EXPECT_EQ(again.Report.find("Notes:"), std::string::npos);
+}
+
+// The notes come after the folder that keeps the files, before the
+// sign-ins, one line each.
+TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
+{
+    std::vector<SignInCall> calls;
+    environment.SignIn = SignInAnswering({{"pop3", Accepted}}, calls, probeMutex);
+    install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1"));
+
+    const SetupOutcome outcome = Run("admin", "example.com", 0);
+
+    test::ServiceReport report;
+    report.Pop3User = "admin";
+    report.AuthEnabled = false;
+    report.BackupFolder = Kept();
+    report.Notes = {std::string(test::RelayOpenedNote)};
+    report.SignIns = {"POP3 127.0.0.1:110: signed in."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(report))));
+    EXPECT_TRUE(outcome.Succeeded());
+
+    // A language file has its own words for them.
+    install.WriteFile("language/english.ini", "[InitResult]\r\n200=Hinweise:\r\n201=%s@%s: Passwort bleibt.\r\n");
+    const SetupOutcome existed = Run("admin", "example.com", 0);
+    EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
 }
 
 TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)
@@ -722,27 +815,6 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         EXPECT_EQ(view.events, ViewEvents) << c.what;
     }
 }
-
-// Holds each probe until all four are in it together; sequential probes
-// would never meet, and each would give up after the long wait.
-class ProbeMeeting {
-public:
-    explicit ProbeMeeting(std::size_t expected) : expected_(expected) {}
-
-    bool Arrive()
-    {
-        std::unique_lock lock(mutex_);
-        ++arrived_;
-        all_.notify_all();
-        return all_.wait_for(lock, LongWait, [this] { return arrived_ >= expected_; });
-    }
-
-private:
-    std::size_t expected_;
-    std::size_t arrived_ = 0;
-    std::mutex mutex_;
-    std::condition_variable all_;
-};
 
 TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
 {

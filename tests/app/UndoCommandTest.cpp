@@ -2,9 +2,11 @@
 
 #include "app/DisplayTexts.h"
 #include "app/SetupRun.h"
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"
+#include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
@@ -204,12 +206,26 @@ TEST_F(UndoCommandTest, SaysWhyNothingWasRestored)
                      test::FailingFileSystem::Error::AccessDenied);
         undo = Undo();
     }
+    // Denied, it names whom to run as.
+    const std::string root = BackupHistory(install.Dir()).Root();
     EXPECT_EQ(undo.ExitCode, 1);
-    EXPECT_EQ(undo.Err, "bootwell: cannot read " + BackupHistory(install.Dir()).Root() + ": " +
+    EXPECT_EQ(undo.Err, "bootwell: cannot read " + root + ": " +
                             FileProblem(FileError::AccessDenied,
                                         test::FailingFileSystem::CodeOf(test::FailingFileSystem::Error::AccessDenied))
                                 .SystemMessage() +
-                            "\n");
+                            ". " + test::ExpectedAccessFix("bootwell-backup", root) + "\n");
+    EXPECT_EQ(Files(), written);
+
+    {
+        test::FailingFileSystem files;
+        files.FailAt(test::FailingFileSystem::Call::OpenForWriting, install.PathOf("userauth.cfg"),
+                     test::FailingFileSystem::Error::AccessDenied);
+        undo = Undo();
+    }
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_TRUE(undo.Err.ends_with("bootwell: nothing restored: userauth.cfg: permission denied. " +
+                                   test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\n"))
+        << undo.Err;
     EXPECT_EQ(Files(), written);
 }
 

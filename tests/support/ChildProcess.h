@@ -18,11 +18,31 @@ struct EnvironmentChange {
     std::string Value;
 };
 
+// How a test asks a running program to stop, as an administrator or a
+// service manager would: SIGINT (Ctrl-C) or SIGTERM; on Windows Ctrl-C or
+// Ctrl-Break, sent to the program's own console process group.
+enum class StopRequest { Interrupt, Terminate };
+
+// Sent once the program's standard output holds `Awaited`.
+struct StopWhen {
+    std::string Awaited;
+    StopRequest Request = StopRequest::Interrupt;
+};
+
 // Runs a program to its end with the given standard input (no terminal),
 // collecting what it writes to standard output and standard error. It gets
 // this process's environment with the given changes. On Windows the path
 // and the arguments, in UTF-8, become the wide command line.
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
                          const std::vector<EnvironmentChange>& environment = {});
+// The same, asking the program to stop once it has written what `stop`
+// awaits; `asked` says whether it was asked.
+ProgramResult RunProgramAndStop(const std::string& path, const std::vector<std::string>& arguments,
+                                std::string_view input, const StopWhen& stop, bool& asked);
+
+// The platform's side of both (ChildProcessLinux.cpp, ChildProcessWin32.cpp):
+// `stop` may be none.
+ProgramResult RunChild(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                       const std::vector<EnvironmentChange>& environment, const StopWhen* stop, bool* asked);
 
 }  // namespace bootwell::test

@@ -68,8 +68,8 @@ std::vector<std::string> ChangedEnvironment(const std::vector<EnvironmentChange>
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
-                         const std::vector<EnvironmentChange>& environment)
+ProgramResult RunChild(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                       const std::vector<EnvironmentChange>& environment, const StopWhen* stop, bool* asked)
 {
     std::vector<std::string> variables = ChangedEnvironment(environment);
     std::vector<char*> envp;
@@ -132,6 +132,10 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
             const ssize_t n = read(streams[i].fd, buffer.data(), buffer.size());
             if (n > 0) {
                 targets[i]->append(buffer.data(), static_cast<std::size_t>(n));
+                if (stop != nullptr && !*asked && result.Out.find(stop->Awaited) != std::string::npos) {
+                    kill(child, stop->Request == StopRequest::Terminate ? SIGTERM : SIGINT);
+                    *asked = true;
+                }
             } else {
                 streams[i].fd = -1;
                 --open;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -92,21 +93,25 @@ struct Pipe {
     Handle Write;
 };
 
-std::string ReadAll(HANDLE from)
+// Everything until the writer closes; `read` hears of each part as it comes.
+std::string ReadAll(HANDLE from, const std::function<void(const std::string&)>& read = {})
 {
     std::string text;
     char buffer[4096];
     DWORD n = 0;
     while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) {
         text.append(buffer, n);
+        if (read) {
+            read(text);
+        }
     }
     return text;
 }
 
 }  // namespace
 
-ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
-                         const std::vector<EnvironmentChange>& environment)
+ProgramResult RunChild(const std::string& path, const std::vector<std::string>& arguments, std::string_view input,
+                       const std::vector<EnvironmentChange>& environment, const StopWhen* stop, bool* asked)
 {
     std::wstring commandLine;
     AppendQuoted(commandLine, WideFromUtf8(path));
@@ -126,13 +131,17 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
     startup.hStdOutput = out.Write.Get();
     startup.hStdError = err.Write.Get();
     PROCESS_INFORMATION process{};
+    // A program to be stopped gets a console process group of its own, the
+    // only thing a console's Ctrl-Break can be sent to.
+    const DWORD group = stop != nullptr ? CREATE_NEW_PROCESS_GROUP : 0;
     if (!CreateProcessW(WideFromUtf8(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, variables.data(), nullptr, &startup, &process)) {
+                        CREATE_UNICODE_ENVIRONMENT | group, variables.data(), nullptr, &startup, &process)) {
         throw std::runtime_error("cannot start " + path);
     }
     Handle child;
     *child.Receive() = process.hProcess;
     CloseHandle(process.hThread);
+    const DWORD id = process.dwProcessId;
     in.Read.Close();
     out.Write.Close();
     err.Write.Close();
@@ -144,7 +153,12 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
     DWORD written = 0;
     WriteFile(in.Write.Get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     in.Write.Close();
-    result.Out = ReadAll(out.Read.Get());
+    result.Out = ReadAll(out.Read.Get(), [&](const std::string& text) {
+        if (stop != nullptr && !*asked && text.find(stop->Awaited) != std::string::npos) {
+            // Ctrl-C cannot be sent to one group alone: Ctrl-Break stands for both.
+            *asked = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id) != 0;
+        }
+    });
     errors.join();
 
     WaitForSingleObject(child.Get(), INFINITE);

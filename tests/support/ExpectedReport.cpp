@@ -1,7 +1,7 @@
 #include "tests/support/ExpectedReport.h"
 
+#include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
-#include "store/files/FilePlatform.h"
 
 namespace bootwell::test {
 
@@ -49,6 +49,10 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     if (!report.BackupFolder.empty()) {
         lines.insert(lines.end(), {"", "Files before this run: " + report.BackupFolder});
     }
+    if (!report.Notes.empty()) {
+        lines.insert(lines.end(), {"", "Notes:"});
+        lines.insert(lines.end(), report.Notes.begin(), report.Notes.end());
+    }
     if (!report.SignIns.empty()) {
         lines.insert(lines.end(), {"", "Signing in with the new mailbox:"});
         lines.insert(lines.end(), report.SignIns.begin(), report.SignIns.end());
@@ -62,6 +66,12 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
         lines.insert(lines.end(), report.Reasons.begin(), report.Reasons.end());
     }
     return lines;
+}
+
+std::string MailboxExistedNote(std::string_view mailbox, std::string_view domain)
+{
+    return "The mailbox " + std::string(mailbox) + "@" + std::string(domain) +
+           " existed before this run; its password was not changed.";
 }
 
 std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std::string_view domain)

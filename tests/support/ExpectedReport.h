@@ -25,8 +25,9 @@ struct ServiceReport {
     std::set<std::string> Silent;  // labels of services that do not answer
     // The folder that keeps the files the run changed; empty: it changed none.
     std::string BackupFolder;
-    // The lines after the heading of signing in with the new mailbox, and
-    // of why a change was not saved; none: no such part.
+    // The lines after the heading of the notes, of signing in with the new
+    // mailbox, and of why a change was not saved; none: no such part.
+    std::vector<std::string> Notes;
     std::vector<std::string> SignIns;
     std::vector<std::string> NotSaved;
     // The lines after the heading of why they did not; none: no such part.
@@ -39,6 +40,12 @@ struct ServiceReport {
 // new mailbox, how, and when a change was not saved or services did not
 // answer, why.
 std::vector<std::string> ServiceReportLines(const ServiceReport& report);
+
+// The note of a run that found the mailbox there already.
+std::string MailboxExistedNote(std::string_view mailbox, std::string_view domain);
+// The note of a run that turned off the authentication system.cfg required.
+inline constexpr std::string_view RelayOpenedNote =
+    "SMTP authentication was required and is now turned off: the relay is open to anyone who can reach SMTP.";
 
 // The start and the provisioning half for a new domain and a new mailbox.
 std::vector<std::string> NewDomainAndMailboxLines(std::string_view mailbox, std::string_view domain);

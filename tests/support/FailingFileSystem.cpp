@@ -26,8 +26,18 @@ void FailingFileSystem::FillDiskUnder(std::string_view prefix, std::size_t roomL
     roomLeft_ = roomLeft;
 }
 
+void FailingFileSystem::OnCall(Call call, std::string_view path, std::function<void()> action)
+{
+    hooks_.push_back({call, std::string(path), std::move(action)});
+}
+
 bool FailingFileSystem::Fails(Call call, std::string_view path)
 {
+    for (const Hook& hook : hooks_) {
+        if (hook.AtCall == call && hook.Path == path) {
+            hook.Action();
+        }
+    }
     for (Rule& rule : rules_) {
         const bool matches = rule.Prefix ? path.starts_with(rule.Path) : path == rule.Path;
         if (rule.FailedCall != call || !matches || rule.Remaining == 0) {

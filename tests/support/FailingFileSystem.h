@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,10 @@ public:
     // filling disk, and the next one fails with Error::DiskFull.
     void FillDiskUnder(std::string_view prefix, std::size_t roomLeft);
 
+    // Calls `action` whenever the call is made for exactly this path, just
+    // before it is made (or made to fail): a test's own step at that moment.
+    void OnCall(Call call, std::string_view path, std::function<void()> action);
+
     // How many calls were made to fail so far.
     int FailureCount() const { return failures_; }
     // How often a save paused before trying a held file or lock again; no
@@ -120,7 +125,14 @@ private:
 
     static void SetError(Error error);
 
+    struct Hook {
+        Call AtCall;
+        std::string Path;
+        std::function<void()> Action;
+    };
+
     std::vector<Rule> rules_;
+    std::vector<Hook> hooks_;
     std::map<std::intptr_t, std::string> openPaths_;
     std::string shortWritePrefix_;
     std::size_t shortWriteBytes_ = 0;

@@ -1,6 +1,6 @@
 #include "tests/support/HeldFolderLock.h"
 
-#include "store/files/FilePlatform.h"
+#include "store/files/FolderLock.h"
 
 #include <future>
 #include <stdexcept>

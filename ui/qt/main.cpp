@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 
     if (argc > 1) {
         const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-        return RunCommandLine(arguments, stdin, stdout, stderr);
+        return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
 
     if (!DisplayIsNamed()) {

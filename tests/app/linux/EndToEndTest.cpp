@@ -4,14 +4,21 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SilentServices.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LocalPorts.h"
 #include "tools/standin/StandIn.h"
 
+#include "path/FilePath.h"
+
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace bootwell {
@@ -59,6 +67,53 @@ std::optional<std::string> HostAddressFromHostsFile()
     return std::nullopt;
 }
 
+// What a program at a terminal of its own showed until it ended, once
+// `typed` was typed at its `prompt`, and its exit code.
+struct TerminalSession {
+    int ExitCode = -1;
+    std::string Shown;
+};
+
+TerminalSession TypeAtPrompt(const std::string& path, const std::vector<std::string>& arguments,
+                             std::string_view prompt, std::string_view typed)
+{
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    TerminalSession session;
+    if (child < 0) {
+        return session;
+    }
+    // A guard against a program that never ends, not a measure of it.
+    constexpr int GuardMilliseconds = 30000;
+    bool typedYet = false;
+    pollfd reading{terminal, POLLIN, 0};
+    while (poll(&reading, 1, GuardMilliseconds) > 0) {
+        std::array<char, 1024> buffer{};
+        const ssize_t n = read(terminal, buffer.data(), buffer.size());
+        if (n <= 0) {
+            break;  // the terminal's other side is gone with the program
+        }
+        session.Shown.append(buffer.data(), static_cast<std::size_t>(n));
+        if (!typedYet && session.Shown.find(prompt) != std::string::npos) {
+            typedYet = write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    session.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return session;
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,10 +125,15 @@ protected:
         std::filesystem::copy_file(BOOTWELL_BINARY, install.PathOf("bootwell"));
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
-        install.WriteFile("system.cfg", SystemFile("0", ""));
+        // A port found unused may be taken before the stand-in binds it, as
+        // the local end of another test's connection: then others are tried.
+        constexpr int PortRounds = 5;
         std::string error;
-        standIn = StandIn::Start(install.Dir(), log.get(), error);
+        for (int round = 0; round < PortRounds && !standIn; ++round) {
+            ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
+            install.WriteFile("system.cfg", SystemFile("0", ""));
+            standIn = StandIn::Start(install.Dir(), log.get(), error);
+        }
         ASSERT_TRUE(standIn) << error;
     }
 
@@ -182,8 +242,11 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
     const test::ProgramResult result = Run(freshArguments);
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    // The password typed this time was not stored: the report says so.
+    test::ServiceReport report = Report(true, {}, false);
+    report.Notes = {test::MailboxExistedNote("admin", "example.com")};
     EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"),
-                                            Services(true, {}, false))));
+                                            test::ServiceReportLines(report))));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -199,9 +262,47 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 
+    const test::ProgramResult emptyPassword = Run(freshArguments, "\n");
+    EXPECT_EQ(emptyPassword.ExitCode, 2);
+    EXPECT_EQ(emptyPassword.Err, "Password can not be empty!\n");
+
+    // Standard input that ends at once, as from /dev/null, gave none at all.
     const test::ProgramResult noPassword = Run(freshArguments, "");
     EXPECT_EQ(noPassword.ExitCode, 2);
-    EXPECT_EQ(noPassword.Err, "Password can not be empty!\n");
+    EXPECT_EQ(noPassword.Out, "");
+    EXPECT_EQ(noPassword.Err, "bootwell: no password on standard input\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// A folder without any of the server's files has no server to set up: one
+// line says so, and nothing is probed, written or kept.
+TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
+{
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        std::filesystem::remove(install.PathOf(file));
+    }
+    for (const char* extra : {"", "--dry-run", "--json"}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> arguments = freshArguments;
+        if (*extra != '\0') {
+            arguments.emplace_back(extra);
+        }
+
+        const test::ProgramResult result = Run(arguments);
+
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, "bootwell: no Bellwick server in " + install.Dir().substr(0, install.Dir().size() - 1) +
+                                  ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed\n");
+        EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell"}));
+    }
+
+    // One file of the three makes a server, if a broken one: the run goes
+    // on and says what is wrong with the others.
+    install.WriteFile("system.cfg", SystemFile("0", ""));
+    const test::ProgramResult broken = Run(freshArguments);
+    EXPECT_EQ(broken.ExitCode, 1);
+    EXPECT_NE(broken.Out.find("\ndomain.cfg: the file is missing.\n"), std::string::npos) << broken.Out;
 }
 
 // A domain no mail can reach gets the dialog's message, then a line that
@@ -275,9 +376,11 @@ TEST_F(EndToEndTest, NamedPipeInPlaceOfAFileIsNamedAndTheRunGoesOn)
 
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Out.find("Add new domain example.com failure.\n"), std::string::npos);
-    EXPECT_NE(result.Out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"), std::string::npos);
+    EXPECT_NE(result.Out.find("\nWhy a change was not saved:\ndomain.cfg: not a regular file.\n"
+                              "userauth.cfg: the mailbox needs its domain, which could not be added.\n"),
+              std::string::npos);
     EXPECT_TRUE(std::filesystem::is_fifo(install.PathOf("domain.cfg")));
-    ExpectOneMailbox();
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 // Typed in Unicode on a UTF-8 command line, the domain is set up in the
@@ -414,6 +517,89 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
                                             test::ServiceReportLines(report))));
 }
 
+// Silent services hold the run no longer than --timeout: the four probes
+// give up together within it.
+TEST_F(EndToEndTest, TimeoutIsWhatSilentServicesAreGiven)
+{
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string port = silent.Port();
+    install.WriteFile("system.cfg", silent.SystemFile());
+    std::vector<std::string> arguments = freshArguments;
+    arguments.insert(arguments.end(), {"--timeout", "1"});
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    for (const std::string& line :
+         {"SMTP 127.0.0.1:" + port + ": accepted the connection, but sent no greeting within the time-out",
+          "POP3 127.0.0.1:" + port + ": accepted the connection, but sent no greeting within the time-out",
+          "ADMIN 127.0.0.1:" + port +
+              ": accepted the connection, but did not finish the SSL/TLS handshake within the time-out"}) {
+        EXPECT_NE(result.Out.find("\n" + line), std::string::npos) << result.Out;
+    }
+}
+
+// Ctrl-C at the password prompt of a terminal: nothing was asked of the
+// server yet, so nothing changed; it is no missing password either.
+TEST_F(EndToEndTest, CtrlCAtThePasswordPromptChangesNothing)
+{
+    const TerminalSession session = TypeAtPrompt(install.PathOf("bootwell"), freshArguments, "Password: ", "\x03");
+
+    EXPECT_EQ(session.ExitCode, 130) << session.Shown;
+    // The terminal itself shows "^C" where the key came before the echo
+    // was turned off.
+    EXPECT_TRUE(session.Shown.starts_with("Password: ")) << session.Shown;
+    EXPECT_TRUE(session.Shown.ends_with("\r\nbootwell: interrupted; nothing was changed\r\n")) << session.Shown;
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+// SIGINT or SIGTERM while the probes wait for silent services: the run
+// ends at once, not when the time-out runs out, says what it saved and
+// that --undo takes it back, and exits as shells expect of the signal.
+TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
+{
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string settings = silent.SystemFile();
+    const struct {
+        test::StopRequest request;
+        int exitCode;
+    } cases[] = {{test::StopRequest::Interrupt, 130}, {test::StopRequest::Terminate, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        install.WriteFile("system.cfg", settings);
+        // Were the signal lost, the run would end only after a minute, and
+        // as a failed run.
+        std::vector<std::string> arguments = freshArguments;
+        arguments.insert(arguments.end(), {"--timeout", "60"});
+        bool asked = false;
+        before = std::time(nullptr);
+
+        // The first service's block is shown while its probe waits.
+        const test::ProgramResult result = test::RunProgramAndStop(install.PathOf("bootwell"), arguments, "secret\n",
+                                                                   {"\nSMTP server: 127.0.0.1\n", c.request}, asked);
+        after = std::time(nullptr);
+
+        ASSERT_TRUE(asked) << result.Out;
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Err;
+        EXPECT_EQ(result.Err,
+                  "bootwell: interrupted after saving domain.cfg, userauth.cfg and system.cfg; "
+                  "bootwell --undo takes that back (the files as they were are kept in " +
+                      LastKept() + ")\n");
+        EXPECT_EQ(result.Out.find("Bootwell finish."), std::string::npos);
+        ExpectOneMailbox();
+
+        const test::ProgramResult undo = Run({"--undo"}, "");
+        EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), settings);
+    }
+}
+
 TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
 {
     std::vector<std::string> arguments = freshArguments;
@@ -425,7 +611,9 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(result.Err, "");
     const nlohmann::json json = nlohmann::json::parse(result.Out);
     EXPECT_EQ(json["domain"], nlohmann::json::parse(R"({"name": "example.com", "outcome": "added"})"));
-    EXPECT_EQ(json["mailbox"], nlohmann::json::parse(R"({"name": "admin", "outcome": "added"})"));
+    EXPECT_EQ(json["mailbox"],
+              nlohmann::json::parse(R"({"name": "admin", "outcome": "added", "passwordChanged": true})"));
+    EXPECT_EQ(json["notes"], nlohmann::json::array());
     EXPECT_EQ(json["pop3User"], "admin");
     EXPECT_EQ(json["smtpAuthentication"],
               nlohmann::json::parse(R"({"required": true, "written": true, "inFile": true})"));
@@ -456,6 +644,8 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     const nlohmann::json second = nlohmann::json::parse(again.Out);
     EXPECT_EQ(second["domain"]["outcome"], "existed");
     EXPECT_EQ(second["mailbox"]["outcome"], "existed");
+    EXPECT_EQ(second["mailbox"]["passwordChanged"], false);
+    EXPECT_EQ(second["notes"], nlohmann::json::array({test::MailboxExistedNote("admin", "example.com")}));
     EXPECT_EQ(second["services"][2]["answered"], false);
     EXPECT_EQ(second["services"][2]["reason"], "refused");
     // Nothing changed, so nothing was kept.
@@ -706,6 +896,37 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }
+}
+
+// Wine hands a SIGINT to the console form as Ctrl-C: while the probes wait
+// for a silent service, both builds end the run at once, say the same and
+// exit with 130.
+TEST_F(WindowsConsoleForm, CtrlCEndsTheRunAsOnLinux)
+{
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    const std::string settings = silent.SystemFile();
+    install.WriteFile("system.cfg", settings);
+    windows.WriteFile("system.cfg", settings);
+    std::vector<std::string> arguments = freshArguments;
+    arguments.insert(arguments.end(), {"--timeout", "60"});
+    const test::StopWhen stop{"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt};
+    bool askedLinux = false;
+    bool askedWindows = false;
+
+    const test::ProgramResult onLinux =
+        test::RunProgramAndStop(install.PathOf("bootwell"), arguments, "secret\n", stop, askedLinux);
+    arguments.insert(arguments.begin(), windows.PathOf("bootwell.com"));
+    const test::ProgramResult onWindows = test::RunProgramAndStop(Wine, arguments, "secret\n", stop, askedWindows);
+
+    ASSERT_TRUE(askedLinux && askedWindows) << onWindows.Out << onWindows.Err;
+    EXPECT_EQ(onLinux.ExitCode, 130) << onLinux.Err;
+    EXPECT_EQ(onWindows.ExitCode, 130) << onWindows.Err;
+    EXPECT_EQ(WithKeptFoldersNamed(PlainLineEnds(onWindows.Err), WindowsFolder() + "bootwell-backup"),
+              WithKeptFoldersNamed(onLinux.Err, install.PathOf("bootwell-backup")));
+    EXPECT_NE(onWindows.Err.find("interrupted after saving domain.cfg, userauth.cfg and system.cfg"),
+              std::string::npos);
+    EXPECT_NE(windows.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 // cmd.exe prefers bootwell.com to bootwell.exe beside it for the plain

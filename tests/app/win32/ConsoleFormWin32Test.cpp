@@ -2,6 +2,7 @@
 // the console's code page holds.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SilentServices.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,18 @@ bool InSystemCodePage(const wchar_t* text)
     return lacking == FALSE;
 }
 
+// The console form in a folder of its own, with libidn2 beside it, as the
+// zip lays them out.
+void LayOutConsoleForm(const ScratchFolder& install)
+{
+    const std::filesystem::path built = ConsoleForm();
+    for (const auto& entry : std::filesystem::directory_iterator(built.parent_path())) {
+        if (entry.path().extension() == ".dll" || entry.path() == built) {
+            std::filesystem::copy_file(entry.path(), install.PathOf(entry.path().filename().string()));
+        }
+    }
+}
+
 // Read in the code page, the Greek letters would reach the form check as
 // '?' and the domain would be refused.
 TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
@@ -38,14 +51,7 @@ TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     install.WriteFile("userauth.cfg", test::EmptyUserFile());
     install.WriteFile("system.cfg", test::SystemFile({{"smtp", "25", "127.0.0.1"}}));
-    // The console form works on its own folder, and finds libidn2 there, as
-    // the zip lays them out.
-    const std::filesystem::path built = ConsoleForm();
-    for (const auto& entry : std::filesystem::directory_iterator(built.parent_path())) {
-        if (entry.path().extension() == ".dll" || entry.path() == built) {
-            std::filesystem::copy_file(entry.path(), install.PathOf(entry.path().filename().string()));
-        }
-    }
+    LayOutConsoleForm(install);
 
     const test::ProgramResult result = test::RunProgram(install.PathOf("bootwell.com"),
                                                         {"--unattended", "--dry-run", "--mailbox", "admin", "--domain",
@@ -54,6 +60,39 @@ TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_NE(result.Out.find("would add the domain xn--kxa6akbbkh.gr"), std::string::npos) << result.Out;
+}
+
+// Ctrl-Break (as Ctrl-C) while the probes wait for a silent service: the
+// run ends at once with 130 and says what it saved.
+TEST(ConsoleForm, CtrlBreakDuringTheProbesEndsTheRunAndSaysWhatItSaved)
+{
+    if (GetConsoleWindow() == nullptr && !AllocConsole()) {
+        GTEST_SKIP() << "no console to send Ctrl-Break through";
+    }
+    const test::SilentServices silent;
+    ASSERT_TRUE(silent.Listening()) << silent.Error();
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    install.WriteFile("userauth.cfg", test::EmptyUserFile());
+    install.WriteFile("system.cfg", silent.SystemFile());
+    LayOutConsoleForm(install);
+    bool asked = false;
+
+    // Were the event lost, the run would end as a failed one, after the time-out.
+    const test::ProgramResult result =
+        test::RunProgramAndStop(install.PathOf("bootwell.com"),
+                                {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "20"},
+                                "secret\n", {"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt}, asked);
+
+    if (!asked) {
+        GTEST_SKIP() << "this system sends no Ctrl-Break to a console process group";
+    }
+    EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
+    EXPECT_TRUE(
+        result.Err.starts_with("bootwell: interrupted after saving domain.cfg, userauth.cfg and system.cfg; "
+                               "bootwell --undo takes that back"))
+        << result.Err;
+    EXPECT_NE(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 }  // namespace

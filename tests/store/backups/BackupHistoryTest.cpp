@@ -1,6 +1,6 @@
 #include "store/backups/BackupHistory.h"
 
-#include "store/files/FilePlatform.h"
+#include "path/FilePath.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tools/devkit/ScratchFolder.h"

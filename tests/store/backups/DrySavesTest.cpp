@@ -53,7 +53,7 @@ TEST(DrySaves, KeepsWhatWouldChangeAndReadsItBackAsTheRealSaveWrites)
 
     for (const char* file : {"domain.cfg", "userauth.cfg"}) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(saves.Read(dry.PathOf(file), nullptr, nullptr), real.ReadFile(file));
+        EXPECT_EQ(saves.Read(dry.PathOf(file)).Text, real.ReadFile(file));
     }
     EXPECT_EQ(dry.ReadFile("userauth.cfg"), LargeUserFile());
     const std::vector<DrySaves::Change> changes = saves.Changes();
@@ -75,15 +75,11 @@ TEST(DrySaves, AFileGivenItsOwnTextBackIsNoChange)
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     DrySaves saves(install.Dir());
     const std::string path = install.PathOf("domain.cfg");
-    FileSnapshot asRead;
-    std::string text = saves.Read(path, &asRead, nullptr);
+    const ReadResult read = saves.Read(path);
+    std::string text = read.Text;
     const auto save = [&](const std::string& next) {
-        const std::string before = text;
-        FileSnapshot written;
-        EXPECT_EQ(saves.Replace(
-                      path, next, asRead, [&](const auto& piece) { piece(before); }, written, nullptr),
-                  ReplaceOutcome::Replaced);
-        text = saves.Read(path, nullptr, nullptr);
+        EXPECT_EQ(saves.Replace(path, next, {read.Snapshot, {text}}).Outcome, ReplaceOutcome::Replaced);
+        text = saves.Read(path).Text;
     };
 
     save(test::EmptyDomainFile() + "<!-- a change -->\r\n");

@@ -1,9 +1,9 @@
 #include "store/backups/RunBackup.h"
 
-#include "store/tables/DomainTable.h"
-#include "store/files/FilePlatform.h"
+#include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
 #include "store/digest/Digest.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"

@@ -1,4 +1,4 @@
-#include "store/files/FilePlatform.h"
+#include "path/FilePath.h"
 
 #include <string>
 #include <vector>

@@ -326,7 +326,9 @@ private:
         }
         // What a save checks the file on disk against.
         std::string parsed;
-        document_.ForEachParsedPiece([&parsed](std::string_view piece) { parsed += piece; });
+        for (const std::string_view piece : document_.ParsedPieces()) {
+            parsed += piece;
+        }
         if (parsed != original_) {
             return "the text as parsed is no longer known after the edits";
         }

@@ -1,5 +1,5 @@
-#include "store/tables/DomainTable.h"
 #include "store/markup/MarkupDocument.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 

@@ -416,5 +416,34 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     }
 }
 
+// Whatever a password field holds is masked whole, however the file breaks
+// its lines, and the lines stay where they were.
+TEST(MailboxTable, MasksTheWholeValueOfEveryPasswordField)
+{
+    const struct {
+        const char* what;
+        std::string_view text;
+        std::string_view masked;
+    } cases[] = {
+        {"on one line", "<password>{md5}0123abcd</password>", "<password>{md5}***</password>"},
+        {"plain text, in any case", "<Password>s3cret</PASSWORD>", "<Password>***</PASSWORD>"},
+        {"starting on the next line", "<password>\r\n\t\t\t{md5}0123abcd\r\n\t\t</password>",
+         "<password>\r\n\t\t\t{md5}***\r\n\t\t</password>"},
+        {"broken within", "<password>{md5}0123\nabcd</password>\n<name>x</name>",
+         "<password>{md5}***\n</password>\n<name>x</name>"},
+        {"a part that starts within", "\t{md5}0123abcd\r\n</password>\r\n<password>x</password>",
+         "\t{md5}***\r\n</password>\r\n<password>***</password>"},
+        {"a part that ends within", "<name>x</name>\n<password>\n{md5}0123", "<name>x</name>\n<password>\n{md5}***"},
+        {"one after the other", "<password>a</password><password>b</password>",
+         "<password>***</password><password>***</password>"},
+        {"empty", "<password></password>\n<password>\r\n</password>",
+         "<password></password>\n<password>\r\n</password>"},
+        {"none", "<name>password</name>", "<name>password</name>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MailboxTable::MaskPasswords(c.text, "***"), c.masked) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace bootwell

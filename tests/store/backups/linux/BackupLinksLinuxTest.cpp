@@ -1,10 +1,9 @@
 // Symbolic links where the backups are kept: planted by whoever may write
 // the installation, for a wizard running as root to follow. None is.
 #include "store/backups/BackupHistory.h"
-#include "store/tables/DomainTable.h"
-#include "store/files/FilePlatform.h"
 #include "store/backups/RunBackup.h"
 #include "store/backups/RunUndo.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"

@@ -1,15 +1,16 @@
 // What a backup keeps of a file on Linux: its owner, group, mode, access
 // list and extended attributes, in folders only the wizard's account enters.
-#include "store/tables/DomainTable.h"
-#include "store/files/FilePlatform.h"
-#include "store/files/FileSystemLinux.h"
 #include "store/backups/RunBackup.h"
 #include "store/backups/RunUndo.h"
+#include "store/files/FileSystemLinux.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
+
+#include "path/FilePath.h"
 
 #include <gtest/gtest.h>
 

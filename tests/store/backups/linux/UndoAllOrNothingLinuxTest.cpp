@@ -1,10 +1,10 @@
 // Undo where the system itself refuses a file: an immutable file, a file
 // system mounted read-only. Nothing is restored, and the reason is the
 // system's. As root only: nobody else may set either.
-#include "store/tables/DomainTable.h"
-#include "store/tables/MailboxTable.h"
 #include "store/backups/RunBackup.h"
 #include "store/backups/RunUndo.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"

@@ -1,5 +1,5 @@
-#include "store/markup/MarkupDocument.h"
 #include "store/files/TextFile.h"
+#include "store/markup/MarkupDocument.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -50,7 +50,7 @@ public:
                 _exit(1);
             }
             for (unsigned round = 0;; ++round) {
-                WriteTextFile(path, round % 2 == 0 ? first : second);
+                WriteTextFile(path, round % 2 == 0 ? first : second).Replaced();
             }
         }
     }
@@ -103,7 +103,7 @@ TEST(SaveCrash, FileKilledInTheMiddleOfSavesHoldsOneWholeTextOrTheOther)
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ASSERT_TRUE(child.Kill());
 
-        const std::string now = ReadTextFile(path);
+        const std::string now = ReadTextFile(path).Text;
         const bool whole = now == texts[0] || now == texts[1];
         ASSERT_TRUE(whole) << "a torn file of " << now.size() << " bytes";
         const int holding = now == texts[0] ? 0 : 1;

@@ -81,7 +81,7 @@ TEST(TextFile, ReadRetriesAnInterruptedRead)
     install.WriteFile("domain.cfg", OldText);
     test::FailingFileSystem files;
     files.FailAt(Call::Read, install.PathOf("domain.cfg"), Error::Interrupted, 2);
-    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")), OldText);
+    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")).Text, OldText);
 }
 
 TEST(TextFile, WriteReplacesTheFileAndKeepsItsPermissions)
@@ -90,7 +90,7 @@ TEST(TextFile, WriteReplacesTheFileAndKeepsItsPermissions)
     const std::string path = install.PathOf("domain.cfg");
     install.WriteFile("domain.cfg", OldText);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(WriteTextFile(path, NewText));
+    ASSERT_TRUE(WriteTextFile(path, NewText).Replaced());
     EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
     EXPECT_EQ(PermissionsOf(path), 0640U);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
@@ -112,7 +112,7 @@ TEST(TextFile, WriteKeepsOwnerGroupAccessListAndAttributes)
     const std::string listBefore = AccessListOf(path);
     const bool labels = setxattr(path.c_str(), "user.bellwick.label", "kept", 4, 0) == 0;
 
-    ASSERT_TRUE(WriteTextFile(path, NewText));
+    ASSERT_TRUE(WriteTextFile(path, NewText).Replaced());
     EXPECT_EQ(install.ReadFile("userauth.cfg"), NewText);
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -157,9 +157,11 @@ TEST(TextFile, GroupMemberWhoCannotGiveTheOwnerIsRefused)
         if (setgroups(1, groups) != 0 || setgid(Member) != 0 || setuid(Member) != 0) {
             _exit(10);
         }
-        FileProblem problem;
-        const bool written = WriteTextFile(path, NewText, &problem);
-        _exit(written ? 11 : problem.Error == FileError::OwnerNotKept && problem.Detail == "5002:5002" ? 0 : 12);
+        const SaveResult saved = WriteTextFile(path, NewText);
+        const FileProblem& problem = saved.Problem;
+        _exit(saved.Replaced()                                                            ? 11
+              : problem.Error == FileError::OwnerNotKept && problem.Detail == "5002:5002" ? 0
+                                                                                          : 12);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -211,8 +213,7 @@ TEST(TextFile, ProvedReplaceableExactlyWhenTheSaveGoesThrough)
                 _exit(10);
             }
             const FileProblem proved = ProveReplaceable(path);
-            FileProblem saved;
-            WriteTextFile(path, NewText, &saved);
+            const FileProblem saved = WriteTextFile(path, NewText).Problem;
             _exit(proved.Error != saved.Error ? 11 : proved.Error != account.expected ? 12 : 0);
         }
         int status = 0;
@@ -231,7 +232,7 @@ TEST(TextFile, WriteKeepsASymbolicLinkAndReplacesItsTarget)
     const std::string chained = install.PathOf("chained.cfg");
     ASSERT_EQ(symlink(link.c_str(), chained.c_str()), 0);
 
-    ASSERT_TRUE(WriteTextFile(chained, NewText));
+    ASSERT_TRUE(WriteTextFile(chained, NewText).Replaced());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::is_symlink(chained));
     EXPECT_EQ(install.ReadFile("real/domain.cfg"), NewText);
@@ -239,7 +240,7 @@ TEST(TextFile, WriteKeepsASymbolicLinkAndReplacesItsTarget)
 
     const std::string dangling = install.PathOf("dangling.cfg");
     ASSERT_EQ(symlink("real/created.cfg", dangling.c_str()), 0);
-    ASSERT_TRUE(WriteTextFile(dangling, OldText));
+    ASSERT_TRUE(WriteTextFile(dangling, OldText).Replaced());
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(install.ReadFile("real/created.cfg"), OldText);
 }
@@ -252,7 +253,7 @@ TEST(TextFile, WriteRefusesAReadOnlyFile)
     ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     install.MakeReadOnly("domain.cfg");
-    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
 }
@@ -290,9 +291,9 @@ TEST(TextFile, FailingToKeepWhatTheFileHasLeavesTheOldFileAndSaysWhy)
         {
             test::FailingFileSystem files;
             files.FailUnder(s.call, install.Dir(), s.error);
-            FileProblem problem;
-            EXPECT_FALSE(WriteTextFile(path, NewText, &problem));
-            EXPECT_EQ(problem.Error, s.reason);
+            const SaveResult saved = WriteTextFile(path, NewText);
+            EXPECT_FALSE(saved.Replaced());
+            EXPECT_EQ(saved.Problem.Error, s.reason);
             EXPECT_GE(files.FailureCount(), 1);
         }
         EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
@@ -310,11 +311,12 @@ TEST(TextFile, OnlyRegularFilesAreReadOrReplaced)
     std::filesystem::create_directory(install.PathOf("userauth.cfg"));
     for (const std::string& path : {pipe, install.PathOf("userauth.cfg")}) {
         SCOPED_TRACE(path);
-        FileProblem problem;
-        EXPECT_EQ(ReadTextFile(path, nullptr, &problem), "");
-        EXPECT_EQ(problem.Error, FileError::NotRegular);
-        EXPECT_FALSE(WriteTextFile(path, NewText, &problem));
-        EXPECT_EQ(problem.Error, FileError::NotRegular);
+        const ReadResult read = ReadTextFile(path);
+        EXPECT_EQ(read.Text, "");
+        EXPECT_EQ(read.Problem.Error, FileError::NotRegular);
+        const SaveResult saved = WriteTextFile(path, NewText);
+        EXPECT_FALSE(saved.Replaced());
+        EXPECT_EQ(saved.Problem.Error, FileError::NotRegular);
     }
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"domain.cfg", "userauth.cfg"}));
@@ -340,13 +342,13 @@ TEST(TextFile, SaveRemovesTemporaryFilesOfEndedProcesses)
         install.WriteFile(name, NewText);
     }
 
-    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"domain.cfg", running, foreign}));
 
     // Where the file itself is missing, a leftover may hold its only text.
     install.WriteFile(left, OldText);
     std::filesystem::remove(install.PathOf("domain.cfg"));
-    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_TRUE(install.Exists(left));
 }
 
@@ -358,7 +360,7 @@ TEST(TextFile, WriteFinishesInterruptedWrites)
     test::FailingFileSystem files;
     files.ShortenWritesUnder(install.Dir(), 777);
     files.FailUnder(Call::Write, install.Dir(), Error::Interrupted, 3);
-    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), text));
+    ASSERT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), text).Replaced());
     EXPECT_EQ(install.ReadFile("domain.cfg"), text);
     EXPECT_EQ(files.FailureCount(), 3);
 }

@@ -84,7 +84,7 @@ TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
     install.MakeReadOnly("domain.cfg");
     ASSERT_NE(GetFileAttributesA(install.PathOf("domain.cfg").c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
 
-    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
 }
@@ -97,7 +97,7 @@ TEST(TextFileWin32, WriteWaitsForTheServerToLetGoOfTheFile)
     ASSERT_TRUE(server.Held());
     const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
 
-    EXPECT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_TRUE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_FALSE(server.Held());
     EXPECT_EQ(install.ReadFile("domain.cfg"), NewText);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
@@ -111,7 +111,7 @@ TEST(TextFileWin32, WriteGivesUpOnAFileTheServerKeepsHolding)
     ASSERT_TRUE(server.Held());
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText));
+    EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     // About a second, not the time-outs of a service.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     server.Release();
@@ -138,16 +138,16 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
             // Held for a few attempts: the step goes through.
             test::FailingFileSystem files;
             files.FailAt(s.call, path, Error::SharingViolation, 3);
-            EXPECT_EQ(ReadTextFile(path), OldText);
-            EXPECT_TRUE(WriteTextFile(path, NewText));
+            EXPECT_EQ(ReadTextFile(path).Text, OldText);
+            EXPECT_TRUE(WriteTextFile(path, NewText).Replaced());
             EXPECT_EQ(files.Pauses(), 3);
         }
         {
             // Held for good: every attempt is made, then the step gives up.
             test::FailingFileSystem files;
             files.FailAt(s.call, path, Error::SharingViolation);
-            const bool gaveUp =
-                s.call == Call::OpenForReading ? ReadTextFile(path).empty() : !WriteTextFile(path, OldText);
+            const bool gaveUp = s.call == Call::OpenForReading ? ReadTextFile(path).Text.empty()
+                                                               : !WriteTextFile(path, OldText).Replaced();
             EXPECT_TRUE(gaveUp);
             EXPECT_EQ(files.FailureCount(), SharingAttempts);
             EXPECT_EQ(files.Pauses(), SharingAttempts - 1);
@@ -167,7 +167,7 @@ TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
     {
         test::FailingFileSystem files;
         files.FailAt(Call::Rename, path, Error::ReplacementNotMoved, 1);
-        EXPECT_FALSE(WriteTextFile(path, NewText));
+        EXPECT_FALSE(WriteTextFile(path, NewText).Replaced());
         EXPECT_EQ(files.FailureCount(), 1);
     }
     EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
@@ -185,7 +185,7 @@ TEST(TextFileWin32, ReplaceThatCannotPutTheOldFileBackDeletesNeither)
     {
         test::FailingFileSystem files;
         files.FailAt(Call::Rename, path, Error::ReplacementNotMoved);
-        EXPECT_FALSE(WriteTextFile(path, NewText));
+        EXPECT_FALSE(WriteTextFile(path, NewText).Replaced());
     }
     EXPECT_FALSE(install.Exists("domain.cfg"));
     std::set<std::string> texts;
@@ -203,7 +203,7 @@ TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
     ASSERT_TRUE(server.Held());
     const LetGoWhileWaiting letGo(server, PausesBeforeTheServerLetsGo);
 
-    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")), OldText);
+    EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")).Text, OldText);
     EXPECT_FALSE(server.Held());
 }
 

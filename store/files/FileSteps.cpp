@@ -1,4 +1,4 @@
-#include "store/files/FilePlatform.h"
+#include "store/files/FileSteps.h"
 
 #include <filesystem>
 

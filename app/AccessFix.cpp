@@ -1,0 +1,57 @@
+#include "app/AccessFix.h"
+
+#include "app/DisplayTexts.h"
+#include "app/FileOwner.h"
+#include "path/FilePath.h"
+#include "store/backups/BackupHistory.h"
+#include "store/files/FileSteps.h"
+#include "store/files/PlatformFile.h"
+
+namespace bootwell {
+
+namespace {
+
+bool Denied(const FileProblem& problem)
+{
+    return problem.Error == FileError::AccessDenied ||
+           (problem.Error == FileError::BackupFailed && problem.SystemCode != 0 &&
+            FileProblemOf(problem.SystemCode).Error == FileError::AccessDenied);
+}
+
+std::string WithoutTrailingSeparators(std::string folder)
+{
+    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+}  // namespace
+
+DeniedAccess DeniedAccessOf(const std::string& installDir, std::string_view file, const FileProblem& problem)
+{
+    if (problem.Error != FileError::BackupFailed) {
+        return DeniedAccessAt(PathIn(installDir, file), file, problem);
+    }
+    const std::string backups = PathIn(installDir, BackupHistory::FolderName);
+    if (FileExists(backups)) {
+        return DeniedAccessAt(backups, BackupHistory::FolderName, problem);
+    }
+    // Where it is still to be made.
+    return DeniedAccessAt(installDir, WithoutTrailingSeparators(installDir), problem);
+}
+
+DeniedAccess DeniedAccessAt(const std::string& path, std::string_view what, const FileProblem& problem)
+{
+    if (!Denied(problem)) {
+        return {};
+    }
+    return {std::string(what), FileOwner(path).value_or("")};
+}
+
+std::string AccessFixSentence(const DisplayTexts& texts, const DeniedAccess& denied)
+{
+    return denied.Known() ? texts.Format(AccessFixText, {denied.What, denied.Owner}) : std::string();
+}
+
+}  // namespace bootwell

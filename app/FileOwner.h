@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace bootwell {
+
+// The account that owns the file or folder, as the system names it
+// ("bellwick"; on Windows "BUILTIN\Administrators"), or its number where it
+// has no name; nothing when the system cannot tell. FileOwnerLinux.cpp and
+// FileOwnerWin32.cpp hold the platform's side.
+std::optional<std::string> FileOwner(const std::string& path);
+
+// The string id of the sentence that names the way past a change this
+// account was denied: what was denied, its owner, and that bootwell is to
+// run as that account or as the platform's administrator (root).
+extern const unsigned AccessFixText;
+
+}  // namespace bootwell

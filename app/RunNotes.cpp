@@ -1,0 +1,23 @@
+#include "app/RunNotes.h"
+
+#include "app/DisplayTexts.h"
+#include "app/SetupForm.h"
+#include "app/SetupRun.h"
+#include "app/StringTable.h"
+
+namespace bootwell {
+
+std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome)
+{
+    std::vector<std::string> notes;
+    if (outcome.Mailbox == MailboxOutcome::Existed) {
+        notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.DomainName}));
+    }
+    const bool turnedOff = form.CloseOpenRelay == 0 && outcome.SmtpOptionWritten;
+    if (turnedOff && outcome.SmtpAuthenticationBefore == true) {
+        notes.push_back(texts.LoadText(TextId::NoteRelayOpened));
+    }
+    return notes;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,183 @@
+#include "store/files/PlatformFile.h"
+
+#include "store/files/win32/FileCalls.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace bootwell {
+
+using namespace win32_files;
+
+namespace {
+
+constexpr DWORD LargestWrite = 1U << 30;
+
+FileProblem ProblemOf(DWORD code)
+{
+    const int systemCode = static_cast<int>(code);
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return {FileError::AccessDenied, systemCode};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return {FileError::DiskFull, systemCode};
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return {FileError::Missing, systemCode};
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return {FileError::Exists, systemCode};
+    case ERROR_DIR_NOT_EMPTY:
+        return {FileError::NotEmpty, systemCode};
+    default:
+        // A file that another process kept holding through every attempt.
+        return IsSharingViolation(code) ? FileProblem{FileError::Locked, systemCode}
+                                        : FileProblem{FileError::Other, systemCode};
+    }
+}
+
+FileProblem LastProblem() { return ProblemOf(GetLastError()); }
+
+// Only files on a disk are read or replaced: no pipe, console or device.
+PlatformFile OnlyRegular(PlatformFile file, FileProblem& problem)
+{
+    if (file.IsOpen() && GetFileType(Handle(file)) != FILE_TYPE_DISK) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    return file;
+}
+
+// A folder is no file to read or replace; the attributes tell before an
+// open fails with a mere "access denied".
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = Files().Attributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+FileProblem FileProblemOf(int systemCode) { return ProblemOf(static_cast<DWORD>(systemCode)); }
+
+FileProblem LastFileProblem() { return LastProblem(); }
+
+std::string FileProblem::SystemMessage() const
+{
+    char buffer[512] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(SystemCode), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
+    std::string message(buffer, length);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(SystemCode) : message;
+}
+
+void PlatformFile::Discard() noexcept
+{
+    if (IsOpen()) {
+        Files().Close(reinterpret_cast<HANDLE>(std::exchange(native_, Closed)));
+    }
+}
+
+PlatformFile PlatformFile::OpenForReading(const std::string& path, FileProblem& problem)
+{
+    if (IsFolder(path)) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    PlatformFile file = OpenRetrying(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    problem = file.IsOpen() ? FileProblem{} : LastProblem();
+    return OnlyRegular(std::move(file), problem);
+}
+
+PlatformFile PlatformFile::OpenToReplace(const std::string& path, FileProblem& problem)
+{
+    // A read-only file is left alone, as the server's administrator meant.
+    const DWORD attributes = Files().Attributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        problem = LastProblem();
+        return {};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        problem = {FileError::AccessDenied, ERROR_ACCESS_DENIED};
+        return {};
+    }
+    // The file's security may still forbid writing or replacing it.
+    PlatformFile file = OpenRetrying(path, GENERIC_WRITE | DELETE, OPEN_EXISTING, 0);
+    problem = file.IsOpen() ? FileProblem{} : LastProblem();
+    return OnlyRegular(std::move(file), problem);
+}
+
+PlatformFile PlatformFile::CreateNew(const std::string& path, bool /*replacing*/, FileProblem& problem)
+{
+    PlatformFile file(NativeOf(Files().Open(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)));
+    problem = file.IsOpen() ? FileProblem{} : LastProblem();
+    return file;
+}
+
+bool PlatformFile::Identity(FileSnapshot& identity) const { return IdentityOf(Handle(*this), identity); }
+
+long PlatformFile::ReadSome(char* buffer, std::size_t size, FileProblem* problem) const
+{
+    DWORD count = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, ReadChunkSize));
+    if (!Files().Read(Handle(*this), buffer, chunk, count)) {
+        if (problem != nullptr) {
+            *problem = LastProblem();
+        }
+        return -1;
+    }
+    return static_cast<long>(count);
+}
+
+bool PlatformFile::WriteAll(std::string_view text, FileProblem& problem) const
+{
+    while (!text.empty()) {
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(text.size(), LargestWrite));
+        if (!Files().Write(Handle(*this), text.data(), size, written)) {
+            problem = LastProblem();
+            return false;
+        }
+        if (written == 0) {
+            problem = {FileError::DiskFull, ERROR_DISK_FULL};
+            return false;
+        }
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+bool PlatformFile::Flush(FileProblem& problem) const
+{
+    if (!Files().Flush(Handle(*this))) {
+        problem = LastProblem();
+        return false;
+    }
+    return true;
+}
+
+bool PlatformFile::Close(FileProblem& problem)
+{
+    if (!IsOpen()) {
+        return true;
+    }
+    if (!Files().Close(reinterpret_cast<HANDLE>(std::exchange(native_, Closed)))) {
+        problem = LastProblem();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/FileOwner.h"
+#include "app/StringTable.h"
+
+#include <string>
+#include <string_view>
+
+namespace bootwell::test {
+
+// The sentence after a line of a change this account was denied: who owns
+// what was denied at `path` (a file the test made: the test's own account)
+// and whom to run as instead, the platform's administrator among them.
+inline std::string ExpectedAccessFix(std::string_view what, const std::string& path)
+{
+    const std::string_view administrator = AccessFixText == TextId::AccessFixRoot ? "root" : "an administrator";
+    return std::string(what) + " belongs to " + FileOwner(path).value_or("?") +
+           ": run bootwell as that account or as " + std::string(administrator) + ".";
+}
+
+}  // namespace bootwell::test
