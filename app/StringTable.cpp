@@ -118,6 +118,25 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // What was denied, then its owner.
     {TextId::AccessFixRoot, "%s belongs to %s: run bootwell as that account or as root."},
     {TextId::AccessFixAdministrator, "%s belongs to %s: run bootwell as that account or as an administrator."},
+    // A folder in bootwell-backup/.
+    {TextId::UndoPassedOver, "passed over %s: no run of bootwell (it holds no manifest of bootwell's)"},
+    // A file of the installation.
+    {TextId::UndoWrittenMeanwhile, "%s: written by another program while it was being restored."},
+    // 232 to 243: the run's folder first; a list of files is joined by ", ".
+    {TextId::UndoRunChangedNothing, "Nothing to restore from %s: that run changed no file before it ended."},
+    {TextId::UndoRestored, "Restored from %s: %s"},
+    {TextId::UndoFolderKept, "%s could not be removed: %s"},
+    {TextId::UndoFolderRemoved, "That backup is removed; another --undo takes back the run before it."},
+    {TextId::UndoNothingKept, "nothing to take back: %s keeps no run"},
+    {TextId::UndoCannotRead, "cannot read %s: %s"},
+    {TextId::UndoFilesChanged, "nothing restored: changed since the run of %s: %s"},
+    {TextId::UndoManifestDamaged, "nothing restored: the manifest of %s is damaged"},
+    {TextId::UndoNotAsKept, "nothing restored: not as that run kept them in %s: %s"},
+    // Why the restore could not start, as a line of 153 to 174 or 231.
+    {TextId::UndoNothingRestored, "nothing restored: %s"},
+    // The files not restored where more than one, then why.
+    {TextId::UndoNotRestored, "not restored: %s%s"},
+    {TextId::UndoTriesAgain, "%s keeps what is still to be restored; --undo tries again"},
     // The server asked, then the reason: one of 252 to 259, of which 256
     // and 259 take the resolver's own words.
     {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},

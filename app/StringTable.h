@@ -121,6 +121,22 @@ inline constexpr unsigned NotSavedDomainNotAdded = 203;
 // platform's administrator.
 inline constexpr unsigned AccessFixRoot = 204;
 inline constexpr unsigned AccessFixAdministrator = 205;
+// bootwell --undo: what it took back, or why it took nothing back. The
+// program's name before the lines on standard error is not part of them.
+inline constexpr unsigned UndoPassedOver = 230;
+inline constexpr unsigned UndoWrittenMeanwhile = 231;
+inline constexpr unsigned UndoRunChangedNothing = 232;
+inline constexpr unsigned UndoRestored = 233;
+inline constexpr unsigned UndoFolderKept = 234;
+inline constexpr unsigned UndoFolderRemoved = 235;
+inline constexpr unsigned UndoNothingKept = 236;
+inline constexpr unsigned UndoCannotRead = 237;
+inline constexpr unsigned UndoFilesChanged = 238;
+inline constexpr unsigned UndoManifestDamaged = 239;
+inline constexpr unsigned UndoNotAsKept = 240;
+inline constexpr unsigned UndoNothingRestored = 241;
+inline constexpr unsigned UndoNotRestored = 242;
+inline constexpr unsigned UndoTriesAgain = 243;
 // DNS as the world sees the server: the section's lines after its fixed
 // heading, and the comment lines among the records to publish.
 // A resolver that did not answer: whom it asked, and why.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/ProgramConventions.h"
 
 #include <cstdio>
 #include <functional>
@@ -19,11 +20,6 @@ struct SetupOutcome;
 // one JSON object in its place. --dry-run shows what the run would change
 // and changes nothing; --undo takes back the newest run kept in
 // bootwell-backup/.
-
-// Exit codes.
-inline constexpr int ExitSucceeded = 0;
-inline constexpr int ExitRunFailed = 1;
-inline constexpr int ExitUsage = 2;
 
 std::string_view VersionText();
 

@@ -1,8 +1,9 @@
 #include "app/UndoCommand.h"
 
 #include "app/AccessFix.h"
+#include "app/ProgramConventions.h"
 #include "app/SetupRun.h"
-#include "app/Unattended.h"
+#include "app/StringTable.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/RunUndo.h"
@@ -30,13 +31,14 @@ void Say(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\
 int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
 {
     const UndoOutcome undo = UndoLastRun(installDir);
+    const auto tell = [err](const std::string& line) { Say(err, std::string(ProgramName) + ": " + line); };
     for (const std::string& folder : undo.PassedOver) {
-        Say(err, "bootwell: passed over " + folder + ": no run of bootwell (it holds no manifest of bootwell's)");
+        tell(texts.Format(TextId::UndoPassedOver, {folder}));
     }
     const std::string installFolder(installDir);
     const auto why = [&](const UndoFailure& failure) {
         if (!failure.Problem) {
-            return failure.File + ": written by another program while it was being restored.";
+            return texts.Format(TextId::UndoWrittenMeanwhile, {failure.File});
         }
         NotSavedFile file{failure.File, failure.Problem};
         file.Denied = DeniedAccessOf(installFolder, failure.File, failure.Problem);
@@ -50,49 +52,49 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         }
         return said;
     };
+    const std::string_view folder = undo.Folder;
     switch (undo.Result) {
     case UndoResult::Restored:
         if (undo.Restored.empty()) {
-            Say(out, "Nothing to restore from " + undo.Folder + ": that run changed no file before it ended.");
+            Say(out, texts.Format(TextId::UndoRunChangedNothing, {folder}));
         } else {
-            Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
+            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
         }
         if (undo.Leftover) {
-            Say(err, "bootwell: " + undo.Folder + " could not be removed: " + reason(undo.Folder, undo.Leftover));
+            tell(texts.Format(TextId::UndoFolderKept, {folder, reason(undo.Folder, undo.Leftover)}));
         } else {
-            Say(out, "That backup is removed; another --undo takes back the run before it.");
+            Say(out, texts.LoadText(TextId::UndoFolderRemoved));
         }
         return ExitSucceeded;
     case UndoResult::NothingKept:
-        Say(err, "bootwell: nothing to take back: " + undo.Folder + " keeps no run");
+        tell(texts.Format(TextId::UndoNothingKept, {folder}));
         break;
     case UndoResult::Unreadable: {
         // bootwell-backup itself, or the run's folder in it.
         const std::string unread =
             undo.Failed.File == BackupHistory::FolderName ? PathIn(installFolder, undo.Failed.File) : undo.Folder;
-        Say(err, "bootwell: cannot read " + unread + ": " + reason(unread, undo.Failed.Problem));
+        tell(texts.Format(TextId::UndoCannotRead, {unread, reason(unread, undo.Failed.Problem)}));
         break;
     }
     case UndoResult::FilesChanged:
-        Say(err, "bootwell: nothing restored: changed since the run of " + undo.Folder + ": " + Listed(undo.Files));
+        tell(texts.Format(TextId::UndoFilesChanged, {folder, Listed(undo.Files)}));
         break;
     case UndoResult::BackupDamaged:
-        Say(err, undo.Files.empty() ? "bootwell: nothing restored: the manifest of " + undo.Folder + " is damaged"
-                                    : "bootwell: nothing restored: not as that run kept them in " + undo.Folder + ": " +
-                                          Listed(undo.Files));
+        tell(undo.Files.empty() ? texts.Format(TextId::UndoManifestDamaged, {folder})
+                                : texts.Format(TextId::UndoNotAsKept, {folder, Listed(undo.Files)}));
         break;
     case UndoResult::NotReplaceable:
-        Say(err, "bootwell: nothing restored: " + why(undo.Failed));
+        tell(texts.Format(TextId::UndoNothingRestored, {why(undo.Failed)}));
         break;
-    case UndoResult::RestoreFailed:
+    case UndoResult::RestoreFailed: {
         if (!undo.Restored.empty()) {
-            Say(out, "Restored from " + undo.Folder + ": " + Listed(undo.Restored));
+            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
         }
-        Say(err, "bootwell: not restored: " +
-                     (undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string()) +
-                     why(undo.Failed));
-        Say(err, "bootwell: " + undo.Folder + " keeps what is still to be restored; --undo tries again");
+        const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
+        tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
+        tell(texts.Format(TextId::UndoTriesAgain, {folder}));
         break;
+    }
     }
     return ExitRunFailed;
 }

@@ -7,8 +7,8 @@
 #include "bench/Rounds.h"
 #include "bench/ServerFileText.h"
 #include "bench/WholeRun.h"
-#include "store/tables/MailboxTable.h"
 #include "store/markup/MarkupDocument.h"
+#include "store/tables/MailboxTable.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
