@@ -1,5 +1,6 @@
 #include "app/OutcomeJson.h"
 
+#include "app/DnsReport.h"
 #include "app/ProbeJson.h"
 #include "app/SetupForm.h"
 #include "app/SetupRun.h"
@@ -141,6 +142,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"smtpAuthentication", smtp},
         {"services", services},
         {"signIn", signIns},
+        {"dns", outcome.Dns ? DnsJson(*outcome.Dns) : Json(nullptr)},
         {"notSaved", notSaved},
         {"changed", changed},
         {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},

@@ -1,6 +1,7 @@
 #include "app/SetupRun.h"
 
 #include "app/BackgroundWork.h"
+#include "app/DnsReport.h"
 #include "app/PreviewReport.h"
 #include "app/ProbeLines.h"
 #include "app/RunInterrupt.h"
@@ -12,6 +13,7 @@
 #include "install/SystemConfig.h"
 #include "path/FilePath.h"
 #include "probe/ServiceProbe.h"
+#include "probe/dns/ThisMachine.h"
 #include "store/backups/DrySaves.h"
 #include "store/backups/RunBackup.h"
 #include "store/tables/DomainTable.h"
@@ -85,10 +87,21 @@ std::string PlainLineEnds(std::string_view report)
     return plain;
 }
 
-SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds)
+SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds, DnsChoice dns)
 {
     const ServiceProbe probe(timeoutSeconds);
     SetupEnvironment environment;
+    if (dns.Ask) {
+        const auto within =
+            std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds), DnsCheck::LongestWait);
+        environment.DnsTimeoutSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(within).count());
+        environment.DnsServerName = dns.Server ? dns.Server->Text() : std::string();
+        // The machine's addresses are read on the check's own thread, beside
+        // the probes.
+        environment.Dns = [hostName = context.HostName, server = dns.Server, within](std::string_view domain) {
+            return DnsCheck::Run(domain, ThisMachine::Local(hostName), server, within);
+        };
+    }
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
     environment.Probe = ProbeWith(probe);
@@ -172,8 +185,9 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
-    // the report is being written.
+    // the report is being written; DNS is asked beside them.
     std::vector<PlannedService> services = StartProbes(systemConfig);
+    std::optional<BackgroundWork<DnsFindings>> dns = StartDns(form, outcome);
     ReportProvisioning(form, outcome);
     std::string summary;
     for (PlannedService& service : services) {
@@ -183,7 +197,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
         }
         outcome.Services.push_back(std::move(*reported));
     }
-    if (!SignInWithNewMailbox(form, outcome)) {
+    if (!SignInWithNewMailbox(form, outcome) || !AwaitDns(dns, form, outcome)) {
         return Stopped(outcome);
     }
     if (progressShown_) {
@@ -197,6 +211,8 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     outcome.Report = report_;
     return outcome;
 }
+
+std::string SetupRun::ProbeLimit() const { return std::to_string(environment_.ProbeTimeoutSeconds); }
 
 bool SetupRun::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
 
@@ -424,7 +440,8 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
     for (const ReportedService& service : ReportedServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host = address.Host,
-                                           port = address.Port, ssl = service.Ssl] { return probe(name, host, port, ssl); });
+                                           port = address.Port,
+                                           ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
     }
     return planned;
@@ -463,8 +480,9 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    std::optional<ProbeResult> result =
-        Await(planned.Probe.Done(), probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port);
+    std::optional<ProbeResult> result = Await(planned.Probe.Done(), probesStarted_, [&](std::string_view seconds) {
+        return texts_.Format(TextId::WaitingFor, {service.Label, host, port, seconds, ProbeLimit()});
+    });
     if (!result) {
         return std::nullopt;
     }
@@ -476,8 +494,8 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
 }
 
 template <typename Result>
-std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
-                                      std::string_view label, std::string_view host, int port)
+std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started,
+                                      const ProgressLine& progressLine)
 {
     const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
     // A wait that is already long is shown at once, not at the next tick.
@@ -490,9 +508,7 @@ std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_poi
         if (now >= nextTick) {
             if (work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
                 const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
-                view_.ShowProgress(
-                    texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
-                                                 std::to_string(environment_.ProbeTimeoutSeconds)}));
+                view_.ShowProgress(progressLine(std::to_string(seconds)));
                 progressShown_ = true;
             }
             nextTick = started + interval * ((now - started) / interval + 1);
@@ -516,6 +532,7 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     AppendBackupFolder(outcome.BackupFolder);
     AppendPart(TextId::NotesHeading, outcome.Notes);
     AppendSignIns(outcome.SignIns);
+    AppendDns(outcome.Dns);
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
     Show(true);
@@ -581,12 +598,15 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const ServiceOutcome& service = *targets[i].first;
-        std::optional<SignInResult> result =
-            Await(work[i].Done(), started, TextId::SigningIn, service.Label, service.Host, service.Port);
+        std::optional<SignInResult> result = Await(work[i].Done(), started, [&](std::string_view seconds) {
+            return texts_.Format(TextId::SigningIn,
+                                 {service.Label, service.Host, std::to_string(service.Port), seconds, ProbeLimit()});
+        });
         if (!result) {
             return false;
         }
-        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
+        outcome.SignIns.push_back(
+            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
     }
     return true;
 }
@@ -598,6 +618,53 @@ BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service
         [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
          hello = std::string(helloName), login = outcome.Pop3UserName,
          password = form.Password] { return signIn(name, host, port, hello, login, password); });
+}
+
+std::optional<BackgroundWork<DnsFindings>> SetupRun::StartDns(const SetupForm& form, const SetupOutcome& outcome) const
+{
+    // A domain that is not there is not the server's to judge.
+    const bool domainThere = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
+    if (!environment_.Dns || !domainThere) {
+        return std::nullopt;
+    }
+    return std::optional<BackgroundWork<DnsFindings>>(
+        std::in_place, [dns = environment_.Dns, domain = form.DomainName] { return dns(domain); });
+}
+
+bool SetupRun::AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome)
+{
+    if (!dns) {
+        return true;
+    }
+    const std::string server =
+        environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
+    const std::string limit = std::to_string(environment_.DnsTimeoutSeconds);
+    std::optional<DnsFindings> findings = Await(dns->Done(), probesStarted_, [&](std::string_view seconds) {
+        return texts_.Format(TextId::AskingDns, {server, form.DomainName, seconds, limit});
+    });
+    if (!findings) {
+        return false;
+    }
+    outcome.Dns = std::move(*findings);
+    return true;
+}
+
+// After the sign-ins: what DNS holds for the domain, and what to publish.
+void SetupRun::AppendDns(const std::optional<DnsFindings>& findings)
+{
+    if (!findings) {
+        return;
+    }
+    for (const std::vector<std::string>& lines :
+         {DnsSectionLines(texts_, *findings), PublishSectionLines(texts_, *findings)}) {
+        if (lines.empty()) {
+            continue;
+        }
+        report_ += LineEnd;
+        for (const std::string& line : lines) {
+            Append(line, LineEnd);
+        }
+    }
 }
 
 // After the summary, when the run signed in with the new mailbox: how each

@@ -198,6 +198,8 @@ inline constexpr unsigned PtrPublicUnknown = 302;
 inline constexpr unsigned PublishRemove = 303;
 inline constexpr unsigned PublishAskProvider = 304;
 inline constexpr unsigned PublishNeedsPublicAddress = 305;
+// A run's progress while it waits for DNS: whom it asked, about what.
+inline constexpr unsigned AskingDns = 306;
 // bootwell --check: a line for each check, label, host and port first.
 inline constexpr unsigned CheckServiceAnswered = 400;
 inline constexpr unsigned CheckServiceSlow = 401;

@@ -6,11 +6,13 @@
 #include "tests/support/RunningServer.h"
 #include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -876,6 +878,87 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
         EXPECT_TRUE(progress[i].ends_with(" s of 7")) << progress[i];
     }
     EXPECT_EQ(progress.back(), "");
+}
+
+// What DNS holds for the domain, as a test's table gives it: an MX that
+// leads to a loopback address, no SPF and no DMARC.
+DnsFindings AskTable(std::string_view domain)
+{
+    test::TableResolver table;
+    table.Mx(domain, 10, "mail.example.com").Address("mail.example.com", "127.0.0.1");
+    return DnsCheck::Run(domain, test::MachineAt({"192.0.2.2"}), table, DnsResolver::Clock::now() + LongWait);
+}
+
+// DNS is asked beside the four probes, not after them, and the run shows
+// what it waits for while DNS is all that is left. Its sections come after
+// the sign-ins; its findings never fail a run.
+TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
+{
+    ProbeMeeting meeting(5);
+    std::atomic<bool> dnsMetTheProbes = false;
+    const auto answer = environment.Probe;
+    environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
+        meeting.Arrive();
+        return answer(service, host, port, ssl);
+    };
+    environment.SignIn = [](std::string_view, std::string_view, int, std::string_view, std::string_view,
+                            std::string_view) { return Accepted; };
+    environment.ProgressInterval = 10ms;
+    environment.DnsServerName = "127.0.0.1:5353";
+    environment.DnsTimeoutSeconds = 4;
+    std::vector<std::string> asked;
+    environment.Dns = [&](std::string_view domain) {
+        dnsMetTheProbes = meeting.Arrive();
+        asked.emplace_back(domain);
+        EXPECT_TRUE(view.WaitForProgress("Asking 127.0.0.1:5353 about example.com, ", 1));
+        return AskTable(domain);
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(dnsMetTheProbes);
+    EXPECT_EQ(asked, std::vector<std::string>{"example.com"});
+    ASSERT_TRUE(outcome.Dns);
+    EXPECT_TRUE(outcome.Succeeded());
+    const std::string& report = outcome.Report;
+    const std::size_t signIns = report.find("\r\nSigning in with the new mailbox:\r\n");
+    const std::size_t dns =
+        report.find("\r\n\r\nDNS for example.com:\r\nMX: mail.example.com (10) -> 127.0.0.1, a loopback address");
+    const std::size_t publish =
+        report.find("\r\n\r\nRecords to publish for example.com:\r\n; remove: mail.example.com. IN A 127.0.0.1\r\n");
+    ASSERT_NE(signIns, std::string::npos) << report;
+    ASSERT_NE(dns, std::string::npos) << report;
+    ASSERT_NE(publish, std::string::npos) << PlainLineEnds(report);
+    EXPECT_LT(signIns, dns);
+    EXPECT_LT(dns, publish);
+    EXPECT_TRUE(report.ends_with("\r\n"));
+    EXPECT_TRUE(view.Progress().back().empty());
+    for (const std::string& progress : view.Progress()) {
+        if (progress.starts_with("Asking")) {
+            EXPECT_TRUE(progress.ends_with(" s of 4")) << progress;
+        }
+    }
+}
+
+// A dry run asks no DNS server, as it probes nothing; nor is a domain that
+// could not be added judged.
+TEST_F(SetupRunTest, AsksNoDnsInADryRunNorForADomainThatIsNotThere)
+{
+    std::atomic<int> asked = 0;
+    environment.Dns = [&](std::string_view domain) {
+        ++asked;
+        return AskTable(domain);
+    };
+    SetupForm form{"admin", "example.com", "secret", "secret", 1};
+    const DisplayTexts texts(install.PathOf("language/english.ini"));
+    EXPECT_FALSE(SetupRun(environment, texts, view).Preview(form).Dns);
+
+    install.WriteFile("domain.cfg", "not a domain table");
+    const SetupOutcome outcome = Run();
+    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+    EXPECT_FALSE(outcome.Dns);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(outcome.Report.find("DNS for"), std::string::npos);
 }
 
 }  // namespace

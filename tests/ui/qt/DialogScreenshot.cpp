@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                                                 {"http", std::to_string(http->Port()), "0.0.0.0"}}));
     const ScopedPrimaryDomain noPrimaryDomain;
 
-    SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english"});
+    SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english"}, DnsChoice::None());
     // Only dotted addresses: nothing here may ask a name server.
     const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
     dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));

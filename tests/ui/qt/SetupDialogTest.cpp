@@ -125,7 +125,7 @@ void SetupDialogTest::cleanup()
 std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
 {
     const InstallContext context{install_->Dir(), "localhost", "127.0.0.1", "english"};
-    auto dialog = std::make_unique<SetupDialog>(context);
+    auto dialog = std::make_unique<SetupDialog>(context, DnsChoice::None());
     dialog->SetProbe([this](std::string_view service, std::string_view host, int port, bool) {
         std::lock_guard lock(probeMutex_);
         probeCalls_.push_back({std::string(service), std::string(host), port});

@@ -122,7 +122,7 @@ protected:
         thread = std::thread([this, gated, answer] {
             threadId = GetCurrentThreadId();
             const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english"};
-            SetupDialog setup(context);
+            SetupDialog setup(context, DnsChoice::None());
             setup.SetProbe([this, gated, answer](std::string_view, std::string_view, int, bool) {
                 if (gated) {
                     gate.Pass();
