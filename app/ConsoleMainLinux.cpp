@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedArguments parsed = ParseArguments(arguments);
     if (!parsed.Options || !parsed.Options->Dialog) {
-        return RunCommandLine(arguments, stdin, stdout, stderr);
+        return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
     if (!DisplayIsNamed()) {
         SayNoDisplay();
