@@ -4,6 +4,7 @@
 #include "app/DnsReport.h"
 #include "app/PreviewReport.h"
 #include "app/ProbeLines.h"
+#include "app/Reasons.h"
 #include "app/RunInterrupt.h"
 #include "app/RunNotes.h"
 #include "app/ServerServices.h"
@@ -720,34 +721,9 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
     if (file.DomainNotAdded) {
         return texts.Format(TextId::NotSavedDomainNotAdded, {name});
     }
-    switch (problem.Error) {
-    case FileError::AccessDenied:
-        return texts.Format(TextId::NotSavedAccessDenied, {name});
-    case FileError::DiskFull:
-        return texts.Format(TextId::NotSavedDiskFull, {name});
-    case FileError::Locked:
-        return texts.Format(TextId::NotSavedLocked, {name});
-    case FileError::NotRegular:
-        return texts.Format(TextId::NotSavedNotRegular, {name});
-    case FileError::ChangedEveryRound:
-        return texts.Format(TextId::NotSavedChangedEveryRound, {name});
-    case FileError::OwnerNotKept:
-        return texts.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
-    case FileError::AccessNotKept:
-        return texts.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
-    case FileError::Missing:
-        return texts.Format(TextId::NotSavedMissing, {name});
-    case FileError::BackupFailed:
-        return texts.Format(TextId::NotSavedBackupFailed, {name, problem.SystemMessage()});
-    case FileError::None:
-    case FileError::Malformed:
-        return texts.Format(TextId::NotSavedMalformed, {name});
-    case FileError::Exists:
-    case FileError::NotEmpty:
-    case FileError::Other:
-        break;
-    }
-    return texts.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
+    const std::string message = problem.SystemMessage();
+    return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
+                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}});
 }
 
 // After the summary, when a service did not answer: why, one line each.
