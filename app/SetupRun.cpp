@@ -291,7 +291,8 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         domain.type = 1;
     }
     domain.domain.Assign(form.DomainName);
-    if (!domains.AddDomain(domain)) {
+    const AddDomainResult added = domains.AddDomain(domain);
+    if (!added.Saved) {
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
         // not write.
@@ -299,7 +300,7 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         if (existing(onDisk)) {
             return DomainOutcome::Existed;
         }
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+        RecordNotSaved(outcome, DomainTable::FileName, added.Problem);
         return DomainOutcome::AddFailed;
     }
     // The first domain created becomes the primary domain.
@@ -324,8 +325,8 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
     if (domainOutcome == DomainOutcome::AddFailed) {
         // What stands in the way of changing userauth.cfg itself, if
         // anything, says more than its missing domain.
-        mailboxes.SaveChange([] { return false; });
-        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, mailboxes.Problem(), !mailboxes.Problem()});
+        const FileProblem problem = mailboxes.SaveChange([] { return false; }).Problem;
+        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, problem, !problem});
         return MailboxOutcome::AddFailed;
     }
     MailboxRecord mailbox{};
@@ -342,11 +343,12 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
         }
         mailbox.mailquota = choice.Quota;
     }
-    switch (mailboxes.AddMailbox(mailbox, environment_.Now())) {
-    case AddMailboxResult::Added:
+    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now());
+    switch (added.Outcome) {
+    case AddMailboxOutcome::Added:
         break;
-    case AddMailboxResult::Failed:
-        RecordNotSaved(outcome, MailboxTable::FileName, mailboxes.Problem());
+    case AddMailboxOutcome::Failed:
+        RecordNotSaved(outcome, MailboxTable::FileName, added.Problem);
         return MailboxOutcome::AddFailed;
     default:
         // The server made the name while this run was adding it.
@@ -367,8 +369,9 @@ void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome&
         return;
     }
     DomainTable domains(environment_.InstallDir, saves);
-    if (!domains.ChargeDomain(form.DomainName, quota) && domains.Problem()) {
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+    const TableChange charged = domains.ChargeDomain(form.DomainName, quota);
+    if (!charged.Saved && charged.Problem) {
+        RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);
     }
 }
 
@@ -376,11 +379,11 @@ void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& 
                                      SetupOutcome& outcome) const
 {
     const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
-    FileProblem problem;
     outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
-    outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
+    const TableChange set = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
+    outcome.SmtpOptionWritten = set.Saved;
     if (!outcome.SmtpOptionWritten) {
-        RecordNotSaved(outcome, SystemConfig::FileName, problem);
+        RecordNotSaved(outcome, SystemConfig::FileName, set.Problem);
     }
     outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
 }
@@ -424,7 +427,8 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
     for (const ReportedService& service : ReportedServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host = address.Host,
-                                           port = address.Port, ssl = service.Ssl] { return probe(name, host, port, ssl); });
+                                           port = address.Port,
+                                           ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
     }
     return planned;
@@ -586,7 +590,8 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         if (!result) {
             return false;
         }
-        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
+        outcome.SignIns.push_back(
+            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
     }
     return true;
 }

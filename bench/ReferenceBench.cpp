@@ -63,7 +63,8 @@ void AddMailbox(const std::string& dir, int64_t serial)
     record.name.Assign(name);
     record.domain.Assign(domain);
     record.password.Assign(Password);
-    Require(table.AddMailbox(record, std::time(nullptr)) == AddMailboxResult::Added, "the mailbox was not added");
+    Require(table.AddMailbox(record, std::time(nullptr)).Outcome == AddMailboxOutcome::Added,
+            "the mailbox was not added");
 }
 
 Ratio ParseSpeed(const std::string& text)

@@ -87,7 +87,7 @@ Outcome MakeChange(const std::string& dir, const Request& request)
         record.domain.Assign(request.Name);
         record.type = request.Number % 3;
         record.description.Assign(request.Domain);
-        outcome.Changed = outcome.Added = DomainTable(dir).AddDomain(record);
+        outcome.Changed = outcome.Added = DomainTable(dir).AddDomain(record).Saved;
         break;
     }
     case Change::UpdateDomain: {
@@ -102,7 +102,7 @@ Outcome MakeChange(const std::string& dir, const Request& request)
             outcome.ItemStart = static_cast<std::size_t>(item.startOpen);
             outcome.ItemEnd = static_cast<std::size_t>(item.endClose) + 1;
         }
-        outcome.Changed = domains.UpdateDomain(record);
+        outcome.Changed = domains.UpdateDomain(record).Saved;
         break;
     }
     case Change::AddMailbox: {
@@ -111,7 +111,7 @@ Outcome MakeChange(const std::string& dir, const Request& request)
         record.domain.Assign(request.Domain);
         record.password.Assign(request.Domain);
         record.mailquota = request.Number;
-        outcome.Changed = outcome.Added = MailboxTable(dir).AddMailbox(record, 0) == AddMailboxResult::Added;
+        outcome.Changed = outcome.Added = MailboxTable(dir).AddMailbox(record, 0).Outcome == AddMailboxOutcome::Added;
         break;
     }
     }

@@ -137,25 +137,27 @@ bool DomainTable::ReadDomain(std::string_view name, DomainRecord& record)
     return true;
 }
 
-bool DomainTable::AddDomain(const DomainRecord& record)
+AddDomainResult DomainTable::AddDomain(const DomainRecord& record)
 {
     const std::string_view name = record.domain.View();
     if (FindDomain(name) || FindAliasDomain(name)) {
-        return false;
+        return {};
     }
     if (!PrimaryDomain::IsEmpty() && record.type == PrimaryType) {
-        return false;
+        return {};
     }
+    AddDomainResult result;
     std::string type = WriteDecimal(record.type);
     if (PrimaryDomain::IsEmpty()) {
         // The first domain made becomes the primary one, and stays so for
         // this process even when it cannot be saved.
         type = WriteDecimal(PrimaryType);
         PrimaryDomain::Set(name);
+        result.BecamePrimary = true;
     }
 
     // Looked up again in every round: the server may have added it since.
-    return SaveChange([&] {
+    static_cast<TableChange&>(result) = SaveChange([&] {
         if (FindDomain(name) || FindAliasDomain(name)) {
             return false;
         }
@@ -169,14 +171,15 @@ bool DomainTable::AddDomain(const DomainRecord& record)
         }
         return true;
     });
+    return result;
 }
 
-bool DomainTable::UpdateDomain(const DomainRecord& record)
+TableChange DomainTable::UpdateDomain(const DomainRecord& record)
 {
     return SaveChange([&] { return WriteCounters(record); });
 }
 
-bool DomainTable::ChargeDomain(std::string_view name, uint32_t mailboxQuota)
+TableChange DomainTable::ChargeDomain(std::string_view name, uint32_t mailboxQuota)
 {
     // The counters are read anew in every round, so that a mailbox the
     // server counted meanwhile stays counted.

@@ -9,6 +9,12 @@
 
 namespace bootwell {
 
+struct AddDomainResult : TableChange {
+    // The domain was the first one made where none was primary: it is the
+    // primary domain from now on, even where it could not be saved.
+    bool BecamePrimary = false;
+};
+
 // The server's domains and domain aliases in "domain.cfg". Names compare
 // ignoring the case of ASCII letters only.
 class DomainTable : public ConfigFile {
@@ -22,13 +28,14 @@ public:
     // Leaves the record untouched when the domain is not found.
     bool ReadDomain(std::string_view name, DomainRecord& record);
     // Sets PrimaryDomain when none is known yet.
-    bool AddDomain(const DomainRecord& record);
+    AddDomainResult AddDomain(const DomainRecord& record);
     // Writes the record's values as they stand, over whatever the file
     // holds for that domain by then.
-    bool UpdateDomain(const DomainRecord& record);
+    TableChange UpdateDomain(const DomainRecord& record);
     // Charges the named domain one more mailbox of that quota (in
-    // kilobytes) and saves its counters; false when it has no item.
-    bool ChargeDomain(std::string_view name, uint32_t mailboxQuota);
+    // kilobytes) and saves its counters; not saved, with no problem, when
+    // it has no item.
+    TableChange ChargeDomain(std::string_view name, uint32_t mailboxQuota);
     // The first domain whose type is 1; "" when there is none.
     std::string ReadPrimaryDomain();
 

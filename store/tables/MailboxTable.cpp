@@ -188,7 +188,7 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
     std::optional<std::string> password = StoredPassword(record.password.View());
     if (!password) {
-        return AddMailboxResult::Failed;
+        return {};
     }
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
@@ -211,28 +211,31 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     };
 
     // Looked up in every round: the server may have added the name since.
-    AddMailboxResult result = AddMailboxResult::Failed;
-    const bool saved = SaveChange([&] {
+    AddMailboxOutcome outcome = AddMailboxOutcome::Failed;
+    TableChange change = SaveChange([&] {
         if (FindMailbox(name, domain)) {
-            result = AddMailboxResult::MailboxExists;
+            outcome = AddMailboxOutcome::MailboxExists;
         } else if (FindUserAlias(name, domain)) {
-            result = AddMailboxResult::UserAliasExists;
+            outcome = AddMailboxOutcome::UserAliasExists;
         } else if (FindGroup(name, domain)) {
-            result = AddMailboxResult::GroupExists;
+            outcome = AddMailboxOutcome::GroupExists;
         } else if (OpenContainer(MailboxContainer)) {
             AppendRecord(RecordElement);
             MarkupDocument& document = Document();
             for (const auto& [fieldName, value] : fields) {
                 document.AddChild(fieldName, value);
             }
-            result = AddMailboxResult::Added;
+            outcome = AddMailboxOutcome::Added;
             return true;
         } else {
-            result = AddMailboxResult::Failed;
+            outcome = AddMailboxOutcome::Failed;
         }
         return false;
     });
-    return saved || result != AddMailboxResult::Added ? result : AddMailboxResult::Failed;
+    if (!change.Saved && outcome == AddMailboxOutcome::Added) {
+        outcome = AddMailboxOutcome::Failed;
+    }
+    return {outcome, std::move(change.Problem)};
 }
 
 }  // namespace bootwell

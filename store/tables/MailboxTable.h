@@ -8,12 +8,19 @@
 
 namespace bootwell {
 
-enum class AddMailboxResult {
+enum class AddMailboxOutcome {
     Added = 0,
     Failed = 1,
     MailboxExists = 2,
     UserAliasExists = 3,
     GroupExists = 4,
+};
+
+struct AddMailboxResult {
+    AddMailboxOutcome Outcome = AddMailboxOutcome::Failed;
+    // Why it Failed where the file is why; none where nothing could be
+    // written for another reason (no MD5, no mailbox container).
+    FileProblem Problem;
 };
 
 // The server's mailboxes, user aliases and groups in "userauth.cfg": three

@@ -39,13 +39,13 @@ TEST(DrySaves, KeepsWhatWouldChangeAndReadsItBackAsTheRealSaveWrites)
         DomainTable domains(dir, saves);
         DomainRecord domain{};
         domain.domain.Assign("other.org");
-        ASSERT_TRUE(domains.AddDomain(domain));
-        ASSERT_TRUE(domains.ChargeDomain("other.org", 0));
+        ASSERT_TRUE(domains.AddDomain(domain).Saved);
+        ASSERT_TRUE(domains.ChargeDomain("other.org", 0).Saved);
         MailboxTable mailboxes(dir, saves);
         MailboxRecord box{};
         box.name.Assign("newcomer");
         box.password.Assign("secret");
-        ASSERT_EQ(mailboxes.AddMailbox(box, 1700000000), AddMailboxResult::Added);
+        ASSERT_EQ(mailboxes.AddMailbox(box, 1700000000).Outcome, AddMailboxOutcome::Added);
     };
     DrySaves saves(dry.Dir());
     change(dry.Dir(), saves);

@@ -54,14 +54,14 @@ protected:
         DomainTable domains(install.Dir(), backup);
         DomainRecord record{};
         record.domain.Assign(domain);
-        ASSERT_TRUE(domains.AddDomain(record));
+        ASSERT_TRUE(domains.AddDomain(record).Saved);
         MailboxTable mailboxes(install.Dir(), backup);
         MailboxRecord box{};
         box.name.Assign(mailbox);
         box.domain.Assign(domain);
         box.password.Assign("secret");
-        ASSERT_EQ(mailboxes.AddMailbox(box, start), AddMailboxResult::Added);
-        ASSERT_TRUE(domains.ChargeDomain(domain, 0));
+        ASSERT_EQ(mailboxes.AddMailbox(box, start).Outcome, AddMailboxOutcome::Added);
+        ASSERT_TRUE(domains.ChargeDomain(domain, 0).Saved);
     }
 
     std::string RunPath(std::string_view name) const { return PathIn(BackupHistory(install.Dir()).Root(), name); }

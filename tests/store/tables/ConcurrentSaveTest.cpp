@@ -59,16 +59,16 @@ const std::vector<RacedChange> RacedChanges = {
     {"a mailbox added while the server renames another", MailboxTable::FileName, Users,
      [](const std::string& text) { return Replaced(text, "<name>alice<", "<name>alicia<"); },
      [](const std::string& dir) {
-         return MailboxTable(dir).AddMailbox(Mailbox("carol"), 7) == AddMailboxResult::Added;
+         return MailboxTable(dir).AddMailbox(Mailbox("carol"), 7).Outcome == AddMailboxOutcome::Added;
      }},
     {"a domain added while the server adds another", DomainTable::FileName, Domains,
      [](const std::string& text) {
          return Replaced(text, "</item>\r\n</domain>", "</item>\r\n" + DomainItem("b.example", "0", "0") + "</domain>");
      },
-     [](const std::string& dir) { return DomainTable(dir).AddDomain(Domain("c.example")); }},
+     [](const std::string& dir) { return DomainTable(dir).AddDomain(Domain("c.example")).Saved; }},
     {"a domain charged while the server counts a mailbox of its own", DomainTable::FileName, Domains,
      [](const std::string& text) { return Replaced(text, "<usedmailboxtotal>2<", "<usedmailboxtotal>5<"); },
-     [](const std::string& dir) { return DomainTable(dir).ChargeDomain("example.com", 0); }},
+     [](const std::string& dir) { return DomainTable(dir).ChargeDomain("example.com", 0).Saved; }},
 };
 
 TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
@@ -107,14 +107,14 @@ TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
         RunningServer server(install.PathOf(MailboxTable::FileName), [](const std::string& text) {
             return Replaced(text, "</user>", test::NewMailboxItem("carol", "", Digest, 1) + "</user>");
         });
-        EXPECT_EQ(mailboxes.AddMailbox(Mailbox("carol"), 7), AddMailboxResult::MailboxExists);
+        EXPECT_EQ(mailboxes.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::MailboxExists);
     }
     {
         RunningServer server(install.PathOf(DomainTable::FileName), [](const std::string& text) {
             return Replaced(text, "</item>\r\n</domain>",
                             "</item>\r\n" + DomainItem("c.example", "0", "0") + "</domain>");
         });
-        EXPECT_FALSE(domains.AddDomain(Domain("c.example")));
+        EXPECT_FALSE(domains.AddDomain(Domain("c.example")).Saved);
     }
 
     const std::string users = install.ReadFile(MailboxTable::FileName);
@@ -141,7 +141,7 @@ TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsIt
             },
             100);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::Failed);
         EXPECT_EQ(server.WritesMade(), ConfigFile::MaxChangeRounds);
     }
     EXPECT_EQ(install.ReadFile(MailboxTable::FileName), serverLast);
@@ -155,11 +155,11 @@ TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
     for (int attempt = 0; attempt < 20; ++attempt) {
         ScratchFolder install;
         install.WriteFile(MailboxTable::FileName, Users);
-        std::vector<AddMailboxResult> results(2);
+        std::vector<AddMailboxOutcome> results(2);
         std::vector<std::thread> wizards;
         for (std::size_t i = 0; i < results.size(); ++i) {
             wizards.emplace_back([&, i] {
-                results[i] = MailboxTable(install.Dir()).AddMailbox(Mailbox("user" + std::to_string(i)), 7);
+                results[i] = MailboxTable(install.Dir()).AddMailbox(Mailbox("user" + std::to_string(i)), 7).Outcome;
             });
         }
         for (std::thread& wizard : wizards) {
@@ -169,7 +169,7 @@ TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
         const std::string users = install.ReadFile(MailboxTable::FileName);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const bool there = users.find("<name>user" + std::to_string(i) + "<") != std::string::npos;
-            EXPECT_EQ(there, results[i] == AddMailboxResult::Added) << "wizard " << i << ", attempt " << attempt;
+            EXPECT_EQ(there, results[i] == AddMailboxOutcome::Added) << "wizard " << i << ", attempt " << attempt;
         }
     }
 }

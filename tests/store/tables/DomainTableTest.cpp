@@ -240,7 +240,7 @@ TEST(DomainTable, FirstDomainIntoAnEmptyContainerBecomesThePrimaryDomain)
 
     DomainRecord record;
     record.domain.Assign("first.example");
-    ASSERT_TRUE(table.AddDomain(record));
+    ASSERT_TRUE(table.AddDomain(record).Saved);
 
     EXPECT_EQ(PrimaryDomain::Get(), "first.example");
     EXPECT_EQ(install.ReadFile(File),
@@ -305,7 +305,7 @@ TEST(DomainTable, AppendsADomainAfterTheLastItemWithEveryFieldInFileOrder)
     record.minmailboxquota = 5120;
     record.usedmailboxstorage = 11;
     record.usedmailboxtotal = 12;
-    ASSERT_TRUE(table.AddDomain(record));
+    ASSERT_TRUE(table.AddDomain(record).Saved);
 
     EXPECT_EQ(PrimaryDomain::Get(), "example.com");
     EXPECT_EQ(install.ReadFile(File),
@@ -377,7 +377,7 @@ TEST(DomainTable, RefusesDuplicatesAndASecondPrimaryDomainWithoutChangingTheFile
         DomainRecord record;
         record.domain.Assign(c.domain);
         record.type = c.type;
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record).Saved);
 
         EXPECT_EQ(install.ReadFile(File), ServerLayout);
         EXPECT_EQ(PrimaryDomain::Get(), "example.com");
@@ -405,12 +405,12 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
 
         DomainRecord record;
         record.domain.Assign("first.example");
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record).Saved);
         // The domain stays the primary one for this process all the same.
         EXPECT_EQ(PrimaryDomain::Get(), "first.example");
         // The unsaved domain stays in the table; updating it fails to save too.
         EXPECT_TRUE(table.FindDomain("first.example"));
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
 
         EXPECT_EQ(install.ReadFile(File), EmptyContainer);
     }
@@ -424,7 +424,7 @@ TEST(DomainTable, TakesThePrimaryDomainBeforeLookingForTheContainer)
 
     DomainRecord record;
     record.domain.Assign("first.example");
-    EXPECT_FALSE(table.AddDomain(record));
+    EXPECT_FALSE(table.AddDomain(record).Saved);
 
     EXPECT_EQ(PrimaryDomain::Get(), "first.example");
     EXPECT_FALSE(install.Exists(File));
@@ -465,7 +465,7 @@ TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServer
     record.mailboxtotal = 10;
     record.usedmailboxstorage = 7;
     record.usedmailboxtotal = 5;
-    ASSERT_TRUE(table.UpdateDomain(record));
+    ASSERT_TRUE(table.UpdateDomain(record).Saved);
 
     EXPECT_EQ(install.ReadFile(File), head +
                                           "\t\t\t<NTAuthDomain>corp2</NTAuthDomain>\r\n"
@@ -496,12 +496,12 @@ TEST(DomainTable, UpdatesADomainItAddedEvenBeforeRereadingTheFile)
 
     DomainRecord first;
     first.domain.Assign("first.example");
-    ASSERT_TRUE(table.AddDomain(first));
+    ASSERT_TRUE(table.AddDomain(first).Saved);
     DomainRecord second;
     second.domain.Assign("second.example");
-    ASSERT_TRUE(table.AddDomain(second));
+    ASSERT_TRUE(table.AddDomain(second).Saved);
     ChargeMailbox(second, 5120);
-    ASSERT_TRUE(table.UpdateDomain(second));
+    ASSERT_TRUE(table.UpdateDomain(second).Saved);
 
     DomainTable reread(install.Dir());
     DomainRecord record;
@@ -572,9 +572,9 @@ TEST(DomainTable, EveryOperationFailsWithoutTheRootOrTheContainerAndNothingIsWri
         EXPECT_FALSE(table.FindDomain("example.com"));
         EXPECT_FALSE(table.ReadDomain("example.com", record));
         EXPECT_EQ(table.ReadPrimaryDomain(), "");
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
         record.domain.Assign("new.example");
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record).Saved);
 
         if (c.text) {
             EXPECT_EQ(install.ReadFile(File), *c.text);

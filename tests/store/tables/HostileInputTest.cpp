@@ -93,7 +93,7 @@ std::string WrittenDomainFile()
         record.domain.Assign(name);
         record.description.Assign("Sales & <support>");
         record.maxmailboxquota = 20480;
-        EXPECT_TRUE(table.AddDomain(record)) << name;
+        EXPECT_TRUE(table.AddDomain(record).Saved) << name;
     }
     return install.ReadFile(DomainTable::FileName);
 }
@@ -131,9 +131,9 @@ TEST(HostileInput, DomainFileCutAtALineEndIsNeverWritten)
         EXPECT_FALSE(table.FindDomain("example.com"));
         DomainRecord record;
         record.domain.Assign("new.example");
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record).Saved);
         record.domain.Assign("example.com");
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
 
         EXPECT_EQ(install.ReadFile(DomainTable::FileName), cut);
     }

@@ -192,7 +192,7 @@ TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
     record.autoreplystatus = 8;
     record.forwardaddr.Assign("carol@other.example");
     record.savecopy = 9;
-    ASSERT_EQ(table.AddMailbox(record, 1700000000), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(record, 1700000000).Outcome, AddMailboxOutcome::Added);
 
     EXPECT_EQ(install.ReadFile(File),
               "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
@@ -234,7 +234,7 @@ TEST(MailboxTable, AppendsAMailboxOfAnotherDomainAsTypedIntoAnEmptyContainer)
     install.WriteFile(File, EmptyContainers);
     MailboxTable table(install.Dir());
 
-    ASSERT_EQ(table.AddMailbox(Mailbox("dave", "Other.Example", "{MD5}ABC"), 1), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(Mailbox("dave", "Other.Example", "{MD5}ABC"), 1).Outcome, AddMailboxOutcome::Added);
 
     EXPECT_EQ(install.ReadFile(File),
               "<database>\r\n"
@@ -282,7 +282,7 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
         install.WriteFile(File, EmptyContainers);
         MailboxTable table(install.Dir());
 
-        ASSERT_EQ(table.AddMailbox(Mailbox("carol", "", c.password)), AddMailboxResult::Added);
+        ASSERT_EQ(table.AddMailbox(Mailbox("carol", "", c.password)).Outcome, AddMailboxOutcome::Added);
 
         EXPECT_NE(install.ReadFile(File).find("\r\n<password>" + std::string(c.stored) + "</password>\r\n"),
                   std::string::npos);
@@ -297,7 +297,7 @@ TEST(MailboxTable, StampsTheAddWithTheCurrentTime)
     MailboxTable table(install.Dir());
 
     const std::time_t before = std::time(nullptr);
-    ASSERT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Added);
     const std::time_t after = std::time(nullptr);
 
     const std::string text = install.ReadFile(File);
@@ -314,15 +314,15 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
     const struct {
         const char* name;
         const char* domain;
-        AddMailboxResult result;
+        AddMailboxOutcome result;
     } cases[] = {
-        {"ALICE", "example.com", AddMailboxResult::MailboxExists},
-        {"alice", "", AddMailboxResult::MailboxExists},
-        {"bob", "other.EXAMPLE", AddMailboxResult::MailboxExists},
+        {"ALICE", "example.com", AddMailboxOutcome::MailboxExists},
+        {"alice", "", AddMailboxOutcome::MailboxExists},
+        {"bob", "other.EXAMPLE", AddMailboxOutcome::MailboxExists},
         // Also a group: the alias is reported first.
-        {"Postmaster", "", AddMailboxResult::UserAliasExists},
-        {"staff", "Other.Example", AddMailboxResult::GroupExists},
-        {"TEAM", "EXAMPLE.COM", AddMailboxResult::GroupExists},
+        {"Postmaster", "", AddMailboxOutcome::UserAliasExists},
+        {"staff", "Other.Example", AddMailboxOutcome::GroupExists},
+        {"TEAM", "EXAMPLE.COM", AddMailboxOutcome::GroupExists},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
@@ -331,7 +331,7 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
         install.WriteFile(File, ServerLayout);
         MailboxTable table(install.Dir());
 
-        EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)), c.result);
+        EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)).Outcome, c.result);
 
         EXPECT_EQ(install.ReadFile(File), ServerLayout);
     }
@@ -354,7 +354,7 @@ TEST(MailboxTable, AddsANameTakenOnlyInAnotherDomain)
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
 
-        EXPECT_EQ(MailboxTable(install.Dir()).AddMailbox(Mailbox(c.name, c.domain)), AddMailboxResult::Added);
+        EXPECT_EQ(MailboxTable(install.Dir()).AddMailbox(Mailbox(c.name, c.domain)).Outcome, AddMailboxOutcome::Added);
 
         EXPECT_TRUE(MailboxTable(install.Dir()).FindMailbox(c.name, c.domain));
     }
@@ -381,7 +381,7 @@ TEST(MailboxTable, FailsWithoutTheRootOrTheUserContainerAndNothingIsWritten)
         }
         MailboxTable table(install.Dir());
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Failed);
 
         if (c.text) {
             EXPECT_EQ(install.ReadFile(File), *c.text);
@@ -410,7 +410,7 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
         FailingFileSystem files;
         files.FailUnder(c.call, install.Dir(), c.error);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Failed);
 
         EXPECT_EQ(install.ReadFile(File), OneMailbox);
     }

@@ -51,7 +51,7 @@ TEST(SaveFault, EveryTableChangeThatCannotBeSavedKeepsTheFileAndSaysSo)
          [](const std::string& installDir) {
              DomainRecord record;
              record.domain.Assign("other.org");
-             return DomainTable(installDir).AddDomain(record);
+             return DomainTable(installDir).AddDomain(record).Saved;
          }},
         {"UpdateDomain", "domain.cfg", DomainFile,
          [](const std::string& installDir) {
@@ -61,14 +61,14 @@ TEST(SaveFault, EveryTableChangeThatCannotBeSavedKeepsTheFileAndSaysSo)
                  return false;
              }
              ChargeMailbox(record, 5120);
-             return table.UpdateDomain(record);
+             return table.UpdateDomain(record).Saved;
          }},
         {"AddMailbox", "userauth.cfg", UserFile,
          [](const std::string& installDir) {
              MailboxRecord record;
              record.name.Assign("bob");
              record.password.Assign("secret");
-             return MailboxTable(installDir).AddMailbox(record) == AddMailboxResult::Added;
+             return MailboxTable(installDir).AddMailbox(record).Outcome == AddMailboxOutcome::Added;
          }},
     };
     for (const auto& o : operations) {

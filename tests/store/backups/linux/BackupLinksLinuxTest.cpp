@@ -78,10 +78,11 @@ TEST(BackupLinks, NoRunIsKeptThroughABootwellBackupThatIsALink)
     DomainTable domains(install.Dir(), backup);
     DomainRecord record{};
     record.domain.Assign("other.org");
-    EXPECT_FALSE(domains.AddDomain(record));
+    const AddDomainResult added = domains.AddDomain(record);
 
-    EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
-    EXPECT_EQ(domains.Problem().SystemCode, ELOOP);
+    EXPECT_FALSE(added.Saved);
+    EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
+    EXPECT_EQ(added.Problem.SystemCode, ELOOP);
     EXPECT_EQ(BackupHistory(install.Dir()).ProveRunCanBeMade().SystemCode, ELOOP);
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(foreign.Files(), (std::set<std::string>{"domain.cfg", "manifest.txt", "secret.txt"}));
@@ -104,7 +105,7 @@ TEST(BackupLinks, RunFolderMovedAndLinkedBackIsNoRun)
         DomainTable domains(install.Dir(), backup);
         DomainRecord record{};
         record.domain.Assign("other.org");
-        ASSERT_TRUE(domains.AddDomain(record));
+        ASSERT_TRUE(domains.AddDomain(record).Saved);
     }
     const std::string written = install.ReadFile("domain.cfg");
     ScratchFolder elsewhere;

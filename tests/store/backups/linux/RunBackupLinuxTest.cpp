@@ -89,7 +89,7 @@ TEST(RunBackup, CopyIsGuardedAsTheOriginalInAFolderOfTheWizardsOwn)
 
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
 
     EXPECT_EQ(GuardOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), original);
     EXPECT_EQ(GuardOf(path), original);
@@ -120,7 +120,7 @@ TEST(RunBackup, KeepsTheReplacedFileItselfAndUndoPutsItBack)
 
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
 
     EXPECT_EQ(InodeOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), before);
     EXPECT_NE(InodeOf(path), before);
@@ -153,13 +153,15 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
         install.WriteFile("domain.cfg", original);
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
+        AddDomainResult added;
         {
             FailingFileSystem files;
             files.FailUnder(Call::Link, root, Error::CrossDevice);
             files.FailAt(c.call, kept, c.error);
-            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            added = domains.AddDomain(Domain("other.org"));
         }
-        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     }
@@ -169,8 +171,9 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
         DomainTable domains(install.Dir(), backup);
         FailingFileSystem files;
         files.FailUnder(Call::Link, root, Error::IoError);
-        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
-        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        const AddDomainResult added = domains.AddDomain(Domain("other.org"));
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     }
 
@@ -180,7 +183,7 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
     {
         FailingFileSystem files;
         files.FailUnder(Call::Link, root, Error::CrossDevice);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
     }
     EXPECT_NE(InodeOf(kept), before);
     EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), original);
@@ -202,7 +205,7 @@ TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
     {
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
     }
     const std::string written = install.ReadFile("domain.cfg");
     std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
@@ -242,7 +245,7 @@ TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
     {
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("one.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("one.org")).Saved);
     }
     const std::string afterFirst = install.ReadFile("domain.cfg");
 

@@ -46,13 +46,13 @@ void RunAdding(const std::string& dir)
     DomainTable domains(dir, backup);
     DomainRecord record{};
     record.domain.Assign("one.org");
-    ASSERT_TRUE(domains.AddDomain(record));
+    ASSERT_TRUE(domains.AddDomain(record).Saved);
     MailboxTable mailboxes(dir, backup);
     MailboxRecord box{};
     box.name.Assign("first");
     box.domain.Assign("one.org");
     box.password.Assign("secret");
-    ASSERT_EQ(mailboxes.AddMailbox(box, Start), AddMailboxResult::Added);
+    ASSERT_EQ(mailboxes.AddMailbox(box, Start).Outcome, AddMailboxOutcome::Added);
 }
 
 std::map<std::string, std::string> Tables(const ScratchFolder& install)

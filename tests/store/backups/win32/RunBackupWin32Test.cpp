@@ -46,7 +46,7 @@ TEST(RunBackup, CopyHasTheAccessListOfTheOriginal)
     DomainTable domains(install.Dir(), backup);
     DomainRecord record{};
     record.domain.Assign("other.org");
-    ASSERT_TRUE(domains.AddDomain(record));
+    ASSERT_TRUE(domains.AddDomain(record).Saved);
 
     EXPECT_EQ(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\domain.cfg")), original);
     EXPECT_NE(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\manifest.txt")), original);
@@ -63,9 +63,10 @@ TEST(RunBackup, ChangeToAReadOnlyFileLeavesNothing)
 
     RunBackup backup(install.Dir(), 1700000000);
     DomainTable domains(install.Dir(), backup);
-    EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+    const AddDomainResult added = domains.AddDomain(Domain("other.org"));
 
-    EXPECT_EQ(domains.Problem().Error, FileError::AccessDenied);
+    EXPECT_FALSE(added.Saved);
+    EXPECT_EQ(added.Problem.Error, FileError::AccessDenied);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     EXPECT_TRUE(backup.Leftovers().empty());
 }
@@ -80,7 +81,7 @@ TEST(RunBackup, PruningRemovesAKeptFileThatIsReadOnly)
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         RunBackup backup(install.Dir(), start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
         if (start == 1700000000) {
             install.MakeReadOnly("bootwell-backup\\20231114-221320\\domain.cfg");
         }
@@ -103,7 +104,7 @@ TEST(RunBackup, KeptFileThatIsTheOnlyOriginalStaysForUndo)
         test::FailingFileSystem files;
         files.FailAt(test::FailingFileSystem::Call::Rename, install.PathOf("domain.cfg"),
                      test::FailingFileSystem::Error::ReplacementNotMoved);
-        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        EXPECT_FALSE(domains.AddDomain(Domain("other.org")).Saved);
     }
     ASSERT_FALSE(install.Exists("domain.cfg"));
     EXPECT_EQ(install.ReadFile("bootwell-backup\\20231114-221320\\domain.cfg"), original);

@@ -29,12 +29,12 @@ TEST(MailboxTableWithoutMd5, AddsOnlyWhatNeedsNoDigest)
     MailboxRecord record;
     record.name.Assign("carol");
     record.password.Assign("secret");
-    EXPECT_EQ(table.AddMailbox(record), AddMailboxResult::Failed);
+    EXPECT_EQ(table.AddMailbox(record).Outcome, AddMailboxOutcome::Failed);
     EXPECT_EQ(install.ReadFile(File), users);
     EXPECT_FALSE(table.PasswordMatches("alice", "", "secret"));
 
     record.password.Assign(Digested);
-    EXPECT_EQ(table.AddMailbox(record), AddMailboxResult::Added);
+    EXPECT_EQ(table.AddMailbox(record).Outcome, AddMailboxOutcome::Added);
     EXPECT_NE(install.ReadFile(File).find(std::string("<name>carol</name>")), std::string::npos);
 }
 
