@@ -16,7 +16,6 @@
 #include "store/backups/RunBackup.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -45,13 +44,6 @@ constexpr std::string_view BouncePrefix = "postmaster@";
 constexpr std::size_t DiffContext = 3;
 // How often a wait looks whether the run was interrupted.
 constexpr std::chrono::milliseconds InterruptLookInterval{50};
-
-// A domain other than the primary one is spelled out in the mailbox's
-// login and record; the primary domain's mailboxes go without it.
-bool IsOtherThanPrimary(std::string_view domain)
-{
-    return !PrimaryDomain::IsEmpty() && !EqualsIgnoringAsciiCase(PrimaryDomain::Get(), domain);
-}
 
 // A file is named once, with the first reason it could not be changed.
 void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
@@ -91,6 +83,7 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
     SetupEnvironment environment;
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
+    environment.Primary = context.Primary;
     environment.Probe = ProbeWith(probe);
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
@@ -240,6 +233,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
+    outcome.Primary = environment_.Primary;
     // Interrupted, the run finishes the save it is in and starts no other.
     if (Interrupted()) {
         return;
@@ -251,10 +245,7 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
         DomainTable domains(environment_.InstallDir, saves);
         outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
     }
-    outcome.Pop3UserName = form.MailboxName;
-    if (IsOtherThanPrimary(form.DomainName)) {
-        outcome.Pop3UserName += "@" + form.DomainName;
-    }
+    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form.MailboxName, form.DomainName);
     if (!Interrupted()) {
         // A mailbox added is charged to its domain at once.
         uint32_t quota = 0;
@@ -287,11 +278,11 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     if (existing(domains)) {
         return DomainOutcome::Existed;
     }
-    if (PrimaryDomain::IsEmpty()) {
-        domain.type = 1;
-    }
     domain.domain.Assign(form.DomainName);
-    const AddDomainResult added = domains.AddDomain(domain);
+    const AddDomainResult added = domains.AddDomain(domain, outcome.Primary);
+    if (added.BecamePrimary) {
+        outcome.Primary = PrimaryDomain(domain.domain.View());
+    }
     if (!added.Saved) {
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
@@ -303,10 +294,6 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         RecordNotSaved(outcome, DomainTable::FileName, added.Problem);
         return DomainOutcome::AddFailed;
     }
-    // The first domain created becomes the primary domain.
-    if (PrimaryDomain::IsEmpty()) {
-        PrimaryDomain::Set(form.DomainName);
-    }
     return DomainOutcome::Added;
 }
 
@@ -314,7 +301,7 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
                                        FileSaves& saves, uint32_t& quota) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir, saves);
+    MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
@@ -331,9 +318,7 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
     }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form.MailboxName);
-    if (IsOtherThanPrimary(form.DomainName)) {
-        mailbox.domain.Assign(form.DomainName);
-    }
+    mailbox.domain.Assign(form.DomainName);
     mailbox.password.Assign(form.Password);
     // Only a domain that existed before the run has limits to apply.
     if (domainOutcome == DomainOutcome::Existed) {
@@ -378,7 +363,7 @@ void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome&
 void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,
                                      SetupOutcome& outcome) const
 {
-    const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
+    const std::string bounceAddress = std::string(BouncePrefix) + outcome.Primary.Name();
     outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
     const TableChange set = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
     outcome.SmtpOptionWritten = set.Saved;

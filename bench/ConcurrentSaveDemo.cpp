@@ -4,7 +4,6 @@
 // this is shown here rather than asserted in a test.
 
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

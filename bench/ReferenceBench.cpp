@@ -54,7 +54,7 @@ void Require(bool condition, const std::string& what)
 // user alias, a mailbox and a group, then add the mailbox and save.
 void AddMailbox(const std::string& dir, int64_t serial)
 {
-    MailboxTable table(dir);
+    MailboxTable table(dir, PrimaryDomain(DomainName(0)));
     const std::string name = "newcomer" + std::to_string(serial);
     const std::string domain = DomainName(Domains / 2);
     Require(!table.FindUserAlias(name, domain) && !table.FindMailbox(name, domain) && !table.FindGroup(name, domain),
@@ -152,7 +152,6 @@ int Run()
     // from round to round while a large file's always come fresh, and the
     // large file would seem to cost more per mailbox than it does.
     mallopt(M_MMAP_THRESHOLD, FreshBufferSize);
-    PrimaryDomain::Set(DomainName(0));
     std::vector<Ratio> ratios;
     // The wizard's own processes first, while this one is still small.
     ratios = WholeRunRatios(BOOTWELL_PROGRAM);

@@ -1,7 +1,6 @@
 #include "store/tables/DomainTable.h"
 
 #include "store/tables/DecimalText.h"
-#include "store/tables/PrimaryDomain.h"
 #include "store/tables/RecordWalk.h"
 #include "text/AsciiText.h"
 
@@ -137,24 +136,20 @@ bool DomainTable::ReadDomain(std::string_view name, DomainRecord& record)
     return true;
 }
 
-AddDomainResult DomainTable::AddDomain(const DomainRecord& record)
+AddDomainResult DomainTable::AddDomain(const DomainRecord& record, const PrimaryDomain& primary)
 {
     const std::string_view name = record.domain.View();
     if (FindDomain(name) || FindAliasDomain(name)) {
         return {};
     }
-    if (!PrimaryDomain::IsEmpty() && record.type == PrimaryType) {
+    if (!primary.Empty() && record.type == PrimaryType) {
         return {};
     }
     AddDomainResult result;
-    std::string type = WriteDecimal(record.type);
-    if (PrimaryDomain::IsEmpty()) {
-        // The first domain made becomes the primary one, and stays so for
-        // this process even when it cannot be saved.
-        type = WriteDecimal(PrimaryType);
-        PrimaryDomain::Set(name);
-        result.BecamePrimary = true;
-    }
+    // The first domain made becomes the primary one, and stays so even
+    // when it cannot be saved.
+    result.BecamePrimary = primary.Empty();
+    const std::string type = WriteDecimal(result.BecamePrimary ? PrimaryType : record.type);
 
     // Looked up again in every round: the server may have added it since.
     static_cast<TableChange&>(result) = SaveChange([&] {

@@ -2,6 +2,7 @@
 
 #include "store/tables/ConfigFile.h"
 #include "store/tables/DomainRecord.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,10 @@ public:
     bool FindAliasDomain(std::string_view name);
     // Leaves the record untouched when the domain is not found.
     bool ReadDomain(std::string_view name, DomainRecord& record);
-    // Sets PrimaryDomain when none is known yet.
-    AddDomainResult AddDomain(const DomainRecord& record);
+    // The first domain made where none is primary becomes the primary one
+    // (type 1, whatever the record's type); once one is, a domain of type 1
+    // is refused.
+    AddDomainResult AddDomain(const DomainRecord& record, const PrimaryDomain& primary);
     // Writes the record's values as they stand, over whatever the file
     // holds for that domain by then.
     TableChange UpdateDomain(const DomainRecord& record);

@@ -8,7 +8,6 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -43,7 +42,7 @@ protected:
     std::string Kept() const { return install.ReadFile(std::string(RunFolder) + "/domain.cfg"); }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary{"example.com"};
+    const PrimaryDomain primary{"example.com"};
     const std::string original = test::EmptyDomainFile();
 };
 
@@ -52,7 +51,7 @@ TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesEveryTextItW
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
 
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     const std::string added = install.ReadFile("domain.cfg");
     ASSERT_TRUE(domains.ChargeDomain("other.org", 0).Saved);
     const std::string charged = install.ReadFile("domain.cfg");
@@ -104,7 +103,7 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         {
             FailingFileSystem files;
             files.FailUnder(c.call, c.under, c.error);
-            added = domains.AddDomain(Domain("other.org"));
+            added = domains.AddDomain(Domain("other.org"), primary);
             EXPECT_GT(files.FailureCount(), 0);
         }
 
@@ -127,7 +126,7 @@ TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNothing)
         AddDomainResult added;
         {
             const auto failing = fault.Arm(install.PathOf("domain.cfg"));
-            added = domains.AddDomain(Domain("other.org"));
+            added = domains.AddDomain(Domain("other.org"), primary);
         }
 
         EXPECT_FALSE(added.Saved);
@@ -148,7 +147,7 @@ TEST_F(RunBackupTest, KeepsWhatTheSaveReplacedWhenTheServerWroteFirst)
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
 
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
 
     EXPECT_EQ(server.WritesMade(), 1);
     EXPECT_EQ(Kept(), serverText);
@@ -163,7 +162,7 @@ TEST_F(RunBackupTest, KeepsTheNewestTenRuns)
         install.WriteFile("domain.cfg", original);
         RunBackup backup(install.Dir(), start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")).Saved);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
 
     const std::vector<std::string> runs = test::KeptRuns(install.Dir());

@@ -1,7 +1,6 @@
 #include "store/tables/MailboxTable.h"
 
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@ namespace bootwell {
 namespace {
 
 using test::FailingFileSystem;
-using test::ScopedPrimaryDomain;
 
 constexpr const char* File = "userauth.cfg";
 
@@ -166,18 +164,18 @@ TEST(MailboxTable, FindsEntriesByNameAndDomainIgnoringAsciiCaseOnly)
     install.WriteFile(File, ServerLayout);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain << " with primary domain " << c.primary);
-        ScopedPrimaryDomain primary(c.primary);
-        MailboxTable table(install.Dir());
+        const PrimaryDomain primary(c.primary);
+        MailboxTable table(install.Dir(), primary);
         EXPECT_EQ((table.*c.find)(c.name, c.domain), c.found);
     }
 }
 
 TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, OneMailbox);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
     MailboxRecord record = Mailbox("carol", "EXAMPLE.com");
     record.fullname.Assign("Carol <C&D> \"Q\" 'R'");
@@ -229,10 +227,10 @@ TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 
 TEST(MailboxTable, AppendsAMailboxOfAnotherDomainAsTypedIntoAnEmptyContainer)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
     ASSERT_EQ(table.AddMailbox(Mailbox("dave", "Other.Example", "{MD5}ABC"), 1).Outcome, AddMailboxOutcome::Added);
 
@@ -277,10 +275,10 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, EmptyContainers);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
         ASSERT_EQ(table.AddMailbox(Mailbox("carol", "", c.password)).Outcome, AddMailboxOutcome::Added);
 
@@ -291,10 +289,10 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
 
 TEST(MailboxTable, StampsTheAddWithTheCurrentTime)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
     const std::time_t before = std::time(nullptr);
     ASSERT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Added);
@@ -326,10 +324,10 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
         EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)).Outcome, c.result);
 
@@ -350,13 +348,14 @@ TEST(MailboxTable, AddsANameTakenOnlyInAnotherDomain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
 
-        EXPECT_EQ(MailboxTable(install.Dir()).AddMailbox(Mailbox(c.name, c.domain)).Outcome, AddMailboxOutcome::Added);
+        EXPECT_EQ(MailboxTable(install.Dir(), primary).AddMailbox(Mailbox(c.name, c.domain)).Outcome,
+                  AddMailboxOutcome::Added);
 
-        EXPECT_TRUE(MailboxTable(install.Dir()).FindMailbox(c.name, c.domain));
+        EXPECT_TRUE(MailboxTable(install.Dir(), primary).FindMailbox(c.name, c.domain));
     }
 }
 
@@ -374,12 +373,12 @@ TEST(MailboxTable, FailsWithoutTheRootOrTheUserContainerAndNothingIsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         if (c.text) {
             install.WriteFile(File, *c.text);
         }
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
         EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Failed);
 
@@ -403,10 +402,10 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, OneMailbox);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
         FailingFileSystem files;
         files.FailUnder(c.call, install.Dir(), c.error);
 

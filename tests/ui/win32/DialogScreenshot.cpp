@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     std::atomic<DWORD> threadId{0};
     std::thread shown([&] {
         threadId = GetCurrentThreadId();
-        SetupDialog dialog(InstallContext{dir, "localhost", "127.0.0.1", "english"});
+        SetupDialog dialog(InstallContext{dir, "localhost", "127.0.0.1", "english", PrimaryDomain{}});
         dialog.Run();
     });
     while (threadId == 0) {
