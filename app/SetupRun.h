@@ -66,7 +66,8 @@ struct SetupEnvironment {
     const RunInterrupt* Interrupt = nullptr;
 
     // The real thing: the installation's folder, address and primary
-    // domain, and the service probe and the sign-in, each ending within the time-out.
+    // domain, and the service probe and the sign-in, each ending within
+    // the time-out.
     static SetupEnvironment For(const InstallContext& context,
                                 int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds);
     // A run's calls, made by the probe and the sign-in given.
