@@ -19,7 +19,6 @@
 #include "store/backups/RunBackup.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -48,13 +47,6 @@ constexpr std::string_view BouncePrefix = "postmaster@";
 constexpr std::size_t DiffContext = 3;
 // How often a wait looks whether the run was interrupted.
 constexpr std::chrono::milliseconds InterruptLookInterval{50};
-
-// A domain other than the primary one is spelled out in the mailbox's
-// login and record; the primary domain's mailboxes go without it.
-bool IsOtherThanPrimary(std::string_view domain)
-{
-    return !PrimaryDomain::IsEmpty() && !EqualsIgnoringAsciiCase(PrimaryDomain::Get(), domain);
-}
 
 // A file is named once, with the first reason it could not be changed.
 void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
@@ -105,6 +97,7 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
     }
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
+    environment.Primary = context.Primary;
     environment.Probe = ProbeWith(probe);
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
@@ -257,6 +250,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
+    outcome.Primary = environment_.Primary;
     // Interrupted, the run finishes the save it is in and starts no other.
     if (Interrupted()) {
         return;
@@ -268,10 +262,7 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
         DomainTable domains(environment_.InstallDir, saves);
         outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
     }
-    outcome.Pop3UserName = form.MailboxName;
-    if (IsOtherThanPrimary(form.DomainName)) {
-        outcome.Pop3UserName += "@" + form.DomainName;
-    }
+    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form.MailboxName, form.DomainName);
     if (!Interrupted()) {
         // A mailbox added is charged to its domain at once.
         uint32_t quota = 0;
@@ -304,11 +295,12 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     if (existing(domains)) {
         return DomainOutcome::Existed;
     }
-    if (PrimaryDomain::IsEmpty()) {
-        domain.type = 1;
-    }
     domain.domain.Assign(form.DomainName);
-    if (!domains.AddDomain(domain)) {
+    const AddDomainResult added = domains.AddDomain(domain, outcome.Primary);
+    if (added.BecamePrimary) {
+        outcome.Primary = PrimaryDomain(domain.domain.View());
+    }
+    if (!added.Saved) {
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
         // not write.
@@ -316,12 +308,8 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         if (existing(onDisk)) {
             return DomainOutcome::Existed;
         }
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+        RecordNotSaved(outcome, DomainTable::FileName, added.Problem);
         return DomainOutcome::AddFailed;
-    }
-    // The first domain created becomes the primary domain.
-    if (PrimaryDomain::IsEmpty()) {
-        PrimaryDomain::Set(form.DomainName);
     }
     return DomainOutcome::Added;
 }
@@ -330,7 +318,7 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
                                        FileSaves& saves, uint32_t& quota) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir, saves);
+    MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
@@ -341,15 +329,13 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
     if (domainOutcome == DomainOutcome::AddFailed) {
         // What stands in the way of changing userauth.cfg itself, if
         // anything, says more than its missing domain.
-        mailboxes.SaveChange([] { return false; });
-        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, mailboxes.Problem(), !mailboxes.Problem()});
+        const FileProblem problem = mailboxes.SaveChange([] { return false; }).Problem;
+        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, problem, !problem});
         return MailboxOutcome::AddFailed;
     }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form.MailboxName);
-    if (IsOtherThanPrimary(form.DomainName)) {
-        mailbox.domain.Assign(form.DomainName);
-    }
+    mailbox.domain.Assign(form.DomainName);
     mailbox.password.Assign(form.Password);
     // Only a domain that existed before the run has limits to apply.
     if (domainOutcome == DomainOutcome::Existed) {
@@ -359,11 +345,12 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
         }
         mailbox.mailquota = choice.Quota;
     }
-    switch (mailboxes.AddMailbox(mailbox, environment_.Now())) {
-    case AddMailboxResult::Added:
+    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now());
+    switch (added.Outcome) {
+    case AddMailboxOutcome::Added:
         break;
-    case AddMailboxResult::Failed:
-        RecordNotSaved(outcome, MailboxTable::FileName, mailboxes.Problem());
+    case AddMailboxOutcome::Failed:
+        RecordNotSaved(outcome, MailboxTable::FileName, added.Problem);
         return MailboxOutcome::AddFailed;
     default:
         // The server made the name while this run was adding it.
@@ -384,20 +371,21 @@ void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome&
         return;
     }
     DomainTable domains(environment_.InstallDir, saves);
-    if (!domains.ChargeDomain(form.DomainName, quota) && domains.Problem()) {
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+    const TableChange charged = domains.ChargeDomain(form.DomainName, quota);
+    if (!charged.Saved && charged.Problem) {
+        RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);
     }
 }
 
 void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,
                                      SetupOutcome& outcome) const
 {
-    const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
-    FileProblem problem;
+    const std::string bounceAddress = std::string(BouncePrefix) + outcome.Primary.Name();
     outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
-    outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
+    const TableChange set = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
+    outcome.SmtpOptionWritten = set.Saved;
     if (!outcome.SmtpOptionWritten) {
-        RecordNotSaved(outcome, SystemConfig::FileName, problem);
+        RecordNotSaved(outcome, SystemConfig::FileName, set.Problem);
     }
     outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
 }

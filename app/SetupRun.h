@@ -10,6 +10,7 @@
 #include "probe/ProbeResult.h"
 #include "probe/dns/DnsCheck.h"
 #include "store/files/FileProblem.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <chrono>
 #include <cstdint>
@@ -59,6 +60,8 @@ struct SetupEnvironment {
 
     std::string InstallDir;
     std::string HostAddress;
+    // What the run starts from; it hands back what it became.
+    PrimaryDomain Primary;
     ProbeFunction Probe;
     // None: the run signs in nowhere.
     SignInFunction SignIn;
@@ -81,9 +84,10 @@ struct SetupEnvironment {
     // never cut short.
     const RunInterrupt* Interrupt = nullptr;
 
-    // The real thing: the installation's folder and address, and the
-    // service probe and the sign-in, each ending within the time-out.
-    // DNS has the smaller of the time-out and DnsCheck::LongestWait.
+    // The real thing: the installation's folder, address and primary
+    // domain, and the service probe and the sign-in, each ending within
+    // the time-out. DNS has the smaller of the time-out and
+    // DnsCheck::LongestWait.
     static SetupEnvironment For(const InstallContext& context, int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds,
                                 DnsChoice dns = DnsChoice::Asking(std::nullopt));
     // A run's calls, made by the probe and the sign-in given.
@@ -147,6 +151,10 @@ struct SetupOutcome {
     bool Interrupted = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
+    // The environment's, or the domain the run made where none was primary
+    // (even where it could not be saved). A dry run's is what it would be,
+    // and no run after it may start from that.
+    PrimaryDomain Primary;
     bool SmtpOptionWritten = false;
     // Whether system.cfg requires SMTP authentication before and after the
     // run; nothing when it cannot be read or does not say.

@@ -4,7 +4,6 @@
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -159,6 +158,9 @@ protected:
         view.Clear();
         SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
         EXPECT_EQ(view.shown, outcome.Report);
+        // The next run starts where this one left the primary domain, as
+        // the next press of one dialog does.
+        environment.Primary = outcome.Primary;
         return outcome;
     }
 
@@ -166,7 +168,6 @@ protected:
     std::string Kept() const { return test::BackupFolderOf(install.Dir(), AddTime); }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
     RecordingView view;
     std::mutex probeMutex;
@@ -184,7 +185,7 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     EXPECT_TRUE(outcome.Succeeded());
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
@@ -207,7 +208,7 @@ TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWrittenAndGivesTheButtonsBack)
 
 TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     const std::string primaryItem = DomainItem("example.com", "1", "0");
     install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + primaryItem + "</domain>\r\n"));
 
@@ -215,7 +216,7 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "Other.org"),
                                                  ServiceLines("sales@Other.org", Kept()))));
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"),
@@ -250,7 +251,7 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
                  "      <name>admin</name>\r\n    </item>\r\n  </group>\r\n"),
     };
     for (const std::string& userFile : users) {
-        test::ScopedPrimaryDomain existing("example.com");
+        environment.Primary = PrimaryDomain("example.com");
         install.WriteFile("domain.cfg", domains);
         install.WriteFile("userauth.cfg", userFile);
         // Only the switch of SMTP authentication is a change.
@@ -305,7 +306,7 @@ TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
 
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     std::string item = DomainItem("example.com", "1", "10");
     item.replace(item.find("<mailboxtotal>0"), 15, "<mailboxtotal>10");
     const std::string domains = DomainFile("  <domain>\r\n" + item + "</domain>\r\n");
@@ -332,7 +333,7 @@ TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 
 TEST_F(SetupRunTest, DomainWithStorageLeftGivesTheMailboxItsQuotaAndIsCharged)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     std::string item = DomainItem("example.com", "1", "2");
     const auto set = [&item](std::string_view field, std::string_view value) {
         const std::string open = "<" + std::string(field) + ">";
@@ -409,7 +410,7 @@ TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefa
                                                "system.cfg: the file is missing."};
     EXPECT_EQ(outcome.Report, ReportLines(expected));
     // The failed add still made the typed domain the primary one.
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(outcome.Pop3UserName, "admin");
     EXPECT_FALSE(empty.Exists("domain.cfg"));
     EXPECT_FALSE(empty.Exists("userauth.cfg"));
@@ -795,7 +796,7 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         install.WriteFile("language/english.ini", c.languageFile);
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        test::ScopedPrimaryDomain cleared;
+        environment.Primary = {};
         ++start;
         environment.Now = [start] { return start; };
 
