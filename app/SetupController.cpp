@@ -71,8 +71,8 @@ void SetupController::RunSetup()
     ShowResult({}, false);
     // The trimmed names go only into the run; the boxes keep what was typed.
     SetupForm form = ReadForm();
-    if (const std::optional<FormFault> fault = ValidateForm(form)) {
-        ShowFormMessage(texts_.LoadText(TextId::Caption), texts_.LoadText(fault->Message));
+    if (const std::optional<FormFault> fault = CheckForm(form)) {
+        ShowFormMessage(texts_.LoadText(TextId::Caption), FormFaultMessage(texts_, *fault));
         return;
     }
     running_ = true;
@@ -112,7 +112,7 @@ SetupForm SetupController::ReadForm() const
     form.DomainName = face_.ControlText(IDC_DOMAIN_NAME);
     form.Password = face_.ControlText(IDC_PASSWORD);
     form.ConfirmPassword = face_.ControlText(IDC_CONFIRM_PASSWORD);
-    form.CloseOpenRelay = face_.Ticked(IDC_CLOSE_OPEN_RELAY) ? 1 : 0;
+    form.CloseOpenRelay = face_.Ticked(IDC_CLOSE_OPEN_RELAY);
     return form;
 }
 

@@ -424,7 +424,8 @@ std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConf
     for (const ReportedService& service : ReportedServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host = address.Host,
-                                           port = address.Port, ssl = service.Ssl] { return probe(name, host, port, ssl); });
+                                           port = address.Port,
+                                           ssl = service.Ssl] { return probe(name, host, port, ssl); });
         planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
     }
     return planned;
@@ -447,7 +448,7 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         // What system.cfg holds after the run, which is what was asked for
         // unless the file could not be written.
         const bool enabled =
-            outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0 : outcome.SmtpAuthenticationInFile.value_or(false);
+            outcome.SmtpOptionWritten ? form.CloseOpenRelay : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
     } else if (service.Name == "pop3") {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
@@ -570,7 +571,7 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         targets.emplace_back(pop3, std::string_view());
     }
     // SMTP asks for the password only where this run required it.
-    const bool required = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
+    const bool required = form.CloseOpenRelay && outcome.SmtpOptionWritten;
     if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
         targets.emplace_back(smtp, smtp->Host);
     }
@@ -586,7 +587,8 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         if (!result) {
             return false;
         }
-        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
+        outcome.SignIns.push_back(
+            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
     }
     return true;
 }
