@@ -28,14 +28,6 @@ public:
         controller_.Post(
             [&controller = controller_, text = std::string(text), repaint] { controller.ShowResult(text, repaint); });
     }
-    void ScrollToEnd() override
-    {
-        controller_.Post([&face = controller_.face_] { face.ScrollToEnd(); });
-    }
-    void SetButtonsEnabled(bool enabled) override
-    {
-        controller_.Post([&face = controller_.face_, enabled] { face.SetButtonsEnabled(enabled); });
-    }
     void ShowProgress(std::string_view text) override
     {
         controller_.Post([&controller = controller_, text = std::string(text)] { controller.ShowProgress(text); });
@@ -77,6 +69,7 @@ void SetupController::RunSetup()
     }
     running_ = true;
     face_.ShowBusy(true);
+    face_.SetButtonsEnabled(false);
     // The run works on copies: nothing it reads changes under it.
     worker_ = std::thread([this, environment = environment_, texts = texts_, form = std::move(form)] {
         RunView view(*this);
@@ -147,6 +140,10 @@ void SetupController::Finish()
 {
     worker_.join();
     ShowProgress({});
+    // However the run ended, its report's end is in view and the buttons
+    // are back.
+    face_.ScrollToEnd();
+    face_.SetButtonsEnabled(true);
     running_ = false;
     face_.ShowBusy(false);
     face_.RunEnded();

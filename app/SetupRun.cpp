@@ -151,7 +151,6 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     SetupOutcome outcome;
     report_.clear();
     progressShown_ = false;
-    view_.SetButtonsEnabled(false);
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
@@ -207,7 +206,6 @@ SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
         view_.ShowProgress({});
     }
     outcome.Report = report_;
-    view_.SetButtonsEnabled(true);
     return outcome;
 }
 
@@ -216,7 +214,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     SetupOutcome outcome;
     outcome.DryRun = true;
     report_.clear();
-    view_.SetButtonsEnabled(false);
     DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
     if (Interrupted()) {
@@ -233,8 +230,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     report_ = PreviewReport(texts_, form, outcome, outcome.SmtpAuthenticationBefore);
     outcome.Report = report_;
     Show(true);
-    view_.ScrollToEnd();
-    view_.SetButtonsEnabled(true);
     return outcome;
 }
 
@@ -520,8 +515,6 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
     Show(true);
-    view_.ScrollToEnd();
-    view_.SetButtonsEnabled(true);
 }
 
 // After the summary, when the run changed files: where they are kept as

@@ -31,8 +31,6 @@ const std::vector<test::ServiceSettings> Services = {{"smtp", "", "0.0.0.0"}, {"
 class SilentView : public ReportView {
 public:
     void ShowResult(std::string_view text, bool) override { shown = text; }
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool) override {}
     void ShowProgress(std::string_view) override {}
 
     std::string shown;

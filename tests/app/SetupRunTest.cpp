@@ -46,8 +46,6 @@ public:
         shown = text;
         events.push_back(repaint ? "show+repaint" : "show");
     }
-    void ScrollToEnd() override { events.push_back("scroll"); }
-    void SetButtonsEnabled(bool enabled) override { events.push_back(enabled ? "buttons on" : "buttons off"); }
     void ShowProgress(std::string_view text) override
     {
         {
@@ -92,7 +90,7 @@ private:
 
 // What the run asks of its view, in order, whatever the services answer.
 const std::vector<std::string> ViewEvents = {
-    "buttons off",  "show+repaint",                                                  // starting
+    "show+repaint",                                                                  // starting
     "show",         "show+repaint",                                                  // domain
     "show",         "show+repaint",                                                  // mailbox
     "show+repaint",                                                                  // separator
@@ -100,8 +98,7 @@ const std::vector<std::string> ViewEvents = {
     "show",         "show",         "show",         "show",         "show+repaint",  // POP3
     "show",         "show",         "show+repaint",                                  // ADMIN
     "show",         "show+repaint",                                                  // HTTP
-    "show+repaint", "show",         "show+repaint",  // finish, hint, summary and why a service did not answer
-    "scroll",       "buttons on"};
+    "show+repaint", "show",         "show+repaint"};  // finish, hint, summary and why a service did not answer
 
 struct ProbeCall {
     std::string service;
@@ -196,7 +193,7 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
     EXPECT_EQ(probes, expectedProbes);
 }
 
-TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWrittenAndGivesTheButtonsBack)
+TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWritten)
 {
     Run();
 
