@@ -17,6 +17,7 @@
 #include "path/FilePath.h"
 #include "store/files/TextFile.h"
 #include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -146,15 +147,11 @@ std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOp
     return std::nullopt;
 }
 
-// The mailbox's login name as the server's tables keep it: with its domain
-// unless that is the primary one.
+// The mailbox's login name as the server's tables keep it, with the primary
+// domain as domain.cfg names it now.
 std::string LoginName(const std::string& installDir, const std::string& mailbox, const std::string& domain)
 {
-    const std::string primary = DomainTable(installDir).ReadPrimaryDomain();
-    if (primary.empty() || EqualsIgnoringAsciiCase(primary, domain)) {
-        return mailbox;
-    }
-    return mailbox + "@" + domain;
+    return MailboxTable::Login(PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain()), mailbox, domain);
 }
 
 // What the check found, or why it could not tell.

@@ -8,23 +8,36 @@ namespace bootwell {
 
 namespace {
 
+// The commands an option belongs to; --undo, --help and --version stand
+// alone.
+enum Use : unsigned { Alone = 0, ForRun = 1, ForCheck = 2, ForDialog = 4 };
+
 struct OptionRule {
     std::string_view Name;
     // How the usage names its value; "" for a switch, which takes none.
     std::string_view ValueName;
+    unsigned Uses = Alone;
 };
 
 constexpr auto Rules = std::to_array<OptionRule>({
-    {"--unattended", ""},
-    {"--mailbox", "NAME"},
-    {"--domain", "DOMAIN"},
-    {"--open-relay", ""},
-    {"--timeout", "SECONDS"},
-    {"--dry-run", ""},
-    {"--json", ""},
-    {"--undo", ""},
-    {"--help", ""},
-    {"--version", ""},
+    {"--unattended", "", ForRun},
+    {"--check", "", ForCheck},
+    {"--mailbox", "NAME", ForRun | ForCheck},
+    {"--domain", "DOMAIN", ForRun | ForCheck},
+    {"--open-relay", "", ForRun},
+    {"--timeout", "SECONDS", ForRun | ForCheck},
+    {"--dns-server", "ADDRESS", ForRun | ForCheck | ForDialog},
+    {"--no-dns", "", ForRun | ForCheck},
+    {"--dry-run", "", ForRun},
+    {"--json", "", ForRun | ForCheck},
+    {"--password-file", "FILE", ForCheck},
+    {"--warning", "SECONDS", ForCheck},
+    {"--critical", "SECONDS", ForCheck},
+    {"--cert-days", "DAYS", ForCheck},
+    {"--prometheus", "", ForCheck},
+    {"--undo", "", Alone},
+    {"--help", "", Alone},
+    {"--version", "", Alone},
 });
 
 constexpr std::string_view ShortHelp = "-h";
@@ -47,7 +60,13 @@ const OptionRule* RuleNamed(std::string_view name)
 // An argument that can only be meant as an option, never as a value.
 bool LooksLikeAnOption(std::string_view argument) { return argument.starts_with(LongPrefix) || argument == ShortHelp; }
 
-ParsedArguments Refused(std::string error) { return {std::nullopt, std::move(error)}; }
+ParsedArguments Refused(std::string error, RefusalForm form = RefusalForm::Usage)
+{
+    return {std::nullopt, std::nullopt, std::move(error), form};
+}
+
+// Each option given, by its rule's name, with its value ("" for a switch).
+using GivenOptions = std::map<std::string_view, std::string>;
 
 std::optional<int> TimeoutSeconds(std::string_view text)
 {
@@ -60,16 +79,197 @@ std::optional<int> TimeoutSeconds(std::string_view text)
     return seconds;
 }
 
+// Reads each argument into `given`; the error when one cannot be.
+std::string Gather(std::span<const std::string_view> arguments, GivenOptions& given)
+{
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        const std::size_t sign = argument.starts_with(LongPrefix) ? argument.find(ValueSign) : std::string_view::npos;
+        const std::string name(argument.substr(0, sign));
+        const OptionRule* rule = RuleNamed(name);
+        if (rule == nullptr) {
+            return "unknown argument '" + std::string(argument) + "'";
+        }
+        std::string value;
+        if (rule->ValueName.empty()) {
+            if (sign != std::string_view::npos) {
+                return name + " takes no value";
+            }
+        } else if (sign != std::string_view::npos) {
+            value = argument.substr(sign + 1);
+        } else if (at + 1 < arguments.size() && !LooksLikeAnOption(arguments[at + 1])) {
+            value = arguments[++at];
+        } else {
+            return name + " needs a value";
+        }
+        if (!rule->ValueName.empty() && value.empty()) {
+            return name + " may not be empty";
+        }
+        if (!given.emplace(rule->Name, std::move(value)).second) {
+            return name + " is given twice";
+        }
+    }
+    return {};
+}
+
+// The first option given that `use` does not take; "" when there is none.
+std::string_view Foreign(const GivenOptions& given, unsigned uses)
+{
+    for (const OptionRule& rule : Rules) {
+        if (given.contains(rule.Name) && (rule.Uses & uses) == 0) {
+            return rule.Name;
+        }
+    }
+    return {};
+}
+
+std::string ReadDnsServer(const GivenOptions& given, std::optional<DnsServerAddress>& dnsServer)
+{
+    if (const auto server = given.find("--dns-server"); server != given.end()) {
+        ParsedDnsServer parsed = DnsServerAddress::Parse(server->second);
+        if (!parsed.Server) {
+            return "--dns-server '" + server->second + "': " + parsed.Error;
+        }
+        dnsServer = parsed.Server;
+    }
+    return {};
+}
+
+// The values that the run and the check read alike; the error when one is
+// wrong.
+std::string ReadShared(const GivenOptions& given, int& timeoutSeconds, std::optional<DnsServerAddress>& dnsServer,
+                       bool& noDns)
+{
+    if (const auto timeout = given.find("--timeout"); timeout != given.end()) {
+        const std::optional<int> seconds = TimeoutSeconds(timeout->second);
+        if (!seconds) {
+            return "--timeout '" + timeout->second + "': the time-out is a whole number of seconds from 1 to " +
+                   std::to_string(UnattendedOptions::MaxTimeoutSeconds);
+        }
+        timeoutSeconds = *seconds;
+    }
+    if (std::string error = ReadDnsServer(given, dnsServer); !error.empty()) {
+        return error;
+    }
+    noDns = given.contains("--no-dns");
+    if (dnsServer && noDns) {
+        return "--dns-server and --no-dns exclude each other";
+    }
+    return {};
+}
+
+std::optional<std::string> Value(const GivenOptions& given, std::string_view name)
+{
+    const auto found = given.find(name);
+    return found == given.end() ? std::nullopt : std::optional(found->second);
+}
+
+ParsedArguments CheckArguments(const GivenOptions& given)
+{
+    const bool json = given.contains("--json");
+    const bool prometheus = given.contains("--prometheus");
+    const RefusalForm form = json && !prometheus   ? RefusalForm::CheckJson
+                             : prometheus && !json ? RefusalForm::CheckPrometheus
+                                                   : RefusalForm::CheckPlugin;
+    if (const std::string_view foreign = Foreign(given, ForCheck); !foreign.empty()) {
+        return Refused(std::string(foreign) + " does not go with --check", form);
+    }
+    CheckOptions options;
+    options.Json = json;
+    options.Prometheus = prometheus;
+    options.Mailbox = Value(given, "--mailbox").value_or("");
+    options.Domain = Value(given, "--domain").value_or("");
+    options.PasswordFile = Value(given, "--password-file");
+    if (std::string error = ReadShared(given, options.TimeoutSeconds, options.DnsServer, options.NoDns);
+        !error.empty()) {
+        return Refused(std::move(error), form);
+    }
+    for (const auto& [name, threshold] :
+         {std::pair{"--warning", &options.Thresholds.Warning}, std::pair{"--critical", &options.Thresholds.Critical}}) {
+        if (const std::optional<std::string> text = Value(given, name)) {
+            *threshold = ParseCheckSeconds(*text);
+            if (!*threshold) {
+                return Refused(std::string(name) + " '" + *text +
+                                   "': seconds above 0 and at most 120, with at most six decimals (0.5)",
+                               form);
+            }
+        }
+    }
+    if (const std::optional<std::string> text = Value(given, "--cert-days")) {
+        const std::optional<int> days = ParseCertificateDays(*text);
+        if (!days) {
+            return Refused(
+                "--cert-days '" + *text + "': whole days from 0 to " + std::to_string(CheckOptions::MaxCertificateDays),
+                form);
+        }
+        options.Thresholds.CertificateDays = *days;
+    }
+    if (std::string conflict = CheckOptionsConflict(options); !conflict.empty()) {
+        return Refused(std::move(conflict), form);
+    }
+    return {std::nullopt, options, {}, form};
+}
+
+ParsedArguments RunArguments(const GivenOptions& given)
+{
+    if (const std::string_view foreign = Foreign(given, ForRun); !foreign.empty()) {
+        return Refused(std::string(foreign) + " is an option of --check");
+    }
+    for (const std::string_view needed : {"--mailbox", "--domain"}) {
+        if (!given.contains(needed)) {
+            return Refused("--unattended needs " + std::string(needed) + " " +
+                           std::string(RuleNamed(needed)->ValueName));
+        }
+    }
+    UnattendedOptions options;
+    options.Unattended = true;
+    options.OpenRelay = given.contains("--open-relay");
+    options.Json = given.contains("--json");
+    options.DryRun = given.contains("--dry-run");
+    options.Mailbox = given.at("--mailbox");
+    options.Domain = given.at("--domain");
+    if (std::string error = ReadShared(given, options.TimeoutSeconds, options.DnsServer, options.NoDns);
+        !error.empty()) {
+        return Refused(std::move(error));
+    }
+    return {options, std::nullopt, {}, RefusalForm::Usage};
+}
+
+// Neither a run nor a check: the dialog, which takes --dns-server alone.
+ParsedArguments DialogArguments(const GivenOptions& given)
+{
+    if (const std::string_view checkOnly = Foreign(given, ForDialog | ForRun); !checkOnly.empty()) {
+        return Refused(std::string(checkOnly) + " needs --check");
+    }
+    if (!Foreign(given, ForDialog).empty()) {
+        return Refused(
+            "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended");
+    }
+    UnattendedOptions options;
+    options.Dialog = true;
+    if (std::string error = ReadDnsServer(given, options.DnsServer); !error.empty()) {
+        return Refused(std::move(error));
+    }
+    return {options, std::nullopt, {}, RefusalForm::Usage};
+}
+
 }  // namespace
 
 std::string_view UsageText()
 {
-    return "Usage: bootwell                      open the initialise wizard\n"
+    return "Usage: bootwell [--dns-server ADDRESS]\n"
+           "                                     open the initialise wizard\n"
            "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-           "                [--timeout SECONDS] [--dry-run] [--json]\n"
+           "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
+           "                [--dry-run] [--json]\n"
            "                                     run Setup without a display; the password\n"
            "                                     is read from standard input\n"
            "       bootwell --undo               take back the last run's changes\n"
+           "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
+           "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
+           "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
+           "                [--json | --prometheus]\n"
+           "                                     check the running server, for monitoring\n"
            "       bootwell -h | --help          print this help\n"
            "       bootwell --version            print the version\n"
            "\n"
@@ -77,16 +277,24 @@ std::string_view UsageText()
            "with it, SMTP authentication is turned off (the relay is open).\n"
            "--timeout bounds each network stage of a run as a whole: the four probes\n"
            "at once, then the new mailbox's sign-ins at once (1 to 120 seconds; 120 by\n"
-           "default).\n"
-           "--dry-run changes nothing and probes no service: it prints the diff of each\n"
-           "file the run would change, then what the run would do.\n"
+           "default, 10 for --check).\n"
+           "Beside the probes, a run asks DNS about the domain (MX, SPF, DMARC and this\n"
+           "machine's reverse names, within 10 seconds at most) and lists the records to\n"
+           "publish; --dns-server asks that server (192.0.2.53, 192.0.2.53:5353,\n"
+           "[2001:db8::53]:5353) instead of the system's, --no-dns asks none.\n"
+           "--dry-run changes nothing, probes no service and asks no DNS server: it prints\n"
+           "the diff of each file the run would change, then what the run would do.\n"
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
            "service with whether it answered and why not, the files changed (with their\n"
-           "diffs in a dry run), the backup folder, and the report itself.\n"
+           "diffs in a dry run), the backup folder, the DNS findings, and the report itself.\n"
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
            "every file is still what that run wrote, and else restores nothing.\n"
+           "--check changes nothing: it probes the services, signs in with the mailbox\n"
+           "given (the password from --password-file or one line of standard input),\n"
+           "reads the admin service's certificate and asks DNS, and prints what it found\n"
+           "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
            "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
            "other and waits for no service; it says on standard error what it saved, which\n"
            "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
@@ -97,76 +305,30 @@ std::string_view UsageText()
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
-    // Each option given, by its rule's name, with its value.
-    std::map<std::string_view, std::string> given;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string_view argument = arguments[at];
-        const std::size_t sign = argument.starts_with(LongPrefix) ? argument.find(ValueSign) : std::string_view::npos;
-        const std::string name(argument.substr(0, sign));
-        const OptionRule* rule = RuleNamed(name);
-        if (rule == nullptr) {
-            return Refused("unknown argument '" + std::string(argument) + "'");
-        }
-        std::string value;
-        if (rule->ValueName.empty()) {
-            if (sign != std::string_view::npos) {
-                return Refused(name + " takes no value");
-            }
-        } else if (sign != std::string_view::npos) {
-            value = argument.substr(sign + 1);
-        } else if (at + 1 < arguments.size() && !LooksLikeAnOption(arguments[at + 1])) {
-            value = arguments[++at];
-        } else {
-            return Refused(name + " needs a value");
-        }
-        if (!rule->ValueName.empty() && value.empty()) {
-            return Refused(name + " may not be empty");
-        }
-        if (!given.emplace(rule->Name, std::move(value)).second) {
-            return Refused(name + " is given twice");
-        }
+    GivenOptions given;
+    if (std::string error = Gather(arguments, given); !error.empty()) {
+        return Refused(std::move(error));
     }
-
-    const auto has = [&given](std::string_view name) { return given.contains(name); };
     UnattendedOptions options;
-    options.Help = has("--help");
-    options.Version = has("--version");
-    options.Unattended = has("--unattended");
-    options.OpenRelay = has("--open-relay");
-    options.Json = has("--json");
-    options.DryRun = has("--dry-run");
-    options.Undo = has("--undo");
+    options.Help = given.contains("--help");
+    options.Version = given.contains("--version");
+    options.Undo = given.contains("--undo");
     if (options.Help || options.Version) {
-        return {options, {}};
+        return {options, std::nullopt, {}, RefusalForm::Usage};
     }
     if (options.Undo) {
         // It takes back a run, whichever it was: nothing else to say.
         if (given.size() > 1) {
             return Refused("--undo takes no other option");
         }
-        return {options, {}};
+        return {options, std::nullopt, {}, RefusalForm::Usage};
     }
-    if (!options.Unattended) {
-        return Refused("--mailbox, --domain, --open-relay, --timeout, --dry-run and --json need --unattended");
+    const bool check = given.contains("--check");
+    const bool run = given.contains("--unattended");
+    if (check && run) {
+        return Refused("--check and --unattended exclude each other");
     }
-    for (const std::string_view needed : {"--mailbox", "--domain"}) {
-        if (!has(needed)) {
-            return Refused("--unattended needs " + std::string(needed) + " " +
-                           std::string(RuleNamed(needed)->ValueName));
-        }
-    }
-    options.Mailbox = given["--mailbox"];
-    options.Domain = given["--domain"];
-    if (has("--timeout")) {
-        const std::string& text = given["--timeout"];
-        const std::optional<int> seconds = TimeoutSeconds(text);
-        if (!seconds) {
-            return Refused("--timeout '" + text + "': the time-out is a whole number of seconds from 1 to " +
-                           std::to_string(UnattendedOptions::MaxTimeoutSeconds));
-        }
-        options.TimeoutSeconds = *seconds;
-    }
-    return {options, {}};
+    return check ? CheckArguments(given) : run ? RunArguments(given) : DialogArguments(given);
 }
 
 }  // namespace bootwell

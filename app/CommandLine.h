@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/CheckOptions.h"
+#include "probe/dns/DnsServerAddress.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -8,9 +11,11 @@
 namespace bootwell {
 
 // The program's arguments:
+//   bootwell [--dns-server ADDRESS]
 //   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]
-//            [--timeout SECONDS] [--dry-run] [--json]
+//            [--timeout SECONDS] [--dns-server ADDRESS | --no-dns] [--dry-run] [--json]
 //   bootwell --undo
+//   bootwell --check ... (CheckOptions.h)
 //   bootwell -h | --help | --version
 struct UnattendedOptions {
     static constexpr int DefaultTimeoutSeconds = 120;
@@ -23,23 +28,39 @@ struct UnattendedOptions {
     bool Json = false;
     bool DryRun = false;
     bool Undo = false;
+    // The dialog, the only option it takes being --dns-server.
+    bool Dialog = false;
     std::string Mailbox;
     std::string Domain;
     // What each network stage of a run may take as a whole: the probes,
     // then the sign-ins.
     int TimeoutSeconds = DefaultTimeoutSeconds;
+    // The DNS server asked about the domain instead of the system's.
+    std::optional<DnsServerAddress> DnsServer;
+    bool NoDns = false;
 };
 
+// How arguments that cannot be run are refused: as every command's, on
+// standard error with exit code 2, or, where they ask for --check, as a
+// check that cannot tell, in the form it asked for, so that the monitoring
+// that runs it shows why.
+enum class RefusalForm { Usage, CheckPlugin, CheckJson, CheckPrometheus };
+
 struct ParsedArguments {
+    // A run, the dialog, --undo, --help or --version.
     std::optional<UnattendedOptions> Options;
-    std::string Error;  // names the wrong argument when options is empty
+    std::optional<CheckOptions> Check;
+    // Names the wrong argument when neither is there.
+    std::string Error;
+    RefusalForm Refusal = RefusalForm::Usage;
 };
 
 // An option's value is the next argument or follows '=' in the same one
 // (--mailbox=admin). The next argument is never taken for a value when it
 // is an option itself (begins with "--", or is -h): "--mailbox --dry-run"
 // lacks the mailbox instead of naming one "--dry-run". An empty value is
-// refused, and so is an option given twice.
+// refused, and so is an option given twice, or one that the command asked
+// for does not take.
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 std::string_view UsageText();

@@ -1,8 +1,9 @@
 // bootwell, the program a user starts on Linux. With arguments it runs them
-// here (the unattended mode, --undo, --help, --version) and never loads the
-// toolkit, whose libraries would only cost time and memory at every run;
-// without any it becomes the dialog, bootwell-dialog beside it, in the same
-// process, as bootwell.com starts bootwell.exe on Windows.
+// here (the unattended mode, --undo, --check, --help, --version) and never
+// loads the toolkit, whose libraries would only cost time and memory at
+// every run; without any, or with --dns-server alone, it becomes the
+// dialog, bootwell-dialog beside it, in the same process, as bootwell.com
+// starts bootwell.exe on Windows.
 #include "app/DisplayAccess.h"
 #include "app/Unattended.h"
 #include "install/InstallPaths.h"
@@ -37,9 +38,10 @@ int main(int argc, char** argv)
     // file's peak does not stand on the last one's.
     mallopt(M_MMAP_THRESHOLD, LargeAllocation);
 
-    if (argc > 1) {
-        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-        return RunCommandLine(arguments, stdin, stdout, stderr);
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (!parsed.Options || !parsed.Options->Dialog) {
+        return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
     if (!DisplayIsNamed()) {
         SayNoDisplay();

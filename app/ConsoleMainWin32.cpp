@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,12 +80,17 @@ std::optional<std::string> WindowFormPath()
     return PathBeside(*path, name + std::string(WindowFormExtension));
 }
 
-int StartWindowForm()
+// `arguments` are those the dialog takes, already read as valid: a DNS
+// server's address, which holds no space or quote.
+int StartWindowForm(std::span<const std::string_view> arguments = {})
 {
     const std::optional<std::string> program = WindowFormPath();
     if (program) {
         std::string commandLine;
         commandLine.append(1, '"').append(*program).append(1, '"');
+        for (const std::string_view argument : arguments) {
+            commandLine.append(1, ' ').append(argument);
+        }
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -119,6 +125,10 @@ int wmain(int argc, wchar_t** argv)
             utf8.push_back(Utf8FromWide(argv[i]));
         }
         const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
+        const ParsedArguments parsed = ParseArguments(arguments);
+        if (parsed.Options && parsed.Options->Dialog) {
+            return StartWindowForm(arguments);
+        }
         exitCode = RunCommandLine(arguments, stdin, stdout, stderr);
     }
     return EndIfInterrupted(exitCode);

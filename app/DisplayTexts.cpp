@@ -44,6 +44,11 @@ std::string DisplayTexts::LoadText(unsigned id) const
 
 std::string DisplayTexts::Format(unsigned id, std::initializer_list<std::string_view> args) const
 {
+    return Format(id, std::span(args.begin(), args.size()));
+}
+
+std::string DisplayTexts::Format(unsigned id, std::span<const std::string_view> args) const
+{
     const std::string_view builtIn = BuiltInText(id);
     const std::string text = LoadText(id);
     std::string out;
@@ -61,6 +66,11 @@ std::string DisplayTexts::Replace(std::string_view section, std::string_view key
 }
 
 bool FormatText(std::string_view format, std::initializer_list<std::string_view> args, std::string& out)
+{
+    return FormatText(format, std::span(args.begin(), args.size()), out);
+}
+
+bool FormatText(std::string_view format, std::span<const std::string_view> args, std::string& out)
 {
     std::string result;
     auto next = args.begin();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ public:
     // trusted as a format: the built-in text is used instead, so formatting
     // never reaches for an argument that was not passed.
     std::string Format(unsigned id, std::initializer_list<std::string_view> args) const;
+    std::string Format(unsigned id, std::span<const std::string_view> args) const;
     // A dialog text from the language file, or `current` when it has none.
     std::string Replace(std::string_view section, std::string_view key, std::string_view current) const;
 
@@ -39,6 +41,7 @@ private:
 // Fills each "%s" of a format with the next argument and "%%" with "%".
 // False, with nothing written, when the format holds any other "%"
 // sequence or a number of "%s" other than the number of arguments.
+bool FormatText(std::string_view format, std::span<const std::string_view> args, std::string& out);
 bool FormatText(std::string_view format, std::initializer_list<std::string_view> args, std::string& out);
 
 }  // namespace bootwell

@@ -1,6 +1,8 @@
 #include "app/OutcomeJson.h"
 
+#include "app/DnsReport.h"
 #include "app/ProbeJson.h"
+#include "app/Reasons.h"
 #include "app/SetupForm.h"
 #include "app/SetupRun.h"
 
@@ -42,37 +44,7 @@ const char* OutcomeName(MailboxOutcome outcome)
     return "failed";
 }
 
-const char* ReasonName(FileError error)
-{
-    switch (error) {
-    case FileError::AccessDenied:
-        return "access-denied";
-    case FileError::DiskFull:
-        return "disk-full";
-    case FileError::Locked:
-        return "locked";
-    case FileError::NotRegular:
-        return "not-regular";
-    case FileError::ChangedEveryRound:
-        return "changed-every-round";
-    case FileError::OwnerNotKept:
-        return "owner-not-kept";
-    case FileError::AccessNotKept:
-        return "access-not-kept";
-    case FileError::Missing:
-        return "missing";
-    case FileError::BackupFailed:
-        return "backup-failed";
-    case FileError::None:
-    case FileError::Malformed:
-        return "malformed";
-    case FileError::Exists:
-    case FileError::NotEmpty:
-    case FileError::Other:
-        break;
-    }
-    return "system-error";
-}
+std::string_view ReasonName(FileError error) { return RowOf(FileReasons(), error).JsonName; }
 
 // The owner and group a file has, the owner of a file this account may
 // not change, or the system's message.
@@ -141,6 +113,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"smtpAuthentication", smtp},
         {"services", services},
         {"signIn", signIns},
+        {"dns", outcome.Dns ? DnsJson(*outcome.Dns) : Json(nullptr)},
         {"notSaved", notSaved},
         {"changed", changed},
         {"backup", outcome.BackupFolder.empty() ? Json(nullptr) : Json(outcome.BackupFolder)},

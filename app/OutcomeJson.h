@@ -11,12 +11,13 @@ struct SetupOutcome;
 //   {"dryRun", "domain": {"name", "outcome"}, "mailbox": {"name", "outcome"}, "pop3User",
 //    "smtpAuthentication": {"required", "written", "inFile"},
 //    "services": [{"name", "host", "port", "answered", "reason", "detail", "heldBy": {"name", "pid"}}],
+//    "signIn": [...], "dns": DnsJson (DnsReport.h) or null,
 //    "notSaved": [{"file", "reason", "detail"}], "changed": [{"file", "diff"}], "backup", "report"}
 // Outcomes are "added", "existed", "failed" or "limit-reached"; reason,
 // detail and heldBy appear only for a service that did not answer, detail
 // and heldBy only when known. "changed" names each file the run changed,
 // with its diff in a dry run (which probes no service: "services" is
-// empty); "backup" is the folder that keeps them as they were, or null.
+// empty, and "dns" null as after --no-dns); "backup" is the folder that keeps them as they were, or null.
 // The report has plain line ends.
 std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome);
 

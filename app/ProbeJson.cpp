@@ -1,5 +1,7 @@
 #include "app/ProbeJson.h"
 
+#include "app/Reasons.h"
+
 #include <nlohmann/json.hpp>
 
 namespace bootwell {
@@ -8,50 +10,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* ReasonName(ProbeFailure failure)
-{
-    switch (failure) {
-    case ProbeFailure::Refused:
-        return "refused";
-    case ProbeFailure::ConnectTimedOut:
-        return "connect-timeout";
-    case ProbeFailure::GreetingTimedOut:
-        return "greeting-timeout";
-    case ProbeFailure::HandshakeTimedOut:
-        return "handshake-timeout";
-    case ProbeFailure::GoodbyeTimedOut:
-        return "goodbye-timeout";
-    case ProbeFailure::ForeignGreeting:
-        return "foreign-greeting";
-    case ProbeFailure::HandshakeFailed:
-        return "handshake-failed";
-    case ProbeFailure::Unresolved:
-        return "unresolved";
-    case ProbeFailure::InvalidPort:
-        return "invalid-port";
-    case ProbeFailure::None:
-    case ProbeFailure::SocketError:
-        break;
-    }
-    return "socket-error";
-}
+std::string_view ReasonName(ProbeFailure failure) { return RowOf(ProbeReasons(), failure).JsonName; }
 
-const char* OutcomeName(SignInOutcome outcome)
-{
-    switch (outcome) {
-    case SignInOutcome::Accepted:
-        return "accepted";
-    case SignInOutcome::Refused:
-        return "refused";
-    case SignInOutcome::NotOffered:
-        return "not-offered";
-    case SignInOutcome::NotUnderstood:
-        return "not-understood";
-    case SignInOutcome::NoAnswer:
-        break;
-    }
-    return "no-answer";
-}
+std::string_view OutcomeName(SignInOutcome outcome) { return RowOf(SignInReasons(), outcome).JsonName; }
 
 }  // namespace
 

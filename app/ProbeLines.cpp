@@ -1,6 +1,7 @@
 #include "app/ProbeLines.h"
 
 #include "app/DisplayTexts.h"
+#include "app/Reasons.h"
 #include "app/StringTable.h"
 #include "text/AsciiText.h"
 
@@ -40,30 +41,8 @@ std::string ReasonLine(const DisplayTexts& texts, std::string_view label, std::s
         holder = ' ';
         holder += texts.Format(TextId::PortHeldBy, {result.HeldBy->Name, std::to_string(result.HeldBy->Pid)});
     }
-    switch (result.Failure) {
-    case ProbeFailure::Refused:
-        return texts.Format(TextId::WhyRefused, {label, host, port, holder});
-    case ProbeFailure::ConnectTimedOut:
-        return texts.Format(TextId::WhyConnectTimedOut, {label, host, port, holder});
-    case ProbeFailure::GreetingTimedOut:
-        return texts.Format(TextId::WhyGreetingTimedOut, {label, host, port, holder});
-    case ProbeFailure::HandshakeTimedOut:
-        return texts.Format(TextId::WhyHandshakeTimedOut, {label, host, port, holder});
-    case ProbeFailure::GoodbyeTimedOut:
-        return texts.Format(TextId::WhyGoodbyeTimedOut, {label, host, port, holder});
-    case ProbeFailure::ForeignGreeting:
-        return texts.Format(TextId::WhyForeignGreeting, {label, host, port, result.Detail, holder});
-    case ProbeFailure::HandshakeFailed:
-        return texts.Format(TextId::WhyHandshakeFailed, {label, host, port, result.Detail, holder});
-    case ProbeFailure::Unresolved:
-        return texts.Format(TextId::WhyUnresolved, {label, host, port});
-    case ProbeFailure::InvalidPort:
-        return texts.Format(TextId::WhyInvalidPort, {label, host, port});
-    case ProbeFailure::None:
-    case ProbeFailure::SocketError:
-        break;
-    }
-    return texts.Format(TextId::WhySocketError, {label, host, port, result.Detail, holder});
+    return ReasonText(texts, RowOf(ProbeReasons(), result.Failure), {label, host, port},
+                      {.Detail = result.Detail, .SystemMessage = {}, .Holder = holder});
 }
 
 std::string SignInLine(const DisplayTexts& texts, std::string_view service, std::string_view label,
@@ -71,20 +50,17 @@ std::string SignInLine(const DisplayTexts& texts, std::string_view service, std:
 {
     const std::string port = std::to_string(portNumber);
     const std::initializer_list<std::string_view> where = {label, host, port};
-    switch (result.Outcome) {
-    case SignInOutcome::Accepted:
-        return texts.Format(TextId::SignInAccepted, where);
-    case SignInOutcome::Refused:
-        if (result.AnswerWithheld) {
-            return texts.Format(TextId::SignInAnswerWithheld, where);
-        }
-        return texts.Format(TextId::SignInRefused, {label, host, port, result.Answer});
-    case SignInOutcome::NotOffered:
-        return texts.Format(service == Pop3Service ? TextId::SignInUnsendable : TextId::SignInNotOffered, where);
-    case SignInOutcome::NotUnderstood:
-        return texts.Format(TextId::SignInNotUnderstood, where);
-    case SignInOutcome::NoAnswer:
-        break;
+    if (result.Outcome == SignInOutcome::Refused && result.AnswerWithheld) {
+        return texts.Format(TextId::SignInAnswerWithheld, where);
+    }
+    // POP3 offers no mechanism: what it could not be offered is a password
+    // that cannot be sent.
+    if (result.Outcome == SignInOutcome::NotOffered && service == Pop3Service) {
+        return texts.Format(TextId::SignInUnsendable, where);
+    }
+    if (result.Outcome != SignInOutcome::NoAnswer) {
+        return ReasonText(texts, RowOf(SignInReasons(), result.Outcome), where,
+                          {.Detail = result.Answer, .SystemMessage = {}, .Holder = {}});
     }
     if (result.Why.Failure == ProbeFailure::GreetingTimedOut) {
         return texts.Format(TextId::SignInSilent, where);

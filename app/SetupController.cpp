@@ -73,8 +73,12 @@ void SetupController::RunSetup()
     // The run works on copies: nothing it reads changes under it.
     worker_ = std::thread([this, environment = environment_, texts = texts_, form = std::move(form)] {
         RunView view(*this);
-        SetupRun(environment, texts, view).Run(form);
-        Post([this] { Finish(); });
+        const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+        // The next press starts from the primary domain this run made.
+        Post([this, primary = outcome.Primary] {
+            environment_.Primary = primary;
+            Finish();
+        });
     });
 }
 

@@ -1,8 +1,10 @@
 #include "app/SetupRun.h"
 
 #include "app/BackgroundWork.h"
+#include "app/DnsReport.h"
 #include "app/PreviewReport.h"
 #include "app/ProbeLines.h"
+#include "app/Reasons.h"
 #include "app/RunInterrupt.h"
 #include "app/RunNotes.h"
 #include "app/ServerServices.h"
@@ -12,11 +14,11 @@
 #include "install/SystemConfig.h"
 #include "path/FilePath.h"
 #include "probe/ServiceProbe.h"
+#include "probe/dns/ThisMachine.h"
 #include "store/backups/DrySaves.h"
 #include "store/backups/RunBackup.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -45,13 +47,6 @@ constexpr std::string_view BouncePrefix = "postmaster@";
 constexpr std::size_t DiffContext = 3;
 // How often a wait looks whether the run was interrupted.
 constexpr std::chrono::milliseconds InterruptLookInterval{50};
-
-// A domain other than the primary one is spelled out in the mailbox's
-// login and record; the primary domain's mailboxes go without it.
-bool IsOtherThanPrimary(std::string_view domain)
-{
-    return !PrimaryDomain::IsEmpty() && !EqualsIgnoringAsciiCase(PrimaryDomain::Get(), domain);
-}
 
 // A file is named once, with the first reason it could not be changed.
 void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
@@ -85,12 +80,24 @@ std::string PlainLineEnds(std::string_view report)
     return plain;
 }
 
-SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds)
+SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds, DnsChoice dns)
 {
     const ServiceProbe probe(timeoutSeconds);
     SetupEnvironment environment;
+    if (dns.Ask) {
+        const auto within =
+            std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds), DnsCheck::LongestWait);
+        environment.DnsTimeoutSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(within).count());
+        environment.DnsServerName = dns.Server ? dns.Server->Text() : std::string();
+        // The machine's addresses are read on the check's own thread, beside
+        // the probes.
+        environment.Dns = [hostName = context.HostName, server = dns.Server, within](std::string_view domain) {
+            return DnsCheck::Run(domain, ThisMachine::Local(hostName), server, within);
+        };
+    }
     environment.InstallDir = context.InstallDir;
     environment.HostAddress = context.HostAddress;
+    environment.Primary = context.Primary;
     environment.Probe = ProbeWith(probe);
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
@@ -171,8 +178,9 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
-    // the report is being written.
+    // the report is being written; DNS is asked beside them.
     std::vector<PlannedService> services = StartProbes(systemConfig);
+    std::optional<BackgroundWork<DnsFindings>> dns = StartDns(form, outcome);
     ReportProvisioning(form, outcome);
     std::string summary;
     for (PlannedService& service : services) {
@@ -182,7 +190,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
         }
         outcome.Services.push_back(std::move(*reported));
     }
-    if (!SignInWithNewMailbox(form, outcome)) {
+    if (!SignInWithNewMailbox(form, outcome) || !AwaitDns(dns, form, outcome)) {
         return Stopped(outcome);
     }
     if (progressShown_) {
@@ -196,6 +204,8 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     outcome.Report = report_;
     return outcome;
 }
+
+std::string SetupRun::ProbeLimit() const { return std::to_string(environment_.ProbeTimeoutSeconds); }
 
 bool SetupRun::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
 
@@ -235,6 +245,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
 {
+    outcome.Primary = environment_.Primary;
     // Interrupted, the run finishes the save it is in and starts no other.
     if (Interrupted()) {
         return;
@@ -246,10 +257,7 @@ void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome
         DomainTable domains(environment_.InstallDir, saves);
         outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
     }
-    outcome.Pop3UserName = form.MailboxName;
-    if (IsOtherThanPrimary(form.DomainName)) {
-        outcome.Pop3UserName += "@" + form.DomainName;
-    }
+    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form.MailboxName, form.DomainName);
     if (!Interrupted()) {
         // A mailbox added is charged to its domain at once.
         uint32_t quota = 0;
@@ -282,11 +290,12 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
     if (existing(domains)) {
         return DomainOutcome::Existed;
     }
-    if (PrimaryDomain::IsEmpty()) {
-        domain.type = 1;
-    }
     domain.domain.Assign(form.DomainName);
-    if (!domains.AddDomain(domain)) {
+    const AddDomainResult added = domains.AddDomain(domain, outcome.Primary);
+    if (added.BecamePrimary) {
+        outcome.Primary = PrimaryDomain(domain.domain.View());
+    }
+    if (!added.Saved) {
         // The server may have made the domain while this run was adding
         // it. The file tells, not the table, which keeps an add it could
         // not write.
@@ -294,12 +303,8 @@ DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains
         if (existing(onDisk)) {
             return DomainOutcome::Existed;
         }
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+        RecordNotSaved(outcome, DomainTable::FileName, added.Problem);
         return DomainOutcome::AddFailed;
-    }
-    // The first domain created becomes the primary domain.
-    if (PrimaryDomain::IsEmpty()) {
-        PrimaryDomain::Set(form.DomainName);
     }
     return DomainOutcome::Added;
 }
@@ -308,7 +313,7 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
                                        FileSaves& saves, uint32_t& quota) const
 {
     const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir, saves);
+    MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves);
     if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
         mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
         mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
@@ -319,15 +324,13 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
     if (domainOutcome == DomainOutcome::AddFailed) {
         // What stands in the way of changing userauth.cfg itself, if
         // anything, says more than its missing domain.
-        mailboxes.SaveChange([] { return false; });
-        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, mailboxes.Problem(), !mailboxes.Problem()});
+        const FileProblem problem = mailboxes.SaveChange([] { return false; }).Problem;
+        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, problem, !problem});
         return MailboxOutcome::AddFailed;
     }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form.MailboxName);
-    if (IsOtherThanPrimary(form.DomainName)) {
-        mailbox.domain.Assign(form.DomainName);
-    }
+    mailbox.domain.Assign(form.DomainName);
     mailbox.password.Assign(form.Password);
     // Only a domain that existed before the run has limits to apply.
     if (domainOutcome == DomainOutcome::Existed) {
@@ -337,11 +340,12 @@ MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord
         }
         mailbox.mailquota = choice.Quota;
     }
-    switch (mailboxes.AddMailbox(mailbox, environment_.Now())) {
-    case AddMailboxResult::Added:
+    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now());
+    switch (added.Outcome) {
+    case AddMailboxOutcome::Added:
         break;
-    case AddMailboxResult::Failed:
-        RecordNotSaved(outcome, MailboxTable::FileName, mailboxes.Problem());
+    case AddMailboxOutcome::Failed:
+        RecordNotSaved(outcome, MailboxTable::FileName, added.Problem);
         return MailboxOutcome::AddFailed;
     default:
         // The server made the name while this run was adding it.
@@ -362,20 +366,21 @@ void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome&
         return;
     }
     DomainTable domains(environment_.InstallDir, saves);
-    if (!domains.ChargeDomain(form.DomainName, quota) && domains.Problem()) {
-        RecordNotSaved(outcome, DomainTable::FileName, domains.Problem());
+    const TableChange charged = domains.ChargeDomain(form.DomainName, quota);
+    if (!charged.Saved && charged.Problem) {
+        RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);
     }
 }
 
 void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,
                                      SetupOutcome& outcome) const
 {
-    const std::string bounceAddress = std::string(BouncePrefix) + std::string(PrimaryDomain::Get());
-    FileProblem problem;
+    const std::string bounceAddress = std::string(BouncePrefix) + outcome.Primary.Name();
     outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
-    outcome.SmtpOptionWritten = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress, &problem);
+    const TableChange set = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
+    outcome.SmtpOptionWritten = set.Saved;
     if (!outcome.SmtpOptionWritten) {
-        RecordNotSaved(outcome, SystemConfig::FileName, problem);
+        RecordNotSaved(outcome, SystemConfig::FileName, set.Problem);
     }
     outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
 }
@@ -459,8 +464,9 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    std::optional<ProbeResult> result =
-        Await(planned.Probe.Done(), probesStarted_, TextId::WaitingFor, service.Label, planned.Host, planned.Port);
+    std::optional<ProbeResult> result = Await(planned.Probe.Done(), probesStarted_, [&](std::string_view seconds) {
+        return texts_.Format(TextId::WaitingFor, {service.Label, host, port, seconds, ProbeLimit()});
+    });
     if (!result) {
         return std::nullopt;
     }
@@ -472,8 +478,8 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
 }
 
 template <typename Result>
-std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started, unsigned progressText,
-                                      std::string_view label, std::string_view host, int port)
+std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started,
+                                      const ProgressLine& progressLine)
 {
     const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
     // A wait that is already long is shown at once, not at the next tick.
@@ -486,9 +492,7 @@ std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_poi
         if (now >= nextTick) {
             if (work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
                 const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
-                view_.ShowProgress(
-                    texts_.Format(progressText, {label, host, std::to_string(port), std::to_string(seconds),
-                                                 std::to_string(environment_.ProbeTimeoutSeconds)}));
+                view_.ShowProgress(progressLine(std::to_string(seconds)));
                 progressShown_ = true;
             }
             nextTick = started + interval * ((now - started) / interval + 1);
@@ -512,6 +516,7 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     AppendBackupFolder(outcome.BackupFolder);
     AppendPart(TextId::NotesHeading, outcome.Notes);
     AppendSignIns(outcome.SignIns);
+    AppendDns(outcome.Dns);
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
     Show(true);
@@ -575,8 +580,10 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const ServiceOutcome& service = *targets[i].first;
-        std::optional<SignInResult> result =
-            Await(work[i].Done(), started, TextId::SigningIn, service.Label, service.Host, service.Port);
+        std::optional<SignInResult> result = Await(work[i].Done(), started, [&](std::string_view seconds) {
+            return texts_.Format(TextId::SigningIn,
+                                 {service.Label, service.Host, std::to_string(service.Port), seconds, ProbeLimit()});
+        });
         if (!result) {
             return false;
         }
@@ -593,6 +600,53 @@ BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service
         [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
          hello = std::string(helloName), login = outcome.Pop3UserName,
          password = form.Password] { return signIn(name, host, port, hello, login, password); });
+}
+
+std::optional<BackgroundWork<DnsFindings>> SetupRun::StartDns(const SetupForm& form, const SetupOutcome& outcome) const
+{
+    // A domain that is not there is not the server's to judge.
+    const bool domainThere = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
+    if (!environment_.Dns || !domainThere) {
+        return std::nullopt;
+    }
+    return std::optional<BackgroundWork<DnsFindings>>(
+        std::in_place, [dns = environment_.Dns, domain = form.DomainName] { return dns(domain); });
+}
+
+bool SetupRun::AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome)
+{
+    if (!dns) {
+        return true;
+    }
+    const std::string server =
+        environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
+    const std::string limit = std::to_string(environment_.DnsTimeoutSeconds);
+    std::optional<DnsFindings> findings = Await(dns->Done(), probesStarted_, [&](std::string_view seconds) {
+        return texts_.Format(TextId::AskingDns, {server, form.DomainName, seconds, limit});
+    });
+    if (!findings) {
+        return false;
+    }
+    outcome.Dns = std::move(*findings);
+    return true;
+}
+
+// After the sign-ins: what DNS holds for the domain, and what to publish.
+void SetupRun::AppendDns(const std::optional<DnsFindings>& findings)
+{
+    if (!findings) {
+        return;
+    }
+    for (const std::vector<std::string>& lines :
+         {DnsSectionLines(texts_, *findings), PublishSectionLines(texts_, *findings)}) {
+        if (lines.empty()) {
+            continue;
+        }
+        report_ += LineEnd;
+        for (const std::string& line : lines) {
+            Append(line, LineEnd);
+        }
+    }
 }
 
 // After the summary, when the run signed in with the new mailbox: how each
@@ -648,34 +702,9 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
     if (file.DomainNotAdded) {
         return texts.Format(TextId::NotSavedDomainNotAdded, {name});
     }
-    switch (problem.Error) {
-    case FileError::AccessDenied:
-        return texts.Format(TextId::NotSavedAccessDenied, {name});
-    case FileError::DiskFull:
-        return texts.Format(TextId::NotSavedDiskFull, {name});
-    case FileError::Locked:
-        return texts.Format(TextId::NotSavedLocked, {name});
-    case FileError::NotRegular:
-        return texts.Format(TextId::NotSavedNotRegular, {name});
-    case FileError::ChangedEveryRound:
-        return texts.Format(TextId::NotSavedChangedEveryRound, {name});
-    case FileError::OwnerNotKept:
-        return texts.Format(TextId::NotSavedOwnerNotKept, {name, problem.Detail});
-    case FileError::AccessNotKept:
-        return texts.Format(TextId::NotSavedAccessNotKept, {name, problem.SystemMessage()});
-    case FileError::Missing:
-        return texts.Format(TextId::NotSavedMissing, {name});
-    case FileError::BackupFailed:
-        return texts.Format(TextId::NotSavedBackupFailed, {name, problem.SystemMessage()});
-    case FileError::None:
-    case FileError::Malformed:
-        return texts.Format(TextId::NotSavedMalformed, {name});
-    case FileError::Exists:
-    case FileError::NotEmpty:
-    case FileError::Other:
-        break;
-    }
-    return texts.Format(TextId::NotSavedOther, {name, problem.SystemMessage()});
+    const std::string message = problem.SystemMessage();
+    return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
+                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}});
 }
 
 // After the summary, when a service did not answer: why, one line each.

@@ -8,7 +8,9 @@
 #include "app/SetupForm.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
+#include "probe/dns/DnsCheck.h"
 #include "store/files/FileProblem.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +36,16 @@ struct PlannedService;
 enum class DomainOutcome { Existed, Added, AddFailed };
 enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
 
+// Whether a run asks DNS about its domain, and whom.
+struct DnsChoice {
+    bool Ask = true;
+    // None: the system's resolvers.
+    std::optional<DnsServerAddress> Server;
+
+    static DnsChoice None() { return {false, std::nullopt}; }
+    static DnsChoice Asking(std::optional<DnsServerAddress> server) { return {true, std::move(server)}; }
+};
+
 // Everything a run takes from its surroundings, so that tests can point it
 // at a temporary installation, loopback services and a fixed clock.
 struct SetupEnvironment {
@@ -48,12 +60,22 @@ struct SetupEnvironment {
 
     std::string InstallDir;
     std::string HostAddress;
+    // What the run starts from; it hands back what it became.
+    PrimaryDomain Primary;
     ProbeFunction Probe;
     // None: the run signs in nowhere.
     SignInFunction SignIn;
+    // Asks DNS about the run's domain (in its ASCII form) on a thread of its
+    // own, beside the probes, ending within DnsTimeoutSeconds as a whole;
+    // none: the run asks no DNS.
+    using DnsFunction = std::function<DnsFindings(std::string_view domain)>;
+    DnsFunction Dns;
+    // Whom it asks, as the progress names it: "" for the system's resolvers.
+    std::string DnsServerName;
     // What each network stage may take as a whole (the probes at once,
     // then the sign-ins at once), as the progress names it.
     int ProbeTimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
+    int DnsTimeoutSeconds = static_cast<int>(DnsCheck::LongestWait.count());
     // How long a probe waits before the view hears of it, and how often
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};
@@ -62,10 +84,12 @@ struct SetupEnvironment {
     // never cut short.
     const RunInterrupt* Interrupt = nullptr;
 
-    // The real thing: the installation's folder and address, and the
-    // service probe and the sign-in, each ending within the time-out.
-    static SetupEnvironment For(const InstallContext& context,
-                                int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds);
+    // The real thing: the installation's folder, address and primary
+    // domain, and the service probe and the sign-in, each ending within
+    // the time-out. DNS has the smaller of the time-out and
+    // DnsCheck::LongestWait.
+    static SetupEnvironment For(const InstallContext& context, int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds,
+                                DnsChoice dns = DnsChoice::Asking(std::nullopt));
     // A run's calls, made by the probe and the sign-in given.
     static ProbeFunction ProbeWith(ServiceProbe probe);
     static SignInFunction SignInWith(MailboxSignIn signIn);
@@ -127,6 +151,10 @@ struct SetupOutcome {
     bool Interrupted = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
+    // The environment's, or the domain the run made where none was primary
+    // (even where it could not be saved). A dry run's is what it would be,
+    // and no run after it may start from that.
+    PrimaryDomain Primary;
     bool SmtpOptionWritten = false;
     // Whether system.cfg requires SMTP authentication before and after the
     // run; nothing when it cannot be read or does not say.
@@ -136,6 +164,9 @@ struct SetupOutcome {
     std::string Pop3UserName;
     // In the order of the report.
     std::vector<ServiceOutcome> Services;
+    // What DNS holds for the domain; none when the run asked no DNS (a dry
+    // run, --no-dns, a domain that could not be added).
+    std::optional<DnsFindings> Dns;
     // POP3, then SMTP where the run required authentication; none when the
     // mailbox was not added by this run.
     std::vector<SignInAttempt> SignIns;
@@ -209,9 +240,17 @@ private:
     // The work's result, telling the view from time to time how long it
     // has waited since `started`; nothing, at once, when the run is
     // interrupted meanwhile.
+    // `progressLine` says what is awaited, given the seconds waited so far.
+    using ProgressLine = std::function<std::string(std::string_view seconds)>;
     template <typename Result>
     std::optional<Result> Await(std::future<Result>& work, std::chrono::steady_clock::time_point started,
-                                unsigned progressText, std::string_view label, std::string_view host, int port);
+                                const ProgressLine& progressLine);
+    // Asks DNS about the domain of the run, if it has one, beside the probes.
+    std::optional<BackgroundWork<DnsFindings>> StartDns(const SetupForm& form, const SetupOutcome& outcome) const;
+    // False when the run was interrupted meanwhile.
+    bool AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome);
+    // The probes' and sign-ins' time-out, as the progress names it.
+    std::string ProbeLimit() const;
     bool Interrupted() const;
     // Ends an interrupted run where it stands.
     SetupOutcome& Stopped(SetupOutcome& outcome);
@@ -226,6 +265,7 @@ private:
     void AppendBackupFolder(const std::string& folder);
     // After an empty line, the heading and a line each; nothing without lines.
     void AppendPart(unsigned heading, const std::vector<std::string>& lines);
+    void AppendDns(const std::optional<DnsFindings>& findings);
     void AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers);
     void AppendReasons(const std::vector<ServiceOutcome>& services);
     std::string ReasonLine(std::string_view label, std::string_view host, int port, const ProbeResult& result) const;

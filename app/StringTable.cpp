@@ -212,6 +212,7 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::PublishNeedsPublicAddress,
      "; %s needs an %s record with the public address the world reaches this machine at, which cannot be known "
      "from here"},
+    {TextId::AskingDns, "Asking %s about %s, %s s of %s"},
     // Label, host and port first; 400 then the seconds it took, 401 also the
     // limit it passed; 403 the moment the certificate ends and the days
     // left, 404 the moment it ended.

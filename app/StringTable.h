@@ -6,7 +6,16 @@
 namespace bootwell {
 
 // String ids of the built-in texts; the language file overrides the ones
-// read through DisplayTexts::LoadText under section "InitResult".
+// read through DisplayTexts::LoadText under section "InitResult". A new
+// text takes the next free id of its range, so that the ids a language
+// file already overrides never change:
+//   101-137  the dialog and the report as the server's language files know them
+//   140-163  why a service did not answer, why a change was not saved
+//   164-191  domain rules, backups, sign-ins, the dry run
+//   200-205  the report's notes, whom to run as
+//   230-243  --undo
+//   250-306  DNS as the world sees the server, and its progress
+//   400-427  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -198,6 +207,8 @@ inline constexpr unsigned PtrPublicUnknown = 302;
 inline constexpr unsigned PublishRemove = 303;
 inline constexpr unsigned PublishAskProvider = 304;
 inline constexpr unsigned PublishNeedsPublicAddress = 305;
+// A run's progress while it waits for DNS: whom it asked, about what.
+inline constexpr unsigned AskingDns = 306;
 // bootwell --check: a line for each check, label, host and port first.
 inline constexpr unsigned CheckServiceAnswered = 400;
 inline constexpr unsigned CheckServiceSlow = 401;

@@ -1,5 +1,6 @@
 #include "app/Unattended.h"
 
+#include "app/CheckCommand.h"
 #include "app/DisplayTexts.h"
 #include "app/InterruptSignals.h"
 #include "app/LocalText.h"
@@ -196,9 +197,19 @@ std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const s
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
 {
     const ParsedArguments parsed = ParseArguments(arguments);
-    if (!parsed.Options) {
-        // It may quote an argument, which arrived in UTF-8.
-        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), LocalText(parsed.Error).c_str(), Program.data());
+    if (parsed.Check) {
+        return RunCheckCommand(*parsed.Check, in, out, err);
+    }
+    if (parsed.Refusal != RefusalForm::Usage) {
+        return RefuseCheck(parsed.Error, parsed.Refusal == RefusalForm::CheckJson,
+                           parsed.Refusal == RefusalForm::CheckPrometheus, out, err);
+    }
+    if (!parsed.Options || parsed.Options->Dialog) {
+        // It may quote an argument, which arrived in UTF-8. The dialog is
+        // opened by the program's main, before it comes here.
+        const std::string error =
+            parsed.Options ? "--dns-server opens the dialog, which this program cannot show" : parsed.Error;
+        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), LocalText(error).c_str(), Program.data());
         return ExitUsage;
     }
     return RunUnattended(*parsed.Options, in, out, err);
@@ -265,7 +276,8 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
     }
 
-    SetupEnvironment environment = SetupEnvironment::For(context, options.TimeoutSeconds);
+    SetupEnvironment environment = SetupEnvironment::For(
+        context, options.TimeoutSeconds, options.NoDns ? DnsChoice::None() : DnsChoice::Asking(options.DnsServer));
     environment.Interrupt = &interrupt;
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);

@@ -89,7 +89,8 @@ int main()
         // The mailbox to sign in with, as a run adds it; SMTP then requires
         // authentication.
         const std::string line = std::string(Password) + "\n";
-        if (bench::RunAndMeasure(program, {"--unattended", "--mailbox", "admin", "--domain", "example.com"}, line)
+        if (bench::RunAndMeasure(program, {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
+                                 line)
                 .ExitCode != Ok) {
             throw std::runtime_error("the run that adds the mailbox failed");
         }

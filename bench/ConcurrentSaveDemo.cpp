@@ -4,7 +4,6 @@
 // this is shown here rather than asserted in a test.
 
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +99,7 @@ bool Race(const std::string& dir, const ServerPace& pace)
     for (int write = 1; write <= pace.Writes; ++write) {
         kept += text.find(Renamed(write)) != std::string::npos ? 1 : 0;
     }
-    const bool added = result == AddMailboxResult::Added;
+    const bool added = result.Outcome == AddMailboxOutcome::Added;
     const bool present = text.find("<name>newcomer<") != std::string::npos;
     std::printf(
         "concurrent save, %d mailboxes (%zu MB), %s: %d of the server's %d writes are in the file; the "

@@ -54,7 +54,7 @@ void Require(bool condition, const std::string& what)
 // user alias, a mailbox and a group, then add the mailbox and save.
 void AddMailbox(const std::string& dir, int64_t serial)
 {
-    MailboxTable table(dir);
+    MailboxTable table(dir, PrimaryDomain(DomainName(0)));
     const std::string name = "newcomer" + std::to_string(serial);
     const std::string domain = DomainName(Domains / 2);
     Require(!table.FindUserAlias(name, domain) && !table.FindMailbox(name, domain) && !table.FindGroup(name, domain),
@@ -63,7 +63,8 @@ void AddMailbox(const std::string& dir, int64_t serial)
     record.name.Assign(name);
     record.domain.Assign(domain);
     record.password.Assign(Password);
-    Require(table.AddMailbox(record, std::time(nullptr)) == AddMailboxResult::Added, "the mailbox was not added");
+    Require(table.AddMailbox(record, std::time(nullptr)).Outcome == AddMailboxOutcome::Added,
+            "the mailbox was not added");
 }
 
 Ratio ParseSpeed(const std::string& text)
@@ -151,7 +152,6 @@ int Run()
     // from round to round while a large file's always come fresh, and the
     // large file would seem to cost more per mailbox than it does.
     mallopt(M_MMAP_THRESHOLD, FreshBufferSize);
-    PrimaryDomain::Set(DomainName(0));
     std::vector<Ratio> ratios;
     // The wizard's own processes first, while this one is still small.
     ratios = WholeRunRatios(BOOTWELL_PROGRAM);

@@ -135,7 +135,7 @@ void Save(benchmark::State& state)
         file.Load();
         AppendDomain(file);
         state.ResumeTiming();
-        if (!file.Save()) {
+        if (!file.Save().Saved) {
             state.SkipWithError("save failed");
             break;
         }
@@ -151,7 +151,7 @@ void LoadAppendSave(benchmark::State& state)
     for (auto _ : state) {
         ConfigFile file(folder.Dir(), FileName);
         AppendDomain(file);
-        if (!file.Save()) {
+        if (!file.Save().Saved) {
             state.SkipWithError("save failed");
             break;
         }

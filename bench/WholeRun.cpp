@@ -111,7 +111,7 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
     const std::string domain = DomainName(Domains / 2);
     for (int round = 0; round < Rounds; ++round) {
         const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer" + std::to_string(round),
-                                                    "--domain", domain};
+                                                    "--domain",     domain,      "--no-dns"};
         const Clock::time_point start = Clock::now();
         PlainRewrite(mailboxFile);
         PlainRewrite(domainFile);

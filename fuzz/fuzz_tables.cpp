@@ -14,7 +14,6 @@
 #include "store/markup/MarkupDocument.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "store/tables/PrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ void LookUpEverything(const std::string& dir, const Request& request)
     Require(domains.ReadDomain(request.Name, record) == found, "ReadDomain finds what FindDomain finds");
     domains.ReadPrimaryDomain();
 
-    MailboxTable mailboxes(dir);
+    MailboxTable mailboxes(dir, PrimaryDomain(request.Primary));
     mailboxes.FindMailbox(request.Name, request.Domain);
     mailboxes.FindUserAlias(request.Name, request.Domain);
     mailboxes.FindGroup(request.Name, request.Domain);
@@ -87,7 +86,7 @@ Outcome MakeChange(const std::string& dir, const Request& request)
         record.domain.Assign(request.Name);
         record.type = request.Number % 3;
         record.description.Assign(request.Domain);
-        outcome.Changed = outcome.Added = DomainTable(dir).AddDomain(record);
+        outcome.Changed = outcome.Added = DomainTable(dir).AddDomain(record, PrimaryDomain(request.Primary)).Saved;
         break;
     }
     case Change::UpdateDomain: {
@@ -102,7 +101,7 @@ Outcome MakeChange(const std::string& dir, const Request& request)
             outcome.ItemStart = static_cast<std::size_t>(item.startOpen);
             outcome.ItemEnd = static_cast<std::size_t>(item.endClose) + 1;
         }
-        outcome.Changed = domains.UpdateDomain(record);
+        outcome.Changed = domains.UpdateDomain(record).Saved;
         break;
     }
     case Change::AddMailbox: {
@@ -111,7 +110,8 @@ Outcome MakeChange(const std::string& dir, const Request& request)
         record.domain.Assign(request.Domain);
         record.password.Assign(request.Domain);
         record.mailquota = request.Number;
-        outcome.Changed = outcome.Added = MailboxTable(dir).AddMailbox(record, 0) == AddMailboxResult::Added;
+        outcome.Changed = outcome.Added =
+            MailboxTable(dir, PrimaryDomain(request.Primary)).AddMailbox(record, 0).Outcome == AddMailboxOutcome::Added;
         break;
     }
     }
@@ -126,10 +126,14 @@ bool FindsAdded(const std::string& dir, const Request& request)
         record.domain.Assign(request.Name);
         return DomainTable(dir).FindDomain(record.domain.View());
     }
+    // Where the mailbox is stored: without its domain where that is the
+    // primary one, or where none is.
+    const PrimaryDomain primary(request.Primary);
     MailboxRecord record;
     record.name.Assign(request.Name);
     record.domain.Assign(request.Domain);
-    return MailboxTable(dir).FindMailbox(record.name.View(), record.domain.View());
+    return MailboxTable(dir, primary)
+        .FindMailbox(record.name.View(), MailboxTable::StoredDomain(primary, record.domain.View()));
 }
 
 }  // namespace
@@ -153,8 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     scratch.WriteFile(DomainTable::FileName, domainText);
     scratch.WriteFile(MailboxTable::FileName, userText);
-    // The primary domain is process-wide: each input starts from its own.
-    PrimaryDomain::Set(request.Primary);
 
     LookUpEverything(scratch.Dir(), request);
     const Outcome outcome = MakeChange(scratch.Dir(), request);

@@ -6,7 +6,6 @@
 #include "install/ServerRegistry.h"
 #include "net/HostResolver.h"
 #include "store/tables/DomainTable.h"
-#include "store/tables/PrimaryDomain.h"
 
 namespace bootwell {
 
@@ -80,7 +79,7 @@ InstallContext ServerInstall::Locate(const LocateSources& sources)
     context.HostName = Ask(sources.HostName).value_or(std::string(FallbackHostName));
     context.LanguageName = LocateLanguage(sources);
     context.HostAddress = LocateHostAddress(context.HostName, sources);
-    PrimaryDomain::Set(DomainTable(context.InstallDir).ReadPrimaryDomain());
+    context.Primary = PrimaryDomain(DomainTable(context.InstallDir).ReadPrimaryDomain());
     return context;
 }
 

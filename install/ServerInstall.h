@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/tables/PrimaryDomain.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +16,8 @@ struct InstallContext {
     std::string HostName;
     std::string HostAddress;   // dotted IPv4
     std::string LanguageName;  // base name of the language file
+    // As the installation's domain.cfg names it.
+    PrimaryDomain Primary;
 };
 
 // The places Locate asks. Tests replace them so that no answer depends on
@@ -37,8 +41,7 @@ public:
     static constexpr std::string_view DefaultLanguage = "english";
     static constexpr std::string_view FallbackHostName = "localhost";
 
-    // Never fails: every value has its fallback. As its last step it loads
-    // PrimaryDomain from the installation's domain.cfg.
+    // Never fails: every value has its fallback.
     static InstallContext Locate(const LocateSources& sources = LocateSources::System());
 };
 

@@ -85,13 +85,13 @@ std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
     return ReadDecimal(document.ChildData()) != 0;
 }
 
-bool SystemConfig::SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress,
-                                         FileProblem* problem) const
+TableChange SystemConfig::SetSmtpAuthentication(int requireAuthentication,
+                                                std::optional<std::string_view> bounceAddress) const
 {
     ConfigFile file({}, path_, *saves_);
     bool changed = true;
     bool switched = true;
-    const bool saved = file.SaveChange([&] {
+    const TableChange saved = file.SaveChange([&] {
         MarkupDocument& document = file.Document();
         document.ResetPosition();
         if (!document.FindNext(RootElement)) {
@@ -119,13 +119,12 @@ bool SystemConfig::SetSmtpAuthentication(int requireAuthentication, std::optiona
         // the file's own.
         return true;
     });
-    const bool set = switched ? changed && saved : changed;
-    if (!set && problem != nullptr) {
-        // A value that could not be set in a file that was saved has no
-        // reason of the system's: the file is not what it should be.
-        *problem = !saved && file.Problem() ? file.Problem() : FileProblem{FileError::Malformed};
+    if (switched ? changed && saved.Saved : changed) {
+        return {true, {}};
     }
-    return set;
+    // A value that could not be set in a file that was saved has no
+    // reason of the system's: the file is not what it should be.
+    return {false, !saved.Saved && saved.Problem ? saved.Problem : FileProblem{FileError::Malformed}};
 }
 
 }  // namespace bootwell

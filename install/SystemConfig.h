@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/files/FileProblem.h"
 #include "store/files/FileSaves.h"
+#include "store/tables/ConfigFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,9 +28,8 @@ public:
     // table (the endpoint then holds "0.0.0.0" and 0).
     bool ReadServiceEndpoint(std::string_view serviceName, ServiceEndpoint& endpoint) const;
     // Sets sendauth and, when given, bouncemailaddress in smtpoption/option.
-    // When false, `problem`, if given, says why the file was not changed.
-    bool SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress,
-                               FileProblem* problem = nullptr) const;
+    // Not saved where a value could not be set, even in a file rewritten.
+    TableChange SetSmtpAuthentication(int requireAuthentication, std::optional<std::string_view> bounceAddress) const;
     // Whether the file requires SMTP authentication as it stands: its
     // sendauth is not 0. Nothing when the file cannot be read or holds no
     // sendauth.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@
 namespace bootwell {
 
 // IPv4 addresses are kept as 32-bit numbers in network byte order.
+
+// Looks a host name up as ResolveIpv4 does; tests give one that never asks
+// a name server.
+using Ipv4Resolver = std::function<std::optional<uint32_t>(std::string_view host)>;
 
 // The first IPv4 address of a host name; nullopt when the name does not
 // resolve. Asks the system's resolver.

@@ -55,10 +55,14 @@ expect_completion() {
     [ "$reply" = "$expected" ] || fail "completing 'bootwell $*' offers '$reply', not '$expected'"
 }
 expect_completion "--open-relay" --open
-expect_completion "--unattended --mailbox --domain --open-relay --timeout --dry-run --json --undo --help --version" ""
+expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --json \
+--check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dry-run" --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dry-run --json" --unattended --mailbox=admin ""
+expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run" \
+    --unattended --json --dry-ru=x ""
+expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json" --unattended --mailbox=admin ""
+expect_completion "--mailbox --domain --password-file --dns-server --no-dns --timeout --warning --critical --cert-days \
+--json --prometheus" --check ""
 expect_completion "" --unattended --mailbox ""
 expect_completion "" --unattended --timeout ""
 for alone in --undo --help -h --version; do

@@ -13,7 +13,7 @@ constexpr int HighestPort = 65535;
 
 }  // namespace
 
-std::optional<sockaddr_in> EndpointAddress(std::string_view host, int port, const ServiceProbe::Resolver& resolver,
+std::optional<sockaddr_in> EndpointAddress(std::string_view host, int port, const Ipv4Resolver& resolver,
                                            ProbeFailure& failure)
 {
     if (port < LowestPort || port > HighestPort) {

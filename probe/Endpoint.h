@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/HostResolver.h"
 #include "probe/ProbeResult.h"
-#include "probe/ServiceProbe.h"
 #include "probe/SocketFailure.h"
 
 #include "SocketApi.h"
@@ -15,7 +15,7 @@ namespace bootwell {
 // reason in `failure`, for a port outside 1 to 65535 (another port would be
 // reached through its low bits) or a host that is neither a dotted address
 // nor a name that resolves.
-std::optional<sockaddr_in> EndpointAddress(std::string_view host, int port, const ServiceProbe::Resolver& resolver,
+std::optional<sockaddr_in> EndpointAddress(std::string_view host, int port, const Ipv4Resolver& resolver,
                                            ProbeFailure& failure);
 
 // What a failed step of the client socket means for whoever asked the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HostResolver.h"
 #include "probe/ProbeResult.h"
 #include "probe/SocketWait.h"
 
@@ -21,7 +22,7 @@ public:
     static constexpr int DefaultTimeoutSeconds = 120;
 
     // The first IPv4 address of a host name, in network byte order.
-    using Resolver = std::function<std::optional<uint32_t>(std::string_view host)>;
+    using Resolver = Ipv4Resolver;
     static Resolver SystemResolver();
 
     explicit ServiceProbe(int timeoutSeconds = DefaultTimeoutSeconds, Resolver resolver = SystemResolver());

@@ -47,6 +47,16 @@ options:
       once, then the new mailbox's sign-ins at once), from 1 to 120.
     type: int
     default: 120
+  dns:
+    description: Ask DNS about the domain beside the probes (MX, SPF, DMARC and the reverse names of the
+      host's addresses) and return what it holds and the records to publish. Its findings never fail the
+      task. Check mode asks no DNS server.
+    type: bool
+    default: true
+  dns_server:
+    description: The DNS server to ask instead of the host's resolvers, as an address with an optional
+      port (C(192.0.2.53), C(192.0.2.53:5353), C([2001:db8::53]:5353)), for a split-horizon set-up.
+    type: str
 notes:
   - Check mode runs C(bootwell --dry-run), which changes, makes and probes nothing.
   - Diff mode returns the unified diff of each file the run changed (or would change), with the
@@ -82,6 +92,11 @@ signIn:
   type: list
   elements: dict
   returned: always
+dns:
+  description: What DNS holds for the domain, each finding with its verdict (ok, missing, wrong or
+    cannot-tell), and the records to publish; null when no DNS server was asked.
+  type: dict
+  returned: always
 outcome:
   description: The wizard's own JSON answer, its report among it.
   type: dict
@@ -110,6 +125,10 @@ def wizard_arguments(module, dry_run):
     ]
     if not params["close_relay"]:
         arguments.append("--open-relay")
+    if not params["dns"]:
+        arguments.append("--no-dns")
+    elif params["dns_server"]:
+        arguments += ["--dns-server", params["dns_server"]]
     if dry_run:
         arguments.append("--dry-run")
     return arguments
@@ -191,6 +210,8 @@ def main():
             close_relay=dict(type="bool", default=True),
             require_services=dict(type="bool", default=True),
             timeout=dict(type="int", default=120),
+            dns=dict(type="bool", default=True),
+            dns_server=dict(type="str"),
         ),
         supports_check_mode=True,
     )
@@ -210,7 +231,7 @@ def main():
 
     files = [change["file"] for change in outcome["changed"]]
     result = dict(changed=bool(files), files=files, backup=outcome["backup"], signIn=outcome.get("signIn", []),
-                  outcome=outcome)
+                  dns=outcome.get("dns"), outcome=outcome)
     if module._diff and preview is not None:
         result["diff"] = diffs(preview, files)
     for note in warnings(outcome):

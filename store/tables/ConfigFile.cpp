@@ -3,6 +3,8 @@
 #include "path/FilePath.h"
 #include "store/files/TextFile.h"
 
+#include <utility>
+
 namespace bootwell {
 
 namespace {
@@ -49,46 +51,46 @@ void ConfigFile::AppendRecord(std::string_view recordName)
     document_.EnterChild();
 }
 
-ReplaceOutcome ConfigFile::SaveChecked()
+SaveResult ConfigFile::SaveChecked()
 {
     const std::string& text = document_.Text();
     if (text.empty()) {
-        problem_ = loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed};
-        return ReplaceOutcome::Failed;
+        return {ReplaceOutcome::Failed, {}, loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed}};
     }
-    const SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces()});
-    problem_ = saved.Problem;
+    SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces()});
     if (saved.Replaced()) {
         // The file now holds this text: the next save checks against it.
         document_.ForgetEdits();
         loaded_ = saved.Written;
     }
-    return saved.Outcome;
+    return saved;
 }
 
-bool ConfigFile::Save() { return SaveChecked() == ReplaceOutcome::Replaced; }
+TableChange ConfigFile::Save()
+{
+    SaveResult saved = SaveChecked();
+    return {saved.Replaced(), std::move(saved.Problem)};
+}
 
-bool ConfigFile::SaveChange(const std::function<bool()>& change)
+TableChange ConfigFile::SaveChange(const std::function<bool()>& change)
 {
     for (int round = 1; round <= MaxChangeRounds; ++round) {
         if (!change()) {
             // An unreadable file gives nothing to change, and says why.
-            problem_ = document_.Text().empty() ? loadProblem_ : FileProblem{};
-            return false;
+            return {false, document_.Text().empty() ? loadProblem_ : FileProblem{}};
         }
-        switch (SaveChecked()) {
+        SaveResult saved = SaveChecked();
+        switch (saved.Outcome) {
         case ReplaceOutcome::Replaced:
-            return true;
         case ReplaceOutcome::Failed:
-            return false;
+            return {saved.Replaced(), std::move(saved.Problem)};
         case ReplaceOutcome::FileChanged:
             // The server's write stays; ours is made again on top of it.
             Load();
             break;
         }
     }
-    problem_ = {FileError::ChangedEveryRound};
-    return false;
+    return {false, {FileError::ChangedEveryRound}};
 }
 
 }  // namespace bootwell

@@ -10,6 +10,13 @@
 
 namespace bootwell {
 
+// What a change to one of the record files came to: whether it was saved,
+// and why not. No problem where the change found nothing to write.
+struct TableChange {
+    bool Saved = false;
+    FileProblem Problem;
+};
+
 // One of the server's record files (database / container / item / field),
 // read whole when built and written whole after each change.
 class ConfigFile {
@@ -33,9 +40,9 @@ public:
     // Appends an empty record after the container's last one of that name
     // and enters it, ready for its fields.
     void AppendRecord(std::string_view recordName);
-    // False when the document is empty, the file cannot be written, or the
-    // file on disk is no longer the one loaded (then nothing is written).
-    bool Save();
+    // Not saved when the document is empty, the file cannot be written, or
+    // the file on disk is no longer the one loaded (then nothing is written).
+    TableChange Save();
 
     // How often a change is applied anew to a file that the running server
     // keeps rewriting before the change is given up.
@@ -48,27 +55,22 @@ public:
     // there is anything to save; it must look up anew whatever it relies on.
     // A change that could not be written stays in the document; one given
     // up after lost races does not: the document then holds the file's
-    // latest content.
-    bool SaveChange(const std::function<bool()>& change);
-
-    // Why the last save or change was not written: the file could not be
+    // latest content. Why a change was not written: the file could not be
     // read or is no configuration file (Malformed), the save failed, or the
-    // server wrote the file anew in every round (ChangedEveryRound). None
-    // when the change found nothing to write.
-    const FileProblem& Problem() const { return problem_; }
+    // server wrote the file anew in every round (ChangedEveryRound).
+    TableChange SaveChange(const std::function<bool()>& change);
 
 protected:
     std::string path_;
     MarkupDocument document_;
 
 private:
-    ReplaceOutcome SaveChecked();
+    SaveResult SaveChecked();
 
     FileSaves& saves_;
     FileSnapshot loaded_;
     // Why the file as last loaded gives no document.
     FileProblem loadProblem_;
-    FileProblem problem_;
 };
 
 }  // namespace bootwell

@@ -1,7 +1,6 @@
 #include "store/tables/DomainTable.h"
 
 #include "store/tables/DecimalText.h"
-#include "store/tables/PrimaryDomain.h"
 #include "store/tables/RecordWalk.h"
 #include "text/AsciiText.h"
 
@@ -137,25 +136,23 @@ bool DomainTable::ReadDomain(std::string_view name, DomainRecord& record)
     return true;
 }
 
-bool DomainTable::AddDomain(const DomainRecord& record)
+AddDomainResult DomainTable::AddDomain(const DomainRecord& record, const PrimaryDomain& primary)
 {
     const std::string_view name = record.domain.View();
     if (FindDomain(name) || FindAliasDomain(name)) {
-        return false;
+        return {};
     }
-    if (!PrimaryDomain::IsEmpty() && record.type == PrimaryType) {
-        return false;
+    if (!primary.Empty() && record.type == PrimaryType) {
+        return {};
     }
-    std::string type = WriteDecimal(record.type);
-    if (PrimaryDomain::IsEmpty()) {
-        // The first domain made becomes the primary one, and stays so for
-        // this process even when it cannot be saved.
-        type = WriteDecimal(PrimaryType);
-        PrimaryDomain::Set(name);
-    }
+    AddDomainResult result;
+    // The first domain made becomes the primary one, and stays so even
+    // when it cannot be saved.
+    result.BecamePrimary = primary.Empty();
+    const std::string type = WriteDecimal(result.BecamePrimary ? PrimaryType : record.type);
 
     // Looked up again in every round: the server may have added it since.
-    return SaveChange([&] {
+    static_cast<TableChange&>(result) = SaveChange([&] {
         if (FindDomain(name) || FindAliasDomain(name)) {
             return false;
         }
@@ -169,14 +166,15 @@ bool DomainTable::AddDomain(const DomainRecord& record)
         }
         return true;
     });
+    return result;
 }
 
-bool DomainTable::UpdateDomain(const DomainRecord& record)
+TableChange DomainTable::UpdateDomain(const DomainRecord& record)
 {
     return SaveChange([&] { return WriteCounters(record); });
 }
 
-bool DomainTable::ChargeDomain(std::string_view name, uint32_t mailboxQuota)
+TableChange DomainTable::ChargeDomain(std::string_view name, uint32_t mailboxQuota)
 {
     // The counters are read anew in every round, so that a mailbox the
     // server counted meanwhile stays counted.

@@ -2,12 +2,19 @@
 
 #include "store/tables/ConfigFile.h"
 #include "store/tables/DomainRecord.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace bootwell {
+
+struct AddDomainResult : TableChange {
+    // The domain was the first one made where none was primary: it is the
+    // primary domain from now on, even where it could not be saved.
+    bool BecamePrimary = false;
+};
 
 // The server's domains and domain aliases in "domain.cfg". Names compare
 // ignoring the case of ASCII letters only.
@@ -21,14 +28,17 @@ public:
     bool FindAliasDomain(std::string_view name);
     // Leaves the record untouched when the domain is not found.
     bool ReadDomain(std::string_view name, DomainRecord& record);
-    // Sets PrimaryDomain when none is known yet.
-    bool AddDomain(const DomainRecord& record);
+    // The first domain made where none is primary becomes the primary one
+    // (type 1, whatever the record's type); once one is, a domain of type 1
+    // is refused.
+    AddDomainResult AddDomain(const DomainRecord& record, const PrimaryDomain& primary);
     // Writes the record's values as they stand, over whatever the file
     // holds for that domain by then.
-    bool UpdateDomain(const DomainRecord& record);
+    TableChange UpdateDomain(const DomainRecord& record);
     // Charges the named domain one more mailbox of that quota (in
-    // kilobytes) and saves its counters; false when it has no item.
-    bool ChargeDomain(std::string_view name, uint32_t mailboxQuota);
+    // kilobytes) and saves its counters; not saved, with no problem, when
+    // it has no item.
+    TableChange ChargeDomain(std::string_view name, uint32_t mailboxQuota);
     // The first domain whose type is 1; "" when there is none.
     std::string ReadPrimaryDomain();
 

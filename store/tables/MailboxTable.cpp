@@ -2,7 +2,6 @@
 
 #include "store/digest/Digest.h"
 #include "store/tables/DecimalText.h"
-#include "store/tables/PrimaryDomain.h"
 #include "store/tables/RecordWalk.h"
 #include "text/AsciiText.h"
 
@@ -41,9 +40,8 @@ bool IsEntry(std::string_view storedName, std::string_view storedDomain, std::st
 // Mailbox and user-alias items are read the way the server writes them:
 // the domain is only looked for after the name.
 bool FindKeyedEntry(ConfigFile& file, std::string_view container, std::string_view nameField, std::string_view name,
-                    std::string_view domain)
+                    std::string_view domain, std::string_view primary)
 {
-    const std::string primary(PrimaryDomain::Get());
     const std::string_view wanted = ResolveDomain(domain, primary);
     return VisitRecords(file, container, [&](MarkupDocument& document) {
         document.ClearChild();
@@ -98,11 +96,31 @@ std::string MaskedValue(std::string_view value, std::string_view mask)
 
 }  // namespace
 
-MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves) : ConfigFile(installDir, FileName, saves) {}
+MailboxTable::MailboxTable(std::string_view installDir, FileSaves& saves) : MailboxTable(installDir, {}, saves) {}
+
+MailboxTable::MailboxTable(std::string_view installDir, PrimaryDomain primary, FileSaves& saves)
+    : ConfigFile(installDir, FileName, saves), primary_(std::move(primary))
+{
+}
+
+std::string_view MailboxTable::StoredDomain(const PrimaryDomain& primary, std::string_view domain)
+{
+    return primary.IsOther(domain) ? domain : std::string_view();
+}
+
+std::string MailboxTable::Login(const PrimaryDomain& primary, std::string_view name, std::string_view domain)
+{
+    std::string login(name);
+    if (const std::string_view stored = StoredDomain(primary, domain); !stored.empty()) {
+        login += '@';
+        login += stored;
+    }
+    return login;
+}
 
 bool MailboxTable::FindMailbox(std::string_view name, std::string_view domain)
 {
-    return FindKeyedEntry(*this, MailboxContainer, NameField, name, domain);
+    return FindKeyedEntry(*this, MailboxContainer, NameField, name, domain, primary_.Name());
 }
 
 bool MailboxTable::PasswordMatches(std::string_view name, std::string_view domain, std::string_view password)
@@ -120,12 +138,12 @@ bool MailboxTable::PasswordMatches(std::string_view name, std::string_view domai
 
 bool MailboxTable::FindUserAlias(std::string_view name, std::string_view domain)
 {
-    return FindKeyedEntry(*this, UserAliasContainer, AliasNameField, name, domain);
+    return FindKeyedEntry(*this, UserAliasContainer, AliasNameField, name, domain, primary_.Name());
 }
 
 bool MailboxTable::FindGroup(std::string_view name, std::string_view domain)
 {
-    const std::string primary(PrimaryDomain::Get());
+    const std::string_view primary = primary_.Name();
     const std::string_view wanted = ResolveDomain(domain, primary);
     return VisitRecords(*this, GroupContainer, [&](MarkupDocument& document) {
         std::string storedName;
@@ -183,16 +201,16 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)
 AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now)
 {
     const std::string_view name = record.name.View();
-    const std::string_view domain = record.domain.View();
-    // The server keeps the primary domain's mailboxes without a domain.
-    const bool inPrimaryDomain = EqualsIgnoringAsciiCase(domain, PrimaryDomain::Get());
+    // Looked up as it is stored, so that a mailbox stored without its
+    // domain is found where it lands.
+    const std::string_view domain = StoredDomain(primary_, record.domain.View());
     std::optional<std::string> password = StoredPassword(record.password.View());
     if (!password) {
-        return AddMailboxResult::Failed;
+        return {};
     }
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
-        {DomainFieldName, inPrimaryDomain ? std::string() : std::string(domain)},
+        {DomainFieldName, std::string(domain)},
         {PasswordField, std::move(*password)},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},
@@ -211,28 +229,31 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     };
 
     // Looked up in every round: the server may have added the name since.
-    AddMailboxResult result = AddMailboxResult::Failed;
-    const bool saved = SaveChange([&] {
+    AddMailboxOutcome outcome = AddMailboxOutcome::Failed;
+    TableChange change = SaveChange([&] {
         if (FindMailbox(name, domain)) {
-            result = AddMailboxResult::MailboxExists;
+            outcome = AddMailboxOutcome::MailboxExists;
         } else if (FindUserAlias(name, domain)) {
-            result = AddMailboxResult::UserAliasExists;
+            outcome = AddMailboxOutcome::UserAliasExists;
         } else if (FindGroup(name, domain)) {
-            result = AddMailboxResult::GroupExists;
+            outcome = AddMailboxOutcome::GroupExists;
         } else if (OpenContainer(MailboxContainer)) {
             AppendRecord(RecordElement);
             MarkupDocument& document = Document();
             for (const auto& [fieldName, value] : fields) {
                 document.AddChild(fieldName, value);
             }
-            result = AddMailboxResult::Added;
+            outcome = AddMailboxOutcome::Added;
             return true;
         } else {
-            result = AddMailboxResult::Failed;
+            outcome = AddMailboxOutcome::Failed;
         }
         return false;
     });
-    return saved || result != AddMailboxResult::Added ? result : AddMailboxResult::Failed;
+    if (!change.Saved && outcome == AddMailboxOutcome::Added) {
+        outcome = AddMailboxOutcome::Failed;
+    }
+    return {outcome, std::move(change.Problem)};
 }
 
 }  // namespace bootwell

@@ -2,18 +2,27 @@
 
 #include "store/tables/ConfigFile.h"
 #include "store/tables/MailboxRecord.h"
+#include "store/tables/PrimaryDomain.h"
 
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace bootwell {
 
-enum class AddMailboxResult {
+enum class AddMailboxOutcome {
     Added = 0,
     Failed = 1,
     MailboxExists = 2,
     UserAliasExists = 3,
     GroupExists = 4,
+};
+
+struct AddMailboxResult {
+    AddMailboxOutcome Outcome = AddMailboxOutcome::Failed;
+    // Why it Failed where the file is why; none where nothing could be
+    // written for another reason (no MD5, no mailbox container).
+    FileProblem Problem;
 };
 
 // The server's mailboxes, user aliases and groups in "userauth.cfg": three
@@ -23,7 +32,16 @@ class MailboxTable : public ConfigFile {
 public:
     static constexpr std::string_view FileName = "userauth.cfg";
 
+    // Where it does not matter which domain is primary: none is.
     explicit MailboxTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
+    MailboxTable(std::string_view installDir, PrimaryDomain primary, FileSaves& saves = FileSaves::Direct());
+
+    // The server keeps the mailboxes of the primary domain without their
+    // domain, and their login is the bare name; so are every mailbox's
+    // while no domain is primary. Every other mailbox keeps its domain, and
+    // signs in as name@domain.
+    static std::string_view StoredDomain(const PrimaryDomain& primary, std::string_view domain);
+    static std::string Login(const PrimaryDomain& primary, std::string_view name, std::string_view domain);
 
     bool FindMailbox(std::string_view name, std::string_view domain = {});
     bool FindUserAlias(std::string_view name, std::string_view domain = {});
@@ -33,9 +51,10 @@ public:
     // password is stored as: a server's sign-in, as the stand-in makes it.
     bool PasswordMatches(std::string_view name, std::string_view domain, std::string_view password);
 
-    // Stores the password as "{md5}" and its digest unless it already
-    // carries that prefix; Failed, with nothing written, where the platform
-    // offers no MD5. `now` is the lastvisittime written.
+    // Stores the domain as StoredDomain says, and the password as "{md5}"
+    // and its digest unless it already carries that prefix; Failed, with
+    // nothing written, where the platform offers no MD5. `now` is the
+    // lastvisittime written.
     AddMailboxResult AddMailbox(const MailboxRecord& record);
     AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
 
@@ -46,6 +65,9 @@ public:
     // starts inside it) or run past its end; its line breaks are kept, so
     // the masked text has the lines of the text.
     static std::string MaskPasswords(std::string_view text, std::string_view mask);
+
+private:
+    PrimaryDomain primary_;
 };
 
 }  // namespace bootwell

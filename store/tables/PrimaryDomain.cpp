@@ -1,46 +1,12 @@
 #include "store/tables/PrimaryDomain.h"
 
-#include <mutex>
+#include "text/AsciiText.h"
 
 namespace bootwell {
 
-namespace {
-
-struct Guarded {
-    std::mutex mutex;
-    std::string value;
-};
-
-Guarded& Primary()
+bool PrimaryDomain::IsOther(std::string_view domain) const
 {
-    static Guarded primary;
-    return primary;
-}
-
-}  // namespace
-
-std::string PrimaryDomain::Get()
-{
-    const std::lock_guard lock(Primary().mutex);
-    return Primary().value;
-}
-
-bool PrimaryDomain::IsEmpty()
-{
-    const std::lock_guard lock(Primary().mutex);
-    return Primary().value.empty();
-}
-
-void PrimaryDomain::Set(std::string_view name)
-{
-    const std::lock_guard lock(Primary().mutex);
-    Primary().value.assign(name.substr(0, MaxLength));
-}
-
-void PrimaryDomain::Clear()
-{
-    const std::lock_guard lock(Primary().mutex);
-    Primary().value.clear();
+    return !name_.empty() && !EqualsIgnoringAsciiCase(name_, domain);
 }
 
 }  // namespace bootwell

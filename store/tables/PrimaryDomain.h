@@ -1,22 +1,32 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace bootwell {
 
-// The process-wide name of the server's primary domain: empty when none is
-// known. Start-up loads it, and the first domain a run creates becomes it,
-// on the run's thread: every call is guarded, and Get hands out a copy.
+// The name of the server's primary domain, whose mailboxes it keeps without
+// their domain: empty when none is known. Locating the installation reads
+// it, and a run hands back what it became (the first domain made becomes it).
 class PrimaryDomain {
 public:
+    // As much of the name as the server keeps.
     static constexpr std::size_t MaxLength = 64;
 
-    static std::string Get();
-    static bool IsEmpty();
-    // Keeps at most the first MaxLength characters.
-    static void Set(std::string_view name);
-    static void Clear();
+    PrimaryDomain() = default;
+    explicit PrimaryDomain(std::string_view name) : name_(name.substr(0, MaxLength)) {}
+
+    const std::string& Name() const { return name_; }
+    bool Empty() const { return name_.empty(); }
+    // Whether the domain is known to be another than the primary one: never
+    // while none is known. Names compare ignoring the case of ASCII letters.
+    bool IsOther(std::string_view domain) const;
+
+    friend bool operator==(const PrimaryDomain&, const PrimaryDomain&) = default;
+
+private:
+    std::string name_;
 };
 
 }  // namespace bootwell

@@ -50,9 +50,12 @@ export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_HOME=$work/home ANSIBLE_LOCAL_TE
        ANSIBLE_LIBRARY=$source/ansible/library ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 \
        ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_LOCALHOST_WARNING=false \
        ANSIBLE_INVENTORY_UNPARSED_WARNING=false ANSIBLE_GATHERING=explicit
+# The stand-in's DNS server, which holds the demo domain's records.
+dns_server=$(sed -n 's/^dns: .* --dns-server \(.*\)$/\1/p' "$work/standin.log")
+[ -n "$dns_server" ] || { cat "$work/standin.log" >&2; fail "the stand-in named no DNS server"; }
 log=$work/ansible.log
 if ! (cd "$work" && ansible-playbook -c local -i localhost, --diff -v "$here/playbook.yml" \
-          -e "work=$work" -e "secret=$secret") >"$log" 2>&1; then
+          -e "work=$work" -e "secret=$secret" -e "dns_server=$dns_server") >"$log" 2>&1; then
     cat "$log" >&2
     fail "the playbook failed"
 fi

@@ -138,7 +138,7 @@ protected:
         install.WriteFile("domain.cfg",
                           DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
         install.WriteFile("userauth.cfg", EmptyUserFile());
-        environment.Context = {install.Dir(), "mail.example.com", std::string(Loopback), "english"};
+        environment.Context = {install.Dir(), "mail.example.com", std::string(Loopback), "english", PrimaryDomain{}};
         environment.Machine = MachineAt({"192.0.2.2"}, "mail.example.com");
         environment.Resolver = NoResolver();
         environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };

@@ -29,7 +29,8 @@ bool SameOptions(const UnattendedOptions& a, const UnattendedOptions& b)
 {
     return a.Help == b.Help && a.Version == b.Version && a.Unattended == b.Unattended && a.OpenRelay == b.OpenRelay &&
            a.Json == b.Json && a.DryRun == b.DryRun && a.Undo == b.Undo && a.Mailbox == b.Mailbox &&
-           a.Domain == b.Domain && a.TimeoutSeconds == b.TimeoutSeconds;
+           a.Domain == b.Domain && a.TimeoutSeconds == b.TimeoutSeconds && a.Dialog == b.Dialog &&
+           a.DnsServer == b.DnsServer && a.NoDns == b.NoDns;
 }
 
 TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
@@ -59,6 +60,17 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout=120"}, admin},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout=1"},
          With(admin, [](UnattendedOptions& o) { o.TimeoutSeconds = 1; })},
+        {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--dns-server", "[::1]:5353"},
+         With(admin, [](UnattendedOptions& o) { o.DnsServer = DnsServerAddress::Parse("[::1]:5353").Server; })},
+        {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
+         With(admin, [](UnattendedOptions& o) { o.NoDns = true; })},
+        // The dialog takes the one option a demo needs to point it at a stub.
+        {{"--dns-server=127.0.0.1:5353"},
+         With({},
+              [](UnattendedOptions& o) {
+                  o.Dialog = true;
+                  o.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
+              })},
         {{"--undo"}, With({}, [](UnattendedOptions& o) { o.Undo = true; })},
         {{"--help"}, With({}, [](UnattendedOptions& o) { o.Help = true; })},
         {{"-h"}, With({}, [](UnattendedOptions& o) { o.Help = true; })},
@@ -76,7 +88,7 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
 {
     const struct {
         std::vector<std::string_view> arguments;
-        const char* error;
+        std::string error;
     } cases[] = {
         {{"--unattended", "--domain", "example.com", "--mailbox"}, "--mailbox needs a value"},
         // An option is never the value of the one before it: this run would
@@ -99,9 +111,20 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"-x"}, "unknown argument '-x'"},
         {{"--"}, "unknown argument '--'"},
         {{"--mailbox", "admin"},
-         "--mailbox, --domain, --open-relay, --timeout, --dry-run and --json need --unattended"},
-        {{"--json"}, "--mailbox, --domain, --open-relay, --timeout, --dry-run and --json need --unattended"},
-        {{"--timeout", "5"}, "--mailbox, --domain, --open-relay, --timeout, --dry-run and --json need --unattended"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+        {{"--json"}, "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+        {{"--timeout", "5"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+        {{"--dns-server", "127.0.0.1", "--no-dns"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+        {{"--prometheus"}, "--prometheus needs --check"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--warning", "2"}, "--warning is an option of --check"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "127.0.0.1", "--no-dns"},
+         "--dns-server and --no-dns exclude each other"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "ns.example.com"},
+         "--dns-server 'ns.example.com': " + DnsServerAddress::Parse("ns.example.com").Error},
+        {{"--dns-server", "localhost"}, "--dns-server 'localhost': " + DnsServerAddress::Parse("localhost").Error},
+        {{"--check", "--unattended"}, "--check and --unattended exclude each other"},
         // Undo takes back whatever the last run was: nothing to add to it.
         {{"--undo", "--json"}, "--undo takes no other option"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
@@ -129,7 +152,69 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
         EXPECT_FALSE(parsed.Options) << testing::PrintToString(c.arguments);
+        EXPECT_FALSE(parsed.Check) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.Refusal, RefusalForm::Usage) << testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(CommandLine, CheckTakesItsOwnOptions)
+{
+    const ParsedArguments parsed = Parse({"--check", "--mailbox", "monitor", "--domain", "example.com",
+                                          "--password-file", "/etc/pw", "--dns-server", "127.0.0.1:5353", "--timeout",
+                                          "5", "--warning", "0.5", "--critical=2", "--cert-days", "30", "--json"});
+    ASSERT_TRUE(parsed.Check) << parsed.Error;
+    EXPECT_FALSE(parsed.Options);
+    const CheckOptions& check = *parsed.Check;
+    EXPECT_EQ(check.Mailbox, "monitor");
+    EXPECT_EQ(check.Domain, "example.com");
+    EXPECT_EQ(check.PasswordFile, "/etc/pw");
+    EXPECT_EQ(check.DnsServer, DnsServerAddress::Parse("127.0.0.1:5353").Server);
+    EXPECT_EQ(check.TimeoutSeconds, 5);
+    EXPECT_EQ(check.Thresholds.Warning, std::chrono::milliseconds(500));
+    EXPECT_EQ(check.Thresholds.Critical, std::chrono::seconds(2));
+    EXPECT_EQ(check.Thresholds.CertificateDays, 30);
+    EXPECT_TRUE(check.Json);
+
+    const ParsedArguments plain = Parse({"--check"});
+    ASSERT_TRUE(plain.Check) << plain.Error;
+    EXPECT_EQ(plain.Check->TimeoutSeconds, CheckOptions::DefaultTimeoutSeconds);
+    EXPECT_EQ(plain.Check->Thresholds.CertificateDays, CheckThresholds::DefaultCertificateDays);
+    EXPECT_FALSE(plain.Check->Thresholds.Warning);
+}
+
+// Monitoring shows a check's first line, whatever it was: a wrong option is
+// refused as a check that cannot tell, in the form asked for.
+TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::string error;
+        RefusalForm form;
+    } cases[] = {
+        {{"--check", "--open-relay"}, "--open-relay does not go with --check", RefusalForm::CheckPlugin},
+        {{"--check", "--dry-run", "--json"}, "--dry-run does not go with --check", RefusalForm::CheckJson},
+        {{"--check", "--warning", "0", "--prometheus"},
+         "--warning '0': seconds above 0 and at most 120, with at most six decimals (0.5)",
+         RefusalForm::CheckPrometheus},
+        {{"--check", "--critical", "1.2345678"},
+         "--critical '1.2345678': seconds above 0 and at most 120, with at most six decimals (0.5)",
+         RefusalForm::CheckPlugin},
+        {{"--check", "--cert-days", "3651"}, "--cert-days '3651': whole days from 0 to 3650", RefusalForm::CheckPlugin},
+        {{"--check", "--timeout", "0"},
+         "--timeout '0': the time-out is a whole number of seconds from 1 to 120",
+         RefusalForm::CheckPlugin},
+        {{"--check", "--json", "--prometheus"}, "--json and --prometheus exclude each other", RefusalForm::CheckPlugin},
+        {{"--check", "--mailbox", "monitor"}, "--mailbox needs --domain DOMAIN", RefusalForm::CheckPlugin},
+        {{"--check", "--domain", "example.com", "--no-dns", "--dns-server", "[::1]"},
+         "--dns-server and --no-dns exclude each other",
+         RefusalForm::CheckPlugin},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.Options || parsed.Check) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.Refusal, c.form) << testing::PrintToString(c.arguments);
     }
 }
 
@@ -137,7 +222,8 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
 TEST(CommandLine, UsageColumnsAreAligned)
 {
     const std::string_view usage = UsageText().substr(0, UsageText().find("\n\n"));
-    const std::size_t column = usage.find("open the initialise wizard");
+    const std::size_t wizard = usage.find("open the initialise wizard");
+    const std::size_t column = wizard - (usage.rfind('\n', wizard) + 1);
     std::size_t described = 0;
     for (std::size_t at = 0; at < usage.size(); at = usage.find('\n', at) + 1) {
         const std::string_view line = usage.substr(at, usage.find('\n', at) - at);
@@ -152,7 +238,7 @@ TEST(CommandLine, UsageColumnsAreAligned)
             break;
         }
     }
-    EXPECT_EQ(described, 6U);
+    EXPECT_EQ(described, 7U);
     EXPECT_NE(usage.find("-h | --help"), std::string_view::npos);
 }
 

@@ -54,6 +54,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
             {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
         ],
         "signIn": [],
+        "dns": null,
         "notSaved": [],
         "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
         "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",

@@ -6,7 +6,6 @@
 #include "app/ControlIds.h"
 #include "app/RunInterrupt.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -109,7 +108,6 @@ protected:
     }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
     RecordingFace face;
 };
@@ -227,6 +225,28 @@ TEST_F(SetupControllerTest, ControllerThatGoesWhileItRunsWaitsForTheRunFirst)
     }
     // Nothing was delivered after the controller went; the files were written.
     EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
+// The first domain a press makes is the primary one for the presses after
+// it, even where it could not be saved: a second domain is never another
+// primary one.
+TEST_F(SetupControllerTest, NextPressStartsFromThePrimaryDomainThePressBeforeMade)
+{
+    install.WriteFile("domain.cfg", "not a table");
+    SetupController controller(face, environment, DisplayTexts(install.PathOf("language/english.ini")));
+    controller.RunSetup();
+    ASSERT_TRUE(face.DeliverUntilIdle(controller));
+    ASSERT_EQ(install.ReadFile("domain.cfg"), "not a table");
+
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    face.texts[IDC_DOMAIN_NAME] = "other.org";
+    controller.RunSetup();
+    ASSERT_TRUE(face.DeliverUntilIdle(controller));
+
+    const std::string domains = install.ReadFile("domain.cfg");
+    EXPECT_NE(domains.find("<domain>other.org</domain>\r\n<type>0</type>"), std::string::npos) << domains;
+    EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>\r\n<domain>other.org</domain>"),
+              std::string::npos);
 }
 
 }  // namespace

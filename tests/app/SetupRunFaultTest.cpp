@@ -6,7 +6,6 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -69,8 +68,6 @@ protected:
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }
-
-    test::ScopedPrimaryDomain noPrimary;
 };
 
 // The line that says why the file was not saved, for the reasons a fault
@@ -128,7 +125,6 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
             ScratchFolder install;
             LayOut(install);
             const std::string original = install.ReadFile(c.file);
-            test::ScopedPrimaryDomain clear;
 
             const auto failing = fault.Arm(install.PathOf(c.file));
             const SetupOutcome outcome = Run(install);
@@ -226,7 +222,6 @@ TEST_F(SetupRunFaultTest, BackupThatThisAccountMayNotMakeNamesWhomToRunAs)
         }
         test::FailingFileSystem files;
         files.FailUnder(test::FailingFileSystem::Call::MakeFolder, install.PathOf("bootwell-backup"));
-        test::ScopedPrimaryDomain clear;
 
         const SetupOutcome outcome = Run(install);
 
@@ -276,7 +271,6 @@ TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
     LayOut(install);
     install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@example.com"));
     const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
-    test::ScopedPrimaryDomain clear;
 
     const SetupOutcome outcome = Run(install);
 
@@ -313,7 +307,6 @@ TEST_F(SetupRunFaultTest, MailboxIsNotAddedWhereItsDomainCouldNotBe)
         ScratchFolder install;
         LayOut(install);
         const auto spoilt = c.spoil(install);
-        test::ScopedPrimaryDomain clear;
 
         const SetupOutcome outcome = Run(install);
 
@@ -367,7 +360,6 @@ TEST_F(SetupRunFaultTest, HostileTextOverridesAreNeverUsedAsFormats)
             language += std::to_string(id) + "=" + override + "\r\n";
         }
         install.WriteFile("language/english.ini", language);
-        test::ScopedPrimaryDomain clear;
 
         const SetupOutcome outcome = Run(install);
 

@@ -7,7 +7,6 @@
 #include "store/backups/RunUndo.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -86,7 +85,6 @@ public:
     }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     // Held by the threads that the run leaves behind, too.
     std::shared_ptr<RunInterrupt> interrupt = std::make_shared<RunInterrupt>();
     SetupEnvironment environment;

@@ -1,12 +1,12 @@
 #include "app/SetupRun.h"
 
 #include "app/UnifiedDiff.h"
+#include "install/ServerInstall.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -77,10 +77,10 @@ protected:
             ++probes;
             return ProbeResult::Success();
         };
+        // As the program finds it when it starts.
+        environment.Primary = PrimaryDomain(DomainTable(folder.Dir()).ReadPrimaryDomain());
         const DisplayTexts texts(folder.PathOf("language/english.ini"));
         SilentView view;
-        // As the program finds it when it starts.
-        const test::ScopedPrimaryDomain primary(DomainTable(folder.Dir()).ReadPrimaryDomain());
         SetupRun run(environment, texts, view);
         SetupOutcome outcome = dry ? run.Preview(form) : run.Run(form);
         EXPECT_EQ(view.shown, outcome.Report);
@@ -134,6 +134,36 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
 
 // Another mailbox's digest stays hidden however its lines break, also where
 // the diff's first lines begin inside its value.
+// One process that first looks and then runs, as a script may: the dry run
+// would make the first domain the primary one, and the run that follows
+// still does, in the file.
+TEST_F(SetupRunPreviewTest, RunAfterADryRunInOneProcessMakesTheFirstDomainPrimary)
+{
+    InstallContext context;
+    context.InstallDir = install.Dir();
+    context.HostAddress = "127.0.0.1";
+    context.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
+    SetupEnvironment environment = SetupEnvironment::For(context);
+    environment.Now = [] { return AddTime; };
+    environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+    environment.SignIn = {};
+    const DisplayTexts texts(install.PathOf("language/english.ini"));
+    SilentView view;
+    SetupRun run(environment, texts, view);
+    const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+
+    const SetupOutcome preview = run.Preview(form);
+    const SetupOutcome done = run.Run(form);
+
+    EXPECT_EQ(preview.Primary.Name(), "example.com");
+    EXPECT_TRUE(done.Succeeded());
+    EXPECT_EQ(done.Primary.Name(), "example.com");
+    EXPECT_EQ(install.ReadFile("domain.cfg"),
+              test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
+    EXPECT_EQ(DomainTable(install.Dir()).ReadPrimaryDomain(), "example.com");
+    EXPECT_NE(install.ReadFile("system.cfg").find("postmaster@example.com"), std::string::npos);
+}
+
 TEST_F(SetupRunPreviewTest, DiffShowsNoDigestWhereverItsLinesBreak)
 {
     constexpr std::string_view OtherDigest = "0123456789abcdef0123456789abcdef";

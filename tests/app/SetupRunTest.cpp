@@ -4,13 +4,14 @@
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/RunningServer.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -155,6 +156,9 @@ protected:
         view.Clear();
         SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
         EXPECT_EQ(view.shown, outcome.Report);
+        // The next run starts where this one left the primary domain, as
+        // the next press of one dialog does.
+        environment.Primary = outcome.Primary;
         return outcome;
     }
 
@@ -162,7 +166,6 @@ protected:
     std::string Kept() const { return test::BackupFolderOf(install.Dir(), AddTime); }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     SetupEnvironment environment;
     RecordingView view;
     std::mutex probeMutex;
@@ -180,7 +183,7 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, ServiceLines("admin", Kept()))));
     EXPECT_TRUE(outcome.Succeeded());
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"), UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n"));
@@ -203,7 +206,7 @@ TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWritten)
 
 TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     const std::string primaryItem = DomainItem("example.com", "1", "0");
     install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + primaryItem + "</domain>\r\n"));
 
@@ -211,7 +214,7 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "Other.org"),
                                                  ServiceLines("sales@Other.org", Kept()))));
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"),
@@ -246,7 +249,7 @@ TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
                  "      <name>admin</name>\r\n    </item>\r\n  </group>\r\n"),
     };
     for (const std::string& userFile : users) {
-        test::ScopedPrimaryDomain existing("example.com");
+        environment.Primary = PrimaryDomain("example.com");
         install.WriteFile("domain.cfg", domains);
         install.WriteFile("userauth.cfg", userFile);
         // Only the switch of SMTP authentication is a change.
@@ -301,7 +304,7 @@ TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
 
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     std::string item = DomainItem("example.com", "1", "10");
     item.replace(item.find("<mailboxtotal>0"), 15, "<mailboxtotal>10");
     const std::string domains = DomainFile("  <domain>\r\n" + item + "</domain>\r\n");
@@ -328,7 +331,7 @@ TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 
 TEST_F(SetupRunTest, DomainWithStorageLeftGivesTheMailboxItsQuotaAndIsCharged)
 {
-    test::ScopedPrimaryDomain existing("example.com");
+    environment.Primary = PrimaryDomain("example.com");
     std::string item = DomainItem("example.com", "1", "2");
     const auto set = [&item](std::string_view field, std::string_view value) {
         const std::string open = "<" + std::string(field) + ">";
@@ -405,7 +408,7 @@ TEST_F(SetupRunTest, MissingFilesAreReportedAndTheServicesStillProbedAtTheirDefa
                                                "system.cfg: the file is missing."};
     EXPECT_EQ(outcome.Report, ReportLines(expected));
     // The failed add still made the typed domain the primary one.
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(outcome.Pop3UserName, "admin");
     EXPECT_FALSE(empty.Exists("domain.cfg"));
     EXPECT_FALSE(empty.Exists("userauth.cfg"));
@@ -791,7 +794,7 @@ TEST_F(SetupRunTest, ReportEndsWithWhyEachServiceDidNotAnswer)
         install.WriteFile("language/english.ini", c.languageFile);
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
-        test::ScopedPrimaryDomain cleared;
+        environment.Primary = {};
         ++start;
         environment.Now = [start] { return start; };
 
@@ -874,6 +877,87 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
         EXPECT_TRUE(progress[i].ends_with(" s of 7")) << progress[i];
     }
     EXPECT_EQ(progress.back(), "");
+}
+
+// What DNS holds for the domain, as a test's table gives it: an MX that
+// leads to a loopback address, no SPF and no DMARC.
+DnsFindings AskTable(std::string_view domain)
+{
+    test::TableResolver table;
+    table.Mx(domain, 10, "mail.example.com").Address("mail.example.com", "127.0.0.1");
+    return DnsCheck::Run(domain, test::MachineAt({"192.0.2.2"}), table, DnsResolver::Clock::now() + LongWait);
+}
+
+// DNS is asked beside the four probes, not after them, and the run shows
+// what it waits for while DNS is all that is left. Its sections come after
+// the sign-ins; its findings never fail a run.
+TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
+{
+    ProbeMeeting meeting(5);
+    std::atomic<bool> dnsMetTheProbes = false;
+    const auto answer = environment.Probe;
+    environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
+        meeting.Arrive();
+        return answer(service, host, port, ssl);
+    };
+    environment.SignIn = [](std::string_view, std::string_view, int, std::string_view, std::string_view,
+                            std::string_view) { return Accepted; };
+    environment.ProgressInterval = 10ms;
+    environment.DnsServerName = "127.0.0.1:5353";
+    environment.DnsTimeoutSeconds = 4;
+    std::vector<std::string> asked;
+    environment.Dns = [&](std::string_view domain) {
+        dnsMetTheProbes = meeting.Arrive();
+        asked.emplace_back(domain);
+        EXPECT_TRUE(view.WaitForProgress("Asking 127.0.0.1:5353 about example.com, ", 1));
+        return AskTable(domain);
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(dnsMetTheProbes);
+    EXPECT_EQ(asked, std::vector<std::string>{"example.com"});
+    ASSERT_TRUE(outcome.Dns);
+    EXPECT_TRUE(outcome.Succeeded());
+    const std::string& report = outcome.Report;
+    const std::size_t signIns = report.find("\r\nSigning in with the new mailbox:\r\n");
+    const std::size_t dns =
+        report.find("\r\n\r\nDNS for example.com:\r\nMX: mail.example.com (10) -> 127.0.0.1, a loopback address");
+    const std::size_t publish =
+        report.find("\r\n\r\nRecords to publish for example.com:\r\n; remove: mail.example.com. IN A 127.0.0.1\r\n");
+    ASSERT_NE(signIns, std::string::npos) << report;
+    ASSERT_NE(dns, std::string::npos) << report;
+    ASSERT_NE(publish, std::string::npos) << PlainLineEnds(report);
+    EXPECT_LT(signIns, dns);
+    EXPECT_LT(dns, publish);
+    EXPECT_TRUE(report.ends_with("\r\n"));
+    EXPECT_TRUE(view.Progress().back().empty());
+    for (const std::string& progress : view.Progress()) {
+        if (progress.starts_with("Asking")) {
+            EXPECT_TRUE(progress.ends_with(" s of 4")) << progress;
+        }
+    }
+}
+
+// A dry run asks no DNS server, as it probes nothing; nor is a domain that
+// could not be added judged.
+TEST_F(SetupRunTest, AsksNoDnsInADryRunNorForADomainThatIsNotThere)
+{
+    std::atomic<int> asked = 0;
+    environment.Dns = [&](std::string_view domain) {
+        ++asked;
+        return AskTable(domain);
+    };
+    SetupForm form{"admin", "example.com", "secret", "secret", 1};
+    const DisplayTexts texts(install.PathOf("language/english.ini"));
+    EXPECT_FALSE(SetupRun(environment, texts, view).Preview(form).Dns);
+
+    install.WriteFile("domain.cfg", "not a domain table");
+    const SetupOutcome outcome = Run();
+    EXPECT_EQ(outcome.Domain, DomainOutcome::AddFailed);
+    EXPECT_FALSE(outcome.Dns);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(outcome.Report.find("DNS for"), std::string::npos);
 }
 
 }  // namespace

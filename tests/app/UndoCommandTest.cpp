@@ -6,11 +6,11 @@
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"
+#include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -66,6 +66,8 @@ protected:
         SetupEnvironment environment;
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
+        // Each run a process of its own, which starts from the file.
+        environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [start] { return start; };
         environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", true};
@@ -82,7 +84,6 @@ protected:
     }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     DisplayTexts texts{install.PathOf("language/english.ini")};
 };
 

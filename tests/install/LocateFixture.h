@@ -2,7 +2,6 @@
 
 #include "install/ServerInstall.h"
 #include "net/HostResolver.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +41,6 @@ protected:
     InstallContext Locate() { return ServerInstall::Locate(Sources()); }
 
     ScratchFolder install;
-    ScopedPrimaryDomain primaryDomain;
     std::optional<std::string> executable = install.Dir() + "bootwell";
     std::optional<std::string> hostName = "mailhost";
     std::map<std::string, uint32_t> names = {{"mailhost", Ipv4("10.1.2.3")}};

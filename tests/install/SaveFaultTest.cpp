@@ -13,7 +13,7 @@ TEST(SaveFault, SmtpSwitchThatCannotBeSavedKeepsTheFileAndSaysSo)
 {
     const std::string original = test::SystemFile({{"smtp", "25", "0.0.0.0"}}, "0", "old@example.net");
     test::ExpectEveryFailedSaveKeepsTheFile("system.cfg", original, [](const std::string& installDir) {
-        return SystemConfig(installDir).SetSmtpAuthentication(1, "postmaster@example.com");
+        return SystemConfig(installDir).SetSmtpAuthentication(1, "postmaster@example.com").Saved;
     });
 }
 

@@ -82,12 +82,7 @@ TEST_F(ServerInstallTest, PrimaryDomainIsLoadedFromTheInstallation)
         if (c.domainFile) {
             install.WriteFile("domain.cfg", *c.domainFile);
         }
-        // A value from before start-up must not survive it.
-        PrimaryDomain::Set("stale.example");
-
-        Locate();
-
-        EXPECT_EQ(PrimaryDomain::Get(), c.expected);
+        EXPECT_EQ(Locate().Primary.Name(), c.expected);
     }
 }
 

@@ -176,7 +176,7 @@ TEST(SystemConfig, SwitchesSmtpAuthenticationInPlace)
         ScratchFolder install;
         install.WriteFile("system.cfg", c.before);
 
-        EXPECT_EQ(SystemConfig(install.Dir()).SetSmtpAuthentication(c.flag, c.bounce), c.expectedResult);
+        EXPECT_EQ(SystemConfig(install.Dir()).SetSmtpAuthentication(c.flag, c.bounce).Saved, c.expectedResult);
         EXPECT_EQ(install.ReadFile("system.cfg"), c.after);
     }
 }
@@ -198,7 +198,7 @@ TEST(SystemConfig, FileWithoutSmtpOptionsIsLeftAlone)
         unwritable.FailUnder(FailingFileSystem::Call::OpenForWriting, install.Dir());
         unwritable.FailUnder(FailingFileSystem::Call::Create, install.Dir());
 
-        EXPECT_TRUE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example"));
+        EXPECT_TRUE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved);
         EXPECT_EQ(install.ReadFile("system.cfg"), file);
     }
 }
@@ -218,7 +218,7 @@ TEST(SystemConfig, ReadOnlyFileGivesFalseAndKeepsItsContent)
         FailingFileSystem readOnly;
         readOnly.FailAt(FailingFileSystem::Call::OpenForWriting, install.PathOf("system.cfg"));
 
-        EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example"));
+        EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved);
         EXPECT_EQ(install.ReadFile("system.cfg"), file);
     }
 }
@@ -238,7 +238,7 @@ TEST(SystemConfig, UnusableFileIsNeverWritten)
             install.WriteFile("system.cfg", *file);
         }
 
-        EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example"));
+        EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved);
         EXPECT_EQ(install.Exists("system.cfg"), file.has_value());
         EXPECT_EQ(install.ReadFile("system.cfg"), file.value_or(""));
     }
@@ -251,7 +251,7 @@ TEST(SystemConfig, SwitchIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
     const auto serverEdit = [](const std::string& text) { return test::Replaced(text, ">25<", ">2525<"); };
     {
         test::RunningServer server(install.PathOf("system.cfg"), serverEdit);
-        EXPECT_TRUE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example"));
+        EXPECT_TRUE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved);
         EXPECT_EQ(server.WritesMade(), 1);
     }
     EXPECT_EQ(install.ReadFile("system.cfg"), serverEdit(OptionFile(OptionFields("1", "postmaster@b.example"))));
@@ -266,7 +266,7 @@ TEST(SystemConfig, SwitchIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
             return serverLast;
         },
         100);
-    EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(0, "postmaster@c.example"));
+    EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(0, "postmaster@c.example").Saved);
     EXPECT_EQ(install.ReadFile("system.cfg"), serverLast);
 }
 

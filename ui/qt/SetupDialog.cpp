@@ -117,11 +117,12 @@ QLineEdit* MakePasswordEdit(QWidget* parent, const char* name)
 
 }  // namespace
 
-SetupDialog::SetupDialog(const InstallContext& context, QWidget* parent)
+SetupDialog::SetupDialog(const InstallContext& context, DnsChoice dns, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       context_(context),
-      controller_(*this, SetupEnvironment::For(context), DisplayTexts(DisplayTexts::LanguageFilePath(context)))
+      controller_(*this, SetupEnvironment::For(context, ServiceProbe::DefaultTimeoutSeconds, std::move(dns)),
+                  DisplayTexts(DisplayTexts::LanguageFilePath(context)))
 {
     setObjectName(QStringLiteral("setupDialog"));
     CreateControls();

@@ -36,7 +36,8 @@ public:
     // Receives a form message in place of the modal message box.
     using MessageSink = std::function<void(const QString& caption, const QString& text)>;
 
-    explicit SetupDialog(const InstallContext& context, QWidget* parent = nullptr);
+    // `dns`: whether a run asks DNS about its domain, and whom.
+    SetupDialog(const InstallContext& context, DnsChoice dns, QWidget* parent = nullptr);
     ~SetupDialog() override;
 
     // How a run checks the services; by default a ServiceProbe with its full

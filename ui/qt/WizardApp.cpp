@@ -58,7 +58,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-WizardApp::WizardApp(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+WizardApp::WizardApp(int& argc, char** argv, DnsChoice dns) : argc_(argc), argv_(argv), dns_(std::move(dns)) {}
 
 WizardApp::~WizardApp() { Exit(); }
 
@@ -92,7 +92,7 @@ void WizardApp::Start()
         return;
     }
 
-    SetupDialog dialog(ServerInstall::Locate());
+    SetupDialog dialog(ServerInstall::Locate(), dns_);
     dialog.exec();
 }
 

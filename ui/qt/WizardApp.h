@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SetupRun.h"
+
 #include <memory>
 
 class QApplication;
@@ -13,7 +15,8 @@ class SocketLayer;
 class WizardApp {
 public:
     // argc and argv must outlive the object, as QApplication requires.
-    WizardApp(int& argc, char** argv);
+    // `dns`: whether the dialog's runs ask DNS, and whom.
+    WizardApp(int& argc, char** argv, DnsChoice dns);
     ~WizardApp();
 
     WizardApp(const WizardApp&) = delete;
@@ -31,6 +34,7 @@ private:
 
     int& argc_;
     char** argv_;
+    DnsChoice dns_;
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<SocketLayer> sockets_;
 };

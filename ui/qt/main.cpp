@@ -12,8 +12,9 @@ int main(int argc, char** argv)
 {
     using namespace bootwell;
 
-    if (argc > 1) {
-        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (!parsed.Options || !parsed.Options->Dialog) {
         return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
         SayNoDisplay();
         return ExitRunFailed;
     }
-    WizardApp wizard(argc, argv);
+    WizardApp wizard(argc, argv, DnsChoice::Asking(parsed.Options->DnsServer));
     wizard.Start();
     wizard.Exit();
     return ExitSucceeded;

@@ -28,9 +28,10 @@ HICON LoadAppIcon(int metricX, int metricY)
 
 }  // namespace
 
-SetupDialog::SetupDialog(const InstallContext& context)
+SetupDialog::SetupDialog(const InstallContext& context, DnsChoice dns)
     : context_(context),
-      controller_(*this, SetupEnvironment::For(context), DisplayTexts(DisplayTexts::LanguageFilePath(context)))
+      controller_(*this, SetupEnvironment::For(context, ServiceProbe::DefaultTimeoutSeconds, std::move(dns)),
+                  DisplayTexts(DisplayTexts::LanguageFilePath(context)))
 {
     icon_ = LoadAppIcon(SM_CXICON, SM_CYICON);
     smallIcon_ = LoadAppIcon(SM_CXSMICON, SM_CYSMICON);

@@ -20,7 +20,8 @@ public:
     // Receives a form message in place of the modal message box.
     using MessageSink = SetupController::MessageSink;
 
-    explicit SetupDialog(const InstallContext& context);
+    // `dns`: whether a run asks DNS about its domain, and whom.
+    SetupDialog(const InstallContext& context, DnsChoice dns);
     ~SetupDialog() override;
 
     SetupDialog(const SetupDialog&) = delete;

@@ -25,7 +25,7 @@ void WizardApp::Start()
         MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    SetupDialog dialog(ServerInstall::Locate());
+    SetupDialog dialog(ServerInstall::Locate(), dns_);
     dialog.Run();
 }
 

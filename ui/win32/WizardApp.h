@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SetupRun.h"
 #include "net/SocketLayer.h"
 
 #include <optional>
@@ -10,6 +11,9 @@ namespace bootwell {
 // shows the main dialog until it is closed, and releases the sockets again.
 class WizardApp {
 public:
+    // `dns`: whether the dialog's runs ask DNS, and whom.
+    explicit WizardApp(DnsChoice dns) : dns_(std::move(dns)) {}
+
     // Returns when the dialog has been closed, or at once when the socket
     // layer could not be started (after saying so, in the built-in texts:
     // no language file has been read yet).
@@ -18,6 +22,7 @@ public:
     void Exit();
 
 private:
+    DnsChoice dns_;
     std::optional<SocketLayer> sockets_;
 };
 

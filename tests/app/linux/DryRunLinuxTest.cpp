@@ -3,7 +3,6 @@
 #include "app/SetupRun.h"
 
 #include "store/tables/DomainTable.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -66,9 +65,9 @@ TEST(DryRun, OpensNoFileForWritingAndChangesNoTime)
     SetupEnvironment environment;
     environment.InstallDir = install.Dir();
     environment.HostAddress = "127.0.0.1";
+    environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     test::SilentView view;
-    const test::ScopedPrimaryDomain primary(DomainTable(install.Dir()).ReadPrimaryDomain());
     const SetupOutcome preview = SetupRun(environment, texts, view).Preview({"admin", "example.com", "s", "s", 1});
 
     EXPECT_TRUE(preview.Succeeded());

@@ -114,6 +114,21 @@ TerminalSession TypeAtPrompt(const std::string& path, const std::vector<std::str
     return session;
 }
 
+// A run asks no DNS server unless the test gives it one: never the
+// machine's own resolvers.
+std::vector<std::string> NoDnsUnlessGiven(std::vector<std::string> arguments)
+{
+    const auto given = [&arguments](std::string_view option) {
+        return std::find_if(arguments.begin(), arguments.end(), [option](const std::string& argument) {
+                   return argument.starts_with(option);
+               }) != arguments.end();
+    };
+    if (given("--unattended") && !given("--dns-server") && !given("--no-dns")) {
+        arguments.emplace_back("--no-dns");
+    }
+    return arguments;
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -149,7 +164,7 @@ protected:
     test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n")
     {
         before = std::time(nullptr);
-        test::ProgramResult result = test::RunProgram(install.PathOf("bootwell"), arguments, input);
+        test::ProgramResult result = test::RunProgram(install.PathOf("bootwell"), NoDnsUnlessGiven(arguments), input);
         after = std::time(nullptr);
         return result;
     }
@@ -209,7 +224,8 @@ protected:
                                         "</user>\r\n"));
     }
 
-    const std::vector<std::string> freshArguments = {"--unattended", "--mailbox", "Admin", "--domain", "example.com"};
+    const std::vector<std::string> freshArguments = {"--unattended", "--mailbox",   "Admin",
+                                                     "--domain",     "example.com", "--no-dns"};
     ScratchFolder install;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log{std::fopen("/dev/null", "w"), &std::fclose};
     std::optional<std::string> hostAddress;
@@ -622,6 +638,34 @@ TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
     }
 }
 
+// The stand-in's DNS server holds the demo domain's MX, which leads to a
+// loopback address: whatever this machine's own addresses, that verdict is
+// the same everywhere.
+TEST_F(EndToEndTest, AsksTheDnsServerGivenAndReportsWhatItHoldsAfterTheSignIns)
+{
+    std::vector<std::string> arguments = {"--unattended", "--mailbox", "admin",        "--domain",
+                                          "example.com",  "--json",    "--dns-server", standIn->DnsServer()};
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    const nlohmann::json json = nlohmann::json::parse(result.Out);
+    EXPECT_EQ(json["dns"]["domain"], "example.com");
+    EXPECT_EQ(json["dns"]["server"], standIn->DnsServer());
+    EXPECT_EQ(json["dns"]["answered"], true);
+    ASSERT_FALSE(json["dns"]["findings"].empty());
+    EXPECT_EQ(json["dns"]["findings"][0]["type"], "MX");
+    EXPECT_EQ(json["dns"]["findings"][0]["verdict"], "wrong");
+    const std::string report = json["report"];
+    const std::size_t signIns = report.find("\nSigning in with the new mailbox:\n");
+    const std::size_t dns = report.find("\n\nDNS for example.com:\nMX: ");
+    ASSERT_NE(dns, std::string::npos) << report;
+    EXPECT_LT(signIns, dns);
+    EXPECT_NE(report.find("127.0.0.1, a loopback address: no other server can reach it.", dns), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n\nRecords to publish for example.com:\n", dns), std::string::npos) << report;
+}
+
 TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
 {
     std::vector<std::string> arguments = freshArguments;
@@ -657,6 +701,7 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(json["changed"], nlohmann::json::parse(R"([{"file": "domain.cfg"}, {"file": "userauth.cfg"},
                                                          {"file": "system.cfg"}])"));
     EXPECT_EQ(json["dryRun"], false);
+    EXPECT_EQ(json["dns"], nullptr);
     ExpectOneMailbox();
 
     // A second run finds both; the exit code follows the run, not the format.
@@ -846,6 +891,7 @@ protected:
 
     test::ProgramResult RunWindows(std::vector<std::string> arguments, std::string_view input)
     {
+        arguments = NoDnsUnlessGiven(std::move(arguments));
         arguments.insert(arguments.begin(), windows.PathOf("bootwell.com"));
         return test::RunProgram(Wine, arguments, input);
     }

@@ -79,10 +79,10 @@ TEST(ConsoleForm, CtrlBreakDuringTheProbesEndsTheRunAndSaysWhatItSaved)
     bool asked = false;
 
     // Were the event lost, the run would end as a failed one, after the time-out.
-    const test::ProgramResult result =
-        test::RunProgramAndStop(install.PathOf("bootwell.com"),
-                                {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "20"},
-                                "secret\n", {"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt}, asked);
+    const test::ProgramResult result = test::RunProgramAndStop(
+        install.PathOf("bootwell.com"),
+        {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "20", "--no-dns"}, "secret\n",
+        {"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt}, asked);
 
     if (!asked) {
         GTEST_SKIP() << "this system sends no Ctrl-Break to a console process group";

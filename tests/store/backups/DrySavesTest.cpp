@@ -2,7 +2,6 @@
 
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -28,24 +27,24 @@ std::string LargeUserFile()
 // writes, however many saves of the file it took.
 TEST(DrySaves, KeepsWhatWouldChangeAndReadsItBackAsTheRealSaveWrites)
 {
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder dry;
     ScratchFolder real;
     for (const ScratchFolder* folder : {&dry, &real}) {
         folder->WriteFile("domain.cfg", test::EmptyDomainFile());
         folder->WriteFile("userauth.cfg", LargeUserFile());
     }
-    const auto change = [](const std::string& dir, FileSaves& saves) {
+    const auto change = [&primary](const std::string& dir, FileSaves& saves) {
         DomainTable domains(dir, saves);
         DomainRecord domain{};
         domain.domain.Assign("other.org");
-        ASSERT_TRUE(domains.AddDomain(domain));
-        ASSERT_TRUE(domains.ChargeDomain("other.org", 0));
-        MailboxTable mailboxes(dir, saves);
+        ASSERT_TRUE(domains.AddDomain(domain, primary).Saved);
+        ASSERT_TRUE(domains.ChargeDomain("other.org", 0).Saved);
+        MailboxTable mailboxes(dir, primary, saves);
         MailboxRecord box{};
         box.name.Assign("newcomer");
         box.password.Assign("secret");
-        ASSERT_EQ(mailboxes.AddMailbox(box, 1700000000), AddMailboxResult::Added);
+        ASSERT_EQ(mailboxes.AddMailbox(box, 1700000000).Outcome, AddMailboxOutcome::Added);
     };
     DrySaves saves(dry.Dir());
     change(dry.Dir(), saves);

@@ -8,7 +8,6 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -43,7 +42,7 @@ protected:
     std::string Kept() const { return install.ReadFile(std::string(RunFolder) + "/domain.cfg"); }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary{"example.com"};
+    const PrimaryDomain primary{"example.com"};
     const std::string original = test::EmptyDomainFile();
 };
 
@@ -52,9 +51,9 @@ TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesEveryTextItW
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
 
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     const std::string added = install.ReadFile("domain.cfg");
-    ASSERT_TRUE(domains.ChargeDomain("other.org", 0));
+    ASSERT_TRUE(domains.ChargeDomain("other.org", 0).Saved);
     const std::string charged = install.ReadFile("domain.cfg");
 
     EXPECT_NE(added, charged);
@@ -74,7 +73,7 @@ TEST_F(RunBackupTest, ASaveThatChangesNothingKeepsNothing)
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
 
-    EXPECT_TRUE(domains.SaveChange([] { return true; }));
+    EXPECT_TRUE(domains.SaveChange([] { return true; }).Saved);
 
     EXPECT_EQ(backup.Folder(), "");
     EXPECT_FALSE(install.Exists("bootwell-backup"));
@@ -100,15 +99,17 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         SCOPED_TRACE(c.what);
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
+        AddDomainResult added;
         {
             FailingFileSystem files;
             files.FailUnder(c.call, c.under, c.error);
-            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            added = domains.AddDomain(Domain("other.org"), primary);
             EXPECT_GT(files.FailureCount(), 0);
         }
 
-        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
-        EXPECT_NE(domains.Problem().SystemCode, 0);
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
+        EXPECT_NE(added.Problem.SystemCode, 0);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(backup.Folder(), "");
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
@@ -122,12 +123,14 @@ TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNothing)
         SCOPED_TRACE(fault.Step);
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
+        AddDomainResult added;
         {
             const auto failing = fault.Arm(install.PathOf("domain.cfg"));
-            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            added = domains.AddDomain(Domain("other.org"), primary);
         }
 
-        EXPECT_EQ(domains.Problem().Error, fault.Reason);
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, fault.Reason);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(backup.Folder(), "");
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
@@ -144,7 +147,7 @@ TEST_F(RunBackupTest, KeepsWhatTheSaveReplacedWhenTheServerWroteFirst)
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
 
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
 
     EXPECT_EQ(server.WritesMade(), 1);
     EXPECT_EQ(Kept(), serverText);
@@ -159,7 +162,7 @@ TEST_F(RunBackupTest, KeepsTheNewestTenRuns)
         install.WriteFile("domain.cfg", original);
         RunBackup backup(install.Dir(), start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
 
     const std::vector<std::string> runs = test::KeptRuns(install.Dir());

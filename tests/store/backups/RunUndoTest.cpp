@@ -11,7 +11,6 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -54,20 +53,20 @@ protected:
         DomainTable domains(install.Dir(), backup);
         DomainRecord record{};
         record.domain.Assign(domain);
-        ASSERT_TRUE(domains.AddDomain(record));
-        MailboxTable mailboxes(install.Dir(), backup);
+        ASSERT_TRUE(domains.AddDomain(record, primary).Saved);
+        MailboxTable mailboxes(install.Dir(), primary, backup);
         MailboxRecord box{};
         box.name.Assign(mailbox);
         box.domain.Assign(domain);
         box.password.Assign("secret");
-        ASSERT_EQ(mailboxes.AddMailbox(box, start), AddMailboxResult::Added);
-        ASSERT_TRUE(domains.ChargeDomain(domain, 0));
+        ASSERT_EQ(mailboxes.AddMailbox(box, start).Outcome, AddMailboxOutcome::Added);
+        ASSERT_TRUE(domains.ChargeDomain(domain, 0).Saved);
     }
 
     std::string RunPath(std::string_view name) const { return PathIn(BackupHistory(install.Dir()).Root(), name); }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary{"example.com"};
+    const PrimaryDomain primary{"example.com"};
 };
 
 TEST_F(RunUndoTest, RestoresTheFilesByteForByteThenTheRunBefore)

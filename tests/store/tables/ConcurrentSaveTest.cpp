@@ -4,7 +4,6 @@
 #include "store/tables/MailboxTable.h"
 
 #include "tests/support/RunningServer.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -22,9 +21,10 @@ using test::DomainFile;
 using test::DomainItem;
 using test::Replaced;
 using test::RunningServer;
-using test::ScopedPrimaryDomain;
 using test::UserFile;
 
+// The primary domain of the server's files here.
+const PrimaryDomain Primary("example.com");
 constexpr std::string_view Digest = "{md5}5ebe2294ecd0e0f08eab7690d2a6ee69";
 
 MailboxRecord Mailbox(std::string_view name)
@@ -59,23 +59,22 @@ const std::vector<RacedChange> RacedChanges = {
     {"a mailbox added while the server renames another", MailboxTable::FileName, Users,
      [](const std::string& text) { return Replaced(text, "<name>alice<", "<name>alicia<"); },
      [](const std::string& dir) {
-         return MailboxTable(dir).AddMailbox(Mailbox("carol"), 7) == AddMailboxResult::Added;
+         return MailboxTable(dir, Primary).AddMailbox(Mailbox("carol"), 7).Outcome == AddMailboxOutcome::Added;
      }},
     {"a domain added while the server adds another", DomainTable::FileName, Domains,
      [](const std::string& text) {
          return Replaced(text, "</item>\r\n</domain>", "</item>\r\n" + DomainItem("b.example", "0", "0") + "</domain>");
      },
-     [](const std::string& dir) { return DomainTable(dir).AddDomain(Domain("c.example")); }},
+     [](const std::string& dir) { return DomainTable(dir).AddDomain(Domain("c.example"), Primary).Saved; }},
     {"a domain charged while the server counts a mailbox of its own", DomainTable::FileName, Domains,
      [](const std::string& text) { return Replaced(text, "<usedmailboxtotal>2<", "<usedmailboxtotal>5<"); },
-     [](const std::string& dir) { return DomainTable(dir).ChargeDomain("example.com", 0); }},
+     [](const std::string& dir) { return DomainTable(dir).ChargeDomain("example.com", 0).Saved; }},
 };
 
 TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
 {
     for (const RacedChange& c : RacedChanges) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
         // What the change makes of the server's text when nothing races it.
         ScratchFolder calm;
         calm.WriteFile(c.file, c.serverEdit(c.original));
@@ -96,25 +95,24 @@ TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
 
 TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
 {
-    ScopedPrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(MailboxTable::FileName, Users);
     install.WriteFile(DomainTable::FileName, Domains);
-    MailboxTable mailboxes(install.Dir());
+    MailboxTable mailboxes(install.Dir(), Primary);
     DomainTable domains(install.Dir());
 
     {
         RunningServer server(install.PathOf(MailboxTable::FileName), [](const std::string& text) {
             return Replaced(text, "</user>", test::NewMailboxItem("carol", "", Digest, 1) + "</user>");
         });
-        EXPECT_EQ(mailboxes.AddMailbox(Mailbox("carol"), 7), AddMailboxResult::MailboxExists);
+        EXPECT_EQ(mailboxes.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::MailboxExists);
     }
     {
         RunningServer server(install.PathOf(DomainTable::FileName), [](const std::string& text) {
             return Replaced(text, "</item>\r\n</domain>",
                             "</item>\r\n" + DomainItem("c.example", "0", "0") + "</domain>");
         });
-        EXPECT_FALSE(domains.AddDomain(Domain("c.example")));
+        EXPECT_FALSE(domains.AddDomain(Domain("c.example"), Primary).Saved);
     }
 
     const std::string users = install.ReadFile(MailboxTable::FileName);
@@ -126,11 +124,10 @@ TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
 
 TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsItsLastWrite)
 {
-    ScopedPrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(MailboxTable::FileName, Users);
     int visits = 0;
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), Primary);
     std::string serverLast;
     {
         RunningServer server(
@@ -141,7 +138,7 @@ TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsIt
             },
             100);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::Failed);
         EXPECT_EQ(server.WritesMade(), ConfigFile::MaxChangeRounds);
     }
     EXPECT_EQ(install.ReadFile(MailboxTable::FileName), serverLast);
@@ -151,15 +148,15 @@ TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsIt
 
 TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
 {
-    ScopedPrimaryDomain primary("example.com");
     for (int attempt = 0; attempt < 20; ++attempt) {
         ScratchFolder install;
         install.WriteFile(MailboxTable::FileName, Users);
-        std::vector<AddMailboxResult> results(2);
+        std::vector<AddMailboxOutcome> results(2);
         std::vector<std::thread> wizards;
         for (std::size_t i = 0; i < results.size(); ++i) {
             wizards.emplace_back([&, i] {
-                results[i] = MailboxTable(install.Dir()).AddMailbox(Mailbox("user" + std::to_string(i)), 7);
+                results[i] =
+                    MailboxTable(install.Dir(), Primary).AddMailbox(Mailbox("user" + std::to_string(i)), 7).Outcome;
             });
         }
         for (std::thread& wizard : wizards) {
@@ -169,7 +166,7 @@ TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
         const std::string users = install.ReadFile(MailboxTable::FileName);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const bool there = users.find("<name>user" + std::to_string(i) + "<") != std::string::npos;
-            EXPECT_EQ(there, results[i] == AddMailboxResult::Added) << "wizard " << i << ", attempt " << attempt;
+            EXPECT_EQ(there, results[i] == AddMailboxOutcome::Added) << "wizard " << i << ", attempt " << attempt;
         }
     }
 }

@@ -21,7 +21,7 @@ bool AppendItem(ConfigFile& file, std::string_view container, std::string_view n
     }
     file.AppendRecord("item");
     MarkupDocument& document = file.Document();
-    return document.AddChild("name", name) && document.AddChild("description", "") && file.Save();
+    return document.AddChild("name", name) && document.AddChild("description", "") && file.Save().Saved;
 }
 
 TEST(ConfigFile, BuildsItsPathFromTheInstallationFolder)
@@ -140,7 +140,7 @@ TEST(ConfigFile, UnusableFileIsNeverWritten)
         EXPECT_FALSE(file.OpenContainer("domain")) << f.what;
         file.AppendRecord("item");
         EXPECT_FALSE(file.Document().AddChild("name", "x")) << f.what;
-        EXPECT_FALSE(file.Save()) << f.what;
+        EXPECT_FALSE(file.Save().Saved) << f.what;
         EXPECT_EQ(install.Exists(FileName), f.exists) << f.what;
         EXPECT_EQ(install.ReadFile(FileName), f.bytes) << f.what;
     }

@@ -2,7 +2,6 @@
 
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@ namespace bootwell {
 namespace {
 
 using test::FailingFileSystem;
-using test::ScopedPrimaryDomain;
 
 constexpr const char* File = "domain.cfg";
 
@@ -233,16 +231,17 @@ TEST(DomainTable, LeavesTheRecordAloneWhenTheDomainIsUnknown)
 
 TEST(DomainTable, FirstDomainIntoAnEmptyContainerBecomesThePrimaryDomain)
 {
-    ScopedPrimaryDomain noPrimary;
+    const PrimaryDomain noPrimary;
     ScratchFolder install;
     install.WriteFile(File, EmptyContainer);
     DomainTable table(install.Dir());
 
     DomainRecord record;
     record.domain.Assign("first.example");
-    ASSERT_TRUE(table.AddDomain(record));
+    const AddDomainResult added = table.AddDomain(record, noPrimary);
+    ASSERT_TRUE(added.Saved);
 
-    EXPECT_EQ(PrimaryDomain::Get(), "first.example");
+    EXPECT_TRUE(added.BecamePrimary);
     EXPECT_EQ(install.ReadFile(File),
               "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
               "<database>\r\n"
@@ -278,7 +277,7 @@ TEST(DomainTable, FirstDomainIntoAnEmptyContainerBecomesThePrimaryDomain)
 
 TEST(DomainTable, AppendsADomainAfterTheLastItemWithEveryFieldInFileOrder)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, ServerLayout);
     DomainTable table(install.Dir());
@@ -305,9 +304,10 @@ TEST(DomainTable, AppendsADomainAfterTheLastItemWithEveryFieldInFileOrder)
     record.minmailboxquota = 5120;
     record.usedmailboxstorage = 11;
     record.usedmailboxtotal = 12;
-    ASSERT_TRUE(table.AddDomain(record));
+    const AddDomainResult added = table.AddDomain(record, primary);
+    ASSERT_TRUE(added.Saved);
 
-    EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+    EXPECT_FALSE(added.BecamePrimary);
     EXPECT_EQ(install.ReadFile(File),
               "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
               "<!-- written by the server -->\r\n"
@@ -369,7 +369,7 @@ TEST(DomainTable, RefusesDuplicatesAndASecondPrimaryDomainWithoutChangingTheFile
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.domain);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
         DomainTable table(install.Dir());
@@ -377,10 +377,11 @@ TEST(DomainTable, RefusesDuplicatesAndASecondPrimaryDomainWithoutChangingTheFile
         DomainRecord record;
         record.domain.Assign(c.domain);
         record.type = c.type;
-        EXPECT_FALSE(table.AddDomain(record));
+        const AddDomainResult added = table.AddDomain(record, primary);
+        EXPECT_FALSE(added.Saved);
 
         EXPECT_EQ(install.ReadFile(File), ServerLayout);
-        EXPECT_EQ(PrimaryDomain::Get(), "example.com");
+        EXPECT_FALSE(added.BecamePrimary);
     }
 }
 
@@ -396,7 +397,7 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain noPrimary;
+        const PrimaryDomain noPrimary;
         ScratchFolder install;
         install.WriteFile(File, EmptyContainer);
         DomainTable table(install.Dir());
@@ -405,12 +406,13 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
 
         DomainRecord record;
         record.domain.Assign("first.example");
-        EXPECT_FALSE(table.AddDomain(record));
-        // The domain stays the primary one for this process all the same.
-        EXPECT_EQ(PrimaryDomain::Get(), "first.example");
+        const AddDomainResult added = table.AddDomain(record, noPrimary);
+        EXPECT_FALSE(added.Saved);
+        // The domain becomes the primary one all the same.
+        EXPECT_TRUE(added.BecamePrimary);
         // The unsaved domain stays in the table; updating it fails to save too.
         EXPECT_TRUE(table.FindDomain("first.example"));
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
 
         EXPECT_EQ(install.ReadFile(File), EmptyContainer);
     }
@@ -418,21 +420,22 @@ TEST(DomainTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
 
 TEST(DomainTable, TakesThePrimaryDomainBeforeLookingForTheContainer)
 {
-    ScopedPrimaryDomain noPrimary;
+    const PrimaryDomain noPrimary;
     ScratchFolder install;
     DomainTable table(install.Dir());
 
     DomainRecord record;
     record.domain.Assign("first.example");
-    EXPECT_FALSE(table.AddDomain(record));
+    const AddDomainResult added = table.AddDomain(record, noPrimary);
+    EXPECT_FALSE(added.Saved);
 
-    EXPECT_EQ(PrimaryDomain::Get(), "first.example");
+    EXPECT_TRUE(added.BecamePrimary);
     EXPECT_FALSE(install.Exists(File));
 }
 
 TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServerLacked)
 {
-    ScopedPrimaryDomain primary("old.example");
+    const PrimaryDomain primary("old.example");
     ScratchFolder install;
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
@@ -465,7 +468,7 @@ TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServer
     record.mailboxtotal = 10;
     record.usedmailboxstorage = 7;
     record.usedmailboxtotal = 5;
-    ASSERT_TRUE(table.UpdateDomain(record));
+    ASSERT_TRUE(table.UpdateDomain(record).Saved);
 
     EXPECT_EQ(install.ReadFile(File), head +
                                           "\t\t\t<NTAuthDomain>corp2</NTAuthDomain>\r\n"
@@ -489,19 +492,20 @@ TEST(DomainTable, UpdateRewritesPresentFieldsAndAppendsTheNewerOnesAnOlderServer
 
 TEST(DomainTable, UpdatesADomainItAddedEvenBeforeRereadingTheFile)
 {
-    ScopedPrimaryDomain noPrimary;
     ScratchFolder install;
     install.WriteFile(File, EmptyContainer);
     DomainTable table(install.Dir());
 
     DomainRecord first;
     first.domain.Assign("first.example");
-    ASSERT_TRUE(table.AddDomain(first));
+    const AddDomainResult added = table.AddDomain(first, PrimaryDomain());
+    ASSERT_TRUE(added.Saved);
+    ASSERT_TRUE(added.BecamePrimary);
     DomainRecord second;
     second.domain.Assign("second.example");
-    ASSERT_TRUE(table.AddDomain(second));
+    ASSERT_TRUE(table.AddDomain(second, PrimaryDomain(first.domain.View())).Saved);
     ChargeMailbox(second, 5120);
-    ASSERT_TRUE(table.UpdateDomain(second));
+    ASSERT_TRUE(table.UpdateDomain(second).Saved);
 
     DomainTable reread(install.Dir());
     DomainRecord record;
@@ -560,7 +564,7 @@ TEST(DomainTable, EveryOperationFailsWithoutTheRootOrTheContainerAndNothingIsWri
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         if (c.text) {
             install.WriteFile(File, *c.text);
@@ -572,9 +576,9 @@ TEST(DomainTable, EveryOperationFailsWithoutTheRootOrTheContainerAndNothingIsWri
         EXPECT_FALSE(table.FindDomain("example.com"));
         EXPECT_FALSE(table.ReadDomain("example.com", record));
         EXPECT_EQ(table.ReadPrimaryDomain(), "");
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
         record.domain.Assign("new.example");
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record, primary).Saved);
 
         if (c.text) {
             EXPECT_EQ(install.ReadFile(File), *c.text);

@@ -1,6 +1,5 @@
 #include "store/markup/MarkupDocument.h"
 #include "store/tables/DomainTable.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +85,14 @@ std::string WrittenDomainFile()
                       "\t\t</item>\r\n"
                       "\t</domainalias>\r\n"
                       "</database>\r\n");
-    test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     DomainTable table(install.Dir());
     for (const char* name : {"one.example", "two.example", "three.example"}) {
         DomainRecord record;
         record.domain.Assign(name);
         record.description.Assign("Sales & <support>");
         record.maxmailboxquota = 20480;
-        EXPECT_TRUE(table.AddDomain(record)) << name;
+        EXPECT_TRUE(table.AddDomain(record, primary).Saved) << name;
     }
     return install.ReadFile(DomainTable::FileName);
 }
@@ -120,7 +119,7 @@ TEST(HostileInput, DomainFileCutAtALineEndIsNeverWritten)
 {
     const std::string file = WrittenDomainFile();
     const std::size_t rootEnd = file.rfind("</database>");
-    test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     for (std::size_t end = file.find('\n'); end < rootEnd; end = file.find('\n', end + 1)) {
         const std::string cut = file.substr(0, end + 1);
         SCOPED_TRACE("cut after " + std::to_string(cut.size()) + " bytes");
@@ -131,9 +130,9 @@ TEST(HostileInput, DomainFileCutAtALineEndIsNeverWritten)
         EXPECT_FALSE(table.FindDomain("example.com"));
         DomainRecord record;
         record.domain.Assign("new.example");
-        EXPECT_FALSE(table.AddDomain(record));
+        EXPECT_FALSE(table.AddDomain(record, primary).Saved);
         record.domain.Assign("example.com");
-        EXPECT_FALSE(table.UpdateDomain(record));
+        EXPECT_FALSE(table.UpdateDomain(record).Saved);
 
         EXPECT_EQ(install.ReadFile(DomainTable::FileName), cut);
     }

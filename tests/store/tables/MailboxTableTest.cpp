@@ -1,7 +1,6 @@
 #include "store/tables/MailboxTable.h"
 
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@ namespace bootwell {
 namespace {
 
 using test::FailingFileSystem;
-using test::ScopedPrimaryDomain;
 
 constexpr const char* File = "userauth.cfg";
 
@@ -166,18 +164,18 @@ TEST(MailboxTable, FindsEntriesByNameAndDomainIgnoringAsciiCaseOnly)
     install.WriteFile(File, ServerLayout);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain << " with primary domain " << c.primary);
-        ScopedPrimaryDomain primary(c.primary);
-        MailboxTable table(install.Dir());
+        const PrimaryDomain primary(c.primary);
+        MailboxTable table(install.Dir(), primary);
         EXPECT_EQ((table.*c.find)(c.name, c.domain), c.found);
     }
 }
 
 TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, OneMailbox);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
     MailboxRecord record = Mailbox("carol", "EXAMPLE.com");
     record.fullname.Assign("Carol <C&D> \"Q\" 'R'");
@@ -192,7 +190,7 @@ TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
     record.autoreplystatus = 8;
     record.forwardaddr.Assign("carol@other.example");
     record.savecopy = 9;
-    ASSERT_EQ(table.AddMailbox(record, 1700000000), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(record, 1700000000).Outcome, AddMailboxOutcome::Added);
 
     EXPECT_EQ(install.ReadFile(File),
               "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n"
@@ -229,12 +227,12 @@ TEST(MailboxTable, AppendsAMailboxOfThePrimaryDomainWithoutItsDomain)
 
 TEST(MailboxTable, AppendsAMailboxOfAnotherDomainAsTypedIntoAnEmptyContainer)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
-    ASSERT_EQ(table.AddMailbox(Mailbox("dave", "Other.Example", "{MD5}ABC"), 1), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(Mailbox("dave", "Other.Example", "{MD5}ABC"), 1).Outcome, AddMailboxOutcome::Added);
 
     EXPECT_EQ(install.ReadFile(File),
               "<database>\r\n"
@@ -277,12 +275,12 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, EmptyContainers);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
-        ASSERT_EQ(table.AddMailbox(Mailbox("carol", "", c.password)), AddMailboxResult::Added);
+        ASSERT_EQ(table.AddMailbox(Mailbox("carol", "", c.password)).Outcome, AddMailboxOutcome::Added);
 
         EXPECT_NE(install.ReadFile(File).find("\r\n<password>" + std::string(c.stored) + "</password>\r\n"),
                   std::string::npos);
@@ -291,13 +289,13 @@ TEST(MailboxTable, StoresThePasswordDigestedUnlessItAlreadyCarriesThePrefix)
 
 TEST(MailboxTable, StampsTheAddWithTheCurrentTime)
 {
-    ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     ScratchFolder install;
     install.WriteFile(File, EmptyContainers);
-    MailboxTable table(install.Dir());
+    MailboxTable table(install.Dir(), primary);
 
     const std::time_t before = std::time(nullptr);
-    ASSERT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Added);
+    ASSERT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Added);
     const std::time_t after = std::time(nullptr);
 
     const std::string text = install.ReadFile(File);
@@ -314,24 +312,24 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
     const struct {
         const char* name;
         const char* domain;
-        AddMailboxResult result;
+        AddMailboxOutcome result;
     } cases[] = {
-        {"ALICE", "example.com", AddMailboxResult::MailboxExists},
-        {"alice", "", AddMailboxResult::MailboxExists},
-        {"bob", "other.EXAMPLE", AddMailboxResult::MailboxExists},
+        {"ALICE", "example.com", AddMailboxOutcome::MailboxExists},
+        {"alice", "", AddMailboxOutcome::MailboxExists},
+        {"bob", "other.EXAMPLE", AddMailboxOutcome::MailboxExists},
         // Also a group: the alias is reported first.
-        {"Postmaster", "", AddMailboxResult::UserAliasExists},
-        {"staff", "Other.Example", AddMailboxResult::GroupExists},
-        {"TEAM", "EXAMPLE.COM", AddMailboxResult::GroupExists},
+        {"Postmaster", "", AddMailboxOutcome::UserAliasExists},
+        {"staff", "Other.Example", AddMailboxOutcome::GroupExists},
+        {"TEAM", "EXAMPLE.COM", AddMailboxOutcome::GroupExists},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)), c.result);
+        EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)).Outcome, c.result);
 
         EXPECT_EQ(install.ReadFile(File), ServerLayout);
     }
@@ -350,13 +348,14 @@ TEST(MailboxTable, AddsANameTakenOnlyInAnotherDomain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, ServerLayout);
 
-        EXPECT_EQ(MailboxTable(install.Dir()).AddMailbox(Mailbox(c.name, c.domain)), AddMailboxResult::Added);
+        EXPECT_EQ(MailboxTable(install.Dir(), primary).AddMailbox(Mailbox(c.name, c.domain)).Outcome,
+                  AddMailboxOutcome::Added);
 
-        EXPECT_TRUE(MailboxTable(install.Dir()).FindMailbox(c.name, c.domain));
+        EXPECT_TRUE(MailboxTable(install.Dir(), primary).FindMailbox(c.name, c.domain));
     }
 }
 
@@ -374,14 +373,14 @@ TEST(MailboxTable, FailsWithoutTheRootOrTheUserContainerAndNothingIsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         if (c.text) {
             install.WriteFile(File, *c.text);
         }
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Failed);
 
         if (c.text) {
             EXPECT_EQ(install.ReadFile(File), *c.text);
@@ -403,14 +402,14 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedPrimaryDomain primary("example.com");
+        const PrimaryDomain primary("example.com");
         ScratchFolder install;
         install.WriteFile(File, OneMailbox);
-        MailboxTable table(install.Dir());
+        MailboxTable table(install.Dir(), primary);
         FailingFileSystem files;
         files.FailUnder(c.call, install.Dir(), c.error);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")), AddMailboxResult::Failed);
+        EXPECT_EQ(table.AddMailbox(Mailbox("carol", "")).Outcome, AddMailboxOutcome::Failed);
 
         EXPECT_EQ(install.ReadFile(File), OneMailbox);
     }

@@ -1,7 +1,6 @@
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +50,7 @@ TEST(SaveFault, EveryTableChangeThatCannotBeSavedKeepsTheFileAndSaysSo)
          [](const std::string& installDir) {
              DomainRecord record;
              record.domain.Assign("other.org");
-             return DomainTable(installDir).AddDomain(record);
+             return DomainTable(installDir).AddDomain(record, PrimaryDomain("example.com")).Saved;
          }},
         {"UpdateDomain", "domain.cfg", DomainFile,
          [](const std::string& installDir) {
@@ -61,19 +60,19 @@ TEST(SaveFault, EveryTableChangeThatCannotBeSavedKeepsTheFileAndSaysSo)
                  return false;
              }
              ChargeMailbox(record, 5120);
-             return table.UpdateDomain(record);
+             return table.UpdateDomain(record).Saved;
          }},
         {"AddMailbox", "userauth.cfg", UserFile,
          [](const std::string& installDir) {
              MailboxRecord record;
              record.name.Assign("bob");
              record.password.Assign("secret");
-             return MailboxTable(installDir).AddMailbox(record) == AddMailboxResult::Added;
+             return MailboxTable(installDir, PrimaryDomain("example.com")).AddMailbox(record).Outcome ==
+                    AddMailboxOutcome::Added;
          }},
     };
     for (const auto& o : operations) {
         SCOPED_TRACE(o.operation);
-        test::ScopedPrimaryDomain primary("example.com");
         test::ExpectEveryFailedSaveKeepsTheFile(o.file, o.original, o.save);
     }
 }

@@ -23,7 +23,7 @@ private slots:
     void okAndEscapeCloseIt();
 
 private:
-    InstallContext Context() const { return {install_->Dir(), "localhost", "127.0.0.1", "english"}; }
+    InstallContext Context() const { return {install_->Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}}; }
     static QString Text(AboutDialog& dialog, const char* name)
     {
         auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));

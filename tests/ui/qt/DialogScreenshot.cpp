@@ -7,7 +7,6 @@
 
 #include "probe/MailboxSignIn.h"
 #include "probe/ServiceProbe.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LoopbackHandlers.h"
@@ -81,9 +80,9 @@ int main(int argc, char** argv)
                                                 {"pop3", std::to_string(pop3->Port()), "0.0.0.0"},
                                                 {"admin", std::to_string(admin->Port()), "0.0.0.0"},
                                                 {"http", std::to_string(http->Port()), "0.0.0.0"}}));
-    const ScopedPrimaryDomain noPrimaryDomain;
 
-    SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english"});
+    SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}},
+                       DnsChoice::None());
     // Only dotted addresses: nothing here may ask a name server.
     const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
     dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));

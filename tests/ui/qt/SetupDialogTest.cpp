@@ -1,6 +1,5 @@
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "ui/qt/AboutDialog.h"
@@ -92,7 +91,6 @@ private:
     }
 
     std::unique_ptr<ScratchFolder> install_;
-    std::unique_ptr<ScopedPrimaryDomain> primaryDomain_;
     std::vector<Message> messages_;
     std::mutex probeMutex_;
     std::vector<ProbeCall> probeCalls_;
@@ -107,7 +105,6 @@ void SetupDialogTest::init()
         "system.cfg",
         SystemFile(
             {{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}, {"admin", "", "0.0.0.0"}, {"http", "", "0.0.0.0"}}));
-    primaryDomain_ = std::make_unique<ScopedPrimaryDomain>();
     messages_.clear();
     probeCalls_.clear();
     SetupDialog::SetMessageSink([this](const QString& caption, const QString& text) {
@@ -118,14 +115,13 @@ void SetupDialogTest::init()
 void SetupDialogTest::cleanup()
 {
     SetupDialog::SetMessageSink({});
-    primaryDomain_.reset();
     install_.reset();
 }
 
 std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
 {
-    const InstallContext context{install_->Dir(), "localhost", "127.0.0.1", "english"};
-    auto dialog = std::make_unique<SetupDialog>(context);
+    const InstallContext context{install_->Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}};
+    auto dialog = std::make_unique<SetupDialog>(context, DnsChoice::None());
     dialog->SetProbe([this](std::string_view service, std::string_view host, int port, bool) {
         std::lock_guard lock(probeMutex_);
         probeCalls_.push_back({std::string(service), std::string(host), port});

@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     std::atomic<DWORD> threadId{0};
     std::thread shown([&] {
         threadId = GetCurrentThreadId();
-        SetupDialog dialog(InstallContext{dir, "localhost", "127.0.0.1", "english"});
+        SetupDialog dialog(InstallContext{dir, "localhost", "127.0.0.1", "english", PrimaryDomain{}},
+                           DnsChoice::None());
         dialog.Run();
     });
     while (threadId == 0) {

@@ -7,7 +7,6 @@
 
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ProbeGate.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -121,8 +120,8 @@ protected:
     {
         thread = std::thread([this, gated, answer] {
             threadId = GetCurrentThreadId();
-            const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english"};
-            SetupDialog setup(context);
+            const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}};
+            SetupDialog setup(context, DnsChoice::None());
             setup.SetProbe([this, gated, answer](std::string_view, std::string_view, int, bool) {
                 if (gated) {
                     gate.Pass();
@@ -170,7 +169,6 @@ protected:
     }
 
     ScratchFolder install;
-    test::ScopedPrimaryDomain primary;
     std::thread thread;
     std::atomic<DWORD> threadId{0};
     HWND dialog = nullptr;

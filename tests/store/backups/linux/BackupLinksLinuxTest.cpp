@@ -5,7 +5,6 @@
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -70,7 +69,7 @@ TEST(BackupLinks, NoRunIsKeptThroughABootwellBackupThatIsALink)
 {
     ScratchFolder install;
     ForeignRun foreign;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     Link(foreign.folder.PathOf("run"), install.PathOf("bootwell-backup"));
 
@@ -78,10 +77,11 @@ TEST(BackupLinks, NoRunIsKeptThroughABootwellBackupThatIsALink)
     DomainTable domains(install.Dir(), backup);
     DomainRecord record{};
     record.domain.Assign("other.org");
-    EXPECT_FALSE(domains.AddDomain(record));
+    const AddDomainResult added = domains.AddDomain(record, primary);
 
-    EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
-    EXPECT_EQ(domains.Problem().SystemCode, ELOOP);
+    EXPECT_FALSE(added.Saved);
+    EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
+    EXPECT_EQ(added.Problem.SystemCode, ELOOP);
     EXPECT_EQ(BackupHistory(install.Dir()).ProveRunCanBeMade().SystemCode, ELOOP);
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(foreign.Files(), (std::set<std::string>{"domain.cfg", "manifest.txt", "secret.txt"}));
@@ -97,14 +97,14 @@ TEST(BackupLinks, NoRunIsKeptThroughABootwellBackupThatIsALink)
 TEST(BackupLinks, RunFolderMovedAndLinkedBackIsNoRun)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     {
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
         DomainRecord record{};
         record.domain.Assign("other.org");
-        ASSERT_TRUE(domains.AddDomain(record));
+        ASSERT_TRUE(domains.AddDomain(record, primary).Saved);
     }
     const std::string written = install.ReadFile("domain.cfg");
     ScratchFolder elsewhere;

@@ -6,7 +6,6 @@
 #include "store/tables/DomainTable.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -77,7 +76,7 @@ TEST(RunBackup, CopyIsGuardedAsTheOriginalInAFolderOfTheWizardsOwn)
         GTEST_SKIP() << "only root can give a file to another owner";
     }
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
     ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -89,7 +88,7 @@ TEST(RunBackup, CopyIsGuardedAsTheOriginalInAFolderOfTheWizardsOwn)
 
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
 
     EXPECT_EQ(GuardOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), original);
     EXPECT_EQ(GuardOf(path), original);
@@ -114,13 +113,13 @@ ino_t InodeOf(const std::string& path)
 TEST(RunBackup, KeepsTheReplacedFileItselfAndUndoPutsItBack)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
     const ino_t before = InodeOf(path);
 
     RunBackup backup(install.Dir(), Start);
     DomainTable domains(install.Dir(), backup);
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
 
     EXPECT_EQ(InodeOf(install.PathOf("bootwell-backup/20231114-221320/domain.cfg")), before);
     EXPECT_NE(InodeOf(path), before);
@@ -135,7 +134,7 @@ TEST(RunBackup, KeepsTheReplacedFileItselfAndUndoPutsItBack)
 TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string original = test::EmptyDomainFile();
     const std::string root = install.PathOf("bootwell-backup");
     const std::string kept = root + "/20231114-221320/domain.cfg";
@@ -153,13 +152,15 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
         install.WriteFile("domain.cfg", original);
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
+        AddDomainResult added;
         {
             FailingFileSystem files;
             files.FailUnder(Call::Link, root, Error::CrossDevice);
             files.FailAt(c.call, kept, c.error);
-            EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+            added = domains.AddDomain(Domain("other.org"), primary);
         }
-        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     }
@@ -169,8 +170,9 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
         DomainTable domains(install.Dir(), backup);
         FailingFileSystem files;
         files.FailUnder(Call::Link, root, Error::IoError);
-        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
-        EXPECT_EQ(domains.Problem().Error, FileError::BackupFailed);
+        const AddDomainResult added = domains.AddDomain(Domain("other.org"), primary);
+        EXPECT_FALSE(added.Saved);
+        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
         EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     }
 
@@ -180,7 +182,7 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
     {
         FailingFileSystem files;
         files.FailUnder(Call::Link, root, Error::CrossDevice);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
     EXPECT_NE(InodeOf(kept), before);
     EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), original);
@@ -194,7 +196,7 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
 TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
     const std::string other = install.PathOf("other-link.cfg");
     ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
@@ -202,7 +204,7 @@ TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
     {
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
     const std::string written = install.ReadFile("domain.cfg");
     std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
@@ -236,13 +238,13 @@ private:
 TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string original = test::EmptyDomainFile();
     const std::string path = install.WriteFile("domain.cfg", original);
     {
         RunBackup backup(install.Dir(), Start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("one.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("one.org"), primary).Saved);
     }
     const std::string afterFirst = install.ReadFile("domain.cfg");
 
@@ -252,7 +254,7 @@ TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
         const ScopedFileSystem active(killed);
         RunBackup backup(install.Dir(), Start + 60);
         DomainTable domains(install.Dir(), backup);
-        domains.AddDomain(Domain("two.org"));
+        domains.AddDomain(Domain("two.org"), primary);
         _exit(1);
     }
     int status = 0;

@@ -5,7 +5,6 @@
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -42,17 +41,18 @@ bool SetImmutable(const std::string& path, bool immutable)
 // A run that changes both tables.
 void RunAdding(const std::string& dir)
 {
+    const PrimaryDomain primary("example.com");
     RunBackup backup(dir, Start);
     DomainTable domains(dir, backup);
     DomainRecord record{};
     record.domain.Assign("one.org");
-    ASSERT_TRUE(domains.AddDomain(record));
-    MailboxTable mailboxes(dir, backup);
+    ASSERT_TRUE(domains.AddDomain(record, primary).Saved);
+    MailboxTable mailboxes(dir, primary, backup);
     MailboxRecord box{};
     box.name.Assign("first");
     box.domain.Assign("one.org");
     box.password.Assign("secret");
-    ASSERT_EQ(mailboxes.AddMailbox(box, Start), AddMailboxResult::Added);
+    ASSERT_EQ(mailboxes.AddMailbox(box, Start).Outcome, AddMailboxOutcome::Added);
 }
 
 std::map<std::string, std::string> Tables(const ScratchFolder& install)
@@ -66,7 +66,6 @@ TEST(UndoAllOrNothing, AnImmutableFileRestoresNothing)
         GTEST_SKIP() << "only root can make a file immutable";
     }
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     install.WriteFile("userauth.cfg", test::EmptyUserFile());
     RunAdding(install.Dir());
@@ -98,7 +97,6 @@ TEST(UndoAllOrNothing, AReadOnlyFileSystemRestoresNothingAndSaysSo)
     }
     const std::string dir = mountPoint + "/";
     {
-        const test::ScopedPrimaryDomain primary("example.com");
         scratch.WriteFile("mounted/domain.cfg", test::EmptyDomainFile());
         scratch.WriteFile("mounted/userauth.cfg", test::EmptyUserFile());
         RunAdding(dir);

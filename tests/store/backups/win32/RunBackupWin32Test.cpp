@@ -6,7 +6,6 @@
 #include "tests/support/AccessList.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
-#include "tests/support/ScopedPrimaryDomain.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -36,7 +35,7 @@ DomainRecord Domain(std::string_view name)
 TEST(RunBackup, CopyHasTheAccessListOfTheOriginal)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
     // Only the system and the administrators, as a server's files may be.
     ASSERT_TRUE(SetAccessList(path, "D:P(A;;FA;;;SY)(A;;FA;;;BA)"));
@@ -46,7 +45,7 @@ TEST(RunBackup, CopyHasTheAccessListOfTheOriginal)
     DomainTable domains(install.Dir(), backup);
     DomainRecord record{};
     record.domain.Assign("other.org");
-    ASSERT_TRUE(domains.AddDomain(record));
+    ASSERT_TRUE(domains.AddDomain(record, primary).Saved);
 
     EXPECT_EQ(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\domain.cfg")), original);
     EXPECT_NE(AccessListOf(install.PathOf("bootwell-backup\\20231114-221320\\manifest.txt")), original);
@@ -57,15 +56,16 @@ TEST(RunBackup, CopyHasTheAccessListOfTheOriginal)
 TEST(RunBackup, ChangeToAReadOnlyFileLeavesNothing)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     install.WriteFile("domain.cfg", test::EmptyDomainFile());
     install.MakeReadOnly("domain.cfg");
 
     RunBackup backup(install.Dir(), 1700000000);
     DomainTable domains(install.Dir(), backup);
-    EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+    const AddDomainResult added = domains.AddDomain(Domain("other.org"), primary);
 
-    EXPECT_EQ(domains.Problem().Error, FileError::AccessDenied);
+    EXPECT_FALSE(added.Saved);
+    EXPECT_EQ(added.Problem.Error, FileError::AccessDenied);
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     EXPECT_TRUE(backup.Leftovers().empty());
 }
@@ -75,12 +75,12 @@ TEST(RunBackup, ChangeToAReadOnlyFileLeavesNothing)
 TEST(RunBackup, PruningRemovesAKeptFileThatIsReadOnly)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     for (std::time_t start = 1700000000; start < 1700000000 + 11; ++start) {
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
         RunBackup backup(install.Dir(), start);
         DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org")));
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
         if (start == 1700000000) {
             install.MakeReadOnly("bootwell-backup\\20231114-221320\\domain.cfg");
         }
@@ -94,7 +94,7 @@ TEST(RunBackup, PruningRemovesAKeptFileThatIsReadOnly)
 TEST(RunBackup, KeptFileThatIsTheOnlyOriginalStaysForUndo)
 {
     ScratchFolder install;
-    const test::ScopedPrimaryDomain primary("example.com");
+    const PrimaryDomain primary("example.com");
     const std::string original = test::EmptyDomainFile();
     install.WriteFile("domain.cfg", original);
     {
@@ -103,7 +103,7 @@ TEST(RunBackup, KeptFileThatIsTheOnlyOriginalStaysForUndo)
         test::FailingFileSystem files;
         files.FailAt(test::FailingFileSystem::Call::Rename, install.PathOf("domain.cfg"),
                      test::FailingFileSystem::Error::ReplacementNotMoved);
-        EXPECT_FALSE(domains.AddDomain(Domain("other.org")));
+        EXPECT_FALSE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
     ASSERT_FALSE(install.Exists("domain.cfg"));
     EXPECT_EQ(install.ReadFile("bootwell-backup\\20231114-221320\\domain.cfg"), original);
