@@ -75,21 +75,19 @@ std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const 
 std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mailbox, std::string& domain,
                                      std::string_view typedDomain)
 {
-    if (mailbox.size() > SetupForm::NameLimit) {
-        return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
-    }
-    if (!IsValidMailboxName(mailbox)) {
-        return texts.LoadText(TextId::InvalidChars);
-    }
-    if (domain.empty()) {
+    const std::optional<FormFault> fault = CheckNames(mailbox, domain);
+    if (!fault) {
         return std::nullopt;
     }
-    if (const std::optional<DomainRule> broken = CheckDomainName(domain)) {
-        const unsigned message = *broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
-        return texts.LoadText(message) + " --domain '" + LocalText(typedDomain) +
-               "': " + std::string(DomainRuleText(*broken));
+    if (fault->Rule == FormRule::MailboxTooLong) {
+        return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
     }
-    return std::nullopt;
+    std::string message = FormFaultMessage(texts, *fault);
+    if (fault->Domain) {
+        message.append(" --domain '").append(LocalText(typedDomain)).append("': ");
+        message.append(DomainRuleText(*fault->Domain));
+    }
+    return message;
 }
 
 std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path, const PasswordFileRead& read)
@@ -164,8 +162,8 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
     }
-    std::string mailbox = LowerAscii(options.Mailbox);
-    std::string domain = LowerAscii(options.Domain);
+    std::string mailbox = options.Mailbox;
+    std::string domain = options.Domain;
     if (const std::optional<std::string> fault = NameFault(texts, mailbox, domain, options.Domain)) {
         return CheckOutcome::Unknown(*fault);
     }

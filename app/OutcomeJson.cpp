@@ -99,7 +99,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
             changed.back()["diff"] = file.Diff;
         }
     }
-    Json smtp = {{"required", form.CloseOpenRelay != 0}, {"written", outcome.SmtpOptionWritten}};
+    Json smtp = {{"required", form.CloseOpenRelay}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     Json json = {
         {"dryRun", outcome.DryRun},

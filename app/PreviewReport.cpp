@@ -44,7 +44,7 @@ unsigned SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optio
     if (!outcome.SmtpOptionWritten) {
         return TextId::PreviewSmtpAuthFailed;
     }
-    const bool required = form.CloseOpenRelay != 0;
+    const bool required = form.CloseOpenRelay;
     if (before == required) {
         return required ? TextId::PreviewSmtpAuthStaysOn : TextId::PreviewSmtpAuthStaysOff;
     }

@@ -13,10 +13,6 @@ public:
     // The whole report so far. With repaint the view makes it visible at
     // once, although the run is still busy.
     virtual void ShowResult(std::string_view text, bool repaint) = 0;
-    // Brings the report's last lines into view.
-    virtual void ScrollToEnd() = 0;
-    // The Setup and Close buttons.
-    virtual void SetButtonsEnabled(bool enabled) = 0;
     // What the run waits for, outside the report ("Waiting for SMTP at
     // 127.0.0.1:25, 12 s of 120"); an empty text ends the wait and puts
     // back what the view showed before.

@@ -13,7 +13,7 @@ std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& fo
     if (outcome.Mailbox == MailboxOutcome::Existed) {
         notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.DomainName}));
     }
-    const bool turnedOff = form.CloseOpenRelay == 0 && outcome.SmtpOptionWritten;
+    const bool turnedOff = !form.CloseOpenRelay && outcome.SmtpOptionWritten;
     if (turnedOff && outcome.SmtpAuthenticationBefore == true) {
         notes.push_back(texts.LoadText(TextId::NoteRelayOpened));
     }

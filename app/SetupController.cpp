@@ -28,14 +28,6 @@ public:
         controller_.Post(
             [&controller = controller_, text = std::string(text), repaint] { controller.ShowResult(text, repaint); });
     }
-    void ScrollToEnd() override
-    {
-        controller_.Post([&face = controller_.face_] { face.ScrollToEnd(); });
-    }
-    void SetButtonsEnabled(bool enabled) override
-    {
-        controller_.Post([&face = controller_.face_, enabled] { face.SetButtonsEnabled(enabled); });
-    }
     void ShowProgress(std::string_view text) override
     {
         controller_.Post([&controller = controller_, text = std::string(text)] { controller.ShowProgress(text); });
@@ -71,12 +63,13 @@ void SetupController::RunSetup()
     ShowResult({}, false);
     // The trimmed names go only into the run; the boxes keep what was typed.
     SetupForm form = ReadForm();
-    if (const std::optional<FormFault> fault = ValidateForm(form)) {
-        ShowFormMessage(texts_.LoadText(TextId::Caption), texts_.LoadText(fault->Message));
+    if (const std::optional<FormFault> fault = CheckForm(form)) {
+        ShowFormMessage(texts_.LoadText(TextId::Caption), FormFaultMessage(texts_, *fault));
         return;
     }
     running_ = true;
     face_.ShowBusy(true);
+    face_.SetButtonsEnabled(false);
     // The run works on copies: nothing it reads changes under it.
     worker_ = std::thread([this, environment = environment_, texts = texts_, form = std::move(form)] {
         RunView view(*this);
@@ -116,7 +109,7 @@ SetupForm SetupController::ReadForm() const
     form.DomainName = face_.ControlText(IDC_DOMAIN_NAME);
     form.Password = face_.ControlText(IDC_PASSWORD);
     form.ConfirmPassword = face_.ControlText(IDC_CONFIRM_PASSWORD);
-    form.CloseOpenRelay = face_.Ticked(IDC_CLOSE_OPEN_RELAY) ? 1 : 0;
+    form.CloseOpenRelay = face_.Ticked(IDC_CLOSE_OPEN_RELAY);
     return form;
 }
 
@@ -151,6 +144,10 @@ void SetupController::Finish()
 {
     worker_.join();
     ShowProgress({});
+    // However the run ended, its report's end is in view and the buttons
+    // are back.
+    face_.ScrollToEnd();
+    face_.SetButtonsEnabled(true);
     running_ = false;
     face_.ShowBusy(false);
     face_.RunEnded();

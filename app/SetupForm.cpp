@@ -1,5 +1,6 @@
 #include "app/SetupForm.h"
 
+#include "app/DisplayTexts.h"
 #include "app/DomainName.h"
 #include "app/StringTable.h"
 #include "text/AsciiText.h"
@@ -23,6 +24,29 @@ void Trim(std::string& text)
         ++begin;
     }
     text = text.substr(begin, end - begin);
+}
+
+// Names are kept in lower case, whichever face they were typed into.
+void LowerNames(std::string& mailbox, std::string& domain)
+{
+    mailbox = LowerAscii(mailbox);
+    domain = LowerAscii(domain);
+}
+
+// A mailbox name has no ASCII form of its own, and is checked first; an
+// empty domain is one not given.
+std::optional<FormFault> CharacterFault(std::string_view mailbox, std::string& domain)
+{
+    if (!IsValidMailboxName(mailbox)) {
+        return FormFault{FormRule::MailboxCharacters, std::nullopt};
+    }
+    if (domain.empty()) {
+        return std::nullopt;
+    }
+    if (const std::optional<DomainRule> broken = CheckDomainName(domain)) {
+        return FormFault{FormRule::Domain, broken};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,28 +102,86 @@ std::optional<DomainRule> CheckDomainName(std::string& domain)
     return std::nullopt;
 }
 
-std::optional<FormFault> ValidateForm(SetupForm& form)
+std::optional<FormFault> CheckNameLengths(std::string_view mailbox, std::string_view domain)
 {
+    if (mailbox.size() > SetupForm::NameLimit) {
+        return FormFault{FormRule::MailboxTooLong, std::nullopt};
+    }
+    // A domain typed outside ASCII is measured in its ASCII form, among the
+    // domain's own rules.
+    if (IsAscii(domain) && domain.size() > SetupForm::NameLimit) {
+        return FormFault{FormRule::DomainTooLong, DomainRule::TooLong};
+    }
+    return std::nullopt;
+}
+
+std::optional<FormFault> CheckForm(SetupForm& form)
+{
+    LowerNames(form.MailboxName, form.DomainName);
+    if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
+        return fault;
+    }
+    // The record holds the password up to its first NUL byte: the rest
+    // would silently not be part of it.
+    if (form.Password.find('\0') != std::string::npos || form.ConfirmPassword.find('\0') != std::string::npos) {
+        return FormFault{FormRule::PasswordNulByte, std::nullopt};
+    }
+    if (form.Password.size() > SetupForm::PasswordLimit) {
+        return FormFault{FormRule::PasswordTooLong, std::nullopt};
+    }
     Trim(form.MailboxName);
     Trim(form.DomainName);
     if (form.MailboxName.empty() || form.DomainName.empty()) {
-        return FormFault{TextId::MailboxNameEmpty, std::nullopt};
+        return FormFault{FormRule::NameEmpty, std::nullopt};
     }
     if (form.Password.empty() || form.ConfirmPassword.empty()) {
-        return FormFault{TextId::PasswordEmpty, std::nullopt};
+        return FormFault{FormRule::PasswordEmpty, std::nullopt};
     }
-    // A mailbox name has no ASCII form of its own, and is checked first.
-    if (!IsValidMailboxName(form.MailboxName)) {
-        return FormFault{TextId::InvalidChars, std::nullopt};
-    }
-    if (const std::optional<DomainRule> broken = CheckDomainName(form.DomainName)) {
-        const unsigned message = *broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
-        return FormFault{message, broken};
+    if (const std::optional<FormFault> fault = CharacterFault(form.MailboxName, form.DomainName)) {
+        return fault;
     }
     if (form.Password != form.ConfirmPassword) {
-        return FormFault{TextId::PasswordMismatch, std::nullopt};
+        return FormFault{FormRule::PasswordMismatch, std::nullopt};
     }
     return std::nullopt;
+}
+
+std::optional<FormFault> CheckNames(std::string& mailbox, std::string& domain)
+{
+    LowerNames(mailbox, domain);
+    if (const std::optional<FormFault> fault = CheckNameLengths(mailbox, domain)) {
+        return fault;
+    }
+    return CharacterFault(mailbox, domain);
+}
+
+std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault)
+{
+    switch (fault.Rule) {
+    case FormRule::NameEmpty:
+        return texts.LoadText(TextId::MailboxNameEmpty);
+    case FormRule::PasswordEmpty:
+        return texts.LoadText(TextId::PasswordEmpty);
+    case FormRule::PasswordMismatch:
+        return texts.LoadText(TextId::PasswordMismatch);
+    // The dialogs' boxes hold neither a NUL byte nor more bytes than the
+    // record: the command line's words serve for a face that would.
+    case FormRule::PasswordNulByte:
+        return texts.LoadText(TextId::CheckPasswordNulByte);
+    case FormRule::PasswordTooLong:
+        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(SetupForm::PasswordLimit)});
+    case FormRule::DomainTooLong:
+    case FormRule::Domain:
+        if (fault.Domain == DomainRule::TooLong) {
+            return texts.LoadText(TextId::DomainNameTooLong);
+        }
+        break;
+    // The dialogs have one message for a mailbox name they cannot take.
+    case FormRule::MailboxTooLong:
+    case FormRule::MailboxCharacters:
+        break;
+    }
+    return texts.LoadText(TextId::InvalidChars);
 }
 
 }  // namespace bootwell

@@ -158,7 +158,6 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     SetupOutcome outcome;
     report_.clear();
     progressShown_ = false;
-    view_.SetButtonsEnabled(false);
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
@@ -217,7 +216,6 @@ SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
         view_.ShowProgress({});
     }
     outcome.Report = report_;
-    view_.SetButtonsEnabled(true);
     return outcome;
 }
 
@@ -226,7 +224,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     SetupOutcome outcome;
     outcome.DryRun = true;
     report_.clear();
-    view_.SetButtonsEnabled(false);
     DrySaves saves(environment_.InstallDir);
     ChangeFiles(form, saves, outcome);
     if (Interrupted()) {
@@ -243,8 +240,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     report_ = PreviewReport(texts_, form, outcome, outcome.SmtpAuthenticationBefore);
     outcome.Report = report_;
     Show(true);
-    view_.ScrollToEnd();
-    view_.SetButtonsEnabled(true);
     return outcome;
 }
 
@@ -453,7 +448,7 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         // What system.cfg holds after the run, which is what was asked for
         // unless the file could not be written.
         const bool enabled =
-            outcome.SmtpOptionWritten ? form.CloseOpenRelay != 0 : outcome.SmtpAuthenticationInFile.value_or(false);
+            outcome.SmtpOptionWritten ? form.CloseOpenRelay : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
     } else if (service.Name == "pop3") {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
@@ -525,8 +520,6 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
     AppendReasons(outcome.Services);
     Show(true);
-    view_.ScrollToEnd();
-    view_.SetButtonsEnabled(true);
 }
 
 // After the summary, when the run changed files: where they are kept as
@@ -576,7 +569,7 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
         targets.emplace_back(pop3, std::string_view());
     }
     // SMTP asks for the password only where this run required it.
-    const bool required = form.CloseOpenRelay != 0 && outcome.SmtpOptionWritten;
+    const bool required = form.CloseOpenRelay && outcome.SmtpOptionWritten;
     if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
         targets.emplace_back(smtp, smtp->Host);
     }

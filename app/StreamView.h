@@ -23,8 +23,6 @@ public:
     StreamView(std::FILE* report, std::FILE* progress, Columns columns);
 
     void ShowResult(std::string_view text, bool repaint) override;
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool /*enabled*/) override {}
     void ShowProgress(std::string_view text) override;
 
 private:

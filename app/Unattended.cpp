@@ -19,7 +19,6 @@
 #include "store/files/FileSteps.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
-#include "text/AsciiText.h"
 
 #include <array>
 #include <cerrno>
@@ -113,20 +112,51 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
     return true;
 }
 
+// Why the form cannot be used: the options' rules in the command line's
+// words, the others in the dialog's, and for a domain the rule it breaks.
+void SayFormFault(const FormFault& fault, const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* err)
+{
+    switch (fault.Rule) {
+    case FormRule::MailboxTooLong:
+    case FormRule::DomainTooLong:
+        std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(),
+                     fault.Rule == FormRule::MailboxTooLong ? "--mailbox" : "--domain", SetupForm::NameLimit);
+        return;
+    case FormRule::PasswordNulByte:
+        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
+        return;
+    case FormRule::PasswordTooLong:
+        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
+        return;
+    case FormRule::NameEmpty:
+    case FormRule::PasswordEmpty:
+    case FormRule::MailboxCharacters:
+    case FormRule::Domain:
+    case FormRule::PasswordMismatch:
+        break;
+    }
+    PrintLine(err, FormFaultMessage(texts, fault));
+    // The dialog's message names no rule (nor, for a domain, the field):
+    // a script's log gets the rule that the value breaks.
+    if (fault.Domain) {
+        const std::string_view rule = DomainRuleText(*fault.Domain);
+        std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
+                     static_cast<int>(rule.size()), rule.data());
+    }
+}
+
 // The form from the options and the password on `in`, checked as the
 // dialog checks it; false, with the reason on `err`, when it cannot be used.
 bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
               const RunInterrupt& interrupt, SetupForm& form)
 {
-    form.MailboxName = LowerAscii(options.Mailbox);
-    form.DomainName = LowerAscii(options.Domain);
-    form.CloseOpenRelay = options.OpenRelay ? 0 : 1;
-    // A domain typed outside ASCII is measured in its ASCII form, by the form check.
-    for (const auto& [text, name] : {std::pair{&form.MailboxName, "--mailbox"}, {&form.DomainName, "--domain"}}) {
-        if (IsAscii(*text) && text->size() > SetupForm::NameLimit) {
-            std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(), name, SetupForm::NameLimit);
-            return false;
-        }
+    form.MailboxName = options.Mailbox;
+    form.DomainName = options.Domain;
+    form.CloseOpenRelay = !options.OpenRelay;
+    // No password is asked for names that cannot be used.
+    if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
+        SayFormFault(*fault, options, texts, err);
+        return false;
     }
     std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
@@ -137,28 +167,10 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
         std::fprintf(err, "%s: no password on standard input\n", Program.data());
         return false;
     }
-    // The record holds the password up to its first NUL byte: the rest
-    // would silently not be part of it.
-    if (passwords->Password.find('\0') != std::string::npos ||
-        passwords->Confirmation.find('\0') != std::string::npos) {
-        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
-        return false;
-    }
-    if (passwords->Password.size() > SetupForm::PasswordLimit) {
-        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
-        return false;
-    }
     form.Password = std::move(passwords->Password);
     form.ConfirmPassword = std::move(passwords->Confirmation);
-    if (const std::optional<FormFault> fault = ValidateForm(form)) {
-        PrintLine(err, texts.LoadText(fault->Message));
-        // The dialog's message names no rule (nor, for a domain, the field):
-        // a script's log gets the rule that the value breaks.
-        if (fault->Domain) {
-            const std::string_view rule = DomainRuleText(*fault->Domain);
-            std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
-                         static_cast<int>(rule.size()), rule.data());
-        }
+    if (const std::optional<FormFault> fault = CheckForm(form)) {
+        SayFormFault(*fault, options, texts, err);
         return false;
     }
     return true;

@@ -11,7 +11,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-SetupForm Form(int closeOpenRelay = 1) { return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay}; }
+SetupForm Form(bool closeOpenRelay = true)
+{
+    return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay};
+}
 
 ServiceOutcome Service(std::string_view name, int port, ProbeResult result)
 {
@@ -95,7 +98,7 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         SetupOutcome outcome;
         outcome.Domain = o.domain;
         outcome.Mailbox = o.mailbox;
-        const Json json = Json::parse(OutcomeJson(Form(0), outcome));
+        const Json json = Json::parse(OutcomeJson(Form(false), outcome));
         EXPECT_EQ(json["domain"]["outcome"], o.domainName);
         EXPECT_EQ(json["mailbox"]["outcome"], o.mailboxName);
         // Only a mailbox the run added has the password typed.

@@ -4,6 +4,7 @@
 #include "app/SetupController.h"
 
 #include "app/ControlIds.h"
+#include "app/RunInterrupt.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -173,6 +174,38 @@ TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThere
         }
     }
     EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
+}
+
+// The buttons are the controller's, not the run's: however a run ends, its
+// report's end is in view and the buttons are back.
+TEST_F(SetupControllerTest, RunThatFailsOrIsInterruptedGivesTheButtonsBack)
+{
+    RunInterrupt interrupt;
+    const struct {
+        const char* what;
+        bool interrupted;
+    } cases[] = {{"every service silent", false}, {"interrupted before its first save", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        face.calls.clear();
+        environment.Probe = [](std::string_view, std::string_view, int, bool) {
+            return ProbeResult::Failed(ProbeFailure::Refused);
+        };
+        if (c.interrupted) {
+            interrupt.Raise(RunInterrupt::InterruptedExit);
+            environment.Interrupt = &interrupt;
+        }
+        SetupController controller(face, environment, DisplayTexts(install.PathOf("language/english.ini")));
+
+        controller.RunSetup();
+        ASSERT_TRUE(face.DeliverUntilIdle(controller));
+
+        ASSERT_GE(face.calls.size(), 8U);
+        EXPECT_EQ(face.calls[3], "buttons off");
+        EXPECT_EQ(std::count(face.calls.begin(), face.calls.end(), "buttons on"), 1);
+        const std::vector<std::string> last(face.calls.end() - 4, face.calls.end());
+        EXPECT_EQ(last, (std::vector<std::string>{"scroll", "buttons on", "idle", "ended"}));
+    }
 }
 
 TEST_F(SetupControllerTest, ControllerThatGoesWhileItRunsWaitsForTheRunFirst)

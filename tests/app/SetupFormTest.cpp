@@ -1,5 +1,6 @@
 #include "app/SetupForm.h"
 
+#include "app/DisplayTexts.h"
 #include "app/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -11,49 +12,125 @@ namespace bootwell {
 // How a failed expectation shows a fault.
 void PrintTo(const FormFault& fault, std::ostream* out)
 {
-    *out << "message " << fault.Message << ", rule: " << (fault.Domain ? DomainRuleText(*fault.Domain) : "none");
+    *out << "form rule " << static_cast<int>(fault.Rule)
+         << ", domain rule: " << (fault.Domain ? DomainRuleText(*fault.Domain) : "none");
 }
 
 namespace {
 
 TEST(SetupForm, RulesApplyInOrderAndTheFirstFailureWins)
 {
-    const FormFault invalidMailbox{TextId::InvalidChars, std::nullopt};
-    const FormFault domainCharacters{TextId::InvalidChars, DomainRule::Characters};
+    const FormFault invalidMailbox{FormRule::MailboxCharacters, std::nullopt};
+    const FormFault domainCharacters{FormRule::Domain, DomainRule::Characters};
+    const FormFault nameEmpty{FormRule::NameEmpty, std::nullopt};
+    const FormFault passwordEmpty{FormRule::PasswordEmpty, std::nullopt};
+    const FormFault nulByte{FormRule::PasswordNulByte, std::nullopt};
+    const FormFault passwordTooLong{FormRule::PasswordTooLong, std::nullopt};
+    const FormFault mailboxTooLong{FormRule::MailboxTooLong, std::nullopt};
+    const FormFault domainTooLong{FormRule::DomainTooLong, DomainRule::TooLong};
+    const std::string name64(64, 'a');
+    const std::string name65(65, 'a');
+    const std::string nul("a\0b", 3);
     const struct {
         SetupForm form;
         std::optional<FormFault> fault;
     } cases[] = {
         {{"admin", "example.com", "pw", "pw"}, std::nullopt},
-        {{"", "example.com", "pw", "pw"}, FormFault{TextId::MailboxNameEmpty, std::nullopt}},
-        {{"admin", "", "pw", "pw"}, FormFault{TextId::MailboxNameEmpty, std::nullopt}},
-        {{"  \t", "example.com", "pw", "pw"}, FormFault{TextId::MailboxNameEmpty, std::nullopt}},
-        {{"", "example.com", "a", "b"},
-         FormFault{TextId::MailboxNameEmpty, std::nullopt}},  // emptiness before mismatch
-        {{"admin", "example.com", "", "pw"}, FormFault{TextId::PasswordEmpty, std::nullopt}},
-        {{"admin", "example.com", "pw", ""}, FormFault{TextId::PasswordEmpty, std::nullopt}},
+        {{"", "example.com", "pw", "pw"}, nameEmpty},
+        {{"admin", "", "pw", "pw"}, nameEmpty},
+        {{"  \t", "example.com", "pw", "pw"}, nameEmpty},
+        {{"", "example.com", "a", "b"}, nameEmpty},  // emptiness before mismatch
+        {{"admin", "example.com", "", "pw"}, passwordEmpty},
+        {{"admin", "example.com", "pw", ""}, passwordEmpty},
         {{"ad min", "example.com", "pw", "pw"}, invalidMailbox},
         {{"admin@x", "example.com", "pw", "pw"}, invalidMailbox},
         {{"admin", "ex_ample.com", "pw", "pw"}, domainCharacters},
         {{"ad\nmin", "example.com", "pw", "pw"}, invalidMailbox},
         {{"ad min", "ex_ample.com", "pw", "pw"}, invalidMailbox},  // the mailbox first
-        {{"admin", "example.com", "Secret", "secret"}, FormFault{TextId::PasswordMismatch, std::nullopt}},
+        {{"admin", "example.com", "Secret", "secret"}, FormFault{FormRule::PasswordMismatch, std::nullopt}},
         {{"bad name", "example.com", "a", "b"}, invalidMailbox},  // characters before mismatch
         {{"admin", "example.com", "   ", "   "}, std::nullopt},   // passwords are not trimmed
         {{"admin", "example.com", "a\nb", "a\nb"}, std::nullopt},
+        // The records' sizes, measured as typed, come before every other rule.
+        {{name64, "example.com", "pw", "pw"}, std::nullopt},
+        {{name65, "example.com", "pw", "pw"}, mailboxTooLong},
+        {{name65 + " x", "ex_ample.com", "", "b"}, mailboxTooLong},
+        {{"admin", name64 + ".com", "pw", "pw"}, domainTooLong},  // not the label's rule
+        {{" ", name64 + "_", "", ""}, domainTooLong},
+        {{"admin", "example.com", std::string(32, 'p'), std::string(32, 'p')}, std::nullopt},
+        {{"admin", "example.com", std::string(33, 'p'), std::string(33, 'p')}, passwordTooLong},
+        {{"admin", "example.com", nul, nul}, nulByte},
+        {{"admin", "example.com", "pw", nul}, nulByte},                       // the confirmation too
+        {{" ", "example.com", nul, "pw"}, nulByte},                           // before the emptiness of names
+        {{"admin", "example.com", std::string(40, 'p') + nul, ""}, nulByte},  // before the length
     };
     for (auto c : cases) {
-        EXPECT_EQ(ValidateForm(c.form), c.fault) << c.form.MailboxName << " / " << c.form.DomainName;
+        EXPECT_EQ(CheckForm(c.form), c.fault) << c.form.MailboxName << " / " << c.form.DomainName;
     }
 }
 
-TEST(SetupForm, NamesAreTrimmedForTheRunButPasswordsAreNot)
+TEST(SetupForm, NamesAreTrimmedAndInLowerCaseForTheRunButPasswordsAreNot)
 {
-    SetupForm form{" \tadmin \r\n", "  example.com ", " pw ", " pw "};
-    EXPECT_EQ(ValidateForm(form), std::nullopt);
+    SetupForm form{" \tAdmin \r\n", "  EXAMPLE.com ", " Pw ", " Pw "};
+    EXPECT_EQ(CheckForm(form), std::nullopt);
     EXPECT_EQ(form.MailboxName, "admin");
     EXPECT_EQ(form.DomainName, "example.com");
-    EXPECT_EQ(form.Password, " pw ");
+    EXPECT_EQ(form.Password, " Pw ");
+}
+
+// A face that works with a mailbox that exists checks its names by the
+// same rules, but takes them as given, and either may be left out.
+TEST(SetupForm, NamesAloneKeepTheFormsRulesButAreNeitherTrimmedNorRequired)
+{
+    const struct {
+        std::string mailbox;
+        std::string domain;
+        std::optional<FormFault> fault;
+        std::string checkedMailbox;
+        std::string checkedDomain;
+    } cases[] = {
+        {"Admin", "B\u00fccher.Example", std::nullopt, "admin", "xn--bcher-kva.example"},
+        {"", "", std::nullopt, "", ""},
+        {"admin", "", std::nullopt, "admin", ""},
+        {"", "example.com", std::nullopt, "", "example.com"},
+        {" admin", "example.com", FormFault{FormRule::MailboxCharacters, std::nullopt}, "", ""},
+        {std::string(65, 'a'), "", FormFault{FormRule::MailboxTooLong, std::nullopt}, "", ""},
+        {std::string(65, 'a'), "ex_ample.com", FormFault{FormRule::MailboxTooLong, std::nullopt}, "", ""},
+        {"admin", std::string(65, 'a'), FormFault{FormRule::DomainTooLong, DomainRule::TooLong}, "", ""},
+        {"admin", "exa-.com", FormFault{FormRule::Domain, DomainRule::TrailingHyphen}, "", ""},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(CheckNames(c.mailbox, c.domain), c.fault) << c.mailbox << " / " << c.domain;
+        if (!c.fault) {
+            EXPECT_EQ(c.mailbox, c.checkedMailbox);
+            EXPECT_EQ(c.domain, c.checkedDomain);
+        }
+    }
+}
+
+// The dialogs have a message for every fault, the domain's length its own.
+TEST(SetupForm, EveryFaultHasTheDialogsMessage)
+{
+    const DisplayTexts texts("");
+    const struct {
+        FormFault fault;
+        std::string message;
+    } cases[] = {
+        {{FormRule::NameEmpty, std::nullopt}, "Mailbox name can not be empty!"},
+        {{FormRule::MailboxTooLong, std::nullopt}, "Mailbox name contains invaild char(s)!"},
+        {{FormRule::MailboxCharacters, std::nullopt}, "Mailbox name contains invaild char(s)!"},
+        {{FormRule::Domain, DomainRule::LeadingHyphen}, "Mailbox name contains invaild char(s)!"},
+        {{FormRule::Domain, DomainRule::TooLong}, "Domain name is longer than 64 characters in its ASCII form!"},
+        {{FormRule::DomainTooLong, DomainRule::TooLong}, "Domain name is longer than 64 characters in its ASCII form!"},
+        {{FormRule::PasswordNulByte, std::nullopt}, "the password contains a NUL byte"},
+        {{FormRule::PasswordTooLong, std::nullopt}, "the password is longer than 32 bytes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormFaultMessage(texts, c.fault), c.message);
+    }
+    EXPECT_EQ(FormFaultMessage(texts, {FormRule::PasswordEmpty, std::nullopt}), texts.LoadText(TextId::PasswordEmpty));
+    EXPECT_EQ(FormFaultMessage(texts, {FormRule::PasswordMismatch, std::nullopt}),
+              texts.LoadText(TextId::PasswordMismatch));
 }
 
 // Every face hands the check the domain in UTF-8, and both builds convert
@@ -124,17 +201,16 @@ TEST(SetupForm, DomainIsANameThatCanExistInItsAsciiForm)
     };
     for (const auto& c : cases) {
         SetupForm form{"admin", c.domain, "pw", "pw"};
-        const std::optional<FormFault> fault = ValidateForm(form);
+        const std::optional<FormFault> fault = CheckForm(form);
         if (!c.broken) {
             EXPECT_EQ(fault, std::nullopt) << c.domain;
             EXPECT_EQ(form.DomainName, c.ascii);
             continue;
         }
-        const unsigned message = *c.broken == DomainRule::TooLong ? TextId::DomainNameTooLong : TextId::InvalidChars;
-        EXPECT_EQ(fault, (FormFault{message, c.broken})) << c.domain;
+        EXPECT_EQ(fault, (FormFault{FormRule::Domain, c.broken})) << c.domain;
     }
     SetupForm mailbox{"j\u00f6rg", "example.com", "pw", "pw"};
-    EXPECT_EQ(ValidateForm(mailbox), (FormFault{TextId::InvalidChars, std::nullopt}));
+    EXPECT_EQ(CheckForm(mailbox), (FormFault{FormRule::MailboxCharacters, std::nullopt}));
 }
 
 TEST(SetupForm, MailboxNamesTakeDotUnderscoreAndHyphenAnywhere)

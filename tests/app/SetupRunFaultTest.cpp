@@ -63,7 +63,7 @@ protected:
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
         environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
-        const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+        const SetupForm form{"admin", "example.com", "secret", "secret", true};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);

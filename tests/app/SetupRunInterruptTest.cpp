@@ -66,7 +66,7 @@ public:
 
     SetupOutcome Run()
     {
-        const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+        const SetupForm form{"admin", "example.com", "secret", "secret", true};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);

@@ -31,8 +31,6 @@ const std::vector<test::ServiceSettings> Services = {{"smtp", "", "0.0.0.0"}, {"
 class SilentView : public ReportView {
 public:
     void ShowResult(std::string_view text, bool) override { shown = text; }
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool) override {}
     void ShowProgress(std::string_view) override {}
 
     std::string shown;
@@ -69,7 +67,7 @@ protected:
     SetupRunPreviewTest() { LayOut(install); }
 
     SetupOutcome Run(bool dry, const ScratchFolder& folder,
-                     const SetupForm& form = {"admin", "example.com", "secret", "secret", 1})
+                     const SetupForm& form = {"admin", "example.com", "secret", "secret", true})
     {
         SetupEnvironment environment;
         environment.InstallDir = folder.Dir();
@@ -185,12 +183,12 @@ TEST_F(SetupRunPreviewTest, DiffShowsNoDigestWhereverItsLinesBreak)
 TEST_F(SetupRunPreviewTest, WritesMakesAndProbesNothing)
 {
     // An earlier run's backup among the files.
-    Run(false, install, {"first", "example.com", "secret", "secret", 1});
+    Run(false, install, {"first", "example.com", "secret", "secret", true});
     const std::map<std::string, std::string> before = Everything(install.Dir());
     probes = 0;
 
-    for (const SetupForm& form : {SetupForm{"admin", "other.org", "secret", "secret", 0},
-                                  SetupForm{"first", "example.com", "secret", "secret", 1}}) {
+    for (const SetupForm& form : {SetupForm{"admin", "other.org", "secret", "secret", false},
+                                  SetupForm{"first", "example.com", "secret", "secret", true}}) {
         Run(true, install, form);
     }
 
@@ -210,7 +208,7 @@ TEST_F(SetupRunPreviewTest, SetupThatIsDoneAlreadyWouldChangeNothing)
     EXPECT_TRUE(preview.Succeeded());
     EXPECT_TRUE(preview.Changed.empty());
 
-    const SetupOutcome reopened = Run(true, install, {"admin", "example.com", "secret", "secret", 0});
+    const SetupOutcome reopened = Run(true, install, {"admin", "example.com", "secret", "secret", false});
     EXPECT_NE(reopened.Report.find("\r\nwould turn SMTP authentication off (the relay open)\r\n"), std::string::npos);
     ASSERT_EQ(reopened.Changed.size(), 1U);
     EXPECT_EQ(reopened.Changed[0].File, "system.cfg");

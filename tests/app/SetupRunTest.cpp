@@ -47,8 +47,6 @@ public:
         shown = text;
         events.push_back(repaint ? "show+repaint" : "show");
     }
-    void ScrollToEnd() override { events.push_back("scroll"); }
-    void SetButtonsEnabled(bool enabled) override { events.push_back(enabled ? "buttons on" : "buttons off"); }
     void ShowProgress(std::string_view text) override
     {
         {
@@ -93,7 +91,7 @@ private:
 
 // What the run asks of its view, in order, whatever the services answer.
 const std::vector<std::string> ViewEvents = {
-    "buttons off",  "show+repaint",                                                  // starting
+    "show+repaint",                                                                  // starting
     "show",         "show+repaint",                                                  // domain
     "show",         "show+repaint",                                                  // mailbox
     "show+repaint",                                                                  // separator
@@ -101,8 +99,7 @@ const std::vector<std::string> ViewEvents = {
     "show",         "show",         "show",         "show",         "show+repaint",  // POP3
     "show",         "show",         "show+repaint",                                  // ADMIN
     "show",         "show+repaint",                                                  // HTTP
-    "show+repaint", "show",         "show+repaint",  // finish, hint, summary and why a service did not answer
-    "scroll",       "buttons on"};
+    "show+repaint", "show",         "show+repaint"};  // finish, hint, summary and why a service did not answer
 
 struct ProbeCall {
     std::string service;
@@ -151,7 +148,8 @@ protected:
         install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}));
     }
 
-    SetupOutcome Run(std::string_view mailbox = "admin", std::string_view domain = "example.com", int closeRelay = 1)
+    SetupOutcome Run(std::string_view mailbox = "admin", std::string_view domain = "example.com",
+                     bool closeRelay = true)
     {
         SetupForm form{std::string(mailbox), std::string(domain), "secret", "secret", closeRelay};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
@@ -198,7 +196,7 @@ TEST_F(SetupRunTest, FreshInstallationCreatesThePrimaryDomainAndItsFirstMailbox)
     EXPECT_EQ(probes, expectedProbes);
 }
 
-TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWrittenAndGivesTheButtonsBack)
+TEST_F(SetupRunTest, ShowsEachGroupAsSoonAsItIsWritten)
 {
     Run();
 
@@ -535,7 +533,7 @@ TEST_F(SetupRunTest, NewMailboxSignsInAtPop3AndAtTheSmtpItRequiredAndSaysHowItWe
 
     // With the relay left open, SMTP asks for no password: it is not tried.
     calls.clear();
-    Run("second", "example.com", 0);
+    Run("second", "example.com", false);
     EXPECT_EQ(calls, (std::vector<SignInCall>{{"pop3", "127.0.0.1", 110, "", "second", "secret"}}));
 }
 
@@ -604,7 +602,7 @@ TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
         environment.SignIn = SignInAnswering({{"pop3", {SignInOutcome::NoAnswer, {}, c.why}}}, calls, probeMutex);
         install.WriteFile("userauth.cfg", test::EmptyUserFile());
 
-        const SetupOutcome outcome = Run("admin", "example.com", 0);
+        const SetupOutcome outcome = Run("admin", "example.com", false);
 
         EXPECT_TRUE(outcome.Report.ends_with("\r\nSigning in with the new mailbox:\r\n" + std::string(c.line) + "\r\n"))
             << outcome.Report;
@@ -654,7 +652,7 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
 {
     install.WriteFile("system.cfg", SystemFile({}, "1", "old@example.net"));
 
-    const SetupOutcome outcome = Run("admin", "example.com", 0);
+    const SetupOutcome outcome = Run("admin", "example.com", false);
 
     // Authentication was required, and the report says that it is off now.
     EXPECT_EQ(outcome.Report,
@@ -664,7 +662,7 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
 
     // Off already, it is nothing to note.
-    const SetupOutcome again = Run("second", "example.com", 0);
+    const SetupOutcome again = Run("second", "example.com", false);
     EXPECT_TRUE(again.Notes.empty());
     EXPECT_EQ(again.Report.find("Notes:"), std::string::npos);
 }
@@ -677,7 +675,7 @@ TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
     environment.SignIn = SignInAnswering({{"pop3", Accepted}}, calls, probeMutex);
     install.WriteFile("system.cfg", SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1"));
 
-    const SetupOutcome outcome = Run("admin", "example.com", 0);
+    const SetupOutcome outcome = Run("admin", "example.com", false);
 
     test::ServiceReport report;
     report.Pop3User = "admin";
@@ -690,7 +688,7 @@ TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
 
     // A language file has its own words for them.
     install.WriteFile("language/english.ini", "[InitResult]\r\n200=Hinweise:\r\n201=%s@%s: Passwort bleibt.\r\n");
-    const SetupOutcome existed = Run("admin", "example.com", 0);
+    const SetupOutcome existed = Run("admin", "example.com", false);
     EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
 }
 

@@ -70,7 +70,7 @@ protected:
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [start] { return start; };
         environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
-        const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+        const SetupForm form{"admin", "example.com", "secret", "secret", true};
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }

@@ -8,8 +8,6 @@ namespace bootwell::test {
 class SilentView : public ReportView {
 public:
     void ShowResult(std::string_view, bool) override {}
-    void ScrollToEnd() override {}
-    void SetButtonsEnabled(bool) override {}
     void ShowProgress(std::string_view) override {}
 };
 

@@ -364,6 +364,28 @@ TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 }
 
+// A name the records cannot hold is refused before a password is asked
+// for: with no input at all, the name is still the reason given.
+TEST_F(EndToEndTest, NameTooLongIsRefusedBeforeThePasswordIsRead)
+{
+    const std::string tooLong(65, 'a');
+    const struct {
+        const char* option;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"--mailbox", {"--unattended", "--mailbox", tooLong, "--domain", "example.com"}},
+        {"--domain", {"--unattended", "--mailbox", "admin", "--domain", tooLong + ".com"}},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = Run(c.arguments, "");
+
+        EXPECT_EQ(result.ExitCode, 2) << c.option;
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, std::string("bootwell: ") + c.option + " is longer than 64 characters\n");
+    }
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
 // Every service answers, but the report cannot be written: that is no success.
 TEST_F(EndToEndTest, ReportThatCannotBeWrittenFailsTheRun)
 {
