@@ -4,7 +4,7 @@
 #include "app/ProbeJson.h"
 #include "app/Reasons.h"
 #include "app/SetupForm.h"
-#include "app/SetupRun.h"
+#include "app/RunOutcome.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,9 @@
 #include "app/PreviewReport.h"
 
 #include "app/DisplayTexts.h"
+#include "app/ReportLines.h"
+#include "app/RunOutcome.h"
 #include "app/SetupForm.h"
-#include "app/SetupRun.h"
 #include "app/StringTable.h"
 
 namespace bootwell {
@@ -79,13 +80,11 @@ std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, cons
     if (outcome.Changed.empty()) {
         AppendLine(report, texts.LoadText(TextId::PreviewNoChange));
     }
-    if (!outcome.NotSaved.empty()) {
-        report += LineEnd;
-        AppendLine(report, texts.LoadText(TextId::PreviewNotSavedHeading));
-        for (const NotSavedFile& file : outcome.NotSaved) {
-            AppendLine(report, NotSavedLine(texts, file));
-        }
+    std::vector<std::string> notSaved;
+    for (const NotSavedFile& file : outcome.NotSaved) {
+        notSaved.push_back(NotSavedLine(texts, file));
     }
+    AppendPart(report, Headed(texts, TextId::PreviewNotSavedHeading, std::move(notSaved)));
     return report;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/DisplayTexts.h"
 #include "app/SetupForm.h"
-#include "app/SetupRun.h"
+#include "app/RunOutcome.h"
 #include "app/StringTable.h"
 
 namespace bootwell {

@@ -1,10 +1,10 @@
 #include "app/SetupRun.h"
 
 #include "app/BackgroundWork.h"
-#include "app/DnsReport.h"
+#include "app/FileChanges.h"
 #include "app/PreviewReport.h"
 #include "app/ProbeLines.h"
-#include "app/Reasons.h"
+#include "app/ReportLines.h"
 #include "app/RunInterrupt.h"
 #include "app/RunNotes.h"
 #include "app/ServerServices.h"
@@ -42,90 +42,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view GroupEnd = "\r\n\r\n";
-constexpr std::string_view BouncePrefix = "postmaster@";
 // Unchanged lines around each change in a dry run's diff, as diff -u shows.
 constexpr std::size_t DiffContext = 3;
 // How often a wait looks whether the run was interrupted.
 constexpr std::chrono::milliseconds InterruptLookInterval{50};
 
-// A file is named once, with the first reason it could not be changed.
-void RecordNotSaved(SetupOutcome& outcome, NotSavedFile file)
-{
-    for (const NotSavedFile& known : outcome.NotSaved) {
-        if (known.File == file.File) {
-            return;
-        }
-    }
-    outcome.NotSaved.push_back(std::move(file));
-}
-
-void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProblem& problem)
-{
-    // A change that found nothing to write where it had to write has met a
-    // file that is not what the server's files are.
-    RecordNotSaved(outcome, NotSavedFile{file, problem ? problem : FileProblem{FileError::Malformed}});
-}
-
 }  // namespace
-
-std::string PlainLineEnds(std::string_view report)
-{
-    std::string plain;
-    plain.reserve(report.size());
-    for (const char c : report) {
-        if (c != '\r') {
-            plain += c;
-        }
-    }
-    return plain;
-}
-
-SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds, DnsChoice dns)
-{
-    const ServiceProbe probe(timeoutSeconds);
-    SetupEnvironment environment;
-    if (dns.Ask) {
-        const auto within =
-            std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds), DnsCheck::LongestWait);
-        environment.DnsTimeoutSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(within).count());
-        environment.DnsServerName = dns.Server ? dns.Server->Text() : std::string();
-        // The machine's addresses are read on the check's own thread, beside
-        // the probes.
-        environment.Dns = [hostName = context.HostName, server = dns.Server, within](std::string_view domain) {
-            return DnsCheck::Run(domain, ThisMachine::Local(hostName), server, within);
-        };
-    }
-    environment.InstallDir = context.InstallDir;
-    environment.HostAddress = context.HostAddress;
-    environment.Primary = context.Primary;
-    environment.Probe = ProbeWith(probe);
-    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
-    environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
-    return environment;
-}
-
-SetupEnvironment::ProbeFunction SetupEnvironment::ProbeWith(ServiceProbe probe)
-{
-    return [probe = std::move(probe)](std::string_view service, std::string_view host, int port, bool ssl) {
-        return probe.Probe(service, host, port, ssl);
-    };
-}
-
-SetupEnvironment::SignInFunction SetupEnvironment::SignInWith(MailboxSignIn signIn)
-{
-    return [signIn = std::move(signIn)](std::string_view service, std::string_view host, int port,
-                                        std::string_view helloName, std::string_view login, std::string_view password) {
-        return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
-                                 : signIn.Pop3(host, port, login, password);
-    };
-}
-
-bool SetupOutcome::Succeeded() const
-{
-    const bool domainThere = Domain == DomainOutcome::Existed || Domain == DomainOutcome::Added;
-    const bool mailboxThere = Mailbox == MailboxOutcome::Existed || Mailbox == MailboxOutcome::Added;
-    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && (DryRun || AllServicesAnswered);
-}
 
 SetupRun::SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view)
     : environment_(environment), texts_(texts), view_(view)
@@ -164,7 +86,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     // Every file is changed before the first outcome line is written, and
     // kept first as it was.
     RunBackup backup(environment_.InstallDir, environment_.Now());
-    ChangeFiles(form, backup, outcome);
+    FileChanges(environment_, form, backup).Make(outcome);
     outcome.BackupFolder = backup.Folder();
     for (const BackupEntry& kept : backup.Entries()) {
         outcome.Changed.push_back({kept.File, {}});
@@ -225,7 +147,7 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     outcome.DryRun = true;
     report_.clear();
     DrySaves saves(environment_.InstallDir);
-    ChangeFiles(form, saves, outcome);
+    FileChanges(environment_, form, saves).Make(outcome);
     if (Interrupted()) {
         return Stopped(outcome);
     }
@@ -241,148 +163,6 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     outcome.Report = report_;
     Show(true);
     return outcome;
-}
-
-void SetupRun::ChangeFiles(const SetupForm& form, FileSaves& saves, SetupOutcome& outcome)
-{
-    outcome.Primary = environment_.Primary;
-    // Interrupted, the run finishes the save it is in and starts no other.
-    if (Interrupted()) {
-        return;
-    }
-    DomainRecord domain{};
-    {
-        // Each table's file is held only while it is worked on: userauth.cfg
-        // may be large, and domain.cfg is not held beside it.
-        DomainTable domains(environment_.InstallDir, saves);
-        outcome.Domain = CreateDomain(form, domains, domain, outcome, saves);
-    }
-    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form.MailboxName, form.DomainName);
-    if (!Interrupted()) {
-        // A mailbox added is charged to its domain at once.
-        uint32_t quota = 0;
-        outcome.Mailbox = CreateMailbox(form, domain, outcome, saves, quota);
-        if (outcome.Mailbox == MailboxOutcome::Added) {
-            ChargeDomain(form, quota, outcome, saves);
-        }
-    }
-    if (!Interrupted()) {
-        SetSmtpAuthentication(form, SystemConfig(environment_.InstallDir, saves), outcome);
-    }
-    for (NotSavedFile& file : outcome.NotSaved) {
-        file.Denied = DeniedAccessOf(environment_.InstallDir, file.File, file.Problem);
-    }
-}
-
-DomainOutcome SetupRun::CreateDomain(const SetupForm& form, DomainTable& domains, DomainRecord& domain,
-                                     SetupOutcome& outcome, FileSaves& saves) const
-{
-    // An alias has no item of its own: its record stays zero, which means
-    // no limits and no charge.
-    const auto existing = [&](DomainTable& table) {
-        if (!table.FindAliasDomain(form.DomainName) && !table.FindDomain(form.DomainName)) {
-            return false;
-        }
-        domain = DomainRecord{};
-        table.ReadDomain(form.DomainName, domain);
-        return true;
-    };
-    if (existing(domains)) {
-        return DomainOutcome::Existed;
-    }
-    domain.domain.Assign(form.DomainName);
-    const AddDomainResult added = domains.AddDomain(domain, outcome.Primary);
-    if (added.BecamePrimary) {
-        outcome.Primary = PrimaryDomain(domain.domain.View());
-    }
-    if (!added.Saved) {
-        // The server may have made the domain while this run was adding
-        // it. The file tells, not the table, which keeps an add it could
-        // not write.
-        DomainTable onDisk(environment_.InstallDir, saves);
-        if (existing(onDisk)) {
-            return DomainOutcome::Existed;
-        }
-        RecordNotSaved(outcome, DomainTable::FileName, added.Problem);
-        return DomainOutcome::AddFailed;
-    }
-    return DomainOutcome::Added;
-}
-
-MailboxOutcome SetupRun::CreateMailbox(const SetupForm& form, const DomainRecord& domain, SetupOutcome& outcome,
-                                       FileSaves& saves, uint32_t& quota) const
-{
-    const DomainOutcome domainOutcome = outcome.Domain;
-    MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves);
-    if (mailboxes.FindUserAlias(form.MailboxName, form.DomainName) ||
-        mailboxes.FindMailbox(form.MailboxName, form.DomainName) ||
-        mailboxes.FindGroup(form.MailboxName, form.DomainName)) {
-        return MailboxOutcome::Existed;
-    }
-    // Stored without its domain, the mailbox would land in whichever domain
-    // is primary, and the two files would disagree.
-    if (domainOutcome == DomainOutcome::AddFailed) {
-        // What stands in the way of changing userauth.cfg itself, if
-        // anything, says more than its missing domain.
-        const FileProblem problem = mailboxes.SaveChange([] { return false; }).Problem;
-        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, problem, !problem});
-        return MailboxOutcome::AddFailed;
-    }
-    MailboxRecord mailbox{};
-    mailbox.name.Assign(form.MailboxName);
-    mailbox.domain.Assign(form.DomainName);
-    mailbox.password.Assign(form.Password);
-    // Only a domain that existed before the run has limits to apply.
-    if (domainOutcome == DomainOutcome::Existed) {
-        const QuotaChoice choice = ChooseMailboxQuota(domain);
-        if (!choice.Admitted) {
-            return MailboxOutcome::LimitReached;
-        }
-        mailbox.mailquota = choice.Quota;
-    }
-    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now());
-    switch (added.Outcome) {
-    case AddMailboxOutcome::Added:
-        break;
-    case AddMailboxOutcome::Failed:
-        RecordNotSaved(outcome, MailboxTable::FileName, added.Problem);
-        return MailboxOutcome::AddFailed;
-    default:
-        // The server made the name while this run was adding it.
-        return MailboxOutcome::Existed;
-    }
-    quota = mailbox.mailquota;
-    return MailboxOutcome::Added;
-}
-
-void SetupRun::ChargeDomain(const SetupForm& form, uint32_t quota, SetupOutcome& outcome, FileSaves& saves) const
-{
-    // A domain whose add was not saved is not charged: that would write the
-    // domain the report calls not added. Only a domain with an item of its
-    // own is charged: ChargeDomain finds none for a name known only as an
-    // alias. A charge that could not be saved leaves the domain counting too
-    // few mailboxes: the run names it and fails.
-    if (outcome.Domain == DomainOutcome::AddFailed) {
-        return;
-    }
-    DomainTable domains(environment_.InstallDir, saves);
-    const TableChange charged = domains.ChargeDomain(form.DomainName, quota);
-    if (!charged.Saved && charged.Problem) {
-        RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);
-    }
-}
-
-void SetupRun::SetSmtpAuthentication(const SetupForm& form, const SystemConfig& systemConfig,
-                                     SetupOutcome& outcome) const
-{
-    const std::string bounceAddress = std::string(BouncePrefix) + outcome.Primary.Name();
-    outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
-    const TableChange set = systemConfig.SetSmtpAuthentication(form.CloseOpenRelay, bounceAddress);
-    outcome.SmtpOptionWritten = set.Saved;
-    if (!outcome.SmtpOptionWritten) {
-        RecordNotSaved(outcome, SystemConfig::FileName, set.Problem);
-    }
-    outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
 }
 
 void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
@@ -512,37 +292,8 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     ReportLine(texts_.LoadText(TextId::TestHint));
     Append(Separator, LineEnd);
     report_ += summary;
-    // "Files before this run", the notes, then how the new mailbox signed in.
-    AppendBackupFolder(outcome.BackupFolder);
-    AppendPart(TextId::NotesHeading, outcome.Notes);
-    AppendSignIns(outcome.SignIns);
-    AppendDns(outcome.Dns);
-    AppendNotSaved(outcome.NotSaved, outcome.Leftovers);
-    AppendReasons(outcome.Services);
+    report_ += ReportTail(texts_, outcome);
     Show(true);
-}
-
-// After the summary, when the run changed files: where they are kept as
-// they were, for --undo or by hand.
-void SetupRun::AppendBackupFolder(const std::string& folder)
-{
-    if (folder.empty()) {
-        return;
-    }
-    report_ += LineEnd;
-    Append(texts_.Format(TextId::BackupFolder, {folder}), LineEnd);
-}
-
-void SetupRun::AppendPart(unsigned heading, const std::vector<std::string>& lines)
-{
-    if (lines.empty()) {
-        return;
-    }
-    report_ += LineEnd;
-    Append(texts_.LoadText(heading), LineEnd);
-    for (const std::string& line : lines) {
-        Append(line, LineEnd);
-    }
 }
 
 // Only a mailbox this run added has the password typed: one that existed
@@ -629,104 +380,6 @@ bool SetupRun::AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const S
     }
     outcome.Dns = std::move(*findings);
     return true;
-}
-
-// After the sign-ins: what DNS holds for the domain, and what to publish.
-void SetupRun::AppendDns(const std::optional<DnsFindings>& findings)
-{
-    if (!findings) {
-        return;
-    }
-    for (const std::vector<std::string>& lines :
-         {DnsSectionLines(texts_, *findings), PublishSectionLines(texts_, *findings)}) {
-        if (lines.empty()) {
-            continue;
-        }
-        report_ += LineEnd;
-        for (const std::string& line : lines) {
-            Append(line, LineEnd);
-        }
-    }
-}
-
-// After the summary, when the run signed in with the new mailbox: how each
-// sign-in went.
-void SetupRun::AppendSignIns(const std::vector<SignInAttempt>& attempts)
-{
-    if (attempts.empty()) {
-        return;
-    }
-    report_ += LineEnd;
-    Append(texts_.LoadText(TextId::SignInHeading), LineEnd);
-    for (const SignInAttempt& attempt : attempts) {
-        Append(SignInLine(attempt), LineEnd);
-    }
-}
-
-std::string SetupRun::SignInLine(const SignInAttempt& attempt) const
-{
-    return bootwell::SignInLine(texts_, attempt.Name, attempt.Label, attempt.Host, attempt.Port, attempt.Result);
-}
-
-// After the summary, when a change could not be saved: why, one line for
-// each file.
-void SetupRun::AppendNotSaved(const std::vector<NotSavedFile>& files, const std::vector<LeftoverFile>& leftovers)
-{
-    if (files.empty() && leftovers.empty()) {
-        return;
-    }
-    report_ += LineEnd;
-    Append(texts_.LoadText(TextId::NotSavedHeading), LineEnd);
-    for (const NotSavedFile& file : files) {
-        Append(NotSavedLine(texts_, file), LineEnd);
-    }
-    for (const LeftoverFile& leftover : leftovers) {
-        Append(texts_.Format(TextId::BackupLeftover, {leftover.Path, leftover.Problem.SystemMessage()}), LineEnd);
-    }
-}
-
-std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
-{
-    std::string line = NotSavedReason(texts, file);
-    if (file.Denied.Known()) {
-        line += ' ';
-        line += AccessFixSentence(texts, file.Denied);
-    }
-    return line;
-}
-
-std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
-{
-    const FileProblem& problem = file.Problem;
-    const std::string_view name = file.File;
-    if (file.DomainNotAdded) {
-        return texts.Format(TextId::NotSavedDomainNotAdded, {name});
-    }
-    const std::string message = problem.SystemMessage();
-    return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
-                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}});
-}
-
-// After the summary, when a service did not answer: why, one line each.
-void SetupRun::AppendReasons(const std::vector<ServiceOutcome>& services)
-{
-    const auto failed = [](const ServiceOutcome& service) { return !service.Result.Answered; };
-    if (std::none_of(services.begin(), services.end(), failed)) {
-        return;
-    }
-    report_ += LineEnd;
-    Append(texts_.LoadText(TextId::WhyHeading), LineEnd);
-    for (const ServiceOutcome& service : services) {
-        if (failed(service)) {
-            Append(ReasonLine(service.Label, service.Host, service.Port, service.Result), LineEnd);
-        }
-    }
-}
-
-std::string SetupRun::ReasonLine(std::string_view label, std::string_view host, int port,
-                                 const ProbeResult& result) const
-{
-    return bootwell::ReasonLine(texts_, label, host, port, result);
 }
 
 }  // namespace bootwell

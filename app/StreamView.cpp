@@ -1,6 +1,6 @@
 #include "app/StreamView.h"
 
-#include "app/SetupRun.h"
+#include "app/RunOutcome.h"
 #include "app/Terminal.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 #include "app/UndoCommand.h"
 
 #include "app/AccessFix.h"
+#include "app/DisplayTexts.h"
 #include "app/ProgramConventions.h"
-#include "app/SetupRun.h"
+#include "app/ReportLines.h"
+#include "app/RunOutcome.h"
 #include "app/StringTable.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"

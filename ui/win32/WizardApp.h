@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SetupRun.h"
+#include "app/SetupEnvironment.h"
 #include "net/SocketLayer.h"
 
 #include <optional>
