@@ -3,8 +3,8 @@
 #include "app/DnsReport.h"
 #include "app/ProbeJson.h"
 #include "app/Reasons.h"
-#include "app/SetupForm.h"
 #include "app/RunOutcome.h"
+#include "app/SetupForm.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "app/RunNotes.h"
 
 #include "app/DisplayTexts.h"
-#include "app/SetupForm.h"
 #include "app/RunOutcome.h"
+#include "app/SetupForm.h"
 #include "app/StringTable.h"
 
 namespace bootwell {

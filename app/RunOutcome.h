@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AccessFix.h"
+#include "app/ServerServices.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "probe/dns/DnsFindings.h"
@@ -27,6 +28,7 @@ struct ServiceOutcome {
     int Port = 0;
     // Its detail and holder's name are already fit to show.
     ProbeResult Result;
+    Service Id = Service::Smtp;
 };
 
 // A sign-in with the mailbox the run added, at a service that answered.
@@ -37,6 +39,7 @@ struct SignInAttempt {
     int Port = 0;
     // Its answer already fit to show.
     SignInResult Result;
+    Service Id = Service::Pop3;
 };
 
 // A file the run could not change, and why.

@@ -40,10 +40,10 @@ SetupEnvironment::ProbeFunction SetupEnvironment::ProbeWith(ServiceProbe probe)
 
 SetupEnvironment::SignInFunction SetupEnvironment::SignInWith(MailboxSignIn signIn)
 {
-    return [signIn = std::move(signIn)](std::string_view service, std::string_view host, int port,
-                                        std::string_view helloName, std::string_view login, std::string_view password) {
-        return service == "smtp" ? signIn.Smtp(host, port, helloName, login, password)
-                                 : signIn.Pop3(host, port, login, password);
+    return [signIn = std::move(signIn)](const SignInRequest& request) {
+        return request.At == Service::Smtp
+                   ? signIn.Smtp(request.Host, request.Port, request.HelloName, request.Login, request.Password)
+                   : signIn.Pop3(request.Host, request.Port, request.Login, request.Password);
     };
 }
 

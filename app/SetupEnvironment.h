@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ServerServices.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "probe/ServiceProbe.h"
@@ -28,17 +29,25 @@ struct DnsChoice {
     static DnsChoice Asking(std::optional<DnsServerAddress> server) { return {true, std::move(server)}; }
 };
 
+// A sign-in with the new mailbox at POP3 or SMTP.
+struct SignInRequest {
+    Service At = Service::Pop3;
+    std::string_view Host;
+    int Port = 0;
+    // For SMTP's EHLO.
+    std::string_view HelloName;
+    std::string_view Login;
+    std::string_view Password;
+};
+
 // Everything a run takes from its surroundings, so that tests can point it
 // at a temporary installation, loopback services and a fixed clock.
 struct SetupEnvironment {
     // Called for the four services at once, each on a thread of its own.
     using ProbeFunction =
         std::function<ProbeResult(std::string_view service, std::string_view host, int port, bool ssl)>;
-    // Signs in at "pop3" or "smtp" with the new mailbox, on a thread of its
-    // own; `helloName` is for SMTP's EHLO.
-    using SignInFunction =
-        std::function<SignInResult(std::string_view service, std::string_view host, int port,
-                                   std::string_view helloName, std::string_view login, std::string_view password)>;
+    // Signs in with the new mailbox, on a thread of its own.
+    using SignInFunction = std::function<SignInResult(const SignInRequest& request)>;
 
     std::string InstallDir;
     std::string HostAddress;

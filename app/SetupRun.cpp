@@ -222,7 +222,7 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
     const std::string& host = planned.Host;
     const std::string port = std::to_string(planned.Port);
 
-    if (service.Name == "smtp") {
+    if (service.Id == Service::Smtp) {
         SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
         SummaryLine(texts_.Format(TextId::SmtpPort, {port}), summary);
         // What system.cfg holds after the run, which is what was asked for
@@ -230,14 +230,14 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         const bool enabled =
             outcome.SmtpOptionWritten ? form.CloseOpenRelay : outcome.SmtpAuthenticationInFile.value_or(false);
         SummaryLine(texts_.LoadText(enabled ? TextId::SmtpAuthEnabled : TextId::SmtpAuthDisabled), summary);
-    } else if (service.Name == "pop3") {
+    } else if (service.Id == Service::Pop3) {
         SummaryLine(texts_.Format(TextId::Pop3Server, {host}), summary);
         SummaryLine(texts_.Format(TextId::Pop3Port, {port}), summary);
         if (outcome.Mailbox == MailboxOutcome::Added || outcome.Mailbox == MailboxOutcome::Existed) {
             SummaryLine(texts_.Format(TextId::Pop3User, {outcome.Pop3UserName}), summary);
             SummaryLine(texts_.Format(TextId::Pop3Password, {PasswordMask}), summary);
         }
-    } else if (service.Name == "admin") {
+    } else if (service.Id == Service::Admin) {
         ReportLine(texts_.Format(TextId::AdminServer, {host}));
         ReportLine(texts_.Format(TextId::AdminPort, {port}));
     } else {
@@ -254,7 +254,7 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
     Append(texts_.Format(result->Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
            GroupEnd);
     Show(true);
-    return ServiceOutcome{service.Name, service.Label, host, planned.Port, std::move(*result)};
+    return ServiceOutcome{service.Name, service.Label, host, planned.Port, std::move(*result), service.Id};
 }
 
 template <typename Result>
@@ -307,21 +307,21 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
     if (!environment_.SignIn || outcome.Mailbox != MailboxOutcome::Added) {
         return true;
     }
-    const auto answered = [&outcome](std::string_view name) -> const ServiceOutcome* {
+    const auto answered = [&outcome](Service id) -> const ServiceOutcome* {
         for (const ServiceOutcome& service : outcome.Services) {
-            if (service.Name == name && service.Result.Answered) {
+            if (service.Id == id && service.Result.Answered) {
                 return &service;
             }
         }
         return nullptr;
     };
     std::vector<std::pair<const ServiceOutcome*, std::string_view>> targets;
-    if (const ServiceOutcome* pop3 = answered("pop3")) {
+    if (const ServiceOutcome* pop3 = answered(Service::Pop3)) {
         targets.emplace_back(pop3, std::string_view());
     }
     // SMTP asks for the password only where this run required it.
     const bool required = form.CloseOpenRelay && outcome.SmtpOptionWritten;
-    if (const ServiceOutcome* smtp = answered("smtp"); smtp != nullptr && required) {
+    if (const ServiceOutcome* smtp = answered(Service::Smtp); smtp != nullptr && required) {
         targets.emplace_back(smtp, smtp->Host);
     }
     const auto started = Clock::now();
@@ -339,7 +339,7 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
             return false;
         }
         outcome.SignIns.push_back(
-            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result))});
+            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result)), service.Id});
     }
     return true;
 }
@@ -347,10 +347,11 @@ bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome
 BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
                                                    const SetupForm& form, const SetupOutcome& outcome) const
 {
-    return BackgroundWork<SignInResult>(
-        [signIn = environment_.SignIn, name = service.Name, host = service.Host, port = service.Port,
-         hello = std::string(helloName), login = outcome.Pop3UserName,
-         password = form.Password] { return signIn(name, host, port, hello, login, password); });
+    return BackgroundWork<SignInResult>([signIn = environment_.SignIn, at = service.Id, host = service.Host,
+                                         port = service.Port, hello = std::string(helloName),
+                                         login = outcome.Pop3UserName, password = form.Password] {
+        return signIn(SignInRequest{at, host, port, hello, login, password});
+    });
 }
 
 std::optional<BackgroundWork<DnsFindings>> SetupRun::StartDns(const SetupForm& form, const SetupOutcome& outcome) const

@@ -45,8 +45,7 @@ public:
             ++*probes;
             return ProbeResult::Success();
         };
-        environment.SignIn = [](std::string_view, std::string_view, int, std::string_view, std::string_view,
-                                std::string_view) { return Accepted; };
+        environment.SignIn = [](const SignInRequest&) { return Accepted; };
     }
     // What holds a probe or a sign-in lets go, so that no thread the run
     // left behind waits for ever.
@@ -164,8 +163,7 @@ TEST(SetupRunInterrupt, WhileAProbeOrASignInWaitsTheRunEndsAtOnce)
         InterruptibleRun run;
         if (inSignIn) {
             const auto hang = run.RaiseAndHang(Accepted);
-            run.environment.SignIn = [hang](std::string_view, std::string_view, int, std::string_view, std::string_view,
-                                            std::string_view) { return hang(); };
+            run.environment.SignIn = [hang](const SignInRequest&) { return hang(); };
         } else {
             const auto hang = run.RaiseAndHang(ProbeResult::Success());
             run.environment.Probe = [hang](std::string_view service, std::string_view, int, bool) {

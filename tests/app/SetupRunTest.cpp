@@ -488,13 +488,12 @@ struct SignInCall {
 SetupEnvironment::SignInFunction SignInAnswering(std::map<std::string, SignInResult> answers,
                                                  std::vector<SignInCall>& calls, std::mutex& mutex)
 {
-    return [answers = std::move(answers), &calls, &mutex](std::string_view service, std::string_view host, int port,
-                                                          std::string_view hello, std::string_view login,
-                                                          std::string_view password) {
+    return [answers = std::move(answers), &calls, &mutex](const SignInRequest& request) {
+        const std::string service(ReportedServiceOf(request.At).Name);
         const std::lock_guard lock(mutex);
-        calls.push_back({std::string(service), std::string(host), port, std::string(hello), std::string(login),
-                         std::string(password)});
-        return answers.at(std::string(service));
+        calls.push_back({service, std::string(request.Host), request.Port, std::string(request.HelloName),
+                         std::string(request.Login), std::string(request.Password)});
+        return answers.at(service);
     };
 }
 
@@ -544,11 +543,10 @@ TEST_F(SetupRunTest, SignsInAtPop3AndSmtpAtOnce)
     ProbeMeeting meeting(2);
     std::mutex metMutex;
     std::set<std::string> met;
-    environment.SignIn = [&](std::string_view service, std::string_view, int, std::string_view, std::string_view,
-                             std::string_view) {
+    environment.SignIn = [&](const SignInRequest& request) {
         if (meeting.Arrive()) {
             const std::lock_guard lock(metMutex);
-            met.emplace(service);
+            met.emplace(ReportedServiceOf(request.At).Name);
         }
         return Accepted;
     };
@@ -900,8 +898,7 @@ TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
         meeting.Arrive();
         return answer(service, host, port, ssl);
     };
-    environment.SignIn = [](std::string_view, std::string_view, int, std::string_view, std::string_view,
-                            std::string_view) { return Accepted; };
+    environment.SignIn = [](const SignInRequest&) { return Accepted; };
     environment.ProgressInterval = 10ms;
     environment.DnsServerName = "127.0.0.1:5353";
     environment.DnsTimeoutSeconds = 4;

@@ -630,12 +630,11 @@ void SetupDialogTest::signInIsNamedWhileItWaitsAndItsOutcomesShow()
     ProbeGate gate;
     auto dialog = MakeDialog();
     GateOpener opener{gate};
-    dialog->SetSignIn(
-        [&gate](std::string_view service, std::string_view, int, std::string_view, std::string_view, std::string_view) {
-            gate.Pass();
-            return service == "pop3" ? SignInResult{SignInOutcome::Accepted, {}, ProbeResult::Success()}
-                                     : SignInResult{SignInOutcome::Refused, "535 \x01no", ProbeResult::Success()};
-        });
+    dialog->SetSignIn([&gate](const SignInRequest& request) {
+        gate.Pass();
+        return request.At == Service::Pop3 ? SignInResult{SignInOutcome::Accepted, {}, ProbeResult::Success()}
+                                           : SignInResult{SignInOutcome::Refused, "535 \x01no", ProbeResult::Success()};
+    });
     FillForm(*dialog, QStringLiteral("box"), QStringLiteral("example.com"), QStringLiteral("secret"),
              QStringLiteral("secret"));
     auto* label = Find<QLabel>(*dialog, "resultLabel");
