@@ -14,8 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view Pop3Service = "pop3";
-constexpr std::string_view SmtpService = "smtp";
+constexpr std::string_view Pop3Service = ReportedServiceOf(Service::Pop3).Name;
+constexpr std::string_view SmtpService = ReportedServiceOf(Service::Smtp).Name;
 
 // A probe and how long it took.
 struct TimedProbe {

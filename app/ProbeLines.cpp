@@ -2,6 +2,7 @@
 
 #include "app/DisplayTexts.h"
 #include "app/Reasons.h"
+#include "app/ServerServices.h"
 #include "app/StringTable.h"
 #include "text/AsciiText.h"
 
@@ -11,7 +12,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view Pop3Service = "pop3";
+constexpr std::string_view Pop3Service = ReportedServiceOf(Service::Pop3).Name;
 
 }  // namespace
 
