@@ -1,8 +1,10 @@
 #include "store/files/PlatformFolder.h"
 
+#include "path/FilePath.h"
 #include "store/files/PlatformFile.h"
 
 #include <random>
+#include <utility>
 
 // What is the same on every platform: whole files of a folder, written and
 // read through the folder's own calls.
@@ -14,6 +16,27 @@ namespace {
 constexpr int MaxTemporaryNameAttempts = 100;
 
 }  // namespace
+
+PlatformFolder::PlatformFolder(PlatformFolder&& other) noexcept
+    : native_(std::exchange(other.native_, PlatformFile::Closed)), path_(std::move(other.path_))
+{
+}
+
+PlatformFolder& PlatformFolder::operator=(PlatformFolder&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        native_ = std::exchange(other.native_, PlatformFile::Closed);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+PlatformFolder::~PlatformFolder() { Discard(); }
+
+bool PlatformFolder::IsOpen() const { return native_ != PlatformFile::Closed; }
+
+std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(path_, name); }
 
 FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text)
 {

@@ -1,6 +1,5 @@
 #include "store/files/PlatformFolder.h"
 
-#include "path/FilePath.h"
 #include "store/files/FileSystemLinux.h"
 #include "store/files/PlatformFile.h"
 
@@ -28,33 +27,12 @@ int Fd(PlatformFile::Native native) { return static_cast<int>(native); }
 
 }  // namespace
 
-PlatformFolder::PlatformFolder(PlatformFolder&& other) noexcept
-    : native_(std::exchange(other.native_, PlatformFile::Closed)), path_(std::move(other.path_))
-{
-}
-
-PlatformFolder& PlatformFolder::operator=(PlatformFolder&& other) noexcept
-{
-    if (this != &other) {
-        Discard();
-        native_ = std::exchange(other.native_, PlatformFile::Closed);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-PlatformFolder::~PlatformFolder() { Discard(); }
-
 void PlatformFolder::Discard() noexcept
 {
     if (IsOpen()) {
         Files().Close(Fd(std::exchange(native_, PlatformFile::Closed)));
     }
 }
-
-bool PlatformFolder::IsOpen() const { return native_ != PlatformFile::Closed; }
-
-std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(path_, name); }
 
 PlatformFolder PlatformFolder::Open(const std::string& path, FileProblem& problem)
 {
