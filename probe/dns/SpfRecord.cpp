@@ -95,18 +95,18 @@ bool IsTopLabel(std::string_view label)
            std::any_of(label.begin(), label.end(), [](char c) { return !IsDigit(c); });
 }
 
-// domain-spec: a macro-string that ends in "." toplabel ["."] or in a
+// A target domain (the name a term points at): a macro-string that ends in "." toplabel ["."] or in a
 // macro. One without a macro must also be a name that can be asked for.
-bool IsDomainSpec(std::string_view spec, bool& hasMacro)
+bool IsTargetDomain(std::string_view domain, bool& hasMacro)
 {
     hasMacro = false;
-    if (spec.empty() || !IsMacroString(spec, hasMacro)) {
+    if (domain.empty() || !IsMacroString(domain, hasMacro)) {
         return false;
     }
     if (hasMacro) {
         return true;
     }
-    std::string_view name = spec;
+    std::string_view name = domain;
     if (name.back() == '.') {
         name.remove_suffix(1);
     }
@@ -172,7 +172,7 @@ bool ParseNetwork(std::string_view argument, Directive& directive)
     return true;
 }
 
-// The mechanism's argument after its name: ":" domain-spec, a prefix, a
+// The mechanism's argument after its name: ":" target domain, a prefix, a
 // network, or nothing, as the mechanism takes.
 bool ParseArgument(std::string_view rest, Directive& directive)
 {
@@ -202,7 +202,7 @@ bool ParseArgument(std::string_view rest, Directive& directive)
         }
         break;
     }
-    if (!IsDomainSpec(argument, directive.DomainHasMacro)) {
+    if (!IsTargetDomain(argument, directive.DomainHasMacro)) {
         return false;
     }
     directive.Domain = argument;
@@ -277,7 +277,7 @@ SpfRecord::Parsed SpfRecord::Parse(std::string_view text)
                 parsed.Duplicate = true;
                 return parsed;
             }
-            if ((redirect || exp) ? !IsDomainSpec(value, hasMacro) : !IsMacroString(value, hasMacro)) {
+            if ((redirect || exp) ? !IsTargetDomain(value, hasMacro) : !IsMacroString(value, hasMacro)) {
                 return parsed;
             }
             if (redirect) {

@@ -19,7 +19,7 @@ struct SpfRecord {
     struct Directive {
         Qualifier Result = Qualifier::Pass;
         Mechanism Kind = Mechanism::All;
-        // The domain-spec of include, a, mx, ptr and exists; "" for a, mx
+        // The target domain of include, a, mx, ptr and exists; "" for a, mx
         // and ptr without one, which mean the domain being checked.
         std::string Domain;
         bool DomainHasMacro = false;
