@@ -156,24 +156,6 @@ Comparison CompareWithRead(const std::string& path, const AsRead& asRead, FileSn
     return expected.Result();
 }
 
-// The check that the file is still the one read, under the lock other
-// wizards take too: FileChanged, Failed with the problem, or Replaced to
-// go on, with who the file is now in `checked`.
-ReplaceOutcome CheckUnderLock(const std::string& target, const AsRead& asRead, FileSnapshot& checked,
-                              FileProblem& problem)
-{
-    switch (CompareWithRead(target, asRead, checked, problem)) {
-    case Comparison::Unreadable:
-        return ReplaceOutcome::Failed;
-    case Comparison::Changed:
-        problem = {};
-        return ReplaceOutcome::FileChanged;
-    case Comparison::Same:
-        break;
-    }
-    return ReplaceOutcome::Replaced;
-}
-
 // Waits a few seconds at most for another wizard's check and replacement.
 bool TakeWithinBound(FolderLock& lock)
 {
@@ -184,6 +166,29 @@ bool TakeWithinBound(FolderLock& lock)
         PauseBeforeRetry(LockPauseMilliseconds);
     }
     return true;
+}
+
+// Takes the lock other wizards take too, then checks that the file is
+// still the one read: Failed with the problem (Locked when the lock stayed
+// taken), FileChanged, or Replaced to go on, with who the file is now in
+// `checked`.
+ReplaceOutcome LockAndCheck(FolderLock& lock, const std::string& target, const AsRead& asRead, FileSnapshot& checked,
+                            FileProblem& problem)
+{
+    if (!TakeWithinBound(lock)) {
+        problem = {FileError::Locked};
+        return ReplaceOutcome::Failed;
+    }
+    switch (CompareWithRead(target, asRead, checked, problem)) {
+    case Comparison::Unreadable:
+        return ReplaceOutcome::Failed;
+    case Comparison::Changed:
+        problem = {};
+        return ReplaceOutcome::FileChanged;
+    case Comparison::Same:
+        break;
+    }
+    return ReplaceOutcome::Replaced;
 }
 
 // The right to replace the file is proved first, without changing it (a
@@ -251,12 +256,8 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         // close that gap of microseconds. Other wizards wait on the folder
         // lock.
         FolderLock lock(target);
-        if (!TakeWithinBound(lock)) {
-            problem = {FileError::Locked};
-            return result;
-        }
         FileSnapshot checked;
-        if ((result.Outcome = CheckUnderLock(target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
             return result;
         }
         if (kept != nullptr) {
@@ -357,12 +358,8 @@ SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const Platfo
         result.Outcome = MoveInPlace(folder, name, target, nullptr, problem);
     } else {
         FolderLock lock(target);
-        if (!TakeWithinBound(lock)) {
-            problem = {FileError::Locked};
-            return result;
-        }
         FileSnapshot checked;
-        if ((result.Outcome = CheckUnderLock(target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
             return result;
         }
         result.Outcome = MoveInPlace(folder, name, target, &checked, problem);
