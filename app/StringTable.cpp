@@ -254,6 +254,10 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::CheckMailboxTooLong, "--mailbox is longer than %s characters"},
     // The system's message.
     {TextId::CheckCannotWrite, "bootwell: cannot write to standard output: %s"},
+    // Label, host and port first; 429 then the answer's first line; both
+    // end with the holder of the port, as 141 to 149 do.
+    {TextId::WhyNoHttpAnswer, "%s %s:%s: accepted the connection, but gave no HTTP answer%s."},
+    {TextId::WhyNotHttp, "%s %s:%s answered, but not with HTTP: \"%s\"%s."},
 });
 
 // The Windows string table is made from these in this order.

@@ -15,7 +15,7 @@ namespace bootwell {
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
 //   250-306  DNS as the world sees the server, and its progress
-//   400-427  bootwell --check
+//   400-429  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -241,6 +241,10 @@ inline constexpr unsigned CheckInternalFailure = 424;
 inline constexpr unsigned CheckPasswordPrompt = 425;
 inline constexpr unsigned CheckMailboxTooLong = 426;
 inline constexpr unsigned CheckCannotWrite = 427;
+// Why web mail did not answer as monitoring asks it: with an HTTP status
+// line to a HEAD request.
+inline constexpr unsigned WhyNoHttpAnswer = 428;
+inline constexpr unsigned WhyNotHttp = 429;
 }  // namespace TextId
 
 struct BuiltInTextEntry {
