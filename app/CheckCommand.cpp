@@ -31,9 +31,6 @@ namespace bootwell {
 
 namespace {
 
-// Longer than any password a mailbox has: a line beyond it is no password.
-constexpr std::size_t PasswordLimit = 1024;
-
 std::string Output(bool json, bool prometheus, const CheckOutcome& outcome)
 {
     if (json) {
@@ -90,9 +87,8 @@ std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mai
     return message;
 }
 
-std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path, const PasswordFileRead& read)
+std::string PasswordFileFault(const DisplayTexts& texts, const std::string& shown, const PasswordFileRead& read)
 {
-    const std::string shown = LocalText(path);
     switch (read.Problem) {
     case PasswordFileProblem::NotRegular:
         return texts.Format(TextId::CheckPasswordFileNotRegular, {shown});
@@ -102,8 +98,6 @@ std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path
         return texts.Format(TextId::CheckPasswordFileOtherOwner, {shown, read.Detail});
     case PasswordFileProblem::AccessListOpen:
         return texts.Format(TextId::CheckPasswordFileAclOpen, {shown, read.Detail});
-    case PasswordFileProblem::Empty:
-        return texts.Format(TextId::CheckPasswordFileEmpty, {shown});
     case PasswordFileProblem::None:
     case PasswordFileProblem::Unreadable:
         break;
@@ -111,39 +105,58 @@ std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path
     return texts.Format(TextId::CheckPasswordFileUnreadable, {shown, read.Detail});
 }
 
+// Why the line read cannot be the password; nothing when it can. `file`
+// names the password file it came from, if any.
+std::optional<std::string> PasswordFault(const DisplayTexts& texts, const PasswordLine& line,
+                                         const std::optional<std::string>& file)
+{
+    switch (line.Problem) {
+    case PasswordLine::Fault::NoInput:
+        return file ? texts.Format(TextId::CheckPasswordFileEmpty, {*file}) : texts.LoadText(TextId::CheckNoPassword);
+    case PasswordLine::Fault::TooLong:
+        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLine::MostBytes)});
+    case PasswordLine::Fault::Utf16:
+        return file ? texts.Format(TextId::CheckPasswordFileUtf16, {*file})
+                    : texts.LoadText(TextId::CheckPasswordUtf16);
+    case PasswordLine::Fault::None:
+        break;
+    }
+    if (line.Text.find('\0') != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordNulByte);
+    }
+    if (line.Text.find_first_of("\r\n") != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordLineBreak);
+    }
+    if (line.Text.empty()) {
+        return texts.LoadText(TextId::CheckPasswordEmpty);
+    }
+    return std::nullopt;
+}
+
 // The password, read once and never confirmed: from the file, or one line
 // of standard input; or why there is none to use.
 std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
                                         std::FILE* err, std::string& password)
 {
-    std::optional<std::string> read;
+    PasswordLine line;
+    std::optional<std::string> file;
     if (options.PasswordFile) {
-        const PasswordFileRead file = PasswordFile::Read(*options.PasswordFile);
-        if (!file.Password) {
-            return PasswordFileFault(texts, *options.PasswordFile, file);
+        file = LocalText(*options.PasswordFile);
+        const PasswordFileRead read = PasswordFile::Read(*options.PasswordFile);
+        if (read.Problem != PasswordFileProblem::None) {
+            return PasswordFileFault(texts, *file, read);
         }
-        read = file.Password;
+        line = read.Line;
     } else if (IsTerminal(in)) {
-        read = AskWithoutEcho(in, err, texts.LoadText(TextId::CheckPasswordPrompt), PasswordLimit);
+        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt))
+                   .value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
     } else {
-        read = ReadInputLine(in, PasswordLimit);
+        line = PasswordLine::Read(in);
     }
-    if (!read) {
-        return texts.LoadText(TextId::CheckNoPassword);
+    if (std::optional<std::string> fault = PasswordFault(texts, line, file)) {
+        return fault;
     }
-    if (read->find('\0') != std::string::npos) {
-        return texts.LoadText(TextId::CheckPasswordNulByte);
-    }
-    if (read->find_first_of("\r\n") != std::string::npos) {
-        return texts.LoadText(TextId::CheckPasswordLineBreak);
-    }
-    if (read->size() > PasswordLimit) {
-        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLimit)});
-    }
-    if (read->empty()) {
-        return texts.LoadText(TextId::CheckPasswordEmpty);
-    }
-    password = std::move(*read);
+    password = std::move(line.Text);
     return std::nullopt;
 }
 

@@ -258,6 +258,13 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // end with the holder of the port, as 141 to 149 do.
     {TextId::WhyNoHttpAnswer, "%s %s:%s: accepted the connection, but gave no HTTP answer%s."},
     {TextId::WhyNotHttp, "%s %s:%s answered, but not with HTTP: \"%s\"%s."},
+    // 431 the password file's path.
+    {TextId::CheckPasswordUtf16,
+     "the password on standard input is UTF-16 text (it begins with a UTF-16 byte-order mark); give it as UTF-8 "
+     "or ANSI text"},
+    {TextId::CheckPasswordFileUtf16,
+     "the password file %s holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
+     "text"},
 });
 
 // The Windows string table is made from these in this order.

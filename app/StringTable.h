@@ -15,7 +15,7 @@ namespace bootwell {
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
 //   250-306  DNS as the world sees the server, and its progress
-//   400-429  bootwell --check
+//   400-431  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -245,6 +245,9 @@ inline constexpr unsigned CheckCannotWrite = 427;
 // line to a HEAD request.
 inline constexpr unsigned WhyNoHttpAnswer = 428;
 inline constexpr unsigned WhyNotHttp = 429;
+// A password given as UTF-16 text: on standard input, in the password file.
+inline constexpr unsigned CheckPasswordUtf16 = 430;
+inline constexpr unsigned CheckPasswordFileUtf16 = 431;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/PasswordInput.h"
 #include "app/ProgramConventions.h"
 
 #include <cstdio>
@@ -24,12 +25,15 @@ struct SetupOutcome;
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
-// or, at a terminal, two answers asked for without echo. Nothing when the
-// input ends before the (first) answer: no password was given at all, which
-// an empty line is not; nor when `stop` ends the wait for an answer.
+// or, at a terminal, two answers asked for without echo, each read as
+// PasswordLine reads it. Nothing when the input ends before the (first)
+// answer: no password was given at all, which an empty line is not; nor
+// when `stop` ends the wait for an answer. A line that cannot be a password
+// (too long, UTF-16) is refused with its Problem, and no other is asked for.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
+    PasswordLine::Fault Problem = PasswordLine::Fault::None;
 };
 std::optional<Passwords> ReadPasswords(
     std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop = [] { return false; });

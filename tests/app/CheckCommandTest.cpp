@@ -290,7 +290,7 @@ TEST_F(CheckCommand, WhatKeepsTheCheckFromTellingIsUnknown)
         {"a password with a NUL byte", "admin", "example.com", std::string("a\0b\n", 4),
          "BELLWICK UNKNOWN - the password contains a NUL byte\n"},
         {"a password no mailbox has", "admin", "example.com", std::string(2000, 'x'),
-         "BELLWICK UNKNOWN - the password is longer than 1024 bytes\n"},
+         "BELLWICK UNKNOWN - the password is longer than 32 bytes\n"},
         {"a mailbox the server cannot have", "ad min", "example.com", "x\n",
          "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)!\n"},
         {"a domain mail cannot reach", "admin", "exa-.com", "x\n",

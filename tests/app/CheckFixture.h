@@ -174,6 +174,18 @@ protected:
         return ports.at(index);
     }
 
+    // Whether a connection to the service, once two have ended (the probe's
+    // and the sign-in's, in either order), received this.
+    bool Received(std::string_view name, std::string_view text) const
+    {
+        const LoopbackServer& server = *servers.at(name == "smtp" ? 0 : 1);
+        EXPECT_TRUE(server.WaitForRecords(2));
+        const std::vector<ConnectionRecord> records = server.Records();
+        return std::any_of(records.begin(), records.end(), [text](const ConnectionRecord& record) {
+            return record.Received.find(text) != std::string::npos;
+        });
+    }
+
     std::string Where(std::string_view label, std::string_view name) const
     {
         return std::string(label) + " 127.0.0.1:" + std::to_string(PortOf(name));

@@ -352,16 +352,34 @@ TEST_F(EndToEndTest, DomainThatCannotExistIsNamedWithTheRuleItBreaks)
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 }
 
-TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
+// A password with a NUL byte, or given as UTF-16 (as PowerShell 5.1's '>'
+// writes a file), is refused with its reason; a UTF-8 byte-order mark
+// before it (as Notepad saves a file) is no part of it.
+TEST_F(EndToEndTest, PasswordThatCannotBeReadIsRefusedAndTouchesNothing)
 {
-    const test::ProgramResult result = Run(freshArguments, std::string("a\0b\n", 4));
+    const struct {
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {std::string("a\0b\n", 4), "bootwell: the password contains a NUL byte\n"},
+        {std::string("\xFF\xFEs\0e\0c\0\r\0\n\0", 12),
+         "bootwell: the password on standard input is UTF-16 text (it begins with a UTF-16 byte-order mark); give it "
+         "as UTF-8 or ANSI text\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = Run(freshArguments, c.input);
 
-    EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "bootwell: the password contains a NUL byte\n");
-    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
-    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
-    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, c.err);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+    }
+
+    const test::ProgramResult marked = Run(freshArguments, "\xEF\xBB\xBFsecret\r\n");
+    EXPECT_EQ(marked.ExitCode, 0) << marked.Err;
+    ExpectOneMailbox();
 }
 
 // A name the records cannot hold is refused before a password is asked
@@ -636,6 +654,38 @@ TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
         EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
         EXPECT_EQ(install.ReadFile("system.cfg"), settings);
     }
+}
+
+// A password line without end, however long it would go on, is refused at
+// its first byte beyond the bound, at once and with nothing changed: the
+// input below never ends, so a reader without a bound would never answer.
+TEST_F(EndToEndTest, EndlessPasswordLineIsRefusedAtOnce)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {freshArguments, 2, "", "bootwell: the password is longer than 32 bytes\n"},
+        {{"--check", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
+         3,
+         "BELLWICK UNKNOWN - the password is longer than 32 bytes\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-c", "tr '\\0' x < /dev/zero | timeout 60 \"$0\" \"$@\"",
+                                              install.PathOf("bootwell")};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+        const test::ProgramResult result = test::RunProgram("/bin/sh", arguments, "");
+
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Err;
+        EXPECT_EQ(result.Out, c.out);
+        EXPECT_EQ(result.Err, c.err);
+    }
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
 }
 
 // The stand-in's DNS server holds the demo domain's MX, which leads to a
