@@ -1,5 +1,7 @@
 #include "app/CheckOptions.h"
 
+#include "app/CheckJudge.h"
+
 #include <charconv>
 
 namespace bootwell {
@@ -82,6 +84,11 @@ std::string CheckOptionsConflict(const CheckOptions& options)
     }
     if (options.DnsServer && options.Domain.empty()) {
         return "--dns-server needs --domain DOMAIN";
+    }
+    const CheckThresholds& limits = options.Thresholds;
+    if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
+        return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +
+               SecondsText(*limits.Critical, -1) + ": a service is slow (WARNING) before it is too slow (CRITICAL)";
     }
     return {};
 }

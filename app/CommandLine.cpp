@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <map>
@@ -164,19 +165,38 @@ std::optional<std::string> Value(const GivenOptions& given, std::string_view nam
     return found == given.end() ? std::nullopt : std::optional(found->second);
 }
 
-ParsedArguments CheckArguments(const GivenOptions& given)
+// How arguments that cannot be run are refused, told before any is read:
+// where one is --check (given a value or not), as a check that cannot tell,
+// in the form that --json or --prometheus asks for (the plugin's line when
+// both or neither do).
+RefusalForm RefusalFormOf(std::span<const std::string_view> arguments)
 {
-    const bool json = given.contains("--json");
-    const bool prometheus = given.contains("--prometheus");
-    const RefusalForm form = json && !prometheus   ? RefusalForm::CheckJson
-                             : prometheus && !json ? RefusalForm::CheckPrometheus
-                                                   : RefusalForm::CheckPlugin;
+    const auto named = [arguments](std::string_view name) {
+        return std::any_of(arguments.begin(), arguments.end(), [name](std::string_view argument) {
+            return argument.starts_with(LongPrefix) && argument.substr(0, argument.find(ValueSign)) == name;
+        });
+    };
+    if (!named("--check")) {
+        return RefusalForm::Usage;
+    }
+    const bool json = named("--json");
+    const bool prometheus = named("--prometheus");
+    return json && !prometheus   ? RefusalForm::CheckJson
+           : prometheus && !json ? RefusalForm::CheckPrometheus
+                                 : RefusalForm::CheckPlugin;
+}
+
+ParsedArguments CheckArguments(const GivenOptions& given, RefusalForm form)
+{
+    // Whatever else stands beside --check, --help, --version and --undo
+    // among it, is no check: a monitoring system that ran it would read its
+    // exit code as a state.
     if (const std::string_view foreign = Foreign(given, ForCheck); !foreign.empty()) {
         return Refused(std::string(foreign) + " does not go with --check", form);
     }
     CheckOptions options;
-    options.Json = json;
-    options.Prometheus = prometheus;
+    options.Json = given.contains("--json");
+    options.Prometheus = given.contains("--prometheus");
     options.Mailbox = Value(given, "--mailbox").value_or("");
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
@@ -294,7 +314,8 @@ std::string_view UsageText()
            "--check changes nothing: it probes the services, signs in with the mailbox\n"
            "given (the password from --password-file or one line of standard input),\n"
            "reads the admin service's certificate and asks DNS, and prints what it found\n"
-           "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+           "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+           "(also for an argument it cannot run, in the form asked for).\n"
            "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
            "other and waits for no service; it says on standard error what it saved, which\n"
            "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
@@ -305,9 +326,13 @@ std::string_view UsageText()
 
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
+    const RefusalForm form = RefusalFormOf(arguments);
     GivenOptions given;
     if (std::string error = Gather(arguments, given); !error.empty()) {
-        return Refused(std::move(error));
+        return Refused(std::move(error), form);
+    }
+    if (form != RefusalForm::Usage) {
+        return CheckArguments(given, form);
     }
     UnattendedOptions options;
     options.Help = given.contains("--help");
@@ -323,12 +348,7 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         }
         return {options, std::nullopt, {}, RefusalForm::Usage};
     }
-    const bool check = given.contains("--check");
-    const bool run = given.contains("--unattended");
-    if (check && run) {
-        return Refused("--check and --unattended exclude each other");
-    }
-    return check ? CheckArguments(given) : run ? RunArguments(given) : DialogArguments(given);
+    return given.contains("--unattended") ? RunArguments(given) : DialogArguments(given);
 }
 
 }  // namespace bootwell

@@ -41,9 +41,11 @@ struct UnattendedOptions {
 };
 
 // How arguments that cannot be run are refused: as every command's, on
-// standard error with exit code 2, or, where they ask for --check, as a
-// check that cannot tell, in the form it asked for, so that the monitoring
-// that runs it shows why.
+// standard error with exit code 2, or, where one of them is --check, as a
+// check that cannot tell (UNKNOWN, exit code 3), in the form --json or
+// --prometheus asked for (the plugin's line when both or neither did), so
+// that the monitoring that runs it shows why instead of a state. Beside
+// --check, --help, --version and --undo are refused so too.
 enum class RefusalForm { Usage, CheckPlugin, CheckJson, CheckPrometheus };
 
 struct ParsedArguments {

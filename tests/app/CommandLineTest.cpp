@@ -124,7 +124,6 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "ns.example.com"},
          "--dns-server 'ns.example.com': " + DnsServerAddress::Parse("ns.example.com").Error},
         {{"--dns-server", "localhost"}, "--dns-server 'localhost': " + DnsServerAddress::Parse("localhost").Error},
-        {{"--check", "--unattended"}, "--check and --unattended exclude each other"},
         // Undo takes back whatever the last run was: nothing to add to it.
         {{"--undo", "--json"}, "--undo takes no other option"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
@@ -181,6 +180,9 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     EXPECT_EQ(plain.Check->TimeoutSeconds, CheckOptions::DefaultTimeoutSeconds);
     EXPECT_EQ(plain.Check->Thresholds.CertificateDays, CheckThresholds::DefaultCertificateDays);
     EXPECT_FALSE(plain.Check->Thresholds.Warning);
+
+    const ParsedArguments below = Parse({"--check", "--warning", "1.999", "--critical", "2"});
+    ASSERT_TRUE(below.Check) << below.Error;
 }
 
 // Monitoring shows a check's first line, whatever it was: a wrong option is
@@ -209,6 +211,37 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         {{"--check", "--domain", "example.com", "--no-dns", "--dns-server", "[::1]"},
          "--dns-server and --no-dns exclude each other",
          RefusalForm::CheckPlugin},
+        // Whatever cannot be read at all is refused so too, in the form
+        // that --json or --prometheus asks for wherever it stands.
+        {{"--check", "--bogus"}, "unknown argument '--bogus'", RefusalForm::CheckPlugin},
+        {{"--json", "--check", "now"}, "unknown argument 'now'", RefusalForm::CheckJson},
+        {{"--check", "--prometheus", "--check"}, "--check is given twice", RefusalForm::CheckPrometheus},
+        {{"--check", "--json", "--mailbox", "a", "--mailbox", "b", "--domain", "x"},
+         "--mailbox is given twice",
+         RefusalForm::CheckJson},
+        {{"--check", "--mailbox"}, "--mailbox needs a value", RefusalForm::CheckPlugin},
+        {{"--check", "--mailbox", "--json"}, "--mailbox needs a value", RefusalForm::CheckJson},
+        {{"--check", "--mailbox=", "--prometheus"}, "--mailbox may not be empty", RefusalForm::CheckPrometheus},
+        {{"--check", "--mailbox", "a", "--domain", "x", "--password-file"},
+         "--password-file needs a value",
+         RefusalForm::CheckPlugin},
+        {{"--check=yes"}, "--check takes no value", RefusalForm::CheckPlugin},
+        {{"--check", "--json=yes"}, "--json takes no value", RefusalForm::CheckJson},
+        {{"--check", "--unattended"}, "--unattended does not go with --check", RefusalForm::CheckPlugin},
+        {{"--unattended", "--check", "--prometheus"},
+         "--unattended does not go with --check",
+         RefusalForm::CheckPrometheus},
+        {{"--check", "--undo"}, "--undo does not go with --check", RefusalForm::CheckPlugin},
+        {{"--check", "--help"}, "--help does not go with --check", RefusalForm::CheckPlugin},
+        {{"-h", "--check", "--json"}, "--help does not go with --check", RefusalForm::CheckJson},
+        {{"--check", "--version"}, "--version does not go with --check", RefusalForm::CheckPlugin},
+        // A service is slow (WARNING) before it is too slow (CRITICAL).
+        {{"--check", "--warning", "5", "--critical", "2"},
+         "--warning 5 is not below --critical 2: a service is slow (WARNING) before it is too slow (CRITICAL)",
+         RefusalForm::CheckPlugin},
+        {{"--check", "--warning", "0.5", "--critical", "0.500", "--json"},
+         "--warning 0.5 is not below --critical 0.5: a service is slow (WARNING) before it is too slow (CRITICAL)",
+         RefusalForm::CheckJson},
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
