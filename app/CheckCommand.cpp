@@ -4,11 +4,14 @@
 #include "app/CheckJudge.h"
 #include "app/DisplayTexts.h"
 #include "app/HealthCheck.h"
+#include "app/InterruptSignals.h"
 #include "app/LocalText.h"
 #include "app/PasswordFile.h"
 #include "app/PasswordInput.h"
+#include "app/PlainLineEnds.h"
 #include "app/PluginOutput.h"
 #include "app/PrometheusOutput.h"
+#include "app/RunInterrupt.h"
 #include "app/SetupForm.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
@@ -40,9 +43,16 @@ std::string Output(bool json, bool prometheus, const CheckOutcome& outcome)
 }
 
 // What monitoring gets must have arrived: output lost on a full disk or a
-// closed pipe is no finding at all.
-int Print(const std::string& text, CheckState state, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+// closed pipe is no finding at all. What programs read ends its lines as
+// its format has them on every platform.
+int Print(bool json, bool prometheus, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+          std::FILE* err)
 {
+    const CheckState state = outcome.State;
+    const std::string text = Output(json, prometheus, outcome);
+    if (json || prometheus) {
+        WritePlainLineEnds(out);
+    }
     std::fwrite(text.data(), 1, text.size(), out);
     if (std::fflush(out) == 0 && std::ferror(out) == 0) {
         return ExitCodeOf(state);
@@ -134,9 +144,11 @@ std::optional<std::string> PasswordFault(const DisplayTexts& texts, const Passwo
 }
 
 // The password, read once and never confirmed: from the file, or one line
-// of standard input; or why there is none to use.
+// of standard input; or why there is none to use. `asked` tells whether it
+// was asked for at a terminal.
 std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
-                                        std::FILE* err, std::string& password)
+                                        std::FILE* err, const RunInterrupt* interrupt, std::string& password,
+                                        bool& asked)
 {
     PasswordLine line;
     std::optional<std::string> file;
@@ -148,8 +160,10 @@ std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOp
         }
         line = read.Line;
     } else if (IsTerminal(in)) {
-        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt))
-                   .value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
+        asked = true;
+        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt), [interrupt] {
+                   return interrupt != nullptr && interrupt->Raised();
+               }).value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
     } else {
         line = PasswordLine::Read(in);
     }
@@ -167,10 +181,18 @@ std::string LoginName(const std::string& installDir, const std::string& mailbox,
     return MailboxTable::Login(PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain()), mailbox, domain);
 }
 
+bool Interrupted(const CheckEnvironment& environment)
+{
+    return environment.Interrupt != nullptr && environment.Interrupt->Raised();
+}
+
 // What the check found, or why it could not tell.
 CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environment, const DisplayTexts& texts,
                     std::FILE* in, std::FILE* err)
 {
+    // For a password typed at a terminal the whole check counts from the
+    // moment it was typed.
+    auto started = environment.Started.value_or(SocketClock::now());
     const std::string& installDir = environment.Context.InstallDir;
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
@@ -182,27 +204,44 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     }
     HealthCheckRequest request;
     if (!mailbox.empty()) {
-        if (const std::optional<std::string> fault = ReadPassword(texts, options, in, err, request.Password)) {
+        bool asked = false;
+        const std::optional<std::string> fault =
+            ReadPassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
+        // An interrupt ends the wait for input too; that is not the reason.
+        if (Interrupted(environment)) {
+            return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+        }
+        if (fault) {
             return CheckOutcome::Unknown(*fault);
+        }
+        if (asked) {
+            started = SocketClock::now();
         }
         request.Login = LoginName(installDir, mailbox, domain);
     }
     if (!options.NoDns) {
         request.Domain = domain;
     }
-    const HealthCheckEnvironment checkEnvironment{
+    const auto deadline = started + NetworkTime(options.TimeoutSeconds);
+    HealthCheckEnvironment checkEnvironment{
         installDir,
         environment.Context.HostAddress,
         environment.Machine,
         ServiceProbe(options.TimeoutSeconds, environment.Resolver),
         MailboxSignIn(options.TimeoutSeconds, environment.Resolver),
         options.DnsServer,
-        std::min<std::chrono::milliseconds>(std::chrono::seconds(options.TimeoutSeconds), DnsCheck::LongestWait),
+        deadline,
         environment.Now,
+        environment.Interrupt,
     };
-    CheckOutcome outcome = HealthCheck(checkEnvironment).Run(request);
-    JudgeCheck(texts, options.Thresholds, outcome);
-    return outcome;
+    checkEnvironment.Probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
+    checkEnvironment.SignIn.LimitTo(deadline);
+    std::optional<CheckOutcome> outcome = HealthCheck(checkEnvironment).Run(request);
+    if (!outcome) {
+        return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+    }
+    JudgeCheck(texts, options.Thresholds, *outcome);
+    return std::move(*outcome);
 }
 
 }  // namespace
@@ -226,24 +265,33 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
     } catch (const std::exception& failure) {
         outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
     }
-    return Print(Output(options.Json, options.Prometheus, outcome), outcome.State, texts, out, err);
+    return Print(options.Json, options.Prometheus, outcome, texts, out, err);
 }
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
 {
+    // The scheduler that runs the check counts from its start: so does the
+    // check, looking up this machine's address among it.
+    const auto started = SocketClock::now();
     const SocketLayer sockets;
     if (!sockets.Started()) {
         return RefuseCheck(BuiltInText(TextId::SocketError), options.Json, options.Prometheus, out, err);
     }
-    return RunCheck(options, CheckEnvironment::For(ServerInstall::Locate()), in, out, err);
+    // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
+    // with its line: a check killed by them would say nothing at all.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
+    CheckEnvironment environment = CheckEnvironment::For(ServerInstall::Locate());
+    environment.Interrupt = &interrupt;
+    environment.Started = started;
+    return RunCheck(options, environment, in, out, err);
 }
 
 int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err)
 {
     // Before the installation is known, so in the built-in texts.
     const DisplayTexts builtIn({});
-    return Print(Output(json, prometheus, CheckOutcome::Unknown(std::string(why))), CheckState::Unknown, builtIn, out,
-                 err);
+    return Print(json, prometheus, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
 }
 
 }  // namespace bootwell

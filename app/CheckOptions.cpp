@@ -2,6 +2,7 @@
 
 #include "app/CheckJudge.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace bootwell {
@@ -32,6 +33,19 @@ std::optional<Number> Whole(std::string_view text)
 }
 
 }  // namespace
+
+std::chrono::milliseconds WholeCheckTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds timeout = std::chrono::seconds(timeoutSeconds);
+    const std::chrono::milliseconds spare = std::min<std::chrono::milliseconds>(std::chrono::seconds(1), timeout / 2);
+    return timeout - spare;
+}
+
+std::chrono::milliseconds NetworkTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds whole = WholeCheckTime(timeoutSeconds);
+    return whole - std::min<std::chrono::milliseconds>(std::chrono::milliseconds(250), whole / 4);
+}
 
 std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text)
 {

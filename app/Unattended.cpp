@@ -1,11 +1,13 @@
 #include "app/Unattended.h"
 
+#include "app/BackgroundWork.h"
 #include "app/CheckCommand.h"
 #include "app/DisplayTexts.h"
 #include "app/InterruptSignals.h"
 #include "app/LocalText.h"
 #include "app/OutcomeJson.h"
 #include "app/PasswordInput.h"
+#include "app/PlainLineEnds.h"
 #include "app/RunInterrupt.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
@@ -221,7 +223,7 @@ std::string InterruptedLine(const SetupOutcome& outcome)
 
 int EndIfInterrupted(int exitCode)
 {
-    if (RunInterrupt::IsExitOfOne(exitCode)) {
+    if (RunInterrupt::IsExitOfOne(exitCode) || WorksLeftBehind() > 0) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }
@@ -276,6 +278,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     }
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
+        WritePlainLineEnds(out);
         std::fwrite(json.data(), 1, json.size(), out);
     }
     return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);

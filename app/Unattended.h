@@ -51,10 +51,12 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
 std::string InterruptedLine(const SetupOutcome& outcome);
 
 // What a program's main does with the exit code of RunCommandLine: one of
-// an interrupt (RunInterrupt) ends the process here and now, the streams
-// flushed. An interrupted run may leave a probe or sign-in behind on a
+// an interrupt (RunInterrupt), or any code once work was left behind
+// (WorksLeftBehind), ends the process here and now, the streams flushed.
+// An interrupted run or check may leave a probe or sign-in behind on a
 // thread of its own, still waiting on its socket, which must not meet the
-// destructors that end a process as usual. Any other code is given back.
+// destructors that end a process as usual. Otherwise the code is given
+// back.
 int EndIfInterrupted(int exitCode);
 
 }  // namespace bootwell
