@@ -14,7 +14,7 @@ namespace bootwell {
 //   164-191  domain rules, backups, sign-ins, the dry run
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
-//   250-306  DNS as the world sees the server, and its progress
+//   250-349  DNS as the world sees the server, and its progress
 //   400-427  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
@@ -209,6 +209,32 @@ inline constexpr unsigned PublishAskProvider = 304;
 inline constexpr unsigned PublishNeedsPublicAddress = 305;
 // A run's progress while it waits for DNS: whom it asked, about what.
 inline constexpr unsigned AskingDns = 306;
+// An answer that holds records of a name the question did not lead to.
+inline constexpr unsigned DnsOtherName = 307;
+// Where a name's addresses lead: an address the world cannot reach.
+inline constexpr unsigned DnsPrivate = 308;
+inline constexpr unsigned DnsOwnPrivate = 309;
+// A name whose records are read at the end of its CNAME chain.
+inline constexpr unsigned DnsAlias = 310;
+// An exchange that is an alias, or an address; this machine as a backup only.
+inline constexpr unsigned MxAliasNote = 311;
+inline constexpr unsigned MxAddress = 312;
+inline constexpr unsigned MxBackupOnly = 313;
+// An SPF record that lets every server pass; why SPF fails: a loop.
+inline constexpr unsigned SpfAllowsEveryServer = 314;
+inline constexpr unsigned SpfLoop = 315;
+// DMARC as receivers find it: p=none for a record that asks for reports,
+// and the organisational domain's record where the domain has none.
+inline constexpr unsigned DmarcNoneForReports = 316;
+inline constexpr unsigned DmarcInherited = 317;
+inline constexpr unsigned DmarcNoneAnywhere = 318;
+inline constexpr unsigned DmarcOrganisationalIgnored = 319;
+inline constexpr unsigned DmarcOrganisationalNoAnswer = 320;
+// Comment lines among the records to publish: a record to edit at the end
+// of an alias's chain, and an SPF record to put right by hand.
+inline constexpr unsigned PublishAddAtTarget = 321;
+inline constexpr unsigned PublishRemoveAtTarget = 322;
+inline constexpr unsigned PublishFixByHand = 323;
 // bootwell --check: a line for each check, label, host and port first.
 inline constexpr unsigned CheckServiceAnswered = 400;
 inline constexpr unsigned CheckServiceSlow = 401;

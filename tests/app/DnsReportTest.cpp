@@ -95,13 +95,13 @@ TEST_F(DnsReportTest, WrongRecordsAreNamedForRemovalBeforeTheirReplacement)
                      "DMARC: \"v=DMARC1; p=block\" has no valid policy (p=none, quarantine or reject): receivers "
                      "ignore it.",
                      "PTR: 192.0.2.2 -> mail.example.com, none of which resolves back to 192.0.2.2."}));
-    EXPECT_EQ(
-        PublishSectionLines(texts, findings),
-        (Lines{"Records to publish for example.com:", "; remove: mail.example.com. IN A 127.0.0.1",
-               "mail.example.com. IN A 192.0.2.2", "; remove: example.com. IN TXT \"v=spf1 mx -all\"",
-               "; remove: example.com. IN TXT \"v=spf1 include:_spf.example.net -all\"",
-               "example.com. IN TXT \"v=spf1 mx -all\"", "; remove: _dmarc.example.com. IN TXT \"v=DMARC1; p=block\"",
-               "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:", "; remove: mail.example.com. IN A 127.0.0.1",
+                     "mail.example.com. IN A 192.0.2.2", "; remove: example.com. IN TXT \"v=spf1 mx -all\"",
+                     "; remove: example.com. IN TXT \"v=spf1 include:_spf.example.net -all\"",
+                     "example.com. IN TXT \"v=spf1 mx include:_spf.example.net -all\"",
+                     "; remove: _dmarc.example.com. IN TXT \"v=DMARC1; p=block\"",
+                     "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
 }
 
 TEST_F(DnsReportTest, EachSpfResultAndWhyItCannotBeToldHasItsWords)
@@ -112,13 +112,13 @@ TEST_F(DnsReportTest, EachSpfResultAndWhyItCannotBeToldHasItsWords)
     } cases[] = {
         {"v=spf1 ~all", "SPF: \"v=spf1 ~all\" does not allow 192.0.2.2: the result is softfail."},
         {"v=spf1 include:_spf.example.net -all",
-         "SPF: \"v=spf1 include:_spf.example.net -all\" does not allow 192.0.2.2: _spf.example.net, which it "
-         "includes, has no SPF record, a permanent error."},
+         "SPF: \"v=spf1 include:_spf.example.net -all\" does not allow 192.0.2.2: at example.com, "
+         "\"include:_spf.example.net\" includes a domain that has no SPF record, a permanent error."},
         {"v=spf1 exists:%{i}.relay.example.com -all",
          "SPF: \"v=spf1 exists:%{i}.relay.example.com -all\": cannot tell whether it allows 192.0.2.2: bootwell "
          "does not evaluate \"exists:%{i}.relay.example.com\"."},
         {"v=spf1 ip4:192.0.2.0/33",
-         "SPF: \"v=spf1 ip4:192.0.2.0/33\" fails for every sender: the term "
+         "SPF: \"v=spf1 ip4:192.0.2.0/33\" fails for every sender: at example.com, the term "
          "\"ip4:192.0.2.0/33\" is not valid."},
         {"v=spf1 a:slow.example.com -all",
          "SPF: \"v=spf1 a:slow.example.com -all\": cannot tell whether it allows 192.0.2.2: no answer for "
@@ -249,13 +249,14 @@ TEST_F(DnsReportTest, TheJsonValueHoldsEachFindingWithItsVerdictAndTheRecordsToP
     EXPECT_EQ(findings[2]["found"], nlohmann::json::array());
     EXPECT_EQ(findings[2]["policy"], nullptr);
     EXPECT_EQ(findings[2]["verdict"], "missing");
+    // This machine's addresses in one order on every platform.
     EXPECT_EQ(findings[3]["type"], "PTR");
-    EXPECT_EQ(findings[3]["address"], "192.0.2.2");
-    EXPECT_EQ(findings[3]["resolvesBack"], "mail.example.com");
-    EXPECT_EQ(findings[4]["address"], "10.0.0.5");
-    EXPECT_EQ(findings[4]["verdict"], "cannot-tell");
+    EXPECT_EQ(findings[3]["address"], "10.0.0.5");
+    EXPECT_EQ(findings[3]["verdict"], "cannot-tell");
+    EXPECT_EQ(findings[4]["address"], "192.0.2.2");
+    EXPECT_EQ(findings[4]["resolvesBack"], "mail.example.com");
     EXPECT_EQ(json["publish"], nlohmann::ordered_json::parse(R"([{"action": "add", "name": "_dmarc.example.com.",
-                                "type": "TXT", "data": "\"v=DMARC1; p=quarantine\""}])"));
+                                "type": "TXT", "data": "\"v=DMARC1; p=quarantine\"", "alias": null}])"));
 }
 
 TEST_F(DnsReportTest, TheJsonValueOfNoAnswerHasTheReasonAndNoFindings)

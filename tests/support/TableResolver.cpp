@@ -120,12 +120,11 @@ std::vector<DnsReply> TableResolver::Wait(Clock::time_point deadline)
 
 ThisMachine MachineAt(std::initializer_list<std::string_view> addresses, std::string hostName)
 {
-    ThisMachine machine;
-    machine.HostName = std::move(hostName);
+    std::vector<IpAddress> parsed;
     for (const std::string_view address : addresses) {
-        machine.Addresses.push_back(*IpAddress::Parse(address));
+        parsed.push_back(*IpAddress::Parse(address));
     }
-    return machine;
+    return ThisMachine::Of(std::move(hostName), std::move(parsed));
 }
 
 }  // namespace bootwell::test

@@ -56,7 +56,8 @@ private:
     std::vector<DnsQuestion> silent_;
 };
 
-// This machine as a test sets it: these addresses and that host name.
+// This machine as a test sets it: these addresses (in the order the
+// machine lists its own) and that host name.
 ThisMachine MachineAt(std::initializer_list<std::string_view> addresses, std::string hostName = "srv1");
 
 }  // namespace bootwell::test

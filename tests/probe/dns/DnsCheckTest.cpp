@@ -136,6 +136,8 @@ TEST(DnsCheck, WithoutMxSaysWhereMailGoesInstead)
     }
 }
 
+// The world reaches no private address: an MX that leads to one is wrong,
+// even where it is this machine's own.
 TEST(DnsCheck, AMachineWithOnlyPrivateAddressesCannotTellAboutPublicOnes)
 {
     const ThisMachine machine = MachineAt({"127.0.0.1", "10.0.0.5", "fd00::5", "fe80::5"});
@@ -145,8 +147,11 @@ TEST(DnsCheck, AMachineWithOnlyPrivateAddressesCannotTellAboutPublicOnes)
         return std::make_pair(findings.Mx.Exchanges.front().Where, findings.Mx.Judged);
     };
     EXPECT_EQ(where("203.0.113.5"), std::make_pair(Destination::CannotTell, Verdict::CannotTell));
-    EXPECT_EQ(where("10.0.0.5"), std::make_pair(Destination::ThisMachine, Verdict::Ok));
-    EXPECT_EQ(where("10.0.0.9"), std::make_pair(Destination::OtherMachine, Verdict::Wrong));
+    EXPECT_EQ(where("10.0.0.5"), std::make_pair(Destination::OwnPrivate, Verdict::Wrong));
+    EXPECT_EQ(where("fd00::5"), std::make_pair(Destination::OwnPrivate, Verdict::Wrong));
+    EXPECT_EQ(where("10.0.0.9"), std::make_pair(Destination::Private, Verdict::Wrong));
+    EXPECT_EQ(where("100.64.0.1"), std::make_pair(Destination::Private, Verdict::Wrong));
+    EXPECT_EQ(where("fe80::9"), std::make_pair(Destination::Private, Verdict::Wrong));
     EXPECT_EQ(where("127.0.0.1"), std::make_pair(Destination::Loopback, Verdict::Wrong));
 }
 
@@ -172,13 +177,34 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
          "reject",
          Verdict::Ok},
         {"no record at all", {}, DmarcFinding::Kind::NoRecord, "", Verdict::Missing},
+        // RFC 7489 section 6.6.3: reports asked for, no valid policy: p=none.
+        {"reports stand in for a policy",
+         {"v=DMARC1; rua=mailto:d@example.com"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Ok},
+        {"reports stand in for a bad policy",
+         {"v=DMARC1; p=block; rua=mailto:d@example.com"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Ok},
+        {"a bad sp sets the record aside",
+         {"v=DMARC1; p=reject; sp=block"},
+         DmarcFinding::Kind::NoPolicy,
+         "",
+         Verdict::Wrong},
+        {"a rua that holds no URI asks for nothing",
+         {"v=DMARC1; rua=dmarc"},
+         DmarcFinding::Kind::NoPolicy,
+         "",
+         Verdict::Wrong},
         {"other text only",
          {"hello", "v=dmarc1; p=reject", "p=reject; v=DMARC1"},
          DmarcFinding::Kind::NoRecord,
          "",
          Verdict::Missing},
         {"two records", {"v=DMARC1; p=reject", "v=DMARC1; p=none"}, DmarcFinding::Kind::TwoRecords, "", Verdict::Wrong},
-        {"no policy", {"v=DMARC1; rua=mailto:dmarc@example.com"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
+        {"no policy", {"v=DMARC1; pct=50"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
         {"an unknown policy", {"v=DMARC1; p=block"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
     };
     for (const auto& c : cases) {
@@ -192,7 +218,7 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
             MachineAt({Public}));
         EXPECT_EQ(findings.Dmarc.Name, "_dmarc.example.com");
         EXPECT_EQ(findings.Dmarc.Found, c.kind);
-        EXPECT_EQ(findings.Dmarc.Policy, c.policy);
+        EXPECT_EQ(findings.Dmarc.Applied, c.policy);
         EXPECT_EQ(findings.Dmarc.Judged, c.verdict);
     }
 }
@@ -211,15 +237,15 @@ TEST(DnsCheck, FollowsEachReverseNameBackToItsAddress)
 
     // Loopback and link-local addresses have no reverse name worth asking.
     ASSERT_EQ(ptr.size(), 3U);
-    EXPECT_EQ(ptr[0].Found, PtrFinding::Kind::ResolvesBack);
-    EXPECT_EQ(ptr[0].ConfirmedName, Mail);
-    EXPECT_EQ(ptr[0].Judged, Verdict::Ok);
-    EXPECT_EQ(ptr[1].Found, PtrFinding::Kind::NotBack);
-    EXPECT_EQ(ptr[1].Judged, Verdict::Wrong);
-    EXPECT_EQ(ptr[2].Address, *IpAddress::Parse("10.0.0.5"));
-    EXPECT_EQ(ptr[2].Found, PtrFinding::Kind::NoName);
+    EXPECT_EQ(ptr[0].Address, *IpAddress::Parse("10.0.0.5"));
+    EXPECT_EQ(ptr[0].Found, PtrFinding::Kind::NoName);
     // The world never sees a private address: its missing name is no fault.
-    EXPECT_EQ(ptr[2].Judged, Verdict::CannotTell);
+    EXPECT_EQ(ptr[0].Judged, Verdict::CannotTell);
+    EXPECT_EQ(ptr[1].Found, PtrFinding::Kind::ResolvesBack);
+    EXPECT_EQ(ptr[1].ConfirmedName, Mail);
+    EXPECT_EQ(ptr[1].Judged, Verdict::Ok);
+    EXPECT_EQ(ptr[2].Found, PtrFinding::Kind::NotBack);
+    EXPECT_EQ(ptr[2].Judged, Verdict::Wrong);
     // An IPv6 name is followed back through AAAA only.
     EXPECT_EQ(table.RoundOf("v6.example.com", RecordType::A), -1);
 }
@@ -357,31 +383,31 @@ TEST(DnsCheck, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public, "2001:db8::2"}),
          {"-example.com. IN TXT \"v=spf1 include:_spf.example.net ~all\"",
-          "+example.com. IN TXT \"v=spf1 ip4:192.0.2.2 ip6:2001:db8::2 include:_spf.example.net ~all\"",
+          "+example.com. IN TXT \"v=spf1 include:_spf.example.net ip4:192.0.2.2 ip6:2001:db8::2 ~all\"",
           "?2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa. IN PTR mail.example.com."}},
-        {"two SPF records are both replaced by one",
+        {"two SPF records become one that allows what each did",
          [](TableResolver& t) {
              Complete(t);
              t.Txt(Domain, "v=spf1 a -all");
          },
          MachineAt({Public}),
          {"-example.com. IN TXT \"v=spf1 mx -all\"", "-example.com. IN TXT \"v=spf1 a -all\"",
-          "+example.com. IN TXT \"v=spf1 mx -all\""}},
-        {"an SPF record beyond its limits is replaced whole",
+          "+example.com. IN TXT \"v=spf1 mx a -all\""}},
+        {"an SPF record that includes itself loses that term only",
          [](TableResolver& t) {
              Complete(t);
-             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:example.com -all"}));
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:example.com mx -all"}));
          },
          MachineAt({Public}),
-         {"-example.com. IN TXT \"v=spf1 include:example.com -all\"", "+example.com. IN TXT \"v=spf1 mx -all\""}},
-        {"a DMARC record without policy",
+         {"-example.com. IN TXT \"v=spf1 include:example.com mx -all\"", "+example.com. IN TXT \"v=spf1 mx -all\""}},
+        {"a DMARC record without a valid policy keeps its other tags",
          [](TableResolver& t) {
              Complete(t);
-             t.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Texts({"v=DMARC1; rua=mailto:d@example.com"}));
+             t.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Texts({"v=DMARC1; p=block; pct=50"}));
          },
          MachineAt({Public}),
-         {"-_dmarc.example.com. IN TXT \"v=DMARC1; rua=mailto:d@example.com\"",
-          "+_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}},
+         {"-_dmarc.example.com. IN TXT \"v=DMARC1; p=block; pct=50\"",
+          "+_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine; pct=50\""}},
         {"only private addresses: the public address is named, not guessed",
          [](TableResolver&) {},
          MachineAt({"10.0.0.5"}),
