@@ -279,10 +279,13 @@ void PublishPtr(const DnsFindings& findings, const MailHost& host, std::vector<P
 {
     const std::string target = ReverseTarget(findings.Mx, host);
     for (const PtrFinding& ptr : findings.Ptr) {
-        // A reverse name that already names the mail host comes right with
-        // the host's address records; only a wrong or missing one needs
-        // whoever runs the address.
-        const bool named = std::find(ptr.Names.begin(), ptr.Names.end(), target) != ptr.Names.end();
+        // A reverse name that already names the mail host (or its alias)
+        // comes right with the host's address records; only a wrong or
+        // missing one needs whoever runs the address.
+        const auto names = [&](std::string_view name) {
+            return std::find(ptr.Names.begin(), ptr.Names.end(), name) != ptr.Names.end();
+        };
+        const bool named = names(target) || (target == host.Exchange && names(host.Name));
         if ((ptr.Judged == Verdict::Missing || ptr.Judged == Verdict::Wrong) && !named) {
             steps.push_back(Step(Kind::AskProvider, {ptr.ReverseName, "PTR", ZoneRecord::AbsoluteName(target)}));
         }
