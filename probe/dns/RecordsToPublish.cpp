@@ -275,18 +275,52 @@ std::string ReverseTarget(const MxFinding& mx, const MailHost& host)
     return host.Exchange;
 }
 
-void PublishPtr(const DnsFindings& findings, const MailHost& host, std::vector<PublishStep>& steps)
+// The addresses the name will have once the steps are taken, where the
+// findings tell: the mail host's, or an exchange's.
+std::optional<std::vector<IpAddress>> AddressesAfter(std::string_view name, const DnsFindings& findings,
+                                                     const MailAfter& after)
+{
+    if (!after.Host.empty() && name == after.Host) {
+        return after.HostAddresses;
+    }
+    for (const MxExchange& exchange : findings.Mx.Exchanges) {
+        const std::string& host = exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName;
+        if (!exchange.IsAddress && host == name) {
+            return exchange.Addresses;
+        }
+    }
+    return std::nullopt;
+}
+
+bool InDomain(std::string_view name, std::string_view domain)
+{
+    return name == domain || (name.size() > domain.size() && name.ends_with(domain) &&
+                              name[name.size() - domain.size() - 1] == '.');
+}
+
+// A reverse name must lead back: whoever runs the address is asked for it,
+// and where the name it is to give is the domain's own, the name gets the
+// address too.
+void PublishPtr(const DnsFindings& findings, const MailHost& host, const MailAfter& after,
+                std::vector<PublishStep>& steps)
 {
     const std::string target = ReverseTarget(findings.Mx, host);
+    const auto targetAddresses = AddressesAfter(target, findings, after);
     for (const PtrFinding& ptr : findings.Ptr) {
+        if ((ptr.Judged != Verdict::Missing && ptr.Judged != Verdict::Wrong) || !ptr.Address.IsPublic()) {
+            continue;
+        }
+        const bool known = targetAddresses && std::find(targetAddresses->begin(), targetAddresses->end(),
+                                                        ptr.Address) != targetAddresses->end();
+        if (targetAddresses && !known && InDomain(target, findings.Domain)) {
+            steps.push_back(Step(Kind::Add, AddressRecordOf(target, ptr.Address)));
+        }
         // A reverse name that already names the mail host (or its alias)
-        // comes right with the host's address records; only a wrong or
-        // missing one needs whoever runs the address.
+        // comes right with the host's address records.
         const auto names = [&](std::string_view name) {
             return std::find(ptr.Names.begin(), ptr.Names.end(), name) != ptr.Names.end();
         };
-        const bool named = names(target) || (target == host.Exchange && names(host.Name));
-        if ((ptr.Judged == Verdict::Missing || ptr.Judged == Verdict::Wrong) && !named) {
+        if (!names(target) && !(target == host.Exchange && names(host.Name))) {
             steps.push_back(Step(Kind::AskProvider, {ptr.ReverseName, "PTR", ZoneRecord::AbsoluteName(target)}));
         }
     }
@@ -354,7 +388,7 @@ std::optional<std::vector<PublishStep>> RecordsToPublish(const DnsFindings& find
         return std::nullopt;
     }
     PublishDmarc(findings, steps);
-    PublishPtr(findings, host, steps);
+    PublishPtr(findings, host, after, steps);
     EditAtChainEnds(book, steps);
     return steps;
 }

@@ -137,6 +137,8 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          MachineAt({Public, "2001:db8::2"}),
          {"-example.com. IN TXT \"v=spf1 include:_spf.example.net ~all\"",
           "+example.com. IN TXT \"v=spf1 include:_spf.example.net ip4:192.0.2.2 ip6:2001:db8::2 ~all\"",
+          // The reverse name must lead back: the mail host gets the address.
+          "+mail.example.com. IN AAAA 2001:db8::2",
           "?2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa. IN PTR mail.example.com."}},
         {"two SPF records become one that allows what each did",
          [](TableResolver& t) {
