@@ -72,7 +72,8 @@ bool HoldsUri(std::string_view list)
     return false;
 }
 
-bool Named(const DmarcRecord::Tag& tag, std::string_view name) { return tag.Name == name; }
+// Tag names are ABNF strings, which match in any letter case.
+bool Named(const DmarcRecord::Tag& tag, std::string_view name) { return EqualsIgnoringAsciiCase(tag.Name, name); }
 
 }  // namespace
 
@@ -80,7 +81,7 @@ bool DmarcRecord::IsDmarc(std::string_view text)
 {
     // The version is the first tag, its value spelled exactly so.
     const auto first = NextTag(text);
-    return first && first->Name == "v" && first->Value == Version;
+    return first && Named(*first, "v") && first->Value == Version;
 }
 
 std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
@@ -145,7 +146,7 @@ std::string DmarcRecord::WithPolicy(std::string_view policy, const std::vector<T
         tags.insert(tags.begin(), {"p", std::string(policy)});
     }
     for (const Tag& other : others) {
-        const bool held = std::any_of(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.Name == other.Name; });
+        const bool held = std::any_of(tags.begin(), tags.end(), [&](const Tag& tag) { return Named(tag, other.Name); });
         if (!held && !(Named(other, "sp") && PolicyOf(other.Value).empty())) {
             tags.push_back(other);
         }

@@ -209,6 +209,7 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
          Verdict::Ok},
         {"none is a policy", {"v=DMARC1; p=none"}, DmarcFinding::Kind::Policy, "none", Verdict::Ok},
         {"blanks around tags", {"v = DMARC1 ;  p = Reject ;"}, DmarcFinding::Kind::Policy, "reject", Verdict::Ok},
+        {"tag names in any letter case", {"V=DMARC1; P=reject"}, DmarcFinding::Kind::Policy, "reject", Verdict::Ok},
         {"p after other tags",
          {"v=DMARC1;rua=mailto:a@example.com;p=reject"},
          DmarcFinding::Kind::Policy,
