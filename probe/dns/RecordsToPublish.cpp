@@ -294,8 +294,8 @@ std::optional<std::vector<IpAddress>> AddressesAfter(std::string_view name, cons
 
 bool InDomain(std::string_view name, std::string_view domain)
 {
-    return name == domain || (name.size() > domain.size() && name.ends_with(domain) &&
-                              name[name.size() - domain.size() - 1] == '.');
+    return name == domain ||
+           (name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.');
 }
 
 // A reverse name must lead back: whoever runs the address is asked for it,
@@ -331,7 +331,7 @@ void PublishPtr(const DnsFindings& findings, const MailHost& host, const MailAft
 void EditAtChainEnds(const AnswerBook& book, std::vector<PublishStep>& steps)
 {
     for (PublishStep& step : steps) {
-        if (step.Step == Kind::NeedsPublicAddress || step.Step == Kind::FixByHand) {
+        if (step.Step == Kind::FixByHand) {
             continue;
         }
         if (auto canonical = book.CanonicalName(step.Record.Name)) {

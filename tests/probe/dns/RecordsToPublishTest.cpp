@@ -218,6 +218,20 @@ TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
               "+(sub.example.com) example.net. IN TXT \"v=spf1 ip4:192.0.2.2 -all\""}},
         },
         "sub.example.com");
+    // The public address a machine behind a router has is asked for at the
+    // chain's end too.
+    const DnsFindings hidden = Check(
+        [](TableResolver& t) {
+            t.Mx(Domain, 10, Mail).Alias(Mail, "host.example.net").Address("host.example.net", "10.0.0.5");
+        },
+        MachineAt({"10.0.0.5"}));
+    const std::vector<std::string> expected{
+        "-example.com. IN MX 10 mail.example.com.", "+example.com. IN MX 10 host.example.net.",
+        "-(mail.example.com) host.example.net. IN A 10.0.0.5", "!(mail.example.com) host.example.net A"};
+    const std::vector<std::string> lines = Lines(hidden.Publish);
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), expected);
+
     // A chain that loops is no answer.
     const DnsFindings findings = Check(
         [](TableResolver& t) {
