@@ -22,6 +22,7 @@
 #include "probe/dns/SpfRecord.h"
 #include "probe/dns/SpfRepair.h"
 #include "probe/dns/ZoneRecord.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -123,10 +124,11 @@ void CheckDmarc(std::string_view text)
     const auto mended = DmarcRecord::Parse(record->WithPolicy("quarantine"));
     Require(mended && mended->Policy == "quarantine" && mended->Valid(), "a record put right has the policy set");
     for (const DmarcRecord::Tag& tag : record->Tags) {
+        const bool policyTag = EqualsIgnoringAsciiCase(tag.Name, "p") || EqualsIgnoringAsciiCase(tag.Name, "sp");
         const bool kept = std::any_of(mended->Tags.begin(), mended->Tags.end(), [&](const DmarcRecord::Tag& other) {
-            return other.Name == tag.Name && (other.Value == tag.Value || tag.Name == "p" || tag.Name == "sp");
+            return other.Name == tag.Name && other.Value == tag.Value;
         });
-        Require(kept || tag.Name == "sp" || tag.Name == "p", "a record put right keeps every other tag");
+        Require(kept || policyTag, "a record put right keeps every other tag");
     }
 }
 
@@ -192,7 +194,7 @@ void CheckMessage(std::string_view bytes)
     const std::span message(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     for (const RecordType type : {RecordType::A, RecordType::Aaaa, RecordType::Mx, RecordType::Txt, RecordType::Ptr}) {
         const DnsAnswer answer = ReadRecords(DnsQuestion::For("example.com", type), message, bytes.size() % 2 == 1);
-        Require(std::all_of(answer.Chain.begin(), answer.Chain.end(), IsDnsName), "an alias leads to a name");
+        Require(std::all_of(answer.Chain.begin(), answer.Chain.end(), IsAliasTarget), "an alias leads to a name");
         Require(answer.Chain.size() <= bytes.size(), "a chain is no longer than the message");
         if (type == RecordType::Txt && answer.Answered()) {
             Require(answer.Strings.size() == answer.Texts.size(), "every text has its strings");

@@ -24,6 +24,7 @@ constexpr std::size_t ClassAt = 2;
 constexpr std::size_t LengthAt = 8;
 constexpr uint16_t InternetClass = 1;
 constexpr uint16_t CnameType = 5;
+constexpr uint16_t DnameType = 39;
 constexpr std::size_t PreferenceSize = 2;
 
 struct StringFree {
@@ -112,11 +113,12 @@ public:
     }
 
     // A host name within the record's data from `at`: folded, or "" for the
-    // root; nothing when it is neither.
-    std::optional<std::string> HostName(const ResourceRecord& record, std::size_t at) const
+    // root; nothing when it is neither. An alias may lead to a name that is
+    // no host's.
+    std::optional<std::string> HostName(const ResourceRecord& record, std::size_t at, bool alias = false) const
     {
         const auto name = Name(at, record.Data + record.Length);
-        if (!name || (!name->empty() && !IsDnsName(*name))) {
+        if (!name || (!name->empty() && !(alias ? IsAliasTarget(*name) : IsDnsName(*name)))) {
             return std::nullopt;
         }
         return FoldedDnsName(*name);
@@ -210,7 +212,7 @@ std::optional<DnsAnswer> FollowChain(const MessageReader& reader, const DnsQuest
     std::string current = question.Name;
     while (ResourceRecord* cname = FindCname(records, current)) {
         cname->Used = true;
-        auto target = reader.HostName(*cname, cname->Data);
+        auto target = reader.HostName(*cname, cname->Data, true);
         if (!target || target->empty()) {
             return Unreadable("a CNAME record names no host");
         }
@@ -250,9 +252,16 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
             return Unreadable("a " + std::string(RecordTypeName(question.Type)) + " record that cannot be read");
         }
     }
-    // Records of the type, or aliases, that the question does not lead to.
+    // Records of the type, or aliases, that the question does not lead to,
+    // or records of any name outside the chain (but a DNAME, whose owner is
+    // above the name it stands in for).
+    const auto onTheChain = [&](const std::string& name) {
+        return name == question.Name || std::find(answer.Chain.begin(), answer.Chain.end(), name) != answer.Chain.end();
+    };
     const auto foreign = std::find_if(records->begin(), records->end(), [&](const ResourceRecord& record) {
-        return !record.Used && record.Class == InternetClass && (record.Type == type || record.Type == CnameType);
+        return !record.Used && record.Class == InternetClass &&
+               (record.Type == type || record.Type == CnameType ||
+                (!onTheChain(record.Owner) && record.Type != DnameType));
     });
     if (foreign != records->end()) {
         return DnsAnswer::Failed(NoAnswerReason::OtherName, foreign->Owner);

@@ -9,10 +9,10 @@ namespace bootwell {
 // A DNS message read into the answer to a question: the records of the
 // question's type that its name holds, or the name its CNAME chain ends
 // at, in the order the message holds them; NoData when it holds none of
-// them (a CNAME alone, say). A record of the type, or a CNAME, owned by a
-// name the question does not lead to is no answer to it (OtherName),
-// whatever else the message holds: a server that answers for another name
-// is not believed for this one. Unreadable when the message cannot be
+// them (a CNAME alone, say). A record owned by a name the question does not
+// lead to (but a DNAME's), or one of the type or a CNAME beside the chain,
+// makes the message no answer to it (OtherName), whatever else it holds: a
+// server that answers for another name is not believed for this one. Unreadable when the message cannot be
 // read, or names what is no host name where a host name belongs, so that
 // none reaches a report or a question. c-ares expands the names; this is
 // all of our code that sees the message's bytes.

@@ -124,6 +124,9 @@ TEST(AresResolver, ReadsTheEndOfAnAliasChainAndNothingOfAnotherName)
         {"gone.example.com", DnsZone::Cname, "nowhere.example.org"},
         {"loop1.example.com", DnsZone::Cname, "loop2.example.com"},
         {"loop2.example.com", DnsZone::Cname, "loop1.example.com"},
+        // RFC 2317: a reverse name delegated within a /24, as providers do.
+        {"2.2.0.192.in-addr.arpa", DnsZone::Cname, "2.0/25.2.0.192.in-addr.arpa"},
+        {"2.0/25.2.0.192.in-addr.arpa", DnsZone::Ptr, "mail.example.com"},
         {"other.example", DnsZone::Mx, "10 mx.other.example"},
         {"other.example", DnsZone::Txt, "v=spf1 +all"},
     }));
@@ -134,6 +137,10 @@ TEST(AresResolver, ReadsTheEndOfAnAliasChainAndNothingOfAnotherName)
     EXPECT_EQ(txt.Chain, (std::vector<std::string>{"dmarc.example.net", "reports.example.org"}));
     EXPECT_EQ(txt.Texts, std::vector<std::string>{"v=DMARC1; p=reject"});
     EXPECT_EQ(txt.Strings, (std::vector<std::vector<std::string>>{{"v=DMARC1; ", "p=reject"}}));
+
+    const DnsAnswer ptr = Ask(stub, "2.2.0.192.in-addr.arpa", RecordType::Ptr);
+    EXPECT_EQ(ptr.Texts, std::vector<std::string>{"mail.example.com"});
+    EXPECT_EQ(ptr.Chain, std::vector<std::string>{"2.0/25.2.0.192.in-addr.arpa"});
 
     const DnsAnswer gone = Ask(stub, "gone.example.com", RecordType::A);
     EXPECT_EQ(gone.Result, DnsAnswer::Outcome::NoSuchName);
