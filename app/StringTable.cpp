@@ -232,7 +232,8 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::SpfAllowsEveryServer, "SPF: \"%s\" lets every server send as the domain (\"%s\"): anyone may."},
     {TextId::SpfLoop, "at %s, \"%s\" leads back to a record on its own way: a loop"},
     {TextId::DmarcNoneForReports,
-     "DMARC: \"%s\" has no valid policy, but asks for reports (rua): receivers act as p=none."},
+     "DMARC: \"%s\" has no valid policy (p=none, quarantine or reject, and sp too where given), but asks for "
+     "reports (rua): receivers act as p=none."},
     // The domain's _dmarc name, the organisational domain's, then its
     // record and its policy for subdomains, its records, or why no answer.
     {TextId::DmarcInherited, "DMARC: no record at %s; the organisational domain's at %s applies: \"%s\": policy %s."},

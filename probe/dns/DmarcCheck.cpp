@@ -45,6 +45,7 @@ std::optional<DmarcRecords> ReadDmarcAt(std::string_view name, AnswerBook& book)
     found.Policy = record.AppliedPolicy();
     found.SubdomainPolicy = record.AppliedSubdomainPolicy();
     found.NoneForReports = record.NoneForReports();
+    found.PolicyNotValid = record.BadPolicy || record.BadSubdomainPolicy;
     return found;
 }
 
@@ -55,7 +56,7 @@ Verdict Judge(DmarcFinding& finding)
     switch (finding.Found) {
     case Kind::Policy:
         finding.Applied = finding.Policy;
-        return Verdict::Ok;
+        return finding.PolicyNotValid ? Verdict::Wrong : Verdict::Ok;
     case Kind::NoAnswer:
         return Verdict::CannotTell;
     case Kind::TwoRecords:

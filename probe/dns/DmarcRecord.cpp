@@ -102,6 +102,7 @@ std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
         // A tag given twice counts as first given.
         if (Named(*tag, "p") && !std::exchange(policySeen, true)) {
             record.Policy = PolicyOf(tag->Value);
+            record.BadPolicy = record.Policy.empty();
         } else if (Named(*tag, "sp") && !std::exchange(subdomainPolicySeen, true)) {
             record.SubdomainPolicy = PolicyOf(tag->Value);
             record.BadSubdomainPolicy = record.SubdomainPolicy.empty();

@@ -22,8 +22,9 @@ struct DmarcRecord {
     // none of these.
     std::string Policy;
     std::string SubdomainPolicy;
-    // An sp that is none of the three, which makes receivers set the whole
-    // record aside.
+    // A p or an sp that is none of the three, which makes receivers set
+    // the whole record aside.
+    bool BadPolicy = false;
     bool BadSubdomainPolicy = false;
     // A rua with at least one URI: reports are asked for.
     bool AsksForReports = false;

@@ -149,8 +149,10 @@ struct DmarcRecords {
     std::string Policy;
     std::string SubdomainPolicy;
     // No valid policy (p, or sp where given), but reports asked for (rua):
-    // receivers then act as p=none.
+    // receivers then act as p=none. Wrong where a policy was given that is
+    // not valid: the owner asked for one and receivers apply none.
     bool NoneForReports = false;
+    bool PolicyNotValid = false;
     DnsFailure Failure;
 };
 

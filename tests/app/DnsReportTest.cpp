@@ -215,8 +215,8 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
         {"reports stand in for a policy",
          [](TableResolver& t) { t.Txt("_dmarc.example.com", "v=DMARC1; p=blocked; rua=mailto:d@example.com"); },
          "example.com",
-         {"DMARC: \"v=DMARC1; p=blocked; rua=mailto:d@example.com\" has no valid policy, but asks for reports (rua): "
-          "receivers act as p=none."}},
+         {"DMARC: \"v=DMARC1; p=blocked; rua=mailto:d@example.com\" has no valid policy (p=none, quarantine or "
+          "reject, and sp too where given), but asks for reports (rua): receivers act as p=none."}},
         {"the organisational domain's policy",
          [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject; sp=quarantine"); },
          "sub.example.co.uk",

@@ -408,6 +408,10 @@ TEST(RecordsToPublish, ADmarcRecordKeepsItsTagsAndNeverWeakensAPolicy)
               "pct=20; sp=none; fo=1\"",
               "+_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; rua=mailbox; ruf=mailto:f@example.co.uk; "
               "pct=20; sp=none; fo=1\""}},
+            {"a bad sp receivers act on as p=none",
+             dmarc({"v=DMARC1; p=reject; sp=all; rua=mailto:d@example.co.uk"}, {}),
+             {"-_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; sp=all; rua=mailto:d@example.co.uk\"",
+              "+_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; rua=mailto:d@example.co.uk\""}},
             {"two records become the stronger with the other's tags",
              dmarc({"v=DMARC1; p=none; rua=mailto:a@example.co.uk", "v=DMARC1; p=reject; adkim=s"}, {}),
              {"-_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=none; rua=mailto:a@example.co.uk\"",
