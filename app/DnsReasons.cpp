@@ -49,7 +49,7 @@ constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
     {Problem::TwoRecords, TextId::SpfTwoRecordsAt, "two-records"},
     {Problem::DuplicateModifier, TextId::SpfDuplicateModifier, "duplicate-modifier", Detail},
     {Problem::NotEvaluated, 0, "not-evaluated"},
-    {Problem::PublicAddressUnknown, 0, "public-address-unknown"},
+    {Problem::PublicAddressUnknown, TextId::SpfAllowsEveryServerUnknown, "public-address-unknown", Detail},
     {Problem::NoAnswer, 0, "no-answer"},
     {Problem::BadRecord, TextId::SpfBadTerm, "bad-term", Detail},
 });

@@ -250,6 +250,9 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // The domain, then why.
     {TextId::PublishFixByHand,
      "; no SPF record is suggested for %s: %s; every edit here would drop a sender, so put that right first"},
+    {TextId::SpfAllowsEveryServerUnknown,
+     "at %s, \"%s\" lets every server send, this machine among it, whose public address cannot be known from "
+     "here to put in its place"},
     // Label, host and port first; 400 then the seconds it took, 401 also the
     // limit it passed; 403 the moment the certificate ends and the days
     // left, 404 the moment it ended.

@@ -235,6 +235,9 @@ inline constexpr unsigned DmarcOrganisationalNoAnswer = 320;
 inline constexpr unsigned PublishAddAtTarget = 321;
 inline constexpr unsigned PublishRemoveAtTarget = 322;
 inline constexpr unsigned PublishFixByHand = 323;
+// Why no SPF record is suggested: "+all" lets this machine send from a
+// public address that cannot be known from here.
+inline constexpr unsigned SpfAllowsEveryServerUnknown = 324;
 // bootwell --check: a line for each check, label, host and port first.
 inline constexpr unsigned CheckServiceAnswered = 400;
 inline constexpr unsigned CheckServiceSlow = 401;

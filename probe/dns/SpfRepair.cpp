@@ -204,7 +204,7 @@ std::optional<SpfRepair> Allowing(Terms terms, std::string_view domain, const Th
 
 // The domain's own record with what is wrong in it put right; a problem
 // that only a hand can put right.
-std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view domain)
+std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine)
 {
     switch (spf.Found) {
     case SpfFinding::Kind::NoRecord:
@@ -235,6 +235,14 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
         }
     }
     if (!spf.AllowsEveryServer.empty()) {
+        // Behind a router, this machine's public address cannot be put in
+        // the place of "+all", which may be all that lets it send.
+        if (machine.PublicAddresses().empty()) {
+            SpfOutcome unknown = PermanentError(Problem::PublicAddressUnknown, FoldedDnsName(domain));
+            unknown.Is = Result::CannotTell;
+            unknown.Detail = spf.AllowsEveryServer;
+            return unknown;
+        }
         const auto all = std::find(terms.begin() + 1, terms.end(), spf.AllowsEveryServer);
         if (all != terms.end()) {
             *all = MarkOthers;
@@ -248,7 +256,7 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
 std::optional<SpfRepair> SpfRepair::For(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine,
                                         AnswerBook& published)
 {
-    auto repaired = Repaired(spf, domain);
+    auto repaired = Repaired(spf, domain, machine);
     if (auto* problem = std::get_if<SpfOutcome>(&repaired)) {
         return ByHand(std::move(*problem));
     }

@@ -281,6 +281,20 @@ TEST_F(DnsReportTest, AStepAtAnAliasOrByHandIsACommentNamingWhere)
     EXPECT_EQ(json["findings"][0]["exchanges"], nlohmann::json::array());
 }
 
+// Behind a router, "+all" may be all that lets this machine send: no
+// record is suggested that would turn it away.
+TEST_F(DnsReportTest, AnSpfRecordThatAllowsEveryServerIsLeftToAHandBehindARouter)
+{
+    table.Txt(Domain, "v=spf1 +all");
+    table.Txt("_dmarc.example.com", "v=DMARC1; p=none");
+    const Lines lines = PublishSectionLines(texts, Check(MachineAt({"127.0.0.1", "10.0.0.5"})));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "; no SPF record is suggested for example.com: at example.com, \"+all\" lets every server "
+                        "send, this machine among it, whose public address cannot be known from here to put in its "
+                        "place; every edit here would drop a sender, so put that right first"),
+              lines.end());
+}
+
 TEST_F(DnsReportTest, AResolverThatDoesNotAnswerGetsOneLineAndNoVerdict)
 {
     for (const RecordType type : {RecordType::Mx, RecordType::Txt, RecordType::A, RecordType::Aaaa}) {
