@@ -2,6 +2,7 @@
 
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFile.h"
+#include "store/files/PlatformFolder.h"
 
 #include <memory>
 #include <string>
@@ -20,16 +21,17 @@ public:
     FileAttributes& operator=(FileAttributes&& other) noexcept;
 
     FileProblem ReadFrom(const PlatformFile& file);
-    // A new file that cannot be given them all is not to take the old
-    // one's place: OwnerNotKept or AccessNotKept.
+    // A file that cannot be given them all is not to take the old one's
+    // place: OwnerNotKept or AccessNotKept. What the file has of its own
+    // that the old one had not (an access list, an attribute) it loses.
     FileProblem GiveTo(const PlatformFile& file) const;
     // Whether GiveTo could give them to a new file made in `folder`, as far
     // as this account's rights tell without making one: on Linux the owner
     // and group, and the right to add a file to the folder.
-    FileProblem ProveGivable(const std::string& folder) const;
+    FileProblem ProveGivable(const PlatformFolder& folder) const;
 
 private:
-    struct State;  // FilePlatformLinux.cpp, FilePlatformWin32.cpp
+    struct State;  // FileAttributesLinux.cpp, FileAttributesWin32.cpp
     std::unique_ptr<State> state_;
 };
 
@@ -37,7 +39,16 @@ private:
 // same text: on Linux its owner, group, permissions, access list and
 // extended attributes, as a save does (OwnerNotKept, AccessNotKept when it
 // cannot); on Windows its access list, which a new file elsewhere would
-// otherwise take from its folder. `original` is open for reading.
+// otherwise take from its folder. `original` is open for reading. Undo
+// gives a kept file so the rights of the file it is to replace.
 FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, const std::string& copyPath);
+
+// Gives a kept file that undo is about to put in the place of `replaced`
+// the rights of that file, whatever they were when it was kept: what the
+// administrator tightened since stays tight. On Linux its owner, group,
+// permissions, access list and extended attributes, as a save gives them;
+// on Windows nothing, since ReplaceFileA gives the file it puts in place
+// those of the file it replaces.
+FileProblem GiveRightsOfReplaced(const PlatformFile& replaced, const PlatformFile& kept);
 
 }  // namespace bootwell
