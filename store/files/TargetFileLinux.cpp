@@ -70,7 +70,10 @@ FileProblem Dangling(const std::vector<LinkMet>& links)
     refused.Path = links.front().Path;
     refused.Owner = AccountName(links.front().Owner);
     refused.Target = TargetOf(links.back());
-    return FileProblem(std::move(refused));
+    // What the link names is missing, as the system would say.
+    FileProblem problem(std::move(refused));
+    problem.SystemCode = ENOENT;
+    return problem;
 }
 
 // A link changes nothing its owner could not change where root or this

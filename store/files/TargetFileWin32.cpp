@@ -34,7 +34,10 @@ FileProblem Dangling(const std::string& path, const Sid& linkOwner, const Platfo
     refused.Owner = AccountName(linkOwner);
     std::string target;
     refused.Target = Files().ReparseTarget(Handle(link), target) ? target : std::string("?");
-    return FileProblem(std::move(refused));
+    // What the link names is missing, as the system would say.
+    FileProblem problem(std::move(refused));
+    problem.SystemCode = ERROR_FILE_NOT_FOUND;
+    return problem;
 }
 
 }  // namespace
