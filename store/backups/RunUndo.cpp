@@ -26,6 +26,9 @@ struct RestoreStep {
     TargetFile Target;
     // Missing when the file is gone: it is put back without a check.
     bool Missing = false;
+    // The file as it is now, open: what it holds, who it is, and the rights
+    // the kept file is to get, all of that one file.
+    PlatformFile Replaced;
     std::string Current;
     FileSnapshot Snapshot;
     // What the run kept of it, open.
@@ -65,16 +68,11 @@ FileProblem ProveRestorable(const RestoreStep& step)
     return step.Missing ? step.Target.Folder().ProveWritable() : ProveReplaceable(step.Target);
 }
 
-// The kept file is to have the rights of the file it replaces, given
-// before anything is renamed.
+// The kept file is to have the rights of the file it replaces, the very
+// file whose text was checked, given before anything is renamed.
 FileProblem GiveRights(const RestoreStep& step)
 {
-    if (step.Missing) {
-        return {};
-    }
-    FileProblem problem;
-    const PlatformFile replaced = step.Target.Folder().OpenFile(step.Target.Name(), problem);
-    return problem ? problem : GiveRightsOfReplaced(replaced, step.Kept);
+    return step.Missing ? FileProblem{} : GiveRightsOfReplaced(step.Replaced, step.Kept);
 }
 
 UndoOutcome Refused(UndoResult result, std::string what, FileProblem problem, UndoOutcome outcome)
@@ -131,8 +129,10 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         if (problem) {
             return Refused(UndoResult::NotReplaceable, entry.File, problem, std::move(outcome));
         }
-        ReadResult read = ReadTextFile(step.Target);
-        const FileProblem readProblem = read.Problem;
+        FileProblem readProblem;
+        step.Replaced = step.Target.Folder().OpenFile(step.Target.Name(), readProblem);
+        ReadResult read = step.Replaced.IsOpen() ? ReadOpenFile(step.Replaced) : ReadResult{{}, {}, readProblem};
+        readProblem = read.Problem;
         step.Current = std::move(read.Text);
         step.Snapshot = read.Snapshot;
         step.Missing = readProblem.Error == FileError::Missing;
@@ -197,6 +197,7 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         }
         // Windows moves no file another handle holds.
         step.Kept = PlatformFile();
+        step.Replaced = PlatformFile();
     }
 
     for (std::size_t i = 0; i < steps.size(); ++i) {

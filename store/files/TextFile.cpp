@@ -338,12 +338,7 @@ ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
     return ReadWhole(file, room);
 }
 
-ReadResult ReadTextFile(const TargetFile& target)
-{
-    ReadResult result;
-    const PlatformFile file = target.Folder().OpenFile(target.Name(), result.Problem);
-    return file.IsOpen() ? ReadWhole(file, nullptr) : result;
-}
+ReadResult ReadOpenFile(const PlatformFile& file) { return ReadWhole(file, nullptr); }
 
 SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
 

@@ -11,6 +11,7 @@
 namespace bootwell {
 
 struct KeptFile;
+class PlatformFile;
 class PlatformFolder;
 class TargetFile;
 
@@ -46,8 +47,8 @@ struct SaveResult {
 // byte: such a file must never be rewritten from a part of its content. A
 // link to nothing is no missing file: DanglingLink, as a save would say.
 ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr);
-// The same of a file found already.
-ReadResult ReadTextFile(const TargetFile& target);
+// The same of a file open already, read from where it stands.
+ReadResult ReadOpenFile(const PlatformFile& file);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its

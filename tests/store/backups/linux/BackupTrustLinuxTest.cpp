@@ -5,6 +5,7 @@
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -12,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/acl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace bootwell {
 namespace {
@@ -98,6 +102,39 @@ TEST(BackupTrust, PruningLeavesARunItDoesNotTrust)
 
     EXPECT_EQ(test::FilesIn(oldest), held);
     EXPECT_EQ(test::KeptRuns(install.Dir()).size(), BackupHistory::RunsKept + 1);
+}
+
+// Whoever may write the installation swaps domain.cfg for a file with
+// other rights right after undo checked it: the kept file gets the rights
+// of the file undo checked, never those of the one swapped in.
+TEST(BackupTrust, UndoGivesTheRightsOfTheFileItChecked)
+{
+    ScratchFolder install;
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    RunAdding(install.Dir(), "one.org", Start);
+    const std::string path = install.PathOf("domain.cfg");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string written = install.ReadFile("domain.cfg");
+
+    UndoOutcome undo;
+    {
+        test::FailingFileSystem files;
+        bool swapped = false;
+        files.OnCall(test::FailingFileSystem::Call::OpenForWriting, path, [&] {
+            if (!std::exchange(swapped, true)) {
+                const std::string other = install.WriteFile("swapped.cfg", written);
+                chmod(other.c_str(), 0666);
+                std::filesystem::rename(other, path);
+            }
+        });
+        undo = UndoLastRun(install.Dir());
+    }
+
+    EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
+    struct stat kept {};
+    ASSERT_EQ(stat(install.PathOf("bootwell-backup/" + BackupHistory::StampOf(Start) + "/domain.cfg").c_str(), &kept),
+              0);
+    EXPECT_EQ(kept.st_mode & 07777, 0640U);
 }
 
 }  // namespace
