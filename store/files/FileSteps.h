@@ -12,6 +12,12 @@ namespace bootwell {
 class PlatformFolder;
 class TargetFile;
 
+// Where a save keeps the file it replaces: a name in a folder held open.
+struct KeptFile {
+    const PlatformFolder& Folder;
+    std::string_view Name;
+};
+
 // Puts the file `replacement` of the target's folder in the target's place.
 // With `checked`, only while the target is still that file, else
 // FileChanged; `written`, when given, is then who the file is afterwards.
@@ -19,19 +25,11 @@ class TargetFile;
 // as it was, and the replacement is still under its own name. With `kept`
 // (Windows), the old file is moved there and stays; should the replacement
 // fail half-way, it is put back.
-struct KeptFile;
 ReplaceOutcome PutInPlace(std::string_view replacement, const TargetFile& target, const FileSnapshot* checked,
                           FileSnapshot* written, FileProblem& problem, const KeptFile* kept = nullptr);
 
-// Removes a file; false when it could not be.
-bool RemoveFile(const std::string& path);
+// Whether anything, a link too, has that name.
 bool FileExists(const std::string& path);
-
-// Where a save keeps the file it replaces: a name in a folder held open.
-struct KeptFile {
-    const PlatformFolder& Folder;
-    std::string_view Name;
-};
 
 // Keeps the target, which a save is about to replace, under the kept name,
 // right after the save's check that it is still the file read and under

@@ -140,8 +140,6 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
     return ReplaceOutcome::Replaced;
 }
 
-bool RemoveFile(const std::string& path) { return Files().Unlink(path.c_str()) == 0; }
-
 bool FileExists(const std::string& path)
 {
     struct stat status {};

@@ -145,8 +145,6 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
     return outcome;
 }
 
-bool RemoveFile(const std::string& path) { return Files().Remove(path.c_str()) != FALSE; }
-
 bool FileExists(const std::string& path) { return Files().Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace bootwell
