@@ -26,11 +26,11 @@ struct RestoreStep {
     TargetFile Target;
     // Missing when the file is gone: it is put back without a check.
     bool Missing = false;
-    // The file as it is now, open: what it holds, who it is, and the rights
-    // the kept file is to get, all of that one file.
-    PlatformFile Replaced;
+    // The file as it is now: what it holds, who it is, and the rights the
+    // kept file is to get, all read from that one file while it was open.
     std::string Current;
     FileSnapshot Snapshot;
+    FileAttributes Rights;
     // What the run kept of it, open.
     PlatformFile Kept;
 };
@@ -68,11 +68,21 @@ FileProblem ProveRestorable(const RestoreStep& step)
     return step.Missing ? step.Target.Folder().ProveWritable() : ProveReplaceable(step.Target);
 }
 
-// The kept file is to have the rights of the file it replaces, the very
-// file whose text was checked, given before anything is renamed.
-FileProblem GiveRights(const RestoreStep& step)
+// The file as it is now, its text and its rights read from one handle,
+// which is let go of at once: the running server may be about to replace
+// the file (on Windows no file another handle holds is replaced).
+FileProblem ReadCurrent(RestoreStep& step)
 {
-    return step.Missing ? FileProblem{} : GiveRightsOfReplaced(step.Replaced, step.Kept);
+    FileProblem problem;
+    const PlatformFile current = step.Target.Folder().OpenFile(step.Target.Name(), problem);
+    if (!current.IsOpen()) {
+        step.Missing = problem.Error == FileError::Missing;
+        return step.Missing ? FileProblem{} : problem;
+    }
+    ReadResult read = ReadOpenFile(current);
+    step.Current = std::move(read.Text);
+    step.Snapshot = read.Snapshot;
+    return read.Problem ? read.Problem : step.Rights.ReadFrom(current);
 }
 
 UndoOutcome Refused(UndoResult result, std::string what, FileProblem problem, UndoOutcome outcome)
@@ -129,15 +139,8 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         if (problem) {
             return Refused(UndoResult::NotReplaceable, entry.File, problem, std::move(outcome));
         }
-        FileProblem readProblem;
-        step.Replaced = step.Target.Folder().OpenFile(step.Target.Name(), readProblem);
-        ReadResult read = step.Replaced.IsOpen() ? ReadOpenFile(step.Replaced) : ReadResult{{}, {}, readProblem};
-        readProblem = read.Problem;
-        step.Current = std::move(read.Text);
-        step.Snapshot = read.Snapshot;
-        step.Missing = readProblem.Error == FileError::Missing;
-        if (readProblem && !step.Missing) {
-            return Refused(UndoResult::NotReplaceable, entry.File, readProblem, std::move(outcome));
+        if (const FileProblem unread = ReadCurrent(step)) {
+            return Refused(UndoResult::NotReplaceable, entry.File, unread, std::move(outcome));
         }
         // The file's text is digested beside the reading of the kept one,
         // which only this thread does.
@@ -191,13 +194,14 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             return Refused(UndoResult::NotReplaceable, folder->Path(), proved, std::move(outcome));
         }
     }
+    // The kept file is to have the rights of the file it replaces, given
+    // before anything is renamed; a missing file's keeps its own.
     for (RestoreStep& step : steps) {
-        if (const FileProblem given = GiveRights(step)) {
+        if (const FileProblem given = step.Missing ? FileProblem{} : step.Rights.GiveTo(step.Kept)) {
             return Refused(UndoResult::NotReplaceable, step.Entry->File, given, std::move(outcome));
         }
         // Windows moves no file another handle holds.
         step.Kept = PlatformFile();
-        step.Replaced = PlatformFile();
     }
 
     for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -12,7 +12,9 @@ namespace bootwell {
 // What a replaced file has that its replacement does not get by itself:
 // on Linux its owner and group, permissions, access list and other extended
 // attributes; on Windows nothing, since ReplaceFileA keeps them. Read while
-// the old file is open for a moment, given to the new file later.
+// the old file is open for a moment, given to the new file later (a save's
+// temporary file, or the kept file that undo puts back, which so gets the
+// rights of the file it replaces, not those it had before the run).
 class FileAttributes {
 public:
     FileAttributes();
@@ -39,16 +41,7 @@ private:
 // same text: on Linux its owner, group, permissions, access list and
 // extended attributes, as a save does (OwnerNotKept, AccessNotKept when it
 // cannot); on Windows its access list, which a new file elsewhere would
-// otherwise take from its folder. `original` is open for reading. Undo
-// gives a kept file so the rights of the file it is to replace.
+// otherwise take from its folder. `original` is open for reading.
 FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, const std::string& copyPath);
-
-// Gives a kept file that undo is about to put in the place of `replaced`
-// the rights of that file, whatever they were when it was kept: what the
-// administrator tightened since stays tight. On Linux its owner, group,
-// permissions, access list and extended attributes, as a save gives them;
-// on Windows nothing, since ReplaceFileA gives the file it puts in place
-// those of the file it replaces.
-FileProblem GiveRightsOfReplaced(const PlatformFile& replaced, const PlatformFile& kept);
 
 }  // namespace bootwell

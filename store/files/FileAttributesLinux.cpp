@@ -239,14 +239,9 @@ FileProblem FileAttributes::ProveGivable(const PlatformFolder& folder) const
 
 FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& copy, const std::string& /*copyPath*/)
 {
-    return GiveRightsOfReplaced(original, copy);
-}
-
-FileProblem GiveRightsOfReplaced(const PlatformFile& replaced, const PlatformFile& kept)
-{
     FileAttributes attributes;
-    const FileProblem problem = attributes.ReadFrom(replaced);
-    return problem ? problem : attributes.GiveTo(kept);
+    const FileProblem problem = attributes.ReadFrom(original);
+    return problem ? problem : attributes.GiveTo(copy);
 }
 
 }  // namespace bootwell

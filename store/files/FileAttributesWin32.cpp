@@ -47,6 +47,4 @@ FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& /*copy*/
     return {};
 }
 
-FileProblem GiveRightsOfReplaced(const PlatformFile& /*replaced*/, const PlatformFile& /*kept*/) { return {}; }
-
 }  // namespace bootwell
