@@ -19,6 +19,7 @@ namespace {
 
 // As many links as the kernel follows before it gives up.
 constexpr std::size_t MaxLinks = 40;
+constexpr std::size_t LinkTextRoom = 255;
 constexpr uid_t Root = 0;
 
 // A link met on the way: who made it, where, and what it says.
@@ -42,9 +43,12 @@ std::vector<std::string> NamesOf(std::string_view text)
     return names;
 }
 
+// What the link the handle is names: readlinkat with no name reads the
+// handle's own link. Its size is only a guess (a link of /proc says 0), and
+// a text that fills the room may have been cut.
 bool ReadLinkText(const PlatformFile& link, std::size_t size, std::string& text)
 {
-    text.assign(std::max<std::size_t>(size, 255) + 1, '\0');
+    text.assign(std::max(size, LinkTextRoom) + 1, '\0');
     ssize_t length = 0;
     while ((length = Files().ReadLinkAt(Fd(link), "", text.data(), text.size())) >= 0 &&
            static_cast<std::size_t>(length) == text.size()) {
@@ -106,65 +110,77 @@ PlatformFolder Readable(PlatformFolder folder)
     return readable.IsOpen() ? PlatformFolder::Adopt(std::move(readable), folder.Path()) : std::move(folder);
 }
 
+// A path taken name by name: the folder it has come to, the names still to
+// take, and the links met on the way.
+struct Walk {
+    PlatformFolder Folder;
+    std::deque<std::string> Names;
+    std::vector<LinkMet> Links;
+
+    // Goes on along what the link says, in place of the link: from the
+    // root where the text begins there, else from the link's own folder.
+    FileProblem Enter(const PlatformFile& link, const struct stat& status, const std::string& name)
+    {
+        std::string text;
+        if (Links.size() == MaxLinks) {
+            return FileProblemOf(ELOOP);
+        }
+        if (!ReadLinkText(link, static_cast<std::size_t>(status.st_size), text)) {
+            return LastFileProblem();
+        }
+        const std::vector<std::string> through = NamesOf(text);
+        if (through.empty()) {
+            return text.empty() ? FileProblemOf(ENOENT) : FileProblem{FileError::NotRegular};
+        }
+        const bool fromRoot = text.starts_with('/');
+        Links.push_back({status.st_uid, Folder.PathOf(name), std::move(text)});
+        Names.insert(Names.begin(), through.begin(), through.end());
+        if (fromRoot) {
+            PlatformFile root(Files().OpenStep(AT_FDCWD, "/"));
+            if (!root.IsOpen()) {
+                return LastFileProblem();
+            }
+            Folder = PlatformFolder::Adopt(std::move(root), "/");
+        }
+        return {};
+    }
+};
+
 }  // namespace
 
 TargetFile TargetFile::Follow(PlatformFolder folder, std::string first, FileProblem& problem)
 {
-    std::deque<std::string> names{std::move(first)};
-    std::vector<LinkMet> links;
+    Walk walk{std::move(folder), {std::move(first)}, {}};
     for (;;) {
-        const std::string name = std::move(names.front());
-        names.pop_front();
-        const bool last = names.empty();
-        PlatformFile entry(Files().OpenStep(static_cast<int>(folder.Get()), name.c_str()));
+        const std::string name = std::move(walk.Names.front());
+        walk.Names.pop_front();
+        PlatformFile entry(Files().OpenStep(static_cast<int>(walk.Folder.Get()), name.c_str()));
         struct stat status {};
         if (!entry.IsOpen() || Files().Fstat(Fd(entry), status) != 0) {
             const bool missing = errno == ENOENT;
-            if (missing && links.empty()) {
+            if (missing && walk.Links.empty()) {
                 problem = {};
-                return TargetFile(std::move(folder), name);
+                return TargetFile(std::move(walk.Folder), name);  // for a save to make
             }
-            problem = missing ? Dangling(links) : LastFileProblem();
+            problem = missing ? Dangling(walk.Links) : LastFileProblem();
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
-            std::string text;
-            if (links.size() == MaxLinks) {
-                problem = FileProblemOf(ELOOP);
+            if ((problem = walk.Enter(entry, status, name))) {
                 return {};
             }
-            if (!ReadLinkText(entry, static_cast<std::size_t>(status.st_size), text)) {
-                problem = LastFileProblem();
+        } else if (walk.Names.empty()) {
+            if ((problem = JudgeLinks(walk.Links, status, walk.Folder.PathOf(name)))) {
                 return {};
             }
-            const std::vector<std::string> through = NamesOf(text);
-            if (through.empty()) {
-                problem = text.empty() ? FileProblemOf(ENOENT) : FileProblem{FileError::NotRegular};
-                return {};
-            }
-            links.push_back({status.st_uid, folder.PathOf(name), std::move(text)});
-            names.insert(names.begin(), through.begin(), through.end());
-            if (links.back().Text.starts_with('/')) {
-                PlatformFile root(Files().OpenStep(AT_FDCWD, "/"));
-                if (!root.IsOpen()) {
-                    problem = LastFileProblem();
-                    return {};
-                }
-                folder = PlatformFolder::Adopt(std::move(root), "/");
-            }
-            continue;
-        }
-        if (last) {
-            if ((problem = JudgeLinks(links, status, folder.PathOf(name)))) {
-                return {};
-            }
-            return TargetFile(links.empty() ? std::move(folder) : Readable(std::move(folder)), name);
-        }
-        if (!S_ISDIR(status.st_mode)) {
+            PlatformFolder found = walk.Links.empty() ? std::move(walk.Folder) : Readable(std::move(walk.Folder));
+            return TargetFile(std::move(found), name);
+        } else if (S_ISDIR(status.st_mode)) {
+            walk.Folder = PlatformFolder::Adopt(std::move(entry), walk.Folder.PathOf(name));
+        } else {
             problem = FileProblemOf(ENOTDIR);
             return {};
         }
-        folder = PlatformFolder::Adopt(std::move(entry), folder.PathOf(name));
     }
 }
 
