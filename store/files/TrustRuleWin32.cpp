@@ -5,6 +5,7 @@
 
 #include <sddl.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,34 @@ std::string Joined(const std::vector<std::string>& names)
         joined += joined.empty() ? name : ", " + name;
     }
     return joined;
+}
+
+// Who the access list lets write, of those `trusted` does not trust, by
+// name; false where the list cannot be read. No list at all lets everyone.
+bool OthersWhoMayWrite(PACL list, std::vector<std::string>& others, const std::function<bool(PSID)>& trusted)
+{
+    if (list == nullptr) {
+        others.push_back(AccountName(WellKnownSid(WinWorldSid)));
+        return true;
+    }
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(list, i, &entry)) {
+            return false;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        // An entry that only passes on to new entries grants nothing here.
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
+            (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
+            continue;
+        }
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        const PSID grantee = const_cast<DWORD*>(&allowed->SidStart);
+        if ((allowed->Mask & WriteRights) != 0 && !trusted(grantee)) {
+            others.push_back(AccountName(grantee));
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -75,33 +104,14 @@ FileProblem TrustRule::JudgeOwnerAndWriters(PlatformFile::Native native, const s
     GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted);
 
     const bool ownerTrusted = owner != nullptr && state_->Trusts(owner);
-    // No access list at all lets everyone do everything.
+    // OWNER RIGHTS stands for the owner, who is judged as such.
+    const Sid ownerRights = WellKnownSid(WinCreatorOwnerRightsSid);
     std::vector<std::string> others;
-    if (!present || list == nullptr) {
-        others.push_back(AccountName(WellKnownSid(WinWorldSid)));
-    } else {
-        for (DWORD i = 0; i < list->AceCount; ++i) {
-            void* entry = nullptr;
-            if (!GetAce(list, i, &entry)) {
-                return FileProblemOf(static_cast<int>(GetLastError()));
-            }
-            const auto* header = static_cast<const ACE_HEADER*>(entry);
-            // An entry that only passes on to new entries grants nothing here.
-            if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
-                (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
-                continue;
-            }
-            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-            if ((allowed->Mask & WriteRights) == 0) {
-                continue;
-            }
-            const PSID grantee = const_cast<DWORD*>(&allowed->SidStart);
-            // OWNER RIGHTS stands for the owner, who is judged as such.
-            const bool ownerRights = SameAccount(WellKnownSid(WinCreatorOwnerRightsSid), grantee);
-            if (!(ownerRights ? ownerTrusted : state_->Trusts(grantee))) {
-                others.push_back(AccountName(grantee));
-            }
-        }
+    const bool listed = OthersWhoMayWrite(present ? list : nullptr, others, [&](PSID grantee) {
+        return SameAccount(ownerRights, grantee) ? ownerTrusted : state_->Trusts(grantee);
+    });
+    if (!listed) {
+        return LastFileProblem();
     }
     if (ownerTrusted && others.empty()) {
         return {};
