@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,16 +282,25 @@ TEST_F(PlantedFiles, AKeptFileWithAnotherLinkIsRefused)
 }
 
 // The administrator gave userauth.cfg, which holds the password digests,
-// to another account and made it private after the run: the file undo puts
-// back is as private, and that account's.
+// to another account, made it private and took away the access list that
+// let a stranger read it, after the run: the file undo puts back is as
+// private, that account's, and has no such list.
 TEST_F(PlantedFiles, UndoKeepsWhatTheAdministratorTightened)
 {
     OwnedInstallation install;
+    const std::string path = install.PathOf("userauth.cfg");
+    const acl_t readable = acl_from_text("u::rw-,u:5003:r--,g::r--,m::r--,o::r--");
+    const bool lists = acl_set_file(path.c_str(), ACL_TYPE_ACCESS, readable) == 0;
+    acl_free(readable);
     const std::string before = install.ReadFile("userauth.cfg");
     ASSERT_TRUE(Run(install, "admin").Succeeded());
-    const std::string path = install.PathOf("userauth.cfg");
     ASSERT_EQ(chown(path.c_str(), 5004, 5005), 0);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    if (lists) {
+        const acl_t plain = acl_from_mode(0600);
+        ASSERT_EQ(acl_set_file(path.c_str(), ACL_TYPE_ACCESS, plain), 0);
+        acl_free(plain);
+    }
 
     EXPECT_EQ(Undo(install).ExitCode, 0);
 
@@ -299,6 +310,9 @@ TEST_F(PlantedFiles, UndoKeepsWhatTheAdministratorTightened)
     EXPECT_EQ(status.st_mode & 07777, 0600U);
     EXPECT_EQ(status.st_uid, 5004U);
     EXPECT_EQ(status.st_gid, 5005U);
+    if (lists) {
+        EXPECT_EQ(acl_extended_file(path.c_str()), 0);
+    }
 }
 
 // Root's run gives what it makes in bootwell-backup to the installation's
