@@ -14,9 +14,10 @@ namespace bootwell {
 // a symbolic link (on Windows a reparse point), and every entry named
 // through it is one of its own: a link in its place is never followed, and
 // whatever is renamed over its path meanwhile is not where its entries are
-// made or removed. The run folders of bootwell-backup/ are worked on so,
-// since whoever may write the installation may plant links and folders
-// there for a wizard running as root to follow.
+// made or removed. The run folders of bootwell-backup/, and the folder of
+// each file a save replaces (TargetFile), are worked on so, since whoever
+// may write the installation may plant links and folders there for a
+// wizard running as root to follow.
 class PlatformFolder {
 public:
     // What a name in the folder is, not following a link.
