@@ -108,6 +108,30 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "(a server may take a new mailbox only after a restart)."},
     {TextId::SignInNotUnderstood,
      "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
+    // The file, then the refusal, one of 193 to 197.
+    {TextId::NotSavedRefused, "%s: not changed: %s"},
+    // What was refused, its owner, who may write it (its mode; the accounts
+    // its access list lets write it), then the installation's owner twice.
+    {TextId::RefusedOpenToOthers,
+     "%s belongs to %s and has mode %s, but bootwell trusts only what root or %s, the installation's owner, owns "
+     "and nobody else may write. Check what it holds, then remove it, or run chown %s and chmod go-w on it."},
+    {TextId::RefusedOpenToOthersWindows,
+     "%s belongs to %s and its access list lets %s write it, but bootwell trusts only what SYSTEM, Administrators "
+     "or %s, the installation's owner, owns and nobody else may write. Check what it holds, then remove it, or "
+     "give it to %s and let nobody else write it."},
+    // The kept file.
+    {TextId::RefusedOtherLinks,
+     "%s has another hard link, through which someone else may change it, so bootwell takes nothing back from it. "
+     "Check what it holds, then remove the other link."},
+    // The link, then what it names.
+    {TextId::RefusedDanglingLink,
+     "%s is a symbolic link to %s, which does not exist; bootwell makes no file through a link. Make that file, "
+     "or put the file itself in the link's place."},
+    // The link, its owner, the file it names and that file's owner.
+    {TextId::RefusedForeignLink,
+     "%s is a symbolic link of %s's to %s, which belongs to %s; bootwell follows a link only where its owner owns "
+     "that file, or is root or an administrator. Put the file itself in the link's place, or give the link to the "
+     "file's owner."},
     // 201: the mailbox and its domain.
     {TextId::NotesHeading, "Notes:"},
     {TextId::NoteMailboxExisted, "The mailbox %s@%s existed before this run; its password was not changed."},

@@ -11,7 +11,7 @@ namespace bootwell {
 // file already overrides never change:
 //   101-137  the dialog and the report as the server's language files know them
 //   140-163  why a service did not answer, why a change was not saved
-//   164-191  domain rules, backups, sign-ins, the dry run
+//   164-199  domain rules, backups, sign-ins, the dry run, what is not trusted
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
 //   250-349  DNS as the world sees the server, and its progress
@@ -118,6 +118,17 @@ inline constexpr unsigned BackupLeftover = 189;
 // password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 190;
 inline constexpr unsigned SignInNotUnderstood = 191;
+// Why a change was not saved where the trust rule refused (the file, then
+// one of the refusals below), and each refusal: a folder or manifest of
+// the backups that someone else may have written (Linux, Windows), a kept
+// file with another hard link, a link to nothing, a link whose owner could
+// not have changed the file it names.
+inline constexpr unsigned NotSavedRefused = 192;
+inline constexpr unsigned RefusedOpenToOthers = 193;
+inline constexpr unsigned RefusedOpenToOthersWindows = 194;
+inline constexpr unsigned RefusedOtherLinks = 195;
+inline constexpr unsigned RefusedDanglingLink = 196;
+inline constexpr unsigned RefusedForeignLink = 197;
 // After the summary: what the run did, or left as it was, that the lines
 // above do not say: the heading of its part of the report and each note.
 inline constexpr unsigned NotesHeading = 200;
