@@ -1,6 +1,8 @@
 #include "app/DnsReport.h"
 
 #include "app/DisplayTexts.h"
+#include "app/DnsReasons.h"
+#include "app/Reasons.h"
 #include "app/StringTable.h"
 
 #include <nlohmann/json.hpp>
@@ -60,51 +62,53 @@ std::string RecordList(const std::vector<std::string>& records)
     return Joined(records, [](const std::string& record) { return "\"" + Shown(record) + "\""; });
 }
 
+template <typename Reason>
+std::string_view JsonName(std::span<const ReasonRow<Reason>> table, Reason reason)
+{
+    return RowOf(table, reason).JsonName;
+}
+
 std::string Reason(const DisplayTexts& texts, const DnsFailure& failure)
 {
-    const std::string detail = EscapedText(failure.Detail);
-    switch (failure.Reason) {
-    case NoAnswerReason::ServerFailure:
-        return texts.LoadText(TextId::DnsServerFailure);
-    case NoAnswerReason::Refused:
-        return texts.LoadText(TextId::DnsRefused);
-    case NoAnswerReason::NotImplemented:
-        return texts.LoadText(TextId::DnsNotImplemented);
-    case NoAnswerReason::Unreadable:
-        return texts.Format(TextId::DnsUnreadable, {detail});
-    case NoAnswerReason::ConnectionRefused:
-        return texts.LoadText(TextId::DnsConnectionRefused);
-    case NoAnswerReason::InvalidName:
-        return texts.LoadText(TextId::DnsInvalidName);
-    case NoAnswerReason::ResolverFailed:
-        return texts.Format(TextId::DnsResolverFailed, {detail});
-    case NoAnswerReason::None:
-    case NoAnswerReason::TimedOut:
-        break;
-    }
-    return texts.LoadText(TextId::DnsTimedOut);
+    const std::string detail = Shown(failure.Detail);
+    const auto& row = RowOf(DnsFailureReasons(), failure.Reason);
+    return ReasonText(texts, row, {}, {.Detail = detail, .SystemMessage = {}, .Holder = {}});
 }
 
 std::string Where(const DisplayTexts& texts, Destination where)
 {
-    switch (where) {
-    case Destination::ThisMachine:
-        return texts.LoadText(TextId::DnsThisMachine);
-    case Destination::Loopback:
-        return texts.LoadText(TextId::DnsLoopback);
-    case Destination::CannotTell:
-        return texts.LoadText(TextId::DnsCannotTellMachine);
-    case Destination::OtherMachine:
-    case Destination::NoAddress:
-    case Destination::NoAnswer:
-        break;
+    return texts.LoadText(RowOf(DestinationReasons(), where).Text);
+}
+
+// "MX: example.com is an alias (CNAME) of ..., whose records these are."
+void AddAliasLine(const DisplayTexts& texts, std::string_view type, std::string_view name,
+                  std::string_view canonicalName, std::vector<std::string>& lines)
+{
+    if (!canonicalName.empty()) {
+        lines.push_back(texts.Format(TextId::DnsAlias, {type, name, canonicalName}));
     }
-    return texts.LoadText(TextId::DnsOtherMachine);
+}
+
+std::string ExchangeLine(const DisplayTexts& texts, const MxExchange& exchange)
+{
+    const std::string preference = std::to_string(exchange.Preference);
+    if (exchange.IsAddress) {
+        return texts.Format(TextId::MxAddress, {exchange.Name, preference});
+    }
+    if (exchange.Where == Destination::NoAddress) {
+        return texts.Format(TextId::MxNoAddress, {exchange.Name, preference});
+    }
+    if (exchange.Where == Destination::NoAnswer) {
+        return texts.Format(TextId::MxExchangeNoAnswer, {exchange.Name, preference, Reason(texts, exchange.Failure)});
+    }
+    return texts.Format(TextId::MxExchange,
+                        {exchange.Name, preference, AddressList(exchange.Addresses), Where(texts, exchange.Where)});
 }
 
 void AddMxLines(const DisplayTexts& texts, const DnsFindings& findings, std::vector<std::string>& lines)
 {
     const MxFinding& mx = findings.Mx;
+    AddAliasLine(texts, "MX", findings.Domain, mx.CanonicalName, lines);
     switch (mx.Found) {
     case MxFinding::Kind::NoAnswer:
         lines.push_back(texts.Format(TextId::MxNoAnswer, {Reason(texts, mx.Failure)}));
@@ -126,70 +130,25 @@ void AddMxLines(const DisplayTexts& texts, const DnsFindings& findings, std::vec
         break;
     }
     for (const MxExchange& exchange : mx.Exchanges) {
-        const std::string preference = std::to_string(exchange.Preference);
-        if (exchange.Where == Destination::NoAddress) {
-            lines.push_back(texts.Format(TextId::MxNoAddress, {exchange.Name, preference}));
-        } else if (exchange.Where == Destination::NoAnswer) {
-            lines.push_back(
-                texts.Format(TextId::MxExchangeNoAnswer, {exchange.Name, preference, Reason(texts, exchange.Failure)}));
-        } else {
-            lines.push_back(texts.Format(
-                TextId::MxExchange,
-                {exchange.Name, preference, AddressList(exchange.Addresses), Where(texts, exchange.Where)}));
+        lines.push_back(ExchangeLine(texts, exchange));
+        if (!exchange.CanonicalName.empty()) {
+            lines.push_back(texts.Format(TextId::MxAliasNote, {exchange.Name, exchange.CanonicalName}));
         }
+    }
+    if (mx.BackupOnly) {
+        const auto first = std::find_if(mx.Exchanges.begin(), mx.Exchanges.end(), [](const MxExchange& exchange) {
+            return exchange.Where == Destination::OtherMachine;
+        });
+        lines.push_back(texts.Format(TextId::MxBackupOnly, {first->Name, std::to_string(first->Preference)}));
     }
 }
 
 // Why SPF fails for every sender.
 std::string SpfProblem(const DisplayTexts& texts, const SpfOutcome& outcome)
 {
-    const std::string detail = Shown(outcome.Detail);
-    switch (outcome.Why) {
-    case SpfOutcome::Problem::TooManyLookups:
-        return texts.LoadText(TextId::SpfTooManyLookups);
-    case SpfOutcome::Problem::TooManyVoidLookups:
-        return texts.LoadText(TextId::SpfTooManyVoidLookups);
-    case SpfOutcome::Problem::TooManyMxNames:
-        return texts.Format(TextId::SpfTooManyMxNames, {detail});
-    case SpfOutcome::Problem::IncludeWithoutRecord:
-        return texts.Format(TextId::SpfIncludeWithoutRecord, {detail});
-    case SpfOutcome::Problem::RedirectWithoutRecord:
-        return texts.Format(TextId::SpfRedirectWithoutRecord, {detail});
-    case SpfOutcome::Problem::TwoRecords:
-        return texts.Format(TextId::SpfTwoRecordsAt, {detail});
-    case SpfOutcome::Problem::DuplicateModifier:
-        return texts.Format(TextId::SpfDuplicateModifier, {detail});
-    case SpfOutcome::Problem::BadRecord:
-    case SpfOutcome::Problem::None:
-    case SpfOutcome::Problem::NotEvaluated:
-    case SpfOutcome::Problem::PublicAddressUnknown:
-    case SpfOutcome::Problem::NoAnswer:
-        break;
-    }
-    return texts.Format(TextId::SpfBadTerm, {detail});
-}
-
-std::string_view ResultName(SpfOutcome::Result result)
-{
-    switch (result) {
-    case SpfOutcome::Result::Pass:
-        return "pass";
-    case SpfOutcome::Result::Fail:
-        return "fail";
-    case SpfOutcome::Result::SoftFail:
-        return "softfail";
-    case SpfOutcome::Result::Neutral:
-        return "neutral";
-    case SpfOutcome::Result::None:
-        return "none";
-    case SpfOutcome::Result::PermError:
-        return "permerror";
-    case SpfOutcome::Result::TempError:
-        return "temperror";
-    case SpfOutcome::Result::CannotTell:
-        break;
-    }
-    return "cannot-tell";
+    const std::string term = Shown(outcome.Detail);
+    return ReasonText(texts, RowOf(SpfProblemReasons(), outcome.Why), {outcome.Domain},
+                      {.Detail = term, .SystemMessage = {}, .Holder = {}});
 }
 
 std::string SpfAddressLine(const DisplayTexts& texts, const std::string& record, const SpfAddressFinding& finding)
@@ -214,11 +173,13 @@ std::string SpfAddressLine(const DisplayTexts& texts, const std::string& record,
     case SpfOutcome::Result::None:
         break;
     }
-    return texts.Format(TextId::SpfDoesNotAllow, {record, address, ResultName(outcome.Is)});
+    return texts.Format(TextId::SpfDoesNotAllow, {record, address, JsonName(SpfResultNames(), outcome.Is)});
 }
 
-void AddSpfLines(const DisplayTexts& texts, const SpfFinding& spf, std::vector<std::string>& lines)
+void AddSpfLines(const DisplayTexts& texts, const DnsFindings& findings, std::vector<std::string>& lines)
 {
+    const SpfFinding& spf = findings.Spf;
+    AddAliasLine(texts, "SPF", findings.Domain, spf.CanonicalName, lines);
     switch (spf.Found) {
     case SpfFinding::Kind::NoAnswer:
         lines.push_back(texts.Format(TextId::SpfNoAnswer, {Reason(texts, spf.Failure)}));
@@ -241,28 +202,56 @@ void AddSpfLines(const DisplayTexts& texts, const SpfFinding& spf, std::vector<s
     for (const SpfAddressFinding& finding : spf.Addresses) {
         lines.push_back(SpfAddressLine(texts, record, finding));
     }
+    if (!spf.AllowsEveryServer.empty()) {
+        lines.push_back(texts.Format(TextId::SpfAllowsEveryServer, {record, Shown(spf.AllowsEveryServer)}));
+    }
+}
+
+// Where the domain has no record: what the organisational domain's comes to.
+std::string InheritedLine(const DisplayTexts& texts, const DmarcFinding& dmarc)
+{
+    const DmarcRecords& organisational = *dmarc.Organisational;
+    switch (organisational.Found) {
+    case DmarcRecords::Kind::Policy:
+        return texts.Format(TextId::DmarcInherited,
+                            {dmarc.Name, organisational.Name, Shown(organisational.Records.front()), dmarc.Applied});
+    case DmarcRecords::Kind::NoAnswer:
+        return texts.Format(TextId::DmarcOrganisationalNoAnswer,
+                            {dmarc.Name, organisational.Name, Reason(texts, organisational.Failure)});
+    case DmarcRecords::Kind::NoRecord:
+        return texts.Format(TextId::DmarcNoneAnywhere, {dmarc.Name, organisational.Name});
+    case DmarcRecords::Kind::TwoRecords:
+    case DmarcRecords::Kind::NoPolicy:
+        break;
+    }
+    return texts.Format(TextId::DmarcOrganisationalIgnored,
+                        {dmarc.Name, organisational.Name, RecordList(organisational.Records)});
 }
 
 void AddDmarcLines(const DisplayTexts& texts, const DmarcFinding& dmarc, std::vector<std::string>& lines)
 {
+    AddAliasLine(texts, "DMARC", dmarc.Name, dmarc.CanonicalName, lines);
     switch (dmarc.Found) {
-    case DmarcFinding::Kind::NoAnswer:
+    case DmarcRecords::Kind::NoAnswer:
         lines.push_back(texts.Format(TextId::DmarcNoAnswer, {dmarc.Name, Reason(texts, dmarc.Failure)}));
         return;
-    case DmarcFinding::Kind::NoRecord:
-        lines.push_back(texts.Format(TextId::DmarcNone, {dmarc.Name}));
+    case DmarcRecords::Kind::NoRecord:
+        lines.push_back(dmarc.Organisational ? InheritedLine(texts, dmarc)
+                                             : texts.Format(TextId::DmarcNone, {dmarc.Name}));
         return;
-    case DmarcFinding::Kind::TwoRecords:
+    case DmarcRecords::Kind::TwoRecords:
         lines.push_back(texts.Format(TextId::DmarcTwoRecords,
                                      {std::to_string(dmarc.Records.size()), dmarc.Name, RecordList(dmarc.Records)}));
         return;
-    case DmarcFinding::Kind::NoPolicy:
+    case DmarcRecords::Kind::NoPolicy:
         lines.push_back(texts.Format(TextId::DmarcNoPolicy, {Shown(dmarc.Records.front())}));
         return;
-    case DmarcFinding::Kind::Policy:
+    case DmarcRecords::Kind::Policy:
         break;
     }
-    lines.push_back(texts.Format(TextId::DmarcPolicy, {Shown(dmarc.Records.front()), dmarc.Policy}));
+    const std::string record = Shown(dmarc.Records.front());
+    lines.push_back(dmarc.NoneForReports ? texts.Format(TextId::DmarcNoneForReports, {record})
+                                         : texts.Format(TextId::DmarcPolicy, {record, dmarc.Policy}));
 }
 
 std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
@@ -287,62 +276,32 @@ std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
     return texts.LoadText(TextId::PtrPublicUnknown);
 }
 
-std::string_view ReasonName(NoAnswerReason reason)
+std::string PublishLine(const DisplayTexts& texts, const std::string& domain, const PublishStep& step)
 {
-    switch (reason) {
-    case NoAnswerReason::ServerFailure:
-        return "servfail";
-    case NoAnswerReason::Refused:
-        return "refused";
-    case NoAnswerReason::NotImplemented:
-        return "notimp";
-    case NoAnswerReason::Unreadable:
-        return "unreadable";
-    case NoAnswerReason::ConnectionRefused:
-        return "connection-refused";
-    case NoAnswerReason::InvalidName:
-        return "invalid-name";
-    case NoAnswerReason::ResolverFailed:
-        return "resolver-failed";
-    case NoAnswerReason::None:
-    case NoAnswerReason::TimedOut:
-        break;
+    const std::string line = step.Record.Line();
+    if (!step.Alias.empty()) {
+        const std::string alias = ZoneRecord::AbsoluteName(step.Alias);
+        const std::string target = ZoneRecord::AbsoluteName(step.Record.Name);
+        if (step.Step == PublishStep::Kind::Add) {
+            return texts.Format(TextId::PublishAddAtTarget, {alias, target, line});
+        }
+        if (step.Step == PublishStep::Kind::Remove) {
+            return texts.Format(TextId::PublishRemoveAtTarget, {alias, target, line});
+        }
     }
-    return "timeout";
-}
-
-std::string_view DestinationName(Destination where)
-{
-    switch (where) {
-    case Destination::ThisMachine:
-        return "this-machine";
-    case Destination::Loopback:
-        return "loopback";
-    case Destination::OtherMachine:
-        return "other-machine";
-    case Destination::CannotTell:
-        return "cannot-tell";
-    case Destination::NoAddress:
-        return "no-address";
-    case Destination::NoAnswer:
-        break;
-    }
-    return "no-answer";
-}
-
-std::string_view ActionName(PublishStep::Kind kind)
-{
-    switch (kind) {
+    const unsigned comment = RowOf(PublishActions(), step.Step).Text;
+    switch (step.Step) {
     case PublishStep::Kind::Add:
-        return "add";
-    case PublishStep::Kind::Remove:
-        return "remove";
-    case PublishStep::Kind::AskProvider:
-        return "ask-provider";
+        return line;
     case PublishStep::Kind::NeedsPublicAddress:
+        return texts.Format(comment, {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type});
+    case PublishStep::Kind::FixByHand:
+        return texts.Format(comment, {domain, SpfProblem(texts, step.Problem)});
+    case PublishStep::Kind::Remove:
+    case PublishStep::Kind::AskProvider:
         break;
     }
-    return "needs-public-address";
+    return texts.Format(comment, {line});
 }
 
 Json Addresses(const std::vector<IpAddress>& addresses)
@@ -354,15 +313,33 @@ Json Addresses(const std::vector<IpAddress>& addresses)
     return json;
 }
 
+Json NameOrNull(std::string_view name) { return name.empty() ? Json(nullptr) : Json(name); }
+
 // A finding's common fields; "found" is null when the question got no
-// answer, and the reason then follows.
-Json FindingJson(std::string_view type, std::string_view name, Json found, Verdict verdict, const DnsFailure& failure)
+// answer, and the reason then follows; "cname" is the name whose records
+// were read, where the one asked for is an alias.
+Json FindingJson(std::string_view type, std::string_view name, std::string_view canonicalName, Json found,
+                 Verdict verdict, const DnsFailure& failure)
 {
-    Json json = {{"type", type}, {"name", name}, {"found", std::move(found)}, {"verdict", VerdictName(verdict)}};
+    Json json = {{"type", type},
+                 {"name", name},
+                 {"cname", NameOrNull(canonicalName)},
+                 {"found", std::move(found)},
+                 {"verdict", JsonName(VerdictNames(), verdict)}};
     if (failure.Reason != NoAnswerReason::None) {
-        json["reason"] = ReasonName(failure.Reason);
+        json["reason"] = JsonName(DnsFailureReasons(), failure.Reason);
     }
     return json;
+}
+
+// An SPF problem's name, and where it lies: the term and the domain whose
+// record holds it.
+void AddProblem(Json& json, const SpfOutcome& outcome)
+{
+    const bool named = outcome.Why != SpfOutcome::Problem::None;
+    json["problem"] = named ? Json(JsonName(SpfProblemReasons(), outcome.Why)) : Json(nullptr);
+    json["term"] = named ? NameOrNull(outcome.Detail) : Json(nullptr);
+    json["at"] = named ? NameOrNull(outcome.Domain) : Json(nullptr);
 }
 
 Json MxJson(const DnsFindings& findings)
@@ -374,18 +351,21 @@ Json MxJson(const DnsFindings& findings)
         found.push_back(std::to_string(exchange.Preference) + " " + ZoneRecord::AbsoluteName(exchange.Name));
         exchanges.push_back({{"preference", exchange.Preference},
                              {"exchange", exchange.Name},
+                             {"cname", NameOrNull(exchange.CanonicalName)},
+                             {"isAddress", exchange.IsAddress},
                              {"addresses", Addresses(exchange.Addresses)},
-                             {"leadsTo", DestinationName(exchange.Where)}});
+                             {"leadsTo", JsonName(DestinationReasons(), exchange.Where)}});
     }
     if (mx.Found == MxFinding::Kind::NullMx) {
         found.push_back("0 .");
     }
-    Json json = FindingJson("MX", findings.Domain, std::move(found), mx.Judged,
+    Json json = FindingJson("MX", findings.Domain, mx.CanonicalName, std::move(found), mx.Judged,
                             mx.Found == MxFinding::Kind::NoAnswer ? mx.Failure : DnsFailure{});
     json["exchanges"] = std::move(exchanges);
+    json["backupOnly"] = mx.BackupOnly;
     if (mx.Found == MxFinding::Kind::NoMx) {
         json["instead"] = {{"addresses", Addresses(mx.FallbackAddresses)},
-                           {"leadsTo", DestinationName(mx.FallbackWhere)}};
+                           {"leadsTo", JsonName(DestinationReasons(), mx.FallbackWhere)}};
     }
     return json;
 }
@@ -394,58 +374,70 @@ Json SpfJson(const DnsFindings& findings)
 {
     const SpfFinding& spf = findings.Spf;
     const bool answered = spf.Found != SpfFinding::Kind::NoAnswer;
-    Json json =
-        FindingJson("SPF", findings.Domain, answered ? Json(spf.Records) : Json(nullptr), spf.Judged, spf.Failure);
+    Json json = FindingJson("SPF", findings.Domain, spf.CanonicalName, answered ? Json(spf.Records) : Json(nullptr),
+                            spf.Judged, spf.Failure);
     Json addresses = Json::array();
     for (const SpfAddressFinding& finding : spf.Addresses) {
-        addresses.push_back({{"address", finding.Address ? Json(finding.Address->Text()) : Json(nullptr)},
-                             {"result", ResultName(finding.Outcome.Is)}});
+        Json address = {{"address", finding.Address ? Json(finding.Address->Text()) : Json(nullptr)},
+                        {"result", JsonName(SpfResultNames(), finding.Outcome.Is)}};
+        AddProblem(address, finding.Outcome);
+        addresses.push_back(std::move(address));
     }
     json["addresses"] = std::move(addresses);
+    json["allowsEveryServer"] = NameOrNull(spf.AllowsEveryServer);
+    AddProblem(json, spf.Problem);
     return json;
 }
 
 Json DmarcJson(const DmarcFinding& dmarc)
 {
-    const bool answered = dmarc.Found != DmarcFinding::Kind::NoAnswer;
-    Json json =
-        FindingJson("DMARC", dmarc.Name, answered ? Json(dmarc.Records) : Json(nullptr), dmarc.Judged, dmarc.Failure);
-    json["policy"] = dmarc.Policy.empty() ? Json(nullptr) : Json(dmarc.Policy);
+    const bool answered = dmarc.Found != DmarcRecords::Kind::NoAnswer;
+    Json json = FindingJson("DMARC", dmarc.Name, dmarc.CanonicalName, answered ? Json(dmarc.Records) : Json(nullptr),
+                            dmarc.Judged, dmarc.Failure);
+    json["policy"] = NameOrNull(dmarc.Applied);
+    json["noneForReports"] = dmarc.NoneForReports;
+    json["organisationalDomain"] = NameOrNull(dmarc.OrganisationalDomain);
+    json["inheritedFrom"] = dmarc.Inherited ? Json(dmarc.Organisational->Name) : Json(nullptr);
+    if (dmarc.Organisational && dmarc.Organisational->Found == DmarcRecords::Kind::NoAnswer) {
+        json["reason"] = JsonName(DnsFailureReasons(), dmarc.Organisational->Failure.Reason);
+    }
     return json;
 }
 
 Json PtrJson(const PtrFinding& ptr)
 {
     if (ptr.Found == PtrFinding::Kind::PublicUnknown) {
-        Json json = FindingJson("PTR", {}, nullptr, ptr.Judged, {});
+        Json json = FindingJson("PTR", {}, {}, nullptr, ptr.Judged, {});
         json["name"] = nullptr;
         json["address"] = nullptr;
         return json;
     }
     const bool answered = ptr.Found != PtrFinding::Kind::NoAnswer || !ptr.Names.empty();
     Json json =
-        FindingJson("PTR", ptr.ReverseName, answered ? Json(ptr.Names) : Json(nullptr), ptr.Judged, ptr.Failure);
+        FindingJson("PTR", ptr.ReverseName, {}, answered ? Json(ptr.Names) : Json(nullptr), ptr.Judged, ptr.Failure);
     json["address"] = ptr.Address.Text();
-    json["resolvesBack"] = ptr.ConfirmedName.empty() ? Json(nullptr) : Json(ptr.ConfirmedName);
+    json["resolvesBack"] = NameOrNull(ptr.ConfirmedName);
+    return json;
+}
+
+Json PublishJson(const PublishStep& step)
+{
+    const bool zoneLine =
+        step.Step != PublishStep::Kind::NeedsPublicAddress && step.Step != PublishStep::Kind::FixByHand;
+    Json json = {{"action", JsonName(PublishActions(), step.Step)},
+                 {"name", ZoneRecord::AbsoluteName(step.Record.Name)},
+                 {"type", step.Record.Type},
+                 {"data", zoneLine ? Json(step.Record.Data) : Json(nullptr)},
+                 {"alias", step.Alias.empty() ? Json(nullptr) : Json(ZoneRecord::AbsoluteName(step.Alias))}};
+    if (step.Step == PublishStep::Kind::FixByHand) {
+        AddProblem(json, step.Problem);
+    }
     return json;
 }
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Ok:
-        return "ok";
-    case Verdict::Missing:
-        return "missing";
-    case Verdict::Wrong:
-        return "wrong";
-    case Verdict::CannotTell:
-        break;
-    }
-    return "cannot-tell";
-}
+std::string_view VerdictName(Verdict verdict) { return JsonName(VerdictNames(), verdict); }
 
 std::string DnsSectionHeading(const DnsFindings& findings) { return Heading(DnsHeading, findings.Domain); }
 
@@ -459,7 +451,7 @@ std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const Dn
     groups[0].Judged = findings.Mx.Judged;
     AddMxLines(texts, findings, groups[0].Lines);
     groups[1].Judged = findings.Spf.Judged;
-    AddSpfLines(texts, findings.Spf, groups[1].Lines);
+    AddSpfLines(texts, findings, groups[1].Lines);
     groups[2].Judged = findings.Dmarc.Judged;
     AddDmarcLines(texts, findings.Dmarc, groups[2].Lines);
     for (const PtrFinding& ptr : findings.Ptr) {
@@ -485,34 +477,18 @@ std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const Dn
     }
     std::vector<std::string> lines{Heading(PublishHeading, findings.Domain)};
     for (const PublishStep& step : findings.Publish) {
-        switch (step.Step) {
-        case PublishStep::Kind::Add:
-            lines.push_back(step.Record.Line());
-            break;
-        case PublishStep::Kind::Remove:
-            lines.push_back(texts.Format(TextId::PublishRemove, {step.Record.Line()}));
-            break;
-        case PublishStep::Kind::AskProvider:
-            lines.push_back(texts.Format(TextId::PublishAskProvider, {step.Record.Line()}));
-            break;
-        case PublishStep::Kind::NeedsPublicAddress:
-            lines.push_back(texts.Format(TextId::PublishNeedsPublicAddress,
-                                         {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type}));
-            break;
-        }
+        lines.push_back(PublishLine(texts, findings.Domain, step));
     }
     return lines;
 }
 
 nlohmann::ordered_json DnsJson(const DnsFindings& findings)
 {
-    Json json = {{"domain", findings.Domain},
-                 {"server", findings.Server.empty() ? Json(nullptr) : Json(findings.Server)},
-                 {"answered", findings.Answered}};
+    Json json = {{"domain", findings.Domain}, {"server", NameOrNull(findings.Server)}, {"answered", findings.Answered}};
     Json list = Json::array();
     Json publish = Json::array();
     if (!findings.Answered) {
-        json["reason"] = ReasonName(findings.Failure.Reason);
+        json["reason"] = JsonName(DnsFailureReasons(), findings.Failure.Reason);
         if (!findings.Failure.Detail.empty()) {
             json["detail"] = findings.Failure.Detail;
         }
@@ -524,11 +500,7 @@ nlohmann::ordered_json DnsJson(const DnsFindings& findings)
             list.push_back(PtrJson(ptr));
         }
         for (const PublishStep& step : findings.Publish) {
-            publish.push_back({{"action", ActionName(step.Step)},
-                               {"name", ZoneRecord::AbsoluteName(step.Record.Name)},
-                               {"type", step.Record.Type},
-                               {"data", step.Step == PublishStep::Kind::NeedsPublicAddress ? Json(nullptr)
-                                                                                           : Json(step.Record.Data)}});
+            publish.push_back(PublishJson(step));
         }
     }
     json["findings"] = std::move(list);

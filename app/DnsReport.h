@@ -42,11 +42,14 @@ std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const Dn
 
 // The "dns" value of --json:
 //   {"domain", "server", "answered", "reason", "detail",
-//    "findings": [{"type", "name", "found", "verdict", ...}],
-//    "publish": [{"action", "name", "type", "data"}]}
+//    "findings": [{"type", "name", "cname", "found", "verdict", ...}],
+//    "publish": [{"action", "name", "type", "data", "alias"}]}
 // reason and detail only when the resolver did not answer (then findings
 // and publish are empty). Verdicts are "ok", "missing", "wrong" and
-// "cannot-tell"; "found" is what DNS holds (null when it did not answer).
+// "cannot-tell"; "found" is what DNS holds (null when it did not answer);
+// "cname" the name whose records were read where the name asked for is an
+// alias. A step with an "alias" is to be taken at "name", the end of that
+// alias's chain; "fix-by-hand" names its "problem", "term" and "at".
 nlohmann::ordered_json DnsJson(const DnsFindings& findings);
 
 }  // namespace bootwell

@@ -16,4 +16,8 @@ std::optional<std::string> FileOwner(const std::string& path);
 // run as that account or as the platform's administrator (root).
 extern const unsigned AccessFixText;
 
+// The string id of the line that refuses a folder or file of the backups
+// that someone else may have written: by its mode, or its access list.
+extern const unsigned RefusedOpenText;
+
 }  // namespace bootwell

@@ -1,12 +1,12 @@
 #include "app/FileOwner.h"
 
 #include "app/StringTable.h"
+#include "store/files/win32/Accounts.h"
 
 #include <windows.h>
 
 #include <aclapi.h>
 
-#include <cstring>
 #include <memory>
 
 namespace bootwell {
@@ -20,6 +20,7 @@ struct LocalFreer {
 }  // namespace
 
 const unsigned AccessFixText = TextId::AccessFixAdministrator;
+const unsigned RefusedOpenText = TextId::RefusedOpenToOthersWindows;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {
@@ -30,22 +31,7 @@ std::optional<std::string> FileOwner(const std::string& path)
         return std::nullopt;
     }
     const std::unique_ptr<void, LocalFreer> held(descriptor);
-    DWORD nameSize = 0;
-    DWORD domainSize = 0;
-    SID_NAME_USE use{};
-    LookupAccountSidA(nullptr, owner, nullptr, &nameSize, nullptr, &domainSize, &use);
-    if (nameSize == 0) {
-        return std::nullopt;
-    }
-    std::string name(nameSize, '\0');
-    std::string domain(domainSize, '\0');
-    if (!LookupAccountSidA(nullptr, owner, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
-        return std::nullopt;
-    }
-    // Up to the NUL each ends with: not every system gives back their lengths.
-    name.resize(std::strlen(name.c_str()));
-    domain.resize(std::strlen(domain.c_str()));
-    return domain.empty() ? name : domain + "\\" + name;
+    return AccountName(owner);
 }
 
 }  // namespace bootwell

@@ -47,12 +47,16 @@ const char* OutcomeName(MailboxOutcome outcome)
 std::string_view ReasonName(FileError error) { return RowOf(FileReasons(), error).JsonName; }
 
 // The owner and group a file has, the owner of a file this account may
-// not change, or the system's message.
+// not change, what the trust rule refused, or the system's message.
 std::string DetailOf(const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     if (problem.Error == FileError::OwnerNotKept) {
         return problem.Detail;
+    }
+    // What the trust rule refused: a folder of the backups, a link.
+    if (problem.Refused) {
+        return problem.Refused->Path;
     }
     if (problem.Error == FileError::AccessDenied && file.Denied.Known()) {
         return file.Denied.Owner;

@@ -15,6 +15,7 @@ enum class ReasonAdds {
     SystemMessage,  // the system's message for the error
     Holder,         // the process that holds the port, where it is known
     DetailHolder,
+    Refused,  // the trust rule's line of what it refused
 };
 
 template <typename Reason>

@@ -23,6 +23,9 @@ constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
     {FileError::AccessNotKept, TextId::NotSavedAccessNotKept, "access-not-kept", SystemMessage},
     {FileError::Missing, TextId::NotSavedMissing, "missing"},
     {FileError::BackupFailed, TextId::NotSavedBackupFailed, "backup-failed", SystemMessage},
+    {FileError::Untrusted, TextId::NotSavedRefused, "untrusted", Refused},
+    {FileError::DanglingLink, TextId::NotSavedRefused, "dangling-link", Refused},
+    {FileError::ForeignLink, TextId::NotSavedRefused, "foreign-link", Refused},
     {FileError::None, TextId::NotSavedMalformed, "malformed"},
     {FileError::Malformed, TextId::NotSavedMalformed, "malformed"},
     {FileError::Other, TextId::NotSavedOther, "system-error", SystemMessage},
@@ -78,6 +81,9 @@ std::string FormatReason(const DisplayTexts& texts, unsigned text, ReasonAdds ad
     case DetailHolder:
         place.push_back(parts.Detail);
         place.push_back(parts.Holder);
+        break;
+    case Refused:
+        place.push_back(parts.Refusal);
         break;
     }
     return texts.Format(text, std::span<const std::string_view>(place));

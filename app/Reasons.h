@@ -30,6 +30,7 @@ struct ReasonParts {
     std::string_view Detail;
     std::string_view SystemMessage;
     std::string_view Holder;
+    std::string_view Refusal = {};  // the trust rule's line, where it refused
 };
 
 // The row's line: the place (the file, or label, host and port) first,

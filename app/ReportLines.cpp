@@ -2,6 +2,7 @@
 
 #include "app/DisplayTexts.h"
 #include "app/DnsReport.h"
+#include "app/FileOwner.h"
 #include "app/ProbeLines.h"
 #include "app/Reasons.h"
 #include "app/StringTable.h"
@@ -107,8 +108,25 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
         return texts.Format(TextId::NotSavedDomainNotAdded, {name});
     }
     const std::string message = problem.SystemMessage();
+    const std::string refusal = problem.Refused ? RefusalLine(texts, *problem.Refused) : std::string();
     return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
-                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}});
+                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}, .Refusal = refusal});
+}
+
+std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
+{
+    switch (refused.Is) {
+    case Refusal::Why::OpenToOthers:
+        return texts.Format(RefusedOpenText,
+                            {refused.Path, refused.Owner, refused.Rights, refused.Trusted, refused.Trusted});
+    case Refusal::Why::OtherLinks:
+        return texts.Format(TextId::RefusedOtherLinks, {refused.Path});
+    case Refusal::Why::DanglingLink:
+        return texts.Format(TextId::RefusedDanglingLink, {refused.Path, refused.Target});
+    case Refusal::Why::ForeignLink:
+        break;
+    }
+    return texts.Format(TextId::RefusedForeignLink, {refused.Path, refused.Owner, refused.Target, refused.TargetOwner});
 }
 
 }  // namespace bootwell

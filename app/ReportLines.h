@@ -29,4 +29,7 @@ std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
 // The reason alone.
 std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file);
 
+// The trust rule's line of what it refused, why, and what to do.
+std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused);
+
 }  // namespace bootwell

@@ -108,6 +108,30 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "(a server may take a new mailbox only after a restart)."},
     {TextId::SignInNotUnderstood,
      "%s %s:%s: answered out of turn or not as the protocol has it, so the sign-in could not be judged."},
+    // The file, then the refusal, one of 193 to 197.
+    {TextId::NotSavedRefused, "%s: not changed: %s"},
+    // What was refused, its owner, who may write it (its mode; the accounts
+    // its access list lets write it), then the installation's owner twice.
+    {TextId::RefusedOpenToOthers,
+     "%s belongs to %s and has mode %s, but bootwell trusts only what root or %s, the installation's owner, owns "
+     "and nobody else may write. Check what it holds, then remove it, or run chown %s and chmod go-w on it."},
+    {TextId::RefusedOpenToOthersWindows,
+     "%s belongs to %s and its access list lets %s write it, but bootwell trusts only what SYSTEM, Administrators "
+     "or %s, the installation's owner, owns and nobody else may write. Check what it holds, then remove it, or "
+     "give it to %s and let nobody else write it."},
+    // The kept file.
+    {TextId::RefusedOtherLinks,
+     "%s has another hard link, through which someone else may change it, so bootwell takes nothing back from it. "
+     "Check what it holds, then remove the other link."},
+    // The link, then what it names.
+    {TextId::RefusedDanglingLink,
+     "%s is a symbolic link to %s, which does not exist; bootwell makes no file through a link. Make that file, "
+     "or put the file itself in the link's place."},
+    // The link, its owner, the file it names and that file's owner.
+    {TextId::RefusedForeignLink,
+     "%s is a symbolic link of %s's to %s, which belongs to %s; bootwell follows a link only where its owner owns "
+     "that file, or is root or an administrator. Put the file itself in the link's place, or give the link to the "
+     "file's owner."},
     // 201: the mailbox and its domain.
     {TextId::NotesHeading, "Notes:"},
     {TextId::NoteMailboxExisted, "The mailbox %s@%s existed before this run; its password was not changed."},
@@ -172,14 +196,16 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::SpfAllows, "SPF: \"%s\" allows %s."},
     {TextId::SpfDoesNotAllow, "SPF: \"%s\" does not allow %s: the result is %s."},
     {TextId::SpfBrokenFor, "SPF: \"%s\" does not allow %s: %s, a permanent error."},
-    {TextId::SpfTooManyLookups, "it needs more than 10 DNS look-ups"},
-    {TextId::SpfTooManyVoidLookups, "more than two of its look-ups find nothing"},
-    {TextId::SpfTooManyMxNames, "%s has more than 10 MX records"},
-    {TextId::SpfIncludeWithoutRecord, "%s, which it includes, has no SPF record"},
-    {TextId::SpfRedirectWithoutRecord, "%s, its redirect, has no SPF record"},
+    // The domain whose record holds the term first, then the term (but 280).
+    {TextId::SpfTooManyLookups, "the record at %s needs more than 10 DNS look-ups (the 11th: \"%s\")"},
+    {TextId::SpfTooManyVoidLookups,
+     "the record at %s makes more than two DNS look-ups that find nothing (the third: \"%s\")"},
+    {TextId::SpfTooManyMxNames, "at %s, \"%s\" names more than 10 mail exchanges"},
+    {TextId::SpfIncludeWithoutRecord, "at %s, \"%s\" includes a domain that has no SPF record"},
+    {TextId::SpfRedirectWithoutRecord, "at %s, \"%s\" leads to a domain that has no SPF record"},
     {TextId::SpfTwoRecordsAt, "%s has more than one SPF record"},
-    {TextId::SpfBadTerm, "the term \"%s\" is not valid"},
-    {TextId::SpfDuplicateModifier, "\"%s\" is given twice"},
+    {TextId::SpfBadTerm, "at %s, the term \"%s\" is not valid"},
+    {TextId::SpfDuplicateModifier, "at %s, \"%s\" is given twice"},
     {TextId::SpfNotEvaluated, "SPF: \"%s\": cannot tell whether it allows %s: bootwell does not evaluate \"%s\"."},
     {TextId::SpfPublicAddressUnknown,
      "SPF: \"%s\": cannot tell whether it allows %s, which cannot be known from here (\"%s\" names public "
@@ -213,6 +239,44 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
      "; %s needs an %s record with the public address the world reaches this machine at, which cannot be known "
      "from here"},
     {TextId::AskingDns, "Asking %s about %s, %s s of %s"},
+    {TextId::DnsOtherName, "an answer for another name (%s)"},
+    {TextId::DnsPrivate, "a private address, which no server outside can reach"},
+    {TextId::DnsOwnPrivate, "this machine's private address, which no server outside can reach"},
+    // The finding (MX, SPF, DMARC), the name, the name at its chain's end.
+    {TextId::DnsAlias, "%s: %s is an alias (CNAME) of %s, whose records these are."},
+    // The exchange, then the name at its chain's end; the exchange and its
+    // preference; the first exchange elsewhere and its preference.
+    {TextId::MxAliasNote,
+     "MX: %s is an alias (CNAME) of %s: an MX must name the host itself, not an alias (RFC 2181 section 10.3)."},
+    {TextId::MxAddress,
+     "MX: %s (%s) is an address, not a host name: senders look it up as a name and find no host (RFC 5321 "
+     "section 5.1)."},
+    {TextId::MxBackupOnly, "MX: this machine is only a backup: mail goes first to %s (%s), another machine."},
+    // The record, then its "all".
+    {TextId::SpfAllowsEveryServer, "SPF: \"%s\" lets every server send as the domain (\"%s\"): anyone may."},
+    {TextId::SpfLoop, "at %s, \"%s\" leads back to a record on its own way: a loop"},
+    {TextId::DmarcNoneForReports,
+     "DMARC: \"%s\" has no valid policy (p=none, quarantine or reject, and sp too where given), but asks for "
+     "reports (rua): receivers act as p=none."},
+    // The domain's _dmarc name, the organisational domain's, then its
+    // record and its policy for subdomains, its records, or why no answer.
+    {TextId::DmarcInherited, "DMARC: no record at %s; the organisational domain's at %s applies: \"%s\": policy %s."},
+    {TextId::DmarcNoneAnywhere,
+     "DMARC: none: no record at %s, nor at %s for the organisational domain (a record published just now can "
+     "take hours to show)."},
+    {TextId::DmarcOrganisationalIgnored,
+     "DMARC: none: no record at %s, and receivers ignore the organisational domain's at %s: %s."},
+    {TextId::DmarcOrganisationalNoAnswer,
+     "DMARC: no record at %s; no answer for %s, the organisational domain's (%s)."},
+    // The alias, the name at its chain's end, then the zone line.
+    {TextId::PublishAddAtTarget, "; %s is an alias (CNAME): edit at %s, add: %s"},
+    {TextId::PublishRemoveAtTarget, "; %s is an alias (CNAME): edit at %s, remove: %s"},
+    // The domain, then why.
+    {TextId::PublishFixByHand,
+     "; no SPF record is suggested for %s: %s; every edit here would drop a sender, so put that right first"},
+    {TextId::SpfAllowsEveryServerUnknown,
+     "at %s, \"%s\" lets every server send, this machine among it, whose public address cannot be known from "
+     "here to put in its place"},
     // Label, host and port first; 400 then the seconds it took, 401 also the
     // limit it passed; 403 the moment the certificate ends and the days
     // left, 404 the moment it ended.

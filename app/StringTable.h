@@ -11,10 +11,10 @@ namespace bootwell {
 // file already overrides never change:
 //   101-137  the dialog and the report as the server's language files know them
 //   140-163  why a service did not answer, why a change was not saved
-//   164-191  domain rules, backups, sign-ins, the dry run
+//   164-199  domain rules, backups, sign-ins, the dry run, what is not trusted
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
-//   250-306  DNS as the world sees the server, and its progress
+//   250-349  DNS as the world sees the server, and its progress
 //   400-431  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
@@ -118,6 +118,17 @@ inline constexpr unsigned BackupLeftover = 189;
 // password, and a server whose replies could not be read as answers.
 inline constexpr unsigned SignInAnswerWithheld = 190;
 inline constexpr unsigned SignInNotUnderstood = 191;
+// Why a change was not saved where the trust rule refused (the file, then
+// one of the refusals below), and each refusal: a folder or manifest of
+// the backups that someone else may have written (Linux, Windows), a kept
+// file with another hard link, a link to nothing, a link whose owner could
+// not have changed the file it names.
+inline constexpr unsigned NotSavedRefused = 192;
+inline constexpr unsigned RefusedOpenToOthers = 193;
+inline constexpr unsigned RefusedOpenToOthersWindows = 194;
+inline constexpr unsigned RefusedOtherLinks = 195;
+inline constexpr unsigned RefusedDanglingLink = 196;
+inline constexpr unsigned RefusedForeignLink = 197;
 // After the summary: what the run did, or left as it was, that the lines
 // above do not say: the heading of its part of the report and each note.
 inline constexpr unsigned NotesHeading = 200;
@@ -209,6 +220,35 @@ inline constexpr unsigned PublishAskProvider = 304;
 inline constexpr unsigned PublishNeedsPublicAddress = 305;
 // A run's progress while it waits for DNS: whom it asked, about what.
 inline constexpr unsigned AskingDns = 306;
+// An answer that holds records of a name the question did not lead to.
+inline constexpr unsigned DnsOtherName = 307;
+// Where a name's addresses lead: an address the world cannot reach.
+inline constexpr unsigned DnsPrivate = 308;
+inline constexpr unsigned DnsOwnPrivate = 309;
+// A name whose records are read at the end of its CNAME chain.
+inline constexpr unsigned DnsAlias = 310;
+// An exchange that is an alias, or an address; this machine as a backup only.
+inline constexpr unsigned MxAliasNote = 311;
+inline constexpr unsigned MxAddress = 312;
+inline constexpr unsigned MxBackupOnly = 313;
+// An SPF record that lets every server pass; why SPF fails: a loop.
+inline constexpr unsigned SpfAllowsEveryServer = 314;
+inline constexpr unsigned SpfLoop = 315;
+// DMARC as receivers find it: p=none for a record that asks for reports,
+// and the organisational domain's record where the domain has none.
+inline constexpr unsigned DmarcNoneForReports = 316;
+inline constexpr unsigned DmarcInherited = 317;
+inline constexpr unsigned DmarcNoneAnywhere = 318;
+inline constexpr unsigned DmarcOrganisationalIgnored = 319;
+inline constexpr unsigned DmarcOrganisationalNoAnswer = 320;
+// Comment lines among the records to publish: a record to edit at the end
+// of an alias's chain, and an SPF record to put right by hand.
+inline constexpr unsigned PublishAddAtTarget = 321;
+inline constexpr unsigned PublishRemoveAtTarget = 322;
+inline constexpr unsigned PublishFixByHand = 323;
+// Why no SPF record is suggested: "+all" lets this machine send from a
+// public address that cannot be known from here.
+inline constexpr unsigned SpfAllowsEveryServerUnknown = 324;
 // bootwell --check: a line for each check, label, host and port first.
 inline constexpr unsigned CheckServiceAnswered = 400;
 inline constexpr unsigned CheckServiceSlow = 401;

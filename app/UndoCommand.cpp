@@ -42,6 +42,10 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         if (!failure.Problem) {
             return texts.Format(TextId::UndoWrittenMeanwhile, {failure.File});
         }
+        // It names what it refused itself.
+        if (failure.Problem.Refused) {
+            return RefusalLine(texts, *failure.Problem.Refused);
+        }
         NotSavedFile file{failure.File, failure.Problem};
         file.Denied = DeniedAccessOf(installFolder, failure.File, failure.Problem);
         return NotSavedLine(texts, file);
@@ -86,6 +90,7 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
                                 : texts.Format(TextId::UndoNotAsKept, {folder, Listed(undo.Files)}));
         break;
     case UndoResult::NotReplaceable:
+    case UndoResult::Untrusted:
         tell(texts.Format(TextId::UndoNothingRestored, {why(undo.Failed)}));
         break;
     case UndoResult::RestoreFailed: {

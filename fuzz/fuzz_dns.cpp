@@ -1,27 +1,36 @@
 // Everything of ours that reads what DNS answers, and what an administrator
 // types for --dns-server, on any input: the text as an SPF record, a DMARC
-// record, an address and a server; the bytes as a DNS message of each
-// record type the check asks for. Readers stop at what they refuse and
-// never read past the input; what they accept they can write back and
-// read again the same; SPF evaluation ends within its limits however its
-// includes loop; whatever is shown or put in a zone line is printable.
+// record, an address, a server and a domain's organisational domain; the
+// bytes as a DNS message of each record type the check asks for, CNAME
+// chains and answers for other names among them; and the whole check over
+// a server that answers every TXT question with the text. Readers stop at
+// what they refuse and never read past the input; what they accept they
+// can write back and read again the same; SPF evaluation ends within its
+// limits however its includes loop; a record put right keeps what it held
+// and reads as valid; whatever is shown or put in a zone line is printable.
 
 #include "fuzz/Require.h"
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresAnswer.h"
 #include "probe/dns/DmarcRecord.h"
+#include "probe/dns/DnsCheck.h"
 #include "probe/dns/DnsName.h"
 #include "probe/dns/DnsServerAddress.h"
 #include "probe/dns/IpAddress.h"
+#include "probe/dns/OrganisationalDomain.h"
 #include "probe/dns/SpfCheck.h"
 #include "probe/dns/SpfRecord.h"
+#include "probe/dns/SpfRepair.h"
 #include "probe/dns/ZoneRecord.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace bootwell::fuzz {
 namespace {
@@ -106,10 +115,77 @@ void CheckDmarc(std::string_view text)
 {
     const auto record = DmarcRecord::Parse(text);
     Require(record.has_value() == DmarcRecord::IsDmarc(text), "only a DMARC record reads as one");
-    if (record) {
-        const std::string& policy = record->Policy;
-        Require(policy.empty() || policy == "none" || policy == "quarantine" || policy == "reject",
-                "a policy is one of three");
+    if (!record) {
+        return;
+    }
+    const std::string& policy = record->Policy;
+    Require(policy.empty() || policy == "none" || policy == "quarantine" || policy == "reject",
+            "a policy is one of three");
+    const auto mended = DmarcRecord::Parse(record->WithPolicy("quarantine"));
+    Require(mended && mended->Policy == "quarantine" && mended->Valid(), "a record put right has the policy set");
+    for (const DmarcRecord::Tag& tag : record->Tags) {
+        const bool policyTag = EqualsIgnoringAsciiCase(tag.Name, "p") || EqualsIgnoringAsciiCase(tag.Name, "sp");
+        const bool kept = std::any_of(mended->Tags.begin(), mended->Tags.end(), [&](const DmarcRecord::Tag& other) {
+            return other.Name == tag.Name && other.Value == tag.Value;
+        });
+        Require(kept || policyTag, "a record put right keeps every other tag");
+    }
+}
+
+void CheckOrganisationalDomain(std::string_view text)
+{
+    const auto organisational = OrganisationalDomain(text);
+    if (!organisational || !IsDnsName(text)) {
+        return;
+    }
+    const std::string folded = FoldedDnsName(text);
+    Require(folded == *organisational || folded.ends_with("." + *organisational),
+            "the organisational domain is the name or one above it");
+}
+
+// A server that answers every TXT question with the text, and everything
+// else as a small domain would.
+class TextServer final : public DnsResolver {
+public:
+    explicit TextServer(std::string_view text) : text_(text) {}
+
+    void Ask(const DnsQuestion& question) override
+    {
+        if (++asked_ <= MostQuestions) {
+            replies_.push_back({question, AnswerFor(question, text_)});
+        }
+    }
+    bool Waiting() const override { return !replies_.empty(); }
+    std::vector<DnsReply> Wait(Clock::time_point) override { return std::exchange(replies_, {}); }
+    std::string Server() const override { return "192.0.2.53"; }
+
+private:
+    // More than any check needs: a flood of questions is a finding.
+    static constexpr int MostQuestions = 2000;
+
+    std::string text_;
+    std::vector<DnsReply> replies_;
+    int asked_ = 0;
+};
+
+void CheckWholeCheck(std::string_view text)
+{
+    if (!SpfRecord::IsSpf(text) && !DmarcRecord::IsDmarc(text)) {
+        return;
+    }
+    ThisMachine machine = ThisMachine::Of("srv1", {*IpAddress::Parse("192.0.2.2"), *IpAddress::Parse("2001:db8::2")});
+    TextServer server(text);
+    const DnsFindings findings =
+        DnsCheck::Run("example.com", machine, server, DnsResolver::Clock::now() + std::chrono::hours(1));
+    for (const PublishStep& step : findings.Publish) {
+        Require(Printable(step.Record.Line()), "a zone line is printable");
+    }
+    if (findings.Spf.Found == SpfFinding::Kind::Evaluated || findings.Spf.Found == SpfFinding::Kind::BadRecord) {
+        AnswerBook book;
+        const auto repair = SpfRepair::For(findings.Spf, "example.com", machine, book);
+        if (repair && repair->Record) {
+            Require(SpfRecord::Parse(*repair->Record).Record.has_value(), "a record put right reads as valid");
+        }
     }
 }
 
@@ -117,7 +193,21 @@ void CheckMessage(std::string_view bytes)
 {
     const std::span message(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     for (const RecordType type : {RecordType::A, RecordType::Aaaa, RecordType::Mx, RecordType::Txt, RecordType::Ptr}) {
-        const DnsAnswer answer = ReadRecords(type, message);
+        const DnsAnswer answer = ReadRecords(DnsQuestion::For("example.com", type), message, bytes.size() % 2 == 1);
+        Require(std::all_of(answer.Chain.begin(), answer.Chain.end(), IsAliasTarget), "an alias leads to a name");
+        Require(answer.Chain.size() <= bytes.size(), "a chain is no longer than the message");
+        if (type == RecordType::Txt && answer.Answered()) {
+            Require(answer.Strings.size() == answer.Texts.size(), "every text has its strings");
+            for (std::size_t i = 0; i < answer.Texts.size(); ++i) {
+                std::string joined;
+                for (const std::string& piece : answer.Strings[i]) {
+                    Require(piece.size() <= 255, "a string is at most 255 bytes");
+                    joined += piece;
+                }
+                Require(joined == answer.Texts[i], "a text is its strings joined");
+                Require(Printable(ZoneRecord::QuotedStrings(answer.Strings[i])), "strings go in a zone line printable");
+            }
+        }
         for (const MxRecord& mx : answer.Exchanges) {
             Require(mx.Exchange.empty() || IsDnsName(mx.Exchange), "an exchange is a name");
         }
@@ -143,6 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CheckServer(input);
     CheckSpf(input);
     CheckDmarc(input);
+    CheckOrganisationalDomain(input);
     CheckMessage(input);
+    CheckWholeCheck(input);
     return 0;
 }

@@ -6,17 +6,21 @@
 
 namespace bootwell {
 
-// A DNS message read into an answer: the records of the type asked for, in
-// the order the message holds them; NoData when it holds none of them (a
-// CNAME alone, say); Unreadable when it cannot be read. Names that are not
-// host names are refused by the reader, so that none reaches a report or a
-// question. c-ares reads the message; this is all of our code that sees
-// its bytes.
-DnsAnswer ReadRecords(RecordType type, std::span<const unsigned char> message);
+// A DNS message read into the answer to a question: the records of the
+// question's type that its name holds, or the name its CNAME chain ends
+// at, in the order the message holds them; NoData when it holds none of
+// them (a CNAME alone, say). A record owned by a name the question does not
+// lead to (but a DNAME's), or one of the type or a CNAME beside the chain,
+// makes the message no answer to it (OtherName), whatever else it holds: a
+// server that answers for another name is not believed for this one. Unreadable when the message cannot be
+// read, or names what is no host name where a host name belongs, so that
+// none reaches a report or a question. c-ares expands the names; this is
+// all of our code that sees the message's bytes.
+DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char> message, bool noSuchName = false);
 
 // A question's outcome as c-ares gives it to the callback of ares_query:
 // its status (ARES_SUCCESS, ARES_ENOTFOUND, ARES_ETIMEOUT, ...) and the
 // message, when one came.
-DnsAnswer AnswerFromAres(RecordType type, int status, std::span<const unsigned char> message);
+DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<const unsigned char> message);
 
 }  // namespace bootwell

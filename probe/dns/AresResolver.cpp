@@ -64,7 +64,7 @@ void OnAnswer(void* argument, int status, int /*timeouts*/, unsigned char* messa
         return;  // the resolver is going away; nobody waits for this answer
     }
     const std::span<const unsigned char> bytes(message, message != nullptr && length > 0 ? length : 0);
-    open->Arrived->push_back({open->Question, AnswerFromAres(open->Question.Type, status, bytes)});
+    open->Arrived->push_back({open->Question, AnswerFromAres(open->Question, status, bytes)});
 }
 
 ares_addr_port_node ServerNode(const DnsServerAddress& server)

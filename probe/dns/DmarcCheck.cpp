@@ -2,8 +2,7 @@
 
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsName.h"
-
-#include <algorithm>
+#include "probe/dns/OrganisationalDomain.h"
 
 namespace bootwell {
 
@@ -11,36 +10,104 @@ namespace {
 
 constexpr std::string_view Prefix = "_dmarc.";
 
+using Kind = DmarcRecords::Kind;
+
+std::string DmarcName(std::string_view domain) { return std::string(Prefix) + FoldedDnsName(domain); }
+
+// What the name holds; nothing while its answer is still to come.
+std::optional<DmarcRecords> ReadDmarcAt(std::string_view name, AnswerBook& book)
+{
+    const DnsQuestion question = DnsQuestion::For(name, RecordType::Txt);
+    const DnsAnswer* txt = book.Find(question);
+    if (txt == nullptr) {
+        return std::nullopt;
+    }
+    DmarcRecords found;
+    found.Name = question.Name;
+    if (!txt->Answered()) {
+        found.Found = Kind::NoAnswer;
+        found.Failure = txt->Failure;
+        return found;
+    }
+    found.CanonicalName = txt->Chain.empty() ? std::string() : txt->Chain.back();
+    for (std::size_t i = 0; i < txt->Texts.size(); ++i) {
+        if (DmarcRecord::IsDmarc(txt->Texts[i])) {
+            found.Records.push_back(txt->Texts[i]);
+            found.Strings.push_back(txt->StringsOf(i));
+        }
+    }
+    if (found.Records.size() != 1) {
+        found.Found = found.Records.empty() ? Kind::NoRecord : Kind::TwoRecords;
+        return found;
+    }
+    const DmarcRecord record = *DmarcRecord::Parse(found.Records.front());
+    found.Found = record.Applied() ? Kind::Policy : Kind::NoPolicy;
+    found.Policy = record.AppliedPolicy();
+    found.SubdomainPolicy = record.AppliedSubdomainPolicy();
+    found.NoneForReports = record.NoneForReports();
+    found.PolicyNotValid = record.BadPolicy || record.BadSubdomainPolicy;
+    return found;
+}
+
+// Where the domain's own record decides nothing: the organisational
+// domain's policy for subdomains, if it has one.
+Verdict Judge(DmarcFinding& finding)
+{
+    switch (finding.Found) {
+    case Kind::Policy:
+        finding.Applied = finding.Policy;
+        return finding.PolicyNotValid ? Verdict::Wrong : Verdict::Ok;
+    case Kind::NoAnswer:
+        return Verdict::CannotTell;
+    case Kind::TwoRecords:
+    case Kind::NoPolicy:
+        return Verdict::Wrong;
+    case Kind::NoRecord:
+        break;
+    }
+    if (!finding.Organisational) {
+        return Verdict::Missing;
+    }
+    switch (finding.Organisational->Found) {
+    case Kind::Policy:
+        finding.Inherited = true;
+        finding.Applied = finding.Organisational->SubdomainPolicy;
+        return Verdict::Ok;
+    case Kind::NoAnswer:
+        return Verdict::CannotTell;
+    case Kind::NoRecord:
+    case Kind::TwoRecords:
+    case Kind::NoPolicy:
+        break;
+    }
+    return Verdict::Missing;
+}
+
 }  // namespace
 
 std::optional<DmarcFinding> CheckDmarc(std::string_view domain, AnswerBook& book)
 {
-    DmarcFinding finding;
-    finding.Name = std::string(Prefix) + FoldedDnsName(domain);
-    const DnsAnswer* txt = book.Find(DnsQuestion::For(finding.Name, RecordType::Txt));
-    if (txt == nullptr) {
+    const std::string folded = FoldedDnsName(domain);
+    const auto organisational = OrganisationalDomain(folded);
+    const bool inherits = organisational && *organisational != folded;
+    // Asked beside the domain's own: it is needed more often than not.
+    if (inherits) {
+        book.Want(DnsQuestion::For(DmarcName(*organisational), RecordType::Txt));
+    }
+    auto own = ReadDmarcAt(DmarcName(folded), book);
+    if (!own) {
         return std::nullopt;
     }
-    if (!txt->Answered()) {
-        finding.Found = DmarcFinding::Kind::NoAnswer;
-        finding.Judged = Verdict::CannotTell;
-        finding.Failure = txt->Failure;
-        return finding;
+    DmarcFinding finding;
+    static_cast<DmarcRecords&>(finding) = std::move(*own);
+    if (inherits && finding.Found != Kind::Policy && finding.Found != Kind::NoAnswer) {
+        finding.OrganisationalDomain = *organisational;
+        finding.Organisational = ReadDmarcAt(DmarcName(*organisational), book);
+        if (!finding.Organisational) {
+            return std::nullopt;
+        }
     }
-    std::copy_if(txt->Texts.begin(), txt->Texts.end(), std::back_inserter(finding.Records), DmarcRecord::IsDmarc);
-    if (finding.Records.empty()) {
-        finding.Found = DmarcFinding::Kind::NoRecord;
-        finding.Judged = Verdict::Missing;
-        return finding;
-    }
-    finding.Judged = Verdict::Wrong;
-    if (finding.Records.size() > 1) {
-        finding.Found = DmarcFinding::Kind::TwoRecords;
-        return finding;
-    }
-    finding.Policy = DmarcRecord::Parse(finding.Records.front())->Policy;
-    finding.Found = finding.Policy.empty() ? DmarcFinding::Kind::NoPolicy : DmarcFinding::Kind::Policy;
-    finding.Judged = finding.Policy.empty() ? Verdict::Wrong : Verdict::Ok;
+    finding.Judged = Judge(finding);
     return finding;
 }
 

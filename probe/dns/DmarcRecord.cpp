@@ -2,7 +2,9 @@
 
 #include "text/AsciiText.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace bootwell {
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr std::string_view Version = "DMARC1";
 constexpr std::array<std::string_view, 3> Policies{"none", "quarantine", "reject"};
+constexpr std::string_view TagSeparator = "; ";
 
 // Blanks as the record's grammar allows them around tags and values.
 std::string_view Trimmed(std::string_view text)
@@ -22,13 +25,9 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(start, text.find_last_not_of(Blanks) - start + 1);
 }
 
-struct Tag {
-    std::string_view Name;
-    std::string_view Value;
-};
-
-// The tag at the front of text, which loses it and its ';'.
-std::optional<Tag> NextTag(std::string_view& text)
+// The tag at the front of text, which loses it and its ';'; nothing for a
+// piece without '='.
+std::optional<DmarcRecord::Tag> NextTag(std::string_view& text)
 {
     const std::size_t end = text.find(';');
     const std::string_view tag = text.substr(0, end);
@@ -37,8 +36,44 @@ std::optional<Tag> NextTag(std::string_view& text)
     if (equals == std::string_view::npos) {
         return std::nullopt;
     }
-    return Tag{Trimmed(tag.substr(0, equals)), Trimmed(tag.substr(equals + 1))};
+    return DmarcRecord::Tag{std::string(Trimmed(tag.substr(0, equals))), std::string(Trimmed(tag.substr(equals + 1)))};
 }
+
+// One of the three policies, as the record spells it in any letter case.
+std::string PolicyOf(std::string_view value)
+{
+    for (const std::string_view policy : Policies) {
+        if (EqualsIgnoringAsciiCase(value, policy)) {
+            return std::string(policy);
+        }
+    }
+    return {};
+}
+
+// A DMARC URI begins with a scheme ("mailto:..."): one at least among the
+// comma-separated list.
+bool HoldsUri(std::string_view list)
+{
+    const auto isSchemeByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+               c == '.';
+    };
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view uri = Trimmed(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        const std::size_t colon = uri.find(':');
+        if (colon != std::string_view::npos && colon > 0 && colon + 1 < uri.size() &&
+            ((uri[0] >= 'a' && uri[0] <= 'z') || (uri[0] >= 'A' && uri[0] <= 'Z')) &&
+            std::all_of(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeByte)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tag names are ABNF strings, which match in any letter case.
+bool Named(const DmarcRecord::Tag& tag, std::string_view name) { return EqualsIgnoringAsciiCase(tag.Name, name); }
 
 }  // namespace
 
@@ -46,7 +81,7 @@ bool DmarcRecord::IsDmarc(std::string_view text)
 {
     // The version is the first tag, its value spelled exactly so.
     const auto first = NextTag(text);
-    return first && first->Name == "v" && first->Value == Version;
+    return first && Named(*first, "v") && first->Value == Version;
 }
 
 std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
@@ -56,19 +91,78 @@ std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
     }
     NextTag(text);
     DmarcRecord record;
+    bool policySeen = false;
+    bool subdomainPolicySeen = false;
+    bool reportsSeen = false;
     while (!Trimmed(text).empty()) {
-        const auto tag = NextTag(text);
-        if (!tag || tag->Name != "p") {
+        auto tag = NextTag(text);
+        if (!tag) {
             continue;
         }
-        for (const std::string_view policy : Policies) {
-            if (EqualsIgnoringAsciiCase(tag->Value, policy)) {
-                record.Policy = policy;
-            }
+        // A tag given twice counts as first given.
+        if (Named(*tag, "p") && !std::exchange(policySeen, true)) {
+            record.Policy = PolicyOf(tag->Value);
+            record.BadPolicy = record.Policy.empty();
+        } else if (Named(*tag, "sp") && !std::exchange(subdomainPolicySeen, true)) {
+            record.SubdomainPolicy = PolicyOf(tag->Value);
+            record.BadSubdomainPolicy = record.SubdomainPolicy.empty();
+        } else if (Named(*tag, "rua") && !std::exchange(reportsSeen, true)) {
+            record.AsksForReports = HoldsUri(tag->Value);
         }
-        break;
+        record.Tags.push_back(std::move(*tag));
     }
     return record;
+}
+
+std::string DmarcRecord::AppliedPolicy() const
+{
+    if (Valid()) {
+        return Policy;
+    }
+    return AsksForReports ? std::string(Policies.front()) : std::string();
+}
+
+std::string DmarcRecord::AppliedSubdomainPolicy() const
+{
+    if (Valid() && !SubdomainPolicy.empty()) {
+        return SubdomainPolicy;
+    }
+    return AppliedPolicy();
+}
+
+std::string DmarcRecord::WithPolicy(std::string_view policy, const std::vector<Tag>& others) const
+{
+    std::vector<Tag> tags;
+    bool placed = false;
+    for (const Tag& tag : Tags) {
+        if (Named(tag, "p")) {
+            if (!std::exchange(placed, true)) {
+                tags.push_back({"p", std::string(policy)});
+            }
+        } else if (!(Named(tag, "sp") && BadSubdomainPolicy)) {
+            tags.push_back(tag);
+        }
+    }
+    if (!placed) {
+        tags.insert(tags.begin(), {"p", std::string(policy)});
+    }
+    for (const Tag& other : others) {
+        const bool held = std::any_of(tags.begin(), tags.end(), [&](const Tag& tag) { return Named(tag, other.Name); });
+        if (!held && !(Named(other, "sp") && PolicyOf(other.Value).empty())) {
+            tags.push_back(other);
+        }
+    }
+    std::string text = "v=" + std::string(Version);
+    for (const Tag& tag : tags) {
+        text += std::string(TagSeparator) + tag.Name + "=" + tag.Value;
+    }
+    return text;
+}
+
+int DmarcRecord::Strength(std::string_view policy)
+{
+    const auto found = std::find(Policies.begin(), Policies.end(), policy);
+    return found == Policies.end() ? -1 : static_cast<int>(found - Policies.begin());
 }
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #include "probe/dns/DnsAnswer.h"
 
 #include "probe/dns/DnsName.h"
+#include "probe/dns/ZoneRecord.h"
 
 namespace bootwell {
 
@@ -22,6 +23,14 @@ std::string_view RecordTypeName(RecordType type)
 }
 
 DnsQuestion DnsQuestion::For(std::string_view name, RecordType type) { return {FoldedDnsName(name), type}; }
+
+std::vector<std::string> DnsAnswer::StringsOf(std::size_t i) const
+{
+    if (i < Strings.size()) {
+        return Strings[i];
+    }
+    return SplitText(i < Texts.size() ? std::string_view(Texts[i]) : std::string_view());
+}
 
 DnsAnswer DnsAnswer::Failed(NoAnswerReason reason, std::string detail)
 {

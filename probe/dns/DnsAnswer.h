@@ -35,6 +35,7 @@ enum class NoAnswerReason {
     Unreadable,         // FORMERR, or an answer that could not be read
     ConnectionRefused,  // nothing listens at the server's address
     InvalidName,        // a name from an answer that cannot be asked for
+    OtherName,          // records of a name the question does not lead to; detail: that name
     ResolverFailed,     // the resolver itself could not start or ask; detail says why
 };
 
@@ -70,11 +71,23 @@ struct DnsAnswer {
     // TXT: each record's strings joined, as SPF and DMARC read them; PTR:
     // the names.
     std::vector<std::string> Texts;
+    // TXT: each record's strings as published, beside Texts; empty where
+    // the answer did not say (the record is then taken as split at 255
+    // bytes, as a zone file's line splits it).
+    std::vector<std::vector<std::string>> Strings;
+    // The name asked for is an alias (CNAME) of the first of these, which
+    // may be an alias of the next, ...: the records above are the last
+    // one's. Empty when the name holds its records itself.
+    std::vector<std::string> Chain;
     DnsFailure Failure;
 
     // The name has no record of the type: NXDOMAIN or NODATA.
     bool Empty() const { return Result == Outcome::NoSuchName || Result == Outcome::NoData; }
     bool Answered() const { return Result != Outcome::NoAnswer; }
+    // The name the records are at: the end of the chain.
+    const std::string& Owner(const DnsQuestion& question) const { return Chain.empty() ? question.Name : Chain.back(); }
+    // The strings of the i-th TXT record as published.
+    std::vector<std::string> StringsOf(std::size_t i) const;
 
     static DnsAnswer Failed(NoAnswerReason reason, std::string detail = {});
 };

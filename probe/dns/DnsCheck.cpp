@@ -58,7 +58,11 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
         findings.Failure = findings.Mx.Failure;
         return findings;
     }
-    findings.Publish = RecordsToPublish(findings, machine, mailHost, book);
+    auto publish = RecordsToPublish(findings, machine, mailHost, book);
+    if (!publish) {
+        return std::nullopt;
+    }
+    findings.Publish = std::move(*publish);
     return findings;
 }
 

@@ -15,10 +15,13 @@ namespace bootwell {
 // Missing: it is CannotTell.
 enum class Verdict { Ok, Missing, Wrong, CannotTell };
 
-// Where a name's addresses lead, seen from this machine.
+// Where a name's addresses lead, seen from this machine; the first of
+// these that any of them comes to.
 enum class Destination {
-    ThisMachine,  // an address of one of its interfaces
     Loopback,     // no other server can reach it
+    Private,      // RFC 1918, RFC 6598, ULA, link-local: no server outside can reach it
+    OwnPrivate,   // the same, an address of one of this machine's interfaces
+    ThisMachine,  // a public address of one of its interfaces
     OtherMachine,
     CannotTell,  // a public address, and this machine has none to compare
     NoAddress,   // the name has no A or AAAA record
@@ -28,9 +31,18 @@ enum class Destination {
 struct MxExchange {
     uint16_t Preference = 0;
     std::string Name;
+    // The name is an alias (CNAME) of this one, which an MX may not name
+    // (RFC 2181 section 10.3): the addresses are this one's.
+    std::string CanonicalName;
+    // The name is written as an address, which an MX may not name: it is not
+    // looked up (Where is NoAddress).
+    bool IsAddress = false;
     std::vector<IpAddress> Addresses;  // A, then AAAA
     Destination Where = Destination::NoAnswer;
     DnsFailure Failure;  // Where is NoAnswer
+
+    // Mail can reach this machine through it as it stands.
+    bool Sound() const { return CanonicalName.empty() && !IsAddress; }
 };
 
 struct MxFinding {
@@ -42,7 +54,12 @@ struct MxFinding {
     };
     Kind Found = Kind::NoAnswer;
     Verdict Judged = Verdict::CannotTell;
+    // The domain is an alias (CNAME) of this name, whose records these are.
+    std::string CanonicalName;
     std::vector<MxExchange> Exchanges;
+    // Mail comes here only after an exchange of a lower preference that
+    // leads to another machine has failed.
+    bool BackupOnly = false;
     // NoMx: the domain's own addresses, and where they lead (NoAddress:
     // mail goes nowhere).
     std::vector<IpAddress> FallbackAddresses;
@@ -54,25 +71,31 @@ struct MxFinding {
 // be told.
 struct SpfOutcome {
     enum class Result { Pass, Fail, SoftFail, Neutral, None, PermError, TempError, CannotTell };
+    // Why: Detail is the term of the record at Domain that went wrong.
     enum class Problem {
         None,
-        TooManyLookups,         // more than 10 terms that look up
-        TooManyVoidLookups,     // more than 2 look-ups that found nothing
-        TooManyMxNames,         // an mx whose domain has more than 10 exchanges; Detail: the domain
-        IncludeWithoutRecord,   // Detail: the domain included
-        RedirectWithoutRecord,  // Detail: the redirect's domain
-        TwoRecords,             // Detail: the domain that has them
-        BadRecord,              // Detail: the term that is not valid
-        DuplicateModifier,      // Detail: the modifier
-        NotEvaluated,           // a macro, exists or ptr; Detail: the term
-        PublicAddressUnknown,   // the term names public addresses, ours is unknown; Detail: the term
+        TooManyLookups,         // the eleventh term that looks up
+        TooManyVoidLookups,     // the third look-up that found nothing
+        TooManyMxNames,         // an mx whose domain has more than 10 exchanges
+        IncludeWithoutRecord,   // an include of a domain without a record
+        RedirectWithoutRecord,  // a redirect to a domain without a record
+        Loop,                   // an include or redirect back to a record on the way to it
+        TwoRecords,             // Domain has more than one record; no term
+        BadRecord,              // a term that is not valid
+        DuplicateModifier,      // a modifier given twice
+        NotEvaluated,           // a macro, exists or ptr
+        PublicAddressUnknown,   // a term that names public addresses, ours unknown
         NoAnswer,               // Detail: the name asked for; see Failure
     };
 
     Result Is = Result::Neutral;
     Problem Why = Problem::None;
     std::string Detail;
+    std::string Domain;
     DnsFailure Failure;
+    // Which directive of the domain's own record (by its place among them)
+    // decided, where one did: a term put before it decides first.
+    int Directive = -1;
 };
 
 struct SpfAddressFinding {
@@ -92,28 +115,58 @@ struct SpfFinding {
     };
     Kind Found = Kind::NoAnswer;
     Verdict Judged = Verdict::CannotTell;
-    // Every v=spf1 record of the domain.
+    // The domain is an alias (CNAME) of this name, whose records these are.
+    std::string CanonicalName;
+    // Every v=spf1 record of the domain, and each one's strings as published.
     std::vector<std::string> Records;
+    std::vector<std::vector<std::string>> Strings;
     std::vector<SpfAddressFinding> Addresses;
+    // The term of the record that lets every server pass ("+all"), or be
+    // neutral ("?all"): wrong whatever else it allows.
+    std::string AllowsEveryServer;
     // BadRecord: BadRecord or DuplicateModifier, with the term.
     SpfOutcome Problem;
     DnsFailure Failure;
 };
 
-struct DmarcFinding {
+// What one _dmarc name holds, as RFC 7489 section 6.6.3 reads it.
+struct DmarcRecords {
     enum class Kind {
-        Policy,      // a record, with a policy
+        Policy,      // one record receivers apply
         NoRecord,    // not the policy p=none: no record at all
         TwoRecords,  // receivers ignore both
-        NoPolicy,    // a record without a valid p
+        NoPolicy,    // one record without a valid policy, nor reports asked for: receivers ignore it
         NoAnswer,
     };
     Kind Found = Kind::NoAnswer;
-    Verdict Judged = Verdict::CannotTell;
     std::string Name;  // _dmarc.<domain>
+    // Name is an alias (CNAME) of this one, whose records these are.
+    std::string CanonicalName;
+    // Every DMARC record there, and each one's strings as published.
     std::vector<std::string> Records;
+    std::vector<std::vector<std::string>> Strings;
+    // Policy: for the domain (p) and for its subdomains (sp, else p).
     std::string Policy;
+    std::string SubdomainPolicy;
+    // No valid policy (p, or sp where given), but reports asked for (rua):
+    // receivers then act as p=none. Wrong where a policy was given that is
+    // not valid: the owner asked for one and receivers apply none.
+    bool NoneForReports = false;
+    bool PolicyNotValid = false;
     DnsFailure Failure;
+};
+
+struct DmarcFinding : DmarcRecords {
+    Verdict Judged = Verdict::CannotTell;
+    // The policy receivers apply to the domain; "" for none.
+    std::string Applied;
+    // The domain's Public Suffix List's organisational domain, where it is
+    // another; its record's policy for subdomains applies where the
+    // domain has no record of its own (Inherited). Asked where the
+    // domain's own record sets no policy.
+    std::string OrganisationalDomain;
+    std::optional<DmarcRecords> Organisational;
+    bool Inherited = false;
 };
 
 struct PtrFinding {
@@ -132,6 +185,25 @@ struct PtrFinding {
     std::vector<std::string> Names;
     std::string ConfirmedName;  // ResolvesBack
     DnsFailure Failure;
+};
+
+// One step of what to publish.
+struct PublishStep {
+    enum class Kind {
+        Add,                 // the record to add
+        Remove,              // a record to remove before the one after it is added
+        AskProvider,         // a reverse name, which only whoever runs the address can publish
+        NeedsPublicAddress,  // an address record for the public address, which cannot be known from here
+        FixByHand,           // an SPF record every edit of which would drop a sender: see Problem
+    };
+    Kind Step = Kind::Add;
+    ZoneRecord Record;  // NeedsPublicAddress and FixByHand: name and type only
+    // Nothing can stand beside an alias (CNAME): where the record's owner
+    // was reached as the end of a chain from this name, the record is to be
+    // edited there, at Record.Name, which may be in another's zone.
+    std::string Alias;
+    // FixByHand: what is wrong, and where.
+    SpfOutcome Problem;
 };
 
 // All the check found out about a domain.

@@ -20,6 +20,31 @@ bool IsLabelByte(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+bool IsAliasTargetByte(char c) { return IsLabelByte(c) || c == '/'; }
+
+template <typename LabelByte>
+bool IsNameOf(std::string_view name, LabelByte labelByte)
+{
+    if (!name.empty() && name.back() == '.') {
+        name.remove_suffix(1);
+    }
+    if (name.empty() || name.size() > MaxName) {
+        return false;
+    }
+    std::size_t label = 0;
+    for (const char c : name) {
+        if (c == '.') {
+            if (label == 0) {
+                return false;
+            }
+            label = 0;
+        } else if (!labelByte(c) || ++label > MaxLabel) {
+            return false;
+        }
+    }
+    return label > 0;
+}
+
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
@@ -37,27 +62,9 @@ std::string FoldedDnsName(std::string_view name)
     return folded;
 }
 
-bool IsDnsName(std::string_view name)
-{
-    if (!name.empty() && name.back() == '.') {
-        name.remove_suffix(1);
-    }
-    if (name.empty() || name.size() > MaxName) {
-        return false;
-    }
-    std::size_t label = 0;
-    for (const char c : name) {
-        if (c == '.') {
-            if (label == 0) {
-                return false;
-            }
-            label = 0;
-        } else if (!IsLabelByte(c) || ++label > MaxLabel) {
-            return false;
-        }
-    }
-    return label > 0;
-}
+bool IsDnsName(std::string_view name) { return IsNameOf(name, IsLabelByte); }
+
+bool IsAliasTarget(std::string_view name) { return IsNameOf(name, IsAliasTargetByte); }
 
 bool IsFullHostName(std::string_view name)
 {

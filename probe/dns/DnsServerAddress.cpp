@@ -29,9 +29,29 @@ std::optional<uint16_t> ParsePort(std::string_view text)
     return static_cast<uint16_t>(value);
 }
 
+// A question sent to any of these would reach no server, or many, or this
+// machine by a way nobody meant.
+std::string NotUnicast(const IpAddress& address)
+{
+    const std::string text = Quoted(address.Text());
+    if (address.IsUnspecified()) {
+        return text + " is the unspecified address, no server's; give the DNS server's own address";
+    }
+    if (address.IsBroadcast()) {
+        return text + " is the broadcast address, no server's; give the DNS server's own address";
+    }
+    if (address.IsMulticast()) {
+        return text + " is a multicast address, no single server's; give the DNS server's own address";
+    }
+    return {};
+}
+
 // The port after the address: none at all, or ':' and a number.
 ParsedDnsServer WithPort(const IpAddress& address, std::string_view rest)
 {
+    if (std::string error = NotUnicast(address); !error.empty()) {
+        return Refused(std::move(error));
+    }
     if (rest.empty()) {
         return {DnsServerAddress{address, DnsServerAddress::DefaultPort}, {}};
     }

@@ -78,6 +78,17 @@ bool IsV6Loopback(const IpAddress& address)
            bytes.back() == 1;
 }
 
+// ::ffff:a.b.c.d reaches a.b.c.d.
+IpAddress Unmapped(const IpAddress& address)
+{
+    constexpr std::size_t MappedPrefix = 12;
+    const auto bytes = address.Bytes();
+    const bool mapped = address.Kind() == V6 &&
+                        std::all_of(bytes.begin(), bytes.begin() + 10, [](uint8_t b) { return b == 0; }) &&
+                        bytes[10] == 0xff && bytes[11] == 0xff;
+    return mapped ? *IpAddress::FromBytes(bytes.subspan(MappedPrefix)) : address;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c)
@@ -325,6 +336,21 @@ bool IpAddress::IsLinkLocal() const { return InBlockOf(*this, BlockKind::LinkLoc
 bool IpAddress::IsPrivate() const { return InBlockOf(*this, BlockKind::Private); }
 
 bool IpAddress::IsPublic() const { return NetworkHoldsPublic(Bits()); }
+
+bool IpAddress::IsUnspecified() const
+{
+    const IpAddress address = Unmapped(*this);
+    return InBlockOf(address, BlockKind::Unspecified) && !address.IsLoopback();
+}
+
+bool IpAddress::IsBroadcast() const
+{
+    const IpAddress address = Unmapped(*this);
+    const auto bytes = address.Bytes();
+    return bytes.size() == V4Size && std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xff; });
+}
+
+bool IpAddress::IsMulticast() const { return InBlockOf(Unmapped(*this), BlockKind::Multicast); }
 
 bool IpAddress::InNetwork(const IpAddress& network, int prefixLength) const
 {

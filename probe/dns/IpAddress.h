@@ -46,6 +46,12 @@ public:
     // What the rest of the Internet can reach: none of the above, nor an
     // unspecified, multicast or reserved address.
     bool IsPublic() const;
+    // Addresses a question may not be sent to: 0.0.0.0/8 and ::, the
+    // broadcast address 255.255.255.255, and multicast (224.0.0.0/4,
+    // ff00::/8); an IPv4-mapped IPv6 address as its IPv4 address.
+    bool IsUnspecified() const;
+    bool IsBroadcast() const;
+    bool IsMulticast() const;
 
     // Whether the first prefixLength bits equal the network's; false
     // across families.

@@ -20,14 +20,17 @@ MxFinding Finding(MxFinding::Kind kind, Verdict verdict)
 }
 
 // Mail reaches this machine when an exchange leads here and none leads to
-// a loopback address (which senders try and fail); a backup exchange
+// an address the world cannot reach (which senders try and fail), nor is
+// an alias or an address, which an MX may not name; a backup exchange
 // elsewhere is no fault.
 Verdict Judge(const std::vector<MxExchange>& exchanges)
 {
     const auto any = [&](Destination where) {
         return std::any_of(exchanges.begin(), exchanges.end(), [&](const MxExchange& e) { return e.Where == where; });
     };
-    if (any(Destination::Loopback)) {
+    const bool unsound =
+        std::any_of(exchanges.begin(), exchanges.end(), [](const MxExchange& e) { return !e.Sound(); });
+    if (unsound || any(Destination::Loopback) || any(Destination::Private) || any(Destination::OwnPrivate)) {
         return Verdict::Wrong;
     }
     if (any(Destination::ThisMachine)) {
@@ -40,6 +43,20 @@ Verdict Judge(const std::vector<MxExchange>& exchanges)
 }
 
 bool IsNullMx(const std::vector<MxRecord>& records) { return records.size() == 1 && records.front().Exchange.empty(); }
+
+// Senders try exchanges by preference: one elsewhere before every one that
+// leads here takes the mail first.
+bool BackupOnly(const std::vector<MxExchange>& exchanges)
+{
+    const auto first = [&](Destination where) {
+        const auto found =
+            std::find_if(exchanges.begin(), exchanges.end(), [&](const MxExchange& e) { return e.Where == where; });
+        return found == exchanges.end() ? std::nullopt : std::optional<uint16_t>(found->Preference);
+    };
+    const auto here = first(Destination::ThisMachine);
+    const auto elsewhere = first(Destination::OtherMachine);
+    return here && elsewhere && *elsewhere < *here;
+}
 
 std::optional<MxFinding> WithoutMx(std::string_view domain, const ThisMachine& machine, AnswerBook& book)
 {
@@ -78,16 +95,22 @@ std::optional<MxFinding> CheckMx(std::string_view domain, const ThisMachine& mac
                      [](const MxRecord& a, const MxRecord& b) { return a.Preference < b.Preference; });
     records.resize(std::min(records.size(), MostExchanges));
     MxFinding finding = Finding(MxFinding::Kind::Exchanges, Verdict::CannotTell);
+    finding.CanonicalName = mx->Chain.empty() ? std::string() : mx->Chain.back();
     bool complete = true;
     // Every exchange's addresses are asked for at once.
     for (const MxRecord& record : records) {
-        MxExchange exchange{record.Preference, record.Exchange, {}, Destination::NoAddress, {}};
-        if (!record.Exchange.empty()) {
+        MxExchange exchange;
+        exchange.Preference = record.Preference;
+        exchange.Name = record.Exchange;
+        exchange.Where = Destination::NoAddress;
+        exchange.IsAddress = IpAddress::Parse(record.Exchange).has_value();
+        if (!record.Exchange.empty() && !exchange.IsAddress) {
             const auto addresses = NameAddresses::LookUp(record.Exchange, book);
             if (!addresses) {
                 complete = false;
                 continue;
             }
+            exchange.CanonicalName = addresses->CanonicalName;
             exchange.Addresses = addresses->Addresses;
             exchange.Where = addresses->Where(machine);
             exchange.Failure = addresses->Failure;
@@ -98,6 +121,7 @@ std::optional<MxFinding> CheckMx(std::string_view domain, const ThisMachine& mac
         return std::nullopt;
     }
     finding.Judged = Judge(finding.Exchanges);
+    finding.BackupOnly = finding.Judged == Verdict::Ok && BackupOnly(finding.Exchanges);
     return finding;
 }
 

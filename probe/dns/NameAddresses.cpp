@@ -14,6 +14,9 @@ std::optional<NameAddresses> NameAddresses::LookUp(std::string_view name, Answer
     NameAddresses found;
     for (const DnsAnswer* answer : {v4, v6}) {
         found.Addresses.insert(found.Addresses.end(), answer->Addresses.begin(), answer->Addresses.end());
+        if (!answer->Chain.empty() && found.CanonicalName.empty()) {
+            found.CanonicalName = answer->Chain.back();
+        }
         if (!answer->Answered() && found.Failure.Reason == NoAnswerReason::None) {
             found.Failure = answer->Failure;
         }
@@ -33,6 +36,13 @@ Destination NameAddresses::Where(const ThisMachine& machine) const
     const auto any = [&](auto test) { return std::any_of(Addresses.begin(), Addresses.end(), test); };
     if (any([](const IpAddress& address) { return address.IsLoopback(); })) {
         return Destination::Loopback;
+    }
+    const auto unreachable = [](const IpAddress& address) { return address.IsPrivate() || address.IsLinkLocal(); };
+    if (any([&](const IpAddress& address) { return unreachable(address) && machine.Holds(address); })) {
+        return Destination::OwnPrivate;
+    }
+    if (any(unreachable)) {
+        return Destination::Private;
     }
     if (any([&](const IpAddress& address) { return machine.Holds(address); })) {
         return Destination::ThisMachine;

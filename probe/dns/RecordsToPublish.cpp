@@ -1,43 +1,57 @@
 #include "probe/dns/RecordsToPublish.h"
 
+#include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsName.h"
-#include "probe/dns/SpfCheck.h"
+#include "probe/dns/SpfRepair.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bootwell {
 
 namespace {
 
 constexpr std::string_view MailPrefix = "mail.";
-constexpr std::string_view SpfVersion = "v=spf1";
-constexpr std::string_view DefaultSpf = "v=spf1 mx -all";
-constexpr std::string_view DefaultDmarc = "v=DMARC1; p=quarantine";
+// The policy a new DMARC record asks for, unless one in force is stronger.
+constexpr std::string_view DefaultDmarcPolicy = "quarantine";
 constexpr uint16_t DefaultPreference = 10;
 
 using Kind = PublishStep::Kind;
 
 // The mail records as they will be once the steps are taken.
 struct MailAfter {
-    bool Changed = false;
     std::vector<MxRecord> Exchanges;
     std::string Host;
     std::vector<IpAddress> HostAddresses;
 };
+
+PublishStep Step(Kind kind, ZoneRecord record)
+{
+    PublishStep step;
+    step.Step = kind;
+    step.Record = std::move(record);
+    return step;
+}
 
 std::string_view AddressType(const IpAddress& address)
 {
     return address.Kind() == IpAddress::Family::V4 ? "A" : "AAAA";
 }
 
-ZoneRecord MxRecordOf(std::string_view domain, std::string_view preference, std::string_view exchange)
+ZoneRecord MxRecordOf(std::string_view domain, uint16_t preference, std::string_view exchange)
 {
-    return {std::string(domain), "MX", std::string(preference) + " " + ZoneRecord::AbsoluteName(exchange)};
+    return {std::string(domain), "MX", std::to_string(preference) + " " + ZoneRecord::AbsoluteName(exchange)};
 }
 
 ZoneRecord TxtRecordOf(std::string_view name, std::string_view text)
 {
     return {std::string(name), "TXT", ZoneRecord::QuotedText(text)};
+}
+
+// A record to remove, as it is published: its strings split where they are.
+ZoneRecord PublishedTxtRecord(std::string_view name, const std::vector<std::string>& strings)
+{
+    return {std::string(name), "TXT", ZoneRecord::QuotedStrings(strings)};
 }
 
 ZoneRecord AddressRecordOf(std::string_view name, const IpAddress& address)
@@ -50,54 +64,75 @@ bool IsMailHostOfDomain(std::string_view host, std::string_view domain)
     return host == std::string(MailPrefix) + FoldedDnsName(domain);
 }
 
+bool Unreachable(Destination where)
+{
+    return where == Destination::Loopback || where == Destination::Private || where == Destination::OwnPrivate ||
+           where == Destination::NoAddress;
+}
+
+// The mail host's name and the name an MX is to give for it: the end of
+// its chain, where it is an alias.
+struct MailHost {
+    std::string Name;
+    std::string Exchange;
+};
+
 // Whether mail reaches this machine through an existing exchange, or
 // through one named as the mail host (whose addresses can be put right).
-bool Served(const MxFinding& mx, std::string_view host)
+bool Served(const MxFinding& mx, const MailHost& host)
 {
     return std::any_of(mx.Exchanges.begin(), mx.Exchanges.end(), [&](const MxExchange& exchange) {
-        return exchange.Where == Destination::ThisMachine || exchange.Name == host;
+        return !exchange.IsAddress && (exchange.Where == Destination::ThisMachine || exchange.Name == host.Name ||
+                                       exchange.Name == host.Exchange);
     });
 }
 
-void PublishMx(const DnsFindings& findings, std::string_view host, std::vector<PublishStep>& steps, MailAfter& after)
+void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<PublishStep>& steps, MailAfter& after)
 {
     const MxFinding& mx = findings.Mx;
     if (mx.Judged != Verdict::Missing && mx.Judged != Verdict::Wrong) {
         return;
     }
-    after.Changed = true;
     const bool served = Served(mx, host);
     for (const MxExchange& exchange : mx.Exchanges) {
-        const bool unreachable = exchange.Where == Destination::Loopback || exchange.Where == Destination::NoAddress;
-        if ((unreachable && exchange.Name != host) || (!served && exchange.Where == Destination::OtherMachine)) {
-            steps.push_back(
-                {Kind::Remove, MxRecordOf(findings.Domain, std::to_string(exchange.Preference), exchange.Name)});
+        const bool ours = exchange.Name == host.Name || exchange.Name == host.Exchange;
+        const bool dropped = exchange.IsAddress || (Unreachable(exchange.Where) && !ours) ||
+                             (!served && exchange.Where == Destination::OtherMachine);
+        const ZoneRecord record = MxRecordOf(findings.Domain, exchange.Preference, exchange.Name);
+        if (dropped) {
+            steps.push_back(Step(Kind::Remove, record));
+        } else if (!exchange.CanonicalName.empty()) {
+            // The same host, named as an MX must name it.
+            steps.push_back(Step(Kind::Remove, record));
+            steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, exchange.Preference, exchange.CanonicalName)));
+            after.Exchanges.push_back({exchange.Preference, exchange.CanonicalName});
         } else {
             after.Exchanges.push_back({exchange.Preference, exchange.Name});
         }
     }
     if (mx.Found == MxFinding::Kind::NullMx) {
-        steps.push_back({Kind::Remove, MxRecordOf(findings.Domain, "0", "")});
+        steps.push_back(Step(Kind::Remove, MxRecordOf(findings.Domain, 0, "")));
     }
     if (!served) {
-        steps.push_back({Kind::Add, MxRecordOf(findings.Domain, std::to_string(DefaultPreference), host)});
-        after.Exchanges.push_back({DefaultPreference, std::string(host)});
+        steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, DefaultPreference, host.Exchange)));
+        after.Exchanges.push_back({DefaultPreference, host.Exchange});
     }
 }
 
 // The mail host's address records: this machine's public addresses, and
 // none that leads elsewhere.
-void PublishMailHost(std::string_view host, const ThisMachine& machine, const NameAddresses& found,
+void PublishMailHost(const MailHost& host, const ThisMachine& machine, const NameAddresses& found,
                      std::vector<PublishStep>& steps, MailAfter& after)
 {
     const std::vector<IpAddress> ours = machine.PublicAddresses();
-    after.Host = host;
+    after.Host = host.Exchange;
     for (const IpAddress& address : found.Addresses) {
-        // Only our public addresses belong there; without one of ours, only a
-        // loopback address is surely wrong.
+        // Only our public addresses belong there; without one of ours, only
+        // an address the world cannot reach is surely wrong.
         const bool ourPublic = std::find(ours.begin(), ours.end(), address) != ours.end();
-        if (ours.empty() ? address.IsLoopback() : !ourPublic) {
-            steps.push_back({Kind::Remove, AddressRecordOf(host, address)});
+        const bool unreachable = address.IsLoopback() || address.IsPrivate() || address.IsLinkLocal();
+        if (ours.empty() ? unreachable : !ourPublic) {
+            steps.push_back(Step(Kind::Remove, AddressRecordOf(host.Name, address)));
         } else {
             after.HostAddresses.push_back(address);
         }
@@ -106,13 +141,13 @@ void PublishMailHost(std::string_view host, const ThisMachine& machine, const Na
         const bool hasPublic = std::any_of(found.Addresses.begin(), found.Addresses.end(),
                                            [](const IpAddress& address) { return address.IsPublic(); });
         if (!hasPublic) {
-            steps.push_back({Kind::NeedsPublicAddress, {std::string(host), "A", {}}});
+            steps.push_back(Step(Kind::NeedsPublicAddress, {host.Name, "A", {}}));
         }
         return;
     }
     for (const IpAddress& address : ours) {
         if (std::find(found.Addresses.begin(), found.Addresses.end(), address) == found.Addresses.end()) {
-            steps.push_back({Kind::Add, AddressRecordOf(host, address)});
+            steps.push_back(Step(Kind::Add, AddressRecordOf(host.Name, address)));
             after.HostAddresses.push_back(address);
         }
     }
@@ -125,15 +160,13 @@ DnsAnswer RecordsAnswer()
     return answer;
 }
 
-// Whether the SPF record will allow this machine once the mail records are
-// put right, as "mx" does when the MX comes to lead here.
-bool SpfAllowsAfter(const DnsFindings& findings, const ThisMachine& machine, const AnswerBook& book,
-                    const MailAfter& after)
+// The answers as they will be once the mail records are put right.
+AnswerBook Published(const AnswerBook& book, const DnsFindings& findings, const MailAfter& after)
 {
-    if (!after.Changed || findings.Spf.Found != SpfFinding::Kind::Evaluated) {
-        return false;
-    }
     AnswerBook published = book;
+    if (findings.Mx.Judged != Verdict::Missing && findings.Mx.Judged != Verdict::Wrong) {
+        return published;
+    }
     DnsAnswer exchanges = RecordsAnswer();
     exchanges.Exchanges = after.Exchanges;
     published.Add(DnsQuestion::For(findings.Domain, RecordType::Mx), std::move(exchanges));
@@ -146,42 +179,51 @@ bool SpfAllowsAfter(const DnsFindings& findings, const ThisMachine& machine, con
         published.Add(DnsQuestion::For(after.Host, RecordType::A), std::move(v4));
         published.Add(DnsQuestion::For(after.Host, RecordType::Aaaa), std::move(v6));
     }
-    published.Close();
-    const auto spf = CheckSpf(findings.Domain, machine, published);
-    return spf && spf->Judged == Verdict::Ok;
+    return published;
 }
 
-// The record with a term for each address it does not allow, right after
-// its version, so that everything else it allows stays allowed.
-std::string SpfAllowing(const SpfFinding& spf)
-{
-    const std::string& record = spf.Records.front();
-    std::string terms;
-    for (const SpfAddressFinding& finding : spf.Addresses) {
-        if (finding.Address && finding.Outcome.Is != SpfOutcome::Result::Pass) {
-            terms += finding.Address->Kind() == IpAddress::Family::V4 ? " ip4:" : " ip6:";
-            terms += finding.Address->Text();
-        }
-    }
-    return record.substr(0, SpfVersion.size()) + terms + record.substr(SpfVersion.size());
-}
-
-void PublishSpf(const DnsFindings& findings, std::vector<PublishStep>& steps)
+// False while an answer the new record needs is still to come.
+bool PublishSpf(const DnsFindings& findings, const ThisMachine& machine, AnswerBook& published,
+                std::vector<PublishStep>& steps)
 {
     const SpfFinding& spf = findings.Spf;
     if (spf.Judged != Verdict::Missing && spf.Judged != Verdict::Wrong) {
-        return;
+        return true;
     }
-    for (const std::string& record : spf.Records) {
-        steps.push_back({Kind::Remove, TxtRecordOf(findings.Domain, record)});
+    const auto repair = SpfRepair::For(spf, findings.Domain, machine, published);
+    if (!repair) {
+        return false;
     }
-    // A record that is broken, or breaks with its look-ups, is replaced
-    // whole; one that only leaves this machine out keeps what it allows.
-    const bool broken = std::any_of(spf.Addresses.begin(), spf.Addresses.end(), [](const SpfAddressFinding& f) {
-        return f.Outcome.Is == SpfOutcome::Result::PermError || f.Outcome.Is == SpfOutcome::Result::None;
-    });
-    const bool keep = spf.Found == SpfFinding::Kind::Evaluated && !broken;
-    steps.push_back({Kind::Add, TxtRecordOf(findings.Domain, keep ? SpfAllowing(spf) : std::string(DefaultSpf))});
+    if (!repair->Record) {
+        PublishStep step = Step(Kind::FixByHand, {findings.Domain, "TXT", {}});
+        step.Problem = repair->Problem;
+        steps.push_back(std::move(step));
+        return true;
+    }
+    if (spf.Records.size() == 1 && spf.Records.front() == *repair->Record) {
+        return true;
+    }
+    for (const std::vector<std::string>& strings : spf.Strings) {
+        steps.push_back(Step(Kind::Remove, PublishedTxtRecord(findings.Domain, strings)));
+    }
+    steps.push_back(Step(Kind::Add, TxtRecordOf(findings.Domain, *repair->Record)));
+    return true;
+}
+
+// The strongest policy the records ask for, in force or not: for the
+// domain itself (p), or for its subdomains (sp, else p).
+std::string StrongestPolicy(const std::vector<std::string>& records, bool forSubdomains)
+{
+    std::string strongest;
+    for (const std::string& text : records) {
+        const DmarcRecord record = *DmarcRecord::Parse(text);
+        const std::string& policy =
+            forSubdomains && !record.SubdomainPolicy.empty() ? record.SubdomainPolicy : record.Policy;
+        if (DmarcRecord::Strength(policy) > DmarcRecord::Strength(strongest)) {
+            strongest = policy;
+        }
+    }
+    return strongest;
 }
 
 void PublishDmarc(const DnsFindings& findings, std::vector<PublishStep>& steps)
@@ -190,34 +232,110 @@ void PublishDmarc(const DnsFindings& findings, std::vector<PublishStep>& steps)
     if (dmarc.Judged != Verdict::Missing && dmarc.Judged != Verdict::Wrong) {
         return;
     }
-    for (const std::string& record : dmarc.Records) {
-        steps.push_back({Kind::Remove, TxtRecordOf(dmarc.Name, record)});
+    // The record kept is the one that asks for most; the others' tags join it.
+    DmarcRecord kept;
+    std::vector<DmarcRecord::Tag> others;
+    for (std::size_t i = 0; i < dmarc.Records.size(); ++i) {
+        DmarcRecord record = *DmarcRecord::Parse(dmarc.Records[i]);
+        if (i > 0 && DmarcRecord::Strength(record.Policy) <= DmarcRecord::Strength(kept.Policy)) {
+            others.insert(others.end(), record.Tags.begin(), record.Tags.end());
+            continue;
+        }
+        others.insert(others.end(), kept.Tags.begin(), kept.Tags.end());
+        kept = std::move(record);
     }
-    steps.push_back({Kind::Add, TxtRecordOf(dmarc.Name, DefaultDmarc)});
+    // A valid policy the owner chose stays; one that is not becomes the
+    // default, or the strongest one asked for here or, for subdomains, by
+    // the organisational domain: a new record never asks for less.
+    std::string policy = kept.Valid() ? kept.Policy : std::string(DefaultDmarcPolicy);
+    std::vector<std::string> strongest{StrongestPolicy(dmarc.Records, false)};
+    if (dmarc.Organisational) {
+        strongest.push_back(StrongestPolicy(dmarc.Organisational->Records, true));
+    }
+    for (const std::string& stronger : strongest) {
+        if (DmarcRecord::Strength(stronger) > DmarcRecord::Strength(policy)) {
+            policy = stronger;
+        }
+    }
+    for (const std::vector<std::string>& strings : dmarc.Strings) {
+        steps.push_back(Step(Kind::Remove, PublishedTxtRecord(dmarc.Name, strings)));
+    }
+    steps.push_back(Step(Kind::Add, TxtRecordOf(dmarc.Name, kept.WithPolicy(policy, others))));
 }
 
 // The reverse name should be the name mail goes to: an exchange that leads
 // here, else the mail host.
-std::string ReverseTarget(const MxFinding& mx, std::string_view host)
+std::string ReverseTarget(const MxFinding& mx, const MailHost& host)
 {
     for (const MxExchange& exchange : mx.Exchanges) {
-        if (exchange.Where == Destination::ThisMachine) {
-            return exchange.Name;
+        if (exchange.Where == Destination::ThisMachine && !exchange.IsAddress) {
+            return exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName;
         }
     }
-    return std::string(host);
+    return host.Exchange;
 }
 
-void PublishPtr(const DnsFindings& findings, std::string_view host, std::vector<PublishStep>& steps)
+// The addresses the name will have once the steps are taken, where the
+// findings tell: the mail host's, or an exchange's.
+std::optional<std::vector<IpAddress>> AddressesAfter(std::string_view name, const DnsFindings& findings,
+                                                     const MailAfter& after)
+{
+    if (!after.Host.empty() && name == after.Host) {
+        return after.HostAddresses;
+    }
+    for (const MxExchange& exchange : findings.Mx.Exchanges) {
+        const std::string& host = exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName;
+        if (!exchange.IsAddress && host == name) {
+            return exchange.Addresses;
+        }
+    }
+    return std::nullopt;
+}
+
+bool InDomain(std::string_view name, std::string_view domain)
+{
+    return name == domain ||
+           (name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.');
+}
+
+// A reverse name must lead back: whoever runs the address is asked for it,
+// and where the name it is to give is the domain's own, the name gets the
+// address too.
+void PublishPtr(const DnsFindings& findings, const MailHost& host, const MailAfter& after,
+                std::vector<PublishStep>& steps)
 {
     const std::string target = ReverseTarget(findings.Mx, host);
+    const auto targetAddresses = AddressesAfter(target, findings, after);
     for (const PtrFinding& ptr : findings.Ptr) {
-        // A reverse name that already names the mail host comes right with
-        // the host's address records; only a wrong or missing one needs
-        // whoever runs the address.
-        const bool named = std::find(ptr.Names.begin(), ptr.Names.end(), target) != ptr.Names.end();
-        if ((ptr.Judged == Verdict::Missing || ptr.Judged == Verdict::Wrong) && !named) {
-            steps.push_back({Kind::AskProvider, {ptr.ReverseName, "PTR", ZoneRecord::AbsoluteName(target)}});
+        if ((ptr.Judged != Verdict::Missing && ptr.Judged != Verdict::Wrong) || !ptr.Address.IsPublic()) {
+            continue;
+        }
+        const bool known = targetAddresses && std::find(targetAddresses->begin(), targetAddresses->end(),
+                                                        ptr.Address) != targetAddresses->end();
+        if (targetAddresses && !known && InDomain(target, findings.Domain)) {
+            steps.push_back(Step(Kind::Add, AddressRecordOf(target, ptr.Address)));
+        }
+        // A reverse name that already names the mail host (or its alias)
+        // comes right with the host's address records.
+        const auto names = [&](std::string_view name) {
+            return std::find(ptr.Names.begin(), ptr.Names.end(), name) != ptr.Names.end();
+        };
+        if (!names(target) && !(target == host.Exchange && names(host.Name))) {
+            steps.push_back(Step(Kind::AskProvider, {ptr.ReverseName, "PTR", ZoneRecord::AbsoluteName(target)}));
+        }
+    }
+}
+
+// Nothing may stand beside an alias (RFC 1034 section 3.6.2): a step at a
+// name that is one is a step at the end of its chain.
+void EditAtChainEnds(const AnswerBook& book, std::vector<PublishStep>& steps)
+{
+    for (PublishStep& step : steps) {
+        if (step.Step == Kind::FixByHand) {
+            continue;
+        }
+        if (auto canonical = book.CanonicalName(step.Record.Name)) {
+            step.Alias = std::exchange(step.Record.Name, std::move(*canonical));
         }
     }
 }
@@ -249,21 +367,29 @@ std::optional<std::string> MailHostToLookUp(std::string_view domain, const ThisM
     return host;
 }
 
-std::vector<PublishStep> RecordsToPublish(const DnsFindings& findings, const ThisMachine& machine,
-                                          const std::optional<NameAddresses>& mailHost, const AnswerBook& book)
+std::optional<std::vector<PublishStep>> RecordsToPublish(const DnsFindings& findings, const ThisMachine& machine,
+                                                         const std::optional<NameAddresses>& mailHost, AnswerBook& book)
 {
     std::vector<PublishStep> steps;
-    const std::string host = MailHostName(findings.Domain, machine);
+    MailHost host;
+    host.Name = MailHostName(findings.Domain, machine);
+    host.Exchange = mailHost && !mailHost->CanonicalName.empty() ? mailHost->CanonicalName : host.Name;
     MailAfter after;
     PublishMx(findings, host, steps, after);
     if (mailHost) {
         PublishMailHost(host, machine, *mailHost, steps, after);
     }
-    if (!SpfAllowsAfter(findings, machine, book, after)) {
-        PublishSpf(findings, steps);
+    AnswerBook published = Published(book, findings, after);
+    const bool spfKnown = PublishSpf(findings, machine, published, steps);
+    for (const DnsQuestion& question : published.TakeNeeded()) {
+        book.Want(question);
+    }
+    if (!spfKnown) {
+        return std::nullopt;
     }
     PublishDmarc(findings, steps);
-    PublishPtr(findings, host, steps);
+    PublishPtr(findings, host, after, steps);
+    EditAtChainEnds(book, steps);
     return steps;
 }
 

@@ -1,5 +1,6 @@
 #include "probe/dns/SpfCheck.h"
 
+#include "probe/dns/DnsName.h"
 #include "probe/dns/SpfRecord.h"
 
 #include <algorithm>
@@ -18,9 +19,15 @@ using Directive = SpfRecord::Directive;
 using Mechanism = SpfRecord::Mechanism;
 
 SpfOutcome Outcome(Result result, Problem problem = Problem::None, std::string_view detail = {},
-                   DnsFailure failure = {})
+                   std::string_view domain = {}, DnsFailure failure = {})
 {
-    return {result, problem, std::string(detail), std::move(failure)};
+    SpfOutcome outcome;
+    outcome.Is = result;
+    outcome.Why = problem;
+    outcome.Detail = detail;
+    outcome.Domain = domain;
+    outcome.Failure = std::move(failure);
+    return outcome;
 }
 
 Result ResultOf(SpfRecord::Qualifier qualifier)
@@ -38,10 +45,18 @@ Result ResultOf(SpfRecord::Qualifier qualifier)
     return Result::Neutral;
 }
 
-std::vector<std::string> SpfRecordsOf(const DnsAnswer& answer)
+// The domain's v=spf1 records, and each one's strings as published.
+std::vector<std::string> SpfRecordsOf(const DnsAnswer& answer, std::vector<std::vector<std::string>>* strings = nullptr)
 {
     std::vector<std::string> records;
-    std::copy_if(answer.Texts.begin(), answer.Texts.end(), std::back_inserter(records), SpfRecord::IsSpf);
+    for (std::size_t i = 0; i < answer.Texts.size(); ++i) {
+        if (SpfRecord::IsSpf(answer.Texts[i])) {
+            records.push_back(answer.Texts[i]);
+            if (strings != nullptr) {
+                strings->push_back(answer.StringsOf(i));
+            }
+        }
+    }
     return records;
 }
 
@@ -68,14 +83,32 @@ public:
     std::optional<SpfOutcome> CheckHost(std::string_view domain);
 
 private:
+    // The domains whose records are being evaluated, the first outermost:
+    // an include or redirect back to one of them is a loop.
+    class OnTheWay {
+    public:
+        OnTheWay(std::vector<std::string>& way, std::string_view domain) : way_(way)
+        {
+            way_.push_back(FoldedDnsName(domain));
+        }
+        ~OnTheWay() { way_.pop_back(); }
+        OnTheWay(const OnTheWay&) = delete;
+        OnTheWay& operator=(const OnTheWay&) = delete;
+
+    private:
+        std::vector<std::string>& way_;
+    };
+
+    std::optional<SpfOutcome> Evaluate(const SpfRecord& record, std::string_view domain);
     Step Evaluate(const Directive& directive, std::string_view domain);
-    Step Include(std::string_view target);
-    Step Addresses(std::string_view target, const Directive& directive);
-    Step Exchanges(std::string_view target, const Directive& directive);
-    std::optional<SpfOutcome> Redirect(const SpfRecord& record);
+    Step Include(std::string_view target, const Directive& directive, std::string_view domain);
+    Step Addresses(std::string_view target, const Directive& directive, std::string_view domain);
+    Step Exchanges(std::string_view target, const Directive& directive, std::string_view domain);
+    std::optional<SpfOutcome> Redirect(const SpfRecord& record, std::string_view domain);
     // The addresses of a name that matter, or the step that ends here.
     std::optional<std::vector<IpAddress>> AddressesOf(std::string_view name, Step& step);
-    Step Void(Match matched);
+    Step Void(Match matched, const Directive& directive, std::string_view domain);
+    bool Loops(std::string_view target) const;
 
     Match MatchNetwork(const IpAddress& network, int prefix) const;
     Match MatchAny(const std::vector<IpAddress>& addresses, const Directive& directive) const;
@@ -85,6 +118,7 @@ private:
 
     AnswerBook& book_;
     std::optional<IpAddress> address_;
+    std::vector<std::string> way_;
     int lookups_ = 0;
     int voids_ = 0;
 };
@@ -96,56 +130,79 @@ std::optional<SpfOutcome> Evaluation::CheckHost(std::string_view domain)
         return std::nullopt;
     }
     if (!txt->Answered()) {
-        return Outcome(Result::TempError, Problem::NoAnswer, domain, txt->Failure);
+        return Outcome(Result::TempError, Problem::NoAnswer, domain, domain, txt->Failure);
     }
     const std::vector<std::string> records = SpfRecordsOf(*txt);
     if (records.empty()) {
         return Outcome(Result::None);
     }
     if (records.size() > 1) {
-        return Outcome(Result::PermError, Problem::TwoRecords, domain);
+        return Outcome(Result::PermError, Problem::TwoRecords, {}, domain);
     }
     const SpfRecord::Parsed parsed = SpfRecord::Parse(records.front());
     if (!parsed.Record) {
         return Outcome(Result::PermError, parsed.Duplicate ? Problem::DuplicateModifier : Problem::BadRecord,
-                       parsed.BadTerm);
+                       parsed.BadTerm, domain);
     }
-    Prefetch(*parsed.Record, domain);
-    for (const Directive& directive : parsed.Record->Directives) {
+    const OnTheWay onTheWay(way_, domain);
+    return Evaluate(*parsed.Record, domain);
+}
+
+std::optional<SpfOutcome> Evaluation::Evaluate(const SpfRecord& record, std::string_view domain)
+{
+    Prefetch(record, domain);
+    const bool outermost = way_.size() == 1;
+    for (std::size_t i = 0; i < record.Directives.size(); ++i) {
+        const Directive& directive = record.Directives[i];
         const Step step = Evaluate(directive, domain);
         if (step.Pending) {
             return std::nullopt;
         }
-        if (step.Ends) {
-            return step.Ends;
+        std::optional<SpfOutcome> outcome = step.Ends;
+        if (!outcome && step.Matched == Match::Yes) {
+            outcome = Outcome(ResultOf(directive.Result));
         }
-        if (step.Matched == Match::Yes) {
-            return Outcome(ResultOf(directive.Result));
+        if (!outcome && step.Matched == Match::Maybe) {
+            outcome = Outcome(Result::CannotTell, Problem::PublicAddressUnknown, directive.Text, domain);
         }
-        if (step.Matched == Match::Maybe) {
-            return Outcome(Result::CannotTell, Problem::PublicAddressUnknown, directive.Text);
+        if (outcome) {
+            outcome->Directive = outermost ? static_cast<int>(i) : -1;
+            return outcome;
         }
     }
-    if (parsed.Record->Redirect) {
-        return Redirect(*parsed.Record);
+    if (record.Redirect) {
+        return Redirect(record, domain);
     }
     return Outcome(Result::Neutral);
 }
 
-std::optional<SpfOutcome> Evaluation::Redirect(const SpfRecord& record)
+std::optional<SpfOutcome> Evaluation::Redirect(const SpfRecord& record, std::string_view domain)
 {
     const std::string& target = *record.Redirect;
+    const std::string term = "redirect=" + target;
     if (record.RedirectHasMacro) {
-        return Outcome(Result::CannotTell, Problem::NotEvaluated, "redirect=" + target);
+        return Outcome(Result::CannotTell, Problem::NotEvaluated, term, domain);
     }
     if (++lookups_ > MaxLookups) {
-        return Outcome(Result::PermError, Problem::TooManyLookups);
+        return Outcome(Result::PermError, Problem::TooManyLookups, term, domain);
+    }
+    if (Loops(target)) {
+        return Outcome(Result::PermError, Problem::Loop, term, domain);
     }
     auto result = CheckHost(target);
     if (result && result->Is == Result::None) {
-        return Outcome(Result::PermError, Problem::RedirectWithoutRecord, target);
+        return Outcome(Result::PermError, Problem::RedirectWithoutRecord, term, domain);
+    }
+    if (result) {
+        result->Directive = -1;
     }
     return result;
+}
+
+bool Evaluation::Loops(std::string_view target) const
+{
+    const std::string folded = FoldedDnsName(target);
+    return std::find(way_.begin(), way_.end(), folded) != way_.end();
 }
 
 Step Evaluation::Evaluate(const Directive& directive, std::string_view domain)
@@ -160,27 +217,30 @@ Step Evaluation::Evaluate(const Directive& directive, std::string_view domain)
     }
     case Mechanism::Ptr:
     case Mechanism::Exists:
-        return Step::Ending(Outcome(Result::CannotTell, Problem::NotEvaluated, directive.Text));
+        return Step::Ending(Outcome(Result::CannotTell, Problem::NotEvaluated, directive.Text, domain));
     case Mechanism::Include:
     case Mechanism::A:
     case Mechanism::Mx:
         break;
     }
     if (directive.DomainHasMacro) {
-        return Step::Ending(Outcome(Result::CannotTell, Problem::NotEvaluated, directive.Text));
+        return Step::Ending(Outcome(Result::CannotTell, Problem::NotEvaluated, directive.Text, domain));
     }
     if (++lookups_ > MaxLookups) {
-        return Step::Ending(Outcome(Result::PermError, Problem::TooManyLookups));
+        return Step::Ending(Outcome(Result::PermError, Problem::TooManyLookups, directive.Text, domain));
     }
     const std::string_view target = directive.Domain.empty() ? domain : std::string_view(directive.Domain);
     if (directive.Kind == Mechanism::Include) {
-        return Include(target);
+        return Include(target, directive, domain);
     }
-    return directive.Kind == Mechanism::A ? Addresses(target, directive) : Exchanges(target, directive);
+    return directive.Kind == Mechanism::A ? Addresses(target, directive, domain) : Exchanges(target, directive, domain);
 }
 
-Step Evaluation::Include(std::string_view target)
+Step Evaluation::Include(std::string_view target, const Directive& directive, std::string_view domain)
 {
+    if (Loops(target)) {
+        return Step::Ending(Outcome(Result::PermError, Problem::Loop, directive.Text, domain));
+    }
     const auto result = CheckHost(target);
     if (!result) {
         return Step::Waiting();
@@ -193,7 +253,7 @@ Step Evaluation::Include(std::string_view target)
     case Result::Neutral:
         return Step::Matches(Match::No);
     case Result::None:
-        return Step::Ending(Outcome(Result::PermError, Problem::IncludeWithoutRecord, target));
+        return Step::Ending(Outcome(Result::PermError, Problem::IncludeWithoutRecord, directive.Text, domain));
     case Result::PermError:
     case Result::TempError:
     case Result::CannotTell:
@@ -202,30 +262,30 @@ Step Evaluation::Include(std::string_view target)
     return Step::Ending(*result);
 }
 
-Step Evaluation::Addresses(std::string_view target, const Directive& directive)
+Step Evaluation::Addresses(std::string_view target, const Directive& directive, std::string_view domain)
 {
     Step step;
     const auto addresses = AddressesOf(target, step);
     if (!addresses) {
         return step;
     }
-    return addresses->empty() ? Void(Match::No) : Step::Matches(MatchAny(*addresses, directive));
+    return addresses->empty() ? Void(Match::No, directive, domain) : Step::Matches(MatchAny(*addresses, directive));
 }
 
-Step Evaluation::Exchanges(std::string_view target, const Directive& directive)
+Step Evaluation::Exchanges(std::string_view target, const Directive& directive, std::string_view domain)
 {
     const DnsAnswer* mx = book_.Find(DnsQuestion::For(target, RecordType::Mx));
     if (mx == nullptr) {
         return Step::Waiting();
     }
     if (!mx->Answered()) {
-        return Step::Ending(Outcome(Result::TempError, Problem::NoAnswer, target, mx->Failure));
+        return Step::Ending(Outcome(Result::TempError, Problem::NoAnswer, target, domain, mx->Failure));
     }
     if (mx->Empty()) {
-        return Void(Match::No);
+        return Void(Match::No, directive, domain);
     }
     if (mx->Exchanges.size() > MaxMxNames) {
-        return Step::Ending(Outcome(Result::PermError, Problem::TooManyMxNames, target));
+        return Step::Ending(Outcome(Result::PermError, Problem::TooManyMxNames, directive.Text, domain));
     }
     // Every exchange's addresses are asked for at once.
     for (const MxRecord& record : mx->Exchanges) {
@@ -261,7 +321,7 @@ std::optional<std::vector<IpAddress>> Evaluation::AddressesOf(std::string_view n
             continue;
         }
         if (!answer->Answered()) {
-            step = Step::Ending(Outcome(Result::TempError, Problem::NoAnswer, name, answer->Failure));
+            step = Step::Ending(Outcome(Result::TempError, Problem::NoAnswer, name, name, answer->Failure));
             return std::nullopt;
         }
         addresses.insert(addresses.end(), answer->Addresses.begin(), answer->Addresses.end());
@@ -274,10 +334,10 @@ std::optional<std::vector<IpAddress>> Evaluation::AddressesOf(std::string_view n
 }
 
 // A look-up that found nothing: RFC 7208 allows two of them.
-Step Evaluation::Void(Match matched)
+Step Evaluation::Void(Match matched, const Directive& directive, std::string_view domain)
 {
     if (++voids_ > MaxVoidLookups) {
-        return Step::Ending(Outcome(Result::PermError, Problem::TooManyVoidLookups));
+        return Step::Ending(Outcome(Result::PermError, Problem::TooManyVoidLookups, directive.Text, domain));
     }
     return Step::Matches(matched);
 }
@@ -354,13 +414,24 @@ Verdict Judge(const std::vector<SpfAddressFinding>& addresses)
     return Verdict::Ok;
 }
 
-SpfFinding Finding(SpfFinding::Kind kind, Verdict verdict, std::vector<std::string> records = {})
+SpfFinding Finding(SpfFinding::Kind kind, Verdict verdict)
 {
     SpfFinding finding;
     finding.Found = kind;
     finding.Judged = verdict;
-    finding.Records = std::move(records);
     return finding;
+}
+
+// The record's "all", where it lets every server pass or be neutral.
+std::string AllowingEveryServer(const SpfRecord& record)
+{
+    const auto all = std::find_if(record.Directives.begin(), record.Directives.end(),
+                                  [](const Directive& directive) { return directive.Kind == Mechanism::All; });
+    if (all == record.Directives.end() ||
+        (all->Result != SpfRecord::Qualifier::Pass && all->Result != SpfRecord::Qualifier::Neutral)) {
+        return {};
+    }
+    return all->Text;
 }
 
 }  // namespace
@@ -382,20 +453,28 @@ std::optional<SpfFinding> CheckSpf(std::string_view domain, const ThisMachine& m
         finding.Failure = txt->Failure;
         return finding;
     }
-    std::vector<std::string> records = SpfRecordsOf(*txt);
-    if (records.empty()) {
-        return Finding(SpfFinding::Kind::NoRecord, Verdict::Missing);
-    }
-    if (records.size() > 1) {
-        return Finding(SpfFinding::Kind::TwoRecords, Verdict::Wrong, std::move(records));
-    }
-    if (const SpfRecord::Parsed parsed = SpfRecord::Parse(records.front()); !parsed.Record) {
-        SpfFinding finding = Finding(SpfFinding::Kind::BadRecord, Verdict::Wrong, std::move(records));
-        finding.Problem = Outcome(Result::PermError, parsed.Duplicate ? Problem::DuplicateModifier : Problem::BadRecord,
-                                  parsed.BadTerm);
+    SpfFinding finding = Finding(SpfFinding::Kind::Evaluated, Verdict::CannotTell);
+    finding.CanonicalName = txt->Chain.empty() ? std::string() : txt->Chain.back();
+    finding.Records = SpfRecordsOf(*txt, &finding.Strings);
+    if (finding.Records.empty()) {
+        finding.Found = SpfFinding::Kind::NoRecord;
+        finding.Judged = Verdict::Missing;
         return finding;
     }
-    SpfFinding finding = Finding(SpfFinding::Kind::Evaluated, Verdict::CannotTell, std::move(records));
+    if (finding.Records.size() > 1) {
+        finding.Found = SpfFinding::Kind::TwoRecords;
+        finding.Judged = Verdict::Wrong;
+        return finding;
+    }
+    const SpfRecord::Parsed parsed = SpfRecord::Parse(finding.Records.front());
+    if (!parsed.Record) {
+        finding.Found = SpfFinding::Kind::BadRecord;
+        finding.Judged = Verdict::Wrong;
+        finding.Problem =
+            Outcome(Result::PermError, parsed.Duplicate ? Problem::DuplicateModifier : Problem::BadRecord,
+                    parsed.BadTerm, finding.CanonicalName.empty() ? FoldedDnsName(domain) : finding.CanonicalName);
+        return finding;
+    }
     std::vector<std::optional<IpAddress>> addresses;
     for (const IpAddress& address : machine.PublicAddresses()) {
         addresses.emplace_back(address);
@@ -414,7 +493,8 @@ std::optional<SpfFinding> CheckSpf(std::string_view domain, const ThisMachine& m
     if (!complete) {
         return std::nullopt;
     }
-    finding.Judged = Judge(finding.Addresses);
+    finding.AllowsEveryServer = AllowingEveryServer(*parsed.Record);
+    finding.Judged = finding.AllowsEveryServer.empty() ? Judge(finding.Addresses) : Verdict::Wrong;
     return finding;
 }
 

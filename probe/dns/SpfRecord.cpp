@@ -247,6 +247,27 @@ bool SpfRecord::IsSpf(std::string_view text)
     return StartsWithIgnoringAsciiCase(text, Version) && (text.size() == Version.size() || text[Version.size()] == ' ');
 }
 
+std::vector<std::string> SpfRecord::Terms(std::string_view text)
+{
+    std::vector<std::string> terms;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(start);
+        terms.emplace_back(text.substr(0, text.find(' ')));
+        text.remove_prefix(terms.back().size());
+    }
+    return terms;
+}
+
+bool SpfRecord::IsModifier(std::string_view term)
+{
+    const std::size_t equals = term.find('=');
+    return equals != std::string_view::npos && IsModifierName(term.substr(0, equals));
+}
+
 SpfRecord::Parsed SpfRecord::Parse(std::string_view text)
 {
     Parsed parsed;
@@ -267,7 +288,7 @@ SpfRecord::Parsed SpfRecord::Parse(std::string_view text)
         rest = rest.substr(term.size());
         parsed.BadTerm = term;
         const std::size_t equals = term.find('=');
-        if (equals != std::string_view::npos && IsModifierName(term.substr(0, equals))) {
+        if (IsModifier(term)) {
             const std::string_view name = term.substr(0, equals);
             const std::string_view value = term.substr(equals + 1);
             bool hasMacro = false;

@@ -41,6 +41,10 @@ struct SpfRecord {
     // "v=spf1" (in any letter case) alone or before a space: RFC 7208
     // discards every other TXT record of the name.
     static bool IsSpf(std::string_view text);
+    // The terms of a record, the version first, as spaces separate them.
+    static std::vector<std::string> Terms(std::string_view text);
+    // name=value: a modifier (redirect=, exp=, ...), not a directive.
+    static bool IsModifier(std::string_view term);
 
     struct Parsed;
     static Parsed Parse(std::string_view text);

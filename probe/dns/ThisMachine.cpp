@@ -17,6 +17,13 @@ std::vector<IpAddress> ThisMachine::PublicAddresses() const
     return found;
 }
 
+ThisMachine ThisMachine::Of(std::string hostName, std::vector<IpAddress> addresses)
+{
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return ThisMachine{std::move(addresses), std::move(hostName)};
+}
+
 std::vector<IpAddress> ThisMachine::ReverseAddresses() const
 {
     std::vector<IpAddress> found;

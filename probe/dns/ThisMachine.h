@@ -24,8 +24,12 @@ struct ThisMachine {
     std::vector<IpAddress> ReverseAddresses() const;
 
     // The machine as its interfaces that are up show it, with the host name
-    // the installation context has (each address once, in order).
+    // the installation context has.
     static ThisMachine Local(std::string hostName);
+    // Each address once, sorted (IPv4 first, then by their bytes): both
+    // platforms list their interfaces in orders of their own, and the report
+    // must not differ by the platform it was made on.
+    static ThisMachine Of(std::string hostName, std::vector<IpAddress> addresses);
 };
 
 }  // namespace bootwell

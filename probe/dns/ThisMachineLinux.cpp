@@ -4,6 +4,7 @@
 #include <net/if.h>
 
 #include <memory>
+#include <vector>
 
 namespace bootwell {
 
@@ -17,22 +18,21 @@ struct InterfaceListFree {
 
 ThisMachine ThisMachine::Local(std::string hostName)
 {
-    ThisMachine machine;
-    machine.HostName = std::move(hostName);
+    std::vector<IpAddress> addresses;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
-        return machine;
+        return Of(std::move(hostName), {});
     }
     const std::unique_ptr<ifaddrs, InterfaceListFree> interfaces(list);
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0) {
             continue;
         }
-        if (const auto address = IpAddress::FromSocketAddress(*entry->ifa_addr); address && !machine.Holds(*address)) {
-            machine.Addresses.push_back(*address);
+        if (const auto address = IpAddress::FromSocketAddress(*entry->ifa_addr)) {
+            addresses.push_back(*address);
         }
     }
-    return machine;
+    return Of(std::move(hostName), std::move(addresses));
 }
 
 }  // namespace bootwell

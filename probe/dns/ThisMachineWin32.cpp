@@ -41,25 +41,20 @@ std::vector<char> AdapterList()
 
 ThisMachine ThisMachine::Local(std::string hostName)
 {
-    ThisMachine machine;
-    machine.HostName = std::move(hostName);
+    std::vector<IpAddress> addresses;
     std::vector<char> list = AdapterList();
-    if (list.empty()) {
-        return machine;
-    }
     for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(list.data()); adapter != nullptr;
          adapter = adapter->Next) {
         if (adapter->OperStatus != IfOperStatusUp) {
             continue;
         }
         for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr; unicast = unicast->Next) {
-            const auto address = IpAddress::FromSocketAddress(*unicast->Address.lpSockaddr);
-            if (address && !machine.Holds(*address)) {
-                machine.Addresses.push_back(*address);
+            if (const auto address = IpAddress::FromSocketAddress(*unicast->Address.lpSockaddr)) {
+                addresses.push_back(*address);
             }
         }
     }
-    return machine;
+    return Of(std::move(hostName), std::move(addresses));
 }
 
 }  // namespace bootwell

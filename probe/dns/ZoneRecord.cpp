@@ -13,18 +13,31 @@ constexpr int DecimalDigits = 3;
 
 std::string ZoneRecord::Line() const { return AbsoluteName(Name) + " IN " + std::string(Type) + " " + Data; }
 
-std::string ZoneRecord::QuotedText(std::string_view text)
+std::string ZoneRecord::QuotedText(std::string_view text) { return QuotedStrings(SplitText(text)); }
+
+std::string ZoneRecord::QuotedStrings(const std::vector<std::string>& strings)
 {
     std::string data;
-    do {
-        const std::string_view piece = text.substr(0, MaxString);
-        text.remove_prefix(piece.size());
+    for (const std::string& piece : strings) {
         if (!data.empty()) {
             data += ' ';
         }
         data += '"' + EscapedText(piece) + '"';
+    }
+    // A record of no string at all is written as one empty string, the
+    // nearest a zone file comes to it.
+    return data.empty() ? "\"\"" : data;
+}
+
+std::vector<std::string> SplitText(std::string_view text)
+{
+    std::vector<std::string> strings;
+    do {
+        const std::string_view piece = text.substr(0, MaxString);
+        text.remove_prefix(piece.size());
+        strings.emplace_back(piece);
     } while (!text.empty());
-    return data;
+    return strings;
 }
 
 std::string ZoneRecord::AbsoluteName(std::string_view name)

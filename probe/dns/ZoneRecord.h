@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -18,21 +19,15 @@ struct ZoneRecord {
     // at most 255 bytes (a longer record is several strings, read joined),
     // '"' and '\' escaped and every byte that is not printable ASCII as \DDD.
     static std::string QuotedText(std::string_view text);
+    // The same for a record's strings as they were published.
+    static std::string QuotedStrings(const std::vector<std::string>& strings);
     // A name as the zone file's data: with its final dot.
     static std::string AbsoluteName(std::string_view name);
 };
 
-// One step of what to publish.
-struct PublishStep {
-    enum class Kind {
-        Add,                 // the record to add
-        Remove,              // a record to remove before the one after it is added
-        AskProvider,         // a reverse name, which only whoever runs the address can publish
-        NeedsPublicAddress,  // an address record for the public address, which cannot be known from here
-    };
-    Kind Step = Kind::Add;
-    ZoneRecord Record;  // NeedsPublicAddress: name and type only
-};
+// A text as the strings of at most 255 bytes that a TXT record holds it in:
+// one at least.
+std::vector<std::string> SplitText(std::string_view text);
 
 // Text from an answer, made fit to show on one line: '"' and '\' escaped
 // and every byte that is not printable ASCII as \DDD, as a zone file

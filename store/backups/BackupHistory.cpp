@@ -70,14 +70,16 @@ std::vector<std::pair<RunOrder, std::string>> RunLikeNames(const PlatformFolder&
     return named;
 }
 
-bool IsRun(const PlatformFolder& root, std::string_view name)
+// A folder the rule does not trust counts as a run, unread: undo stops at
+// it and says why, rather than take back an older run in its stead.
+bool IsRun(const PlatformFolder& root, const TrustRule& rule, std::string_view name)
 {
     if (root.KindOf(name) != PlatformFolder::Kind::Folder) {
         return false;
     }
     FileProblem problem;
-    const RunFolder run = RunFolder::Open(root, name, problem);
-    return !problem && run.Manifest().Is != ParsedManifest::State::NotARun;
+    const RunFolder run = RunFolder::Open(root, rule, name, problem);
+    return problem ? problem.Error == FileError::Untrusted : run.Manifest().Is != ParsedManifest::State::NotARun;
 }
 
 }  // namespace
@@ -86,16 +88,28 @@ BackupHistory::BackupHistory(std::string_view installDir) : installDir_(installD
 
 std::string BackupHistory::Root() const { return PathIn(installDir_, FolderName); }
 
-FileProblem BackupHistory::Open()
+FileProblem BackupHistory::OpenInstall()
 {
     FileProblem problem;
     if (!install_.IsOpen()) {
         install_ = PlatformFolder::Open(installDir_, problem);
-        if (problem) {
-            return problem;
+        if (!problem) {
+            rule_ = TrustRule::Of(install_, problem);
         }
     }
+    return problem;
+}
+
+FileProblem BackupHistory::Open()
+{
+    FileProblem problem = OpenInstall();
+    if (problem) {
+        return problem;
+    }
     root_ = install_.OpenFolder(FolderName, problem);
+    if (!problem && (problem = rule_.Judge(root_))) {
+        root_ = PlatformFolder();
+    }
     return problem;
 }
 
@@ -104,7 +118,7 @@ std::vector<std::string> BackupHistory::Runs(FileProblem& problem, std::vector<s
     std::vector<std::string> runs;
     std::vector<std::string> sinceLastRun;
     for (auto& [order, name] : RunLikeNames(root_, problem)) {
-        if (IsRun(root_, name)) {
+        if (IsRun(root_, rule_, name)) {
             runs.push_back(std::move(name));
             sinceLastRun.clear();
         } else {
@@ -122,9 +136,9 @@ RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
     if (!root_.IsOpen()) {
         problem = Open();
         if (problem.Error == FileError::Missing && install_.IsOpen()) {
-            problem = install_.MakeFolder(FolderName);
-            made_ = !problem;
-            if (!problem || problem.Error == FileError::Exists) {
+            root_ = rule_.MakeFolder(install_, FolderName, problem);
+            made_ = root_.IsOpen();
+            if (problem.Error == FileError::Exists) {
                 problem = Open();
             }
         }
@@ -134,7 +148,7 @@ RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
     }
     RunOrder next{StampOf(start), 1};
     for (const auto& [order, name] : RunLikeNames(root_, problem)) {
-        if (order >= next && IsRun(root_, name)) {
+        if (order >= next && IsRun(root_, rule_, name)) {
             next = {order.Stamp, order.Number + 1};
         }
     }
@@ -142,7 +156,7 @@ RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
         return {};
     }
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++next.Number) {
-        RunFolder run = RunFolder::Make(root_, next.Name(), problem);
+        RunFolder run = RunFolder::Make(root_, rule_, next.Name(), problem);
         if (problem.Error != FileError::Exists) {
             return run;
         }
@@ -152,17 +166,14 @@ RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
 
 FileProblem BackupHistory::ProveRunCanBeMade() const
 {
-    FileProblem problem;
-    const PlatformFolder install = PlatformFolder::Open(installDir_, problem);
-    if (problem) {
-        return problem;
+    BackupHistory history(installDir_);
+    FileProblem problem = history.Open();
+    if (problem.Error == FileError::Missing && history.install_.IsOpen()) {
+        return history.install_.ProveWritable();
     }
-    if (install.KindOf(FolderName) == PlatformFolder::Kind::Missing) {
-        return install.ProveWritable();
-    }
-    // A file or a link in its place fails here as it would for a run.
-    const PlatformFolder root = install.OpenFolder(FolderName, problem);
-    return problem ? problem : root.ProveWritable();
+    // A file, a link or a folder someone else may write in its place
+    // fails here as it would for a run.
+    return problem ? problem : history.root_.ProveWritable();
 }
 
 void BackupHistory::Prune(std::size_t keep, std::string_view spare)
@@ -173,7 +184,7 @@ void BackupHistory::Prune(std::size_t keep, std::string_view spare)
     // The spare one, this run's, is among the newest.
     std::size_t kept = spare.empty() ? 0 : 1;
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        RunFolder folder = RunFolder::Open(root_, *run, problem);
+        RunFolder folder = RunFolder::Open(root_, rule_, *run, problem);
         // A run whose manifest is damaged says nothing of what it made:
         // it stays, and is not counted.
         if (problem || folder.Manifest().Is != ParsedManifest::State::Valid) {

@@ -3,6 +3,7 @@
 #include "store/backups/RunFolder.h"
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/TrustRule.h"
 
 #include <cstddef>
 #include <ctime>
@@ -18,7 +19,9 @@ namespace bootwell {
 // folder of such a name (never a link) that holds a manifest of the
 // wizard's; nothing else there is counted, taken or removed. bootwell-backup
 // itself is never reached through a link either: whoever may write the
-// installation could point it anywhere.
+// installation could point it anywhere. Nor is it used, nor anything in it
+// read or removed, unless the trust rule (TrustRule.h) trusts it: then
+// nobody but root and the installation's owner can have put anything there.
 class BackupHistory {
 public:
     static constexpr std::string_view FolderName = "bootwell-backup";
@@ -30,9 +33,12 @@ public:
     // Where the runs are kept, as the report names it.
     std::string Root() const;
 
-    // Opens bootwell-backup; Missing when there is none.
+    // Opens bootwell-backup; Missing when there is none, Untrusted when
+    // someone else may have written it.
     FileProblem Open();
     const PlatformFolder& Folder() const { return root_; }
+    // Whom the backups are trusted from, once Open has looked.
+    const TrustRule& Rule() const { return rule_; }
 
     // The kept runs' names, oldest first; with `newerNotRuns`, also the
     // names newer than the newest run that look like runs but are none (no
@@ -40,13 +46,16 @@ public:
     std::vector<std::string> Runs(FileProblem& problem, std::vector<std::string>* newerNotRuns = nullptr) const;
     // A new run's folder, sorting after every run kept, with a manifest
     // that names nothing yet; bootwell-backup is made first where it is
-    // missing. A clock that stands behind the newest run does not make the
-    // new one sort before it.
+    // missing, both for root and the installation's owner alone. A clock
+    // that stands behind the newest run does not make the new one sort
+    // before it.
     RunFolder MakeRun(std::time_t start, FileProblem& problem);
     // Whether MakeRun could make a run now, as far as this account's
     // rights tell, without making anything: the problem it would meet.
     FileProblem ProveRunCanBeMade() const;
-    // Removes all but the newest `keep` runs, never `spare`.
+    // Removes all but the newest `keep` runs, never `spare`. A run whose
+    // folder or manifest the rule does not trust is neither removed nor
+    // counted.
     void Prune(std::size_t keep, std::string_view spare);
     // Removes bootwell-backup again when MakeRun made it and nothing is in it.
     void DropIfMadeAndEmpty();
@@ -55,8 +64,12 @@ public:
     static std::string StampOf(std::time_t start);
 
 private:
+    // Opens the installation's folder and learns whom to trust.
+    FileProblem OpenInstall();
+
     std::string installDir_;
     PlatformFolder install_;
+    TrustRule rule_;
     PlatformFolder root_;
     bool made_ = false;
 };

@@ -151,8 +151,7 @@ FileProblem DrySaves::ProveBackup()
 {
     if (!backupProved_) {
         const FileProblem problem = BackupHistory(installDir_).ProveRunCanBeMade();
-        backupProved_ =
-            problem ? FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail} : FileProblem{};
+        backupProved_ = problem ? AsBackupProblem(problem) : FileProblem{};
     }
     return *backupProved_;
 }

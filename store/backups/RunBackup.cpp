@@ -49,13 +49,6 @@ bool SameAsRead(std::string_view text, const AsRead& asRead)
 // tell from another.
 const FileProblem NoDigest{FileError::BackupFailed};
 
-FileProblem AsBackupProblem(const FileProblem& problem)
-{
-    return problem.Error == FileError::BackupFailed
-               ? problem
-               : FileProblem{FileError::BackupFailed, problem.SystemCode, problem.Detail};
-}
-
 }  // namespace
 
 RunBackup::RunBackup(std::string_view installDir, std::time_t start) : history_(installDir), start_(start) {}

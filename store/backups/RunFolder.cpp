@@ -17,29 +17,39 @@ bool IsManifestLeftover(std::string_view name)
 
 }  // namespace
 
-RunFolder RunFolder::Open(const PlatformFolder& root, std::string_view name, FileProblem& problem)
+RunFolder RunFolder::Open(const PlatformFolder& root, const TrustRule& rule, std::string_view name,
+                          FileProblem& problem)
 {
     RunFolder run;
     run.folder_ = root.OpenFolder(name, problem);
-    if (problem) {
+    if (problem || (problem = rule.Judge(run.folder_))) {
         return {};
     }
     run.name_ = name;
+    run.rule_ = rule;
+    // A manifest that cannot be opened makes no run; one that can is read
+    // only where nobody else may have written it.
     FileProblem unread;
-    const std::string text = ReadFileIn(run.folder_, ManifestName, ManifestLimit, unread);
+    const PlatformFile manifest = run.folder_.OpenFile(ManifestName, unread);
+    if (manifest.IsOpen() && (problem = rule.Judge(manifest, run.folder_.PathOf(ManifestName)))) {
+        return {};
+    }
+    const std::string text = unread ? std::string() : ReadWholeFile(manifest, ManifestLimit, unread);
     run.manifest_ = unread ? ParsedManifest{} : ParseManifest(text);
     return run;
 }
 
-RunFolder RunFolder::Make(const PlatformFolder& root, std::string_view name, FileProblem& problem)
+RunFolder RunFolder::Make(const PlatformFolder& root, const TrustRule& rule, std::string_view name,
+                          FileProblem& problem)
 {
-    if ((problem = root.MakeFolder(name))) {
+    RunFolder run;
+    run.folder_ = rule.MakeFolder(root, name, problem);
+    if (problem) {
         return {};
     }
-    RunFolder run;
-    run.folder_ = root.OpenFolder(name, problem);
     run.name_ = name;
-    if (problem || (problem = run.WriteManifest({}))) {
+    run.rule_ = rule;
+    if ((problem = run.WriteManifest({}))) {
         run.Remove(root);
         return {};
     }
@@ -48,7 +58,8 @@ RunFolder RunFolder::Make(const PlatformFolder& root, std::string_view name, Fil
 
 FileProblem RunFolder::WriteManifest(const std::vector<BackupEntry>& entries)
 {
-    const FileProblem problem = WriteFileIn(folder_, ManifestName, ManifestText(entries));
+    const FileProblem problem = WriteFileIn(folder_, ManifestName, ManifestText(entries),
+                                            [this](const PlatformFile& file) { return rule_.HandOver(file); });
     if (!problem) {
         manifest_ = {ParsedManifest::State::Valid, entries};
     }
@@ -59,6 +70,15 @@ FileProblem RunFolder::RemoveKept(std::string_view file) const
 {
     const FileProblem problem = folder_.Remove(file);
     return problem.Error == FileError::Missing ? FileProblem{} : problem;
+}
+
+PlatformFile RunFolder::OpenKept(std::string_view file, FileProblem& problem) const
+{
+    PlatformFile kept = folder_.OpenFile(file, problem);
+    if (kept.IsOpen() && (problem = rule_.JudgeKept(kept, folder_.PathOf(file)))) {
+        return {};
+    }
+    return kept;
 }
 
 FileProblem RunFolder::Remove(const PlatformFolder& root)

@@ -15,6 +15,7 @@ enum class UndoResult {
     FilesChanged,    // a file is no longer what the run wrote: nothing restored
     BackupDamaged,   // the manifest or a kept file is not what the run made: nothing restored
     NotReplaceable,  // a file cannot be replaced now (Failed says which and why): nothing restored
+    Untrusted,       // someone else may have written the backups (Failed says what): nothing restored
     RestoreFailed,   // a restore failed after others were made: Restored and NotRestored say which
 };
 
@@ -37,9 +38,9 @@ struct UndoOutcome {
     // whose kept text is not what the manifest says, none when the manifest
     // itself is damaged.
     std::vector<std::string> Files;
-    // Unreadable, NotReplaceable, RestoreFailed: which file and why; for
-    // RestoreFailed no problem when another program wrote the file between
-    // the check and the restore.
+    // Unreadable, NotReplaceable, Untrusted, RestoreFailed: which file and
+    // why; for RestoreFailed no problem when another program wrote the file
+    // between the check and the restore.
     UndoFailure Failed;
     // After a restore: the run's folder could not be removed, and why.
     FileProblem Leftover;
@@ -49,13 +50,16 @@ struct UndoOutcome {
 // Only domain.cfg, userauth.cfg and system.cfg are restored, and only when
 // every one the run wrote still holds, byte for byte, a text the run wrote
 // there (a file that still holds its text from before the run was never
-// written by it and is left alone; a missing one is put back). Before
-// anything is written, each file is proved replaceable, and nothing is
-// restored when one is not. Each is then given back the very file the run
-// kept, moved into its place once more checked to be the file read. The
-// run's folder is removed afterwards, so the next undo takes back the run
-// before; a restore that fails half-way leaves it for another try, which
-// passes over the files already restored.
+// written by it and is left alone; a missing one is put back, but never
+// through a link). Nothing in bootwell-backup is read, and nothing
+// restored, unless the trust rule trusts it (TrustRule.h). Before anything
+// is written, each file is proved replaceable, and nothing is restored
+// when one is not. Each is then given back the very file the run kept,
+// given first the rights of the file it replaces (a missing one keeps its
+// own), and moved into its place once more checked to be the file read.
+// The run's folder is removed afterwards, so the next undo takes back the
+// run before; a restore that fails half-way leaves it for another try,
+// which passes over the files already restored.
 UndoOutcome UndoLastRun(std::string_view installDir);
 
 }  // namespace bootwell

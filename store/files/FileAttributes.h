@@ -2,6 +2,7 @@
 
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFile.h"
+#include "store/files/PlatformFolder.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +12,9 @@ namespace bootwell {
 // What a replaced file has that its replacement does not get by itself:
 // on Linux its owner and group, permissions, access list and other extended
 // attributes; on Windows nothing, since ReplaceFileA keeps them. Read while
-// the old file is open for a moment, given to the new file later.
+// the old file is open for a moment, given to the new file later (a save's
+// temporary file, or the kept file that undo puts back, which so gets the
+// rights of the file it replaces, not those it had before the run).
 class FileAttributes {
 public:
     FileAttributes();
@@ -20,16 +23,17 @@ public:
     FileAttributes& operator=(FileAttributes&& other) noexcept;
 
     FileProblem ReadFrom(const PlatformFile& file);
-    // A new file that cannot be given them all is not to take the old
-    // one's place: OwnerNotKept or AccessNotKept.
+    // A file that cannot be given them all is not to take the old one's
+    // place: OwnerNotKept or AccessNotKept. What the file has of its own
+    // that the old one had not (an access list, an attribute) it loses.
     FileProblem GiveTo(const PlatformFile& file) const;
     // Whether GiveTo could give them to a new file made in `folder`, as far
     // as this account's rights tell without making one: on Linux the owner
     // and group, and the right to add a file to the folder.
-    FileProblem ProveGivable(const std::string& folder) const;
+    FileProblem ProveGivable(const PlatformFolder& folder) const;
 
 private:
-    struct State;  // FilePlatformLinux.cpp, FilePlatformWin32.cpp
+    struct State;  // FileAttributesLinux.cpp, FileAttributesWin32.cpp
     std::unique_ptr<State> state_;
 };
 

@@ -74,6 +74,47 @@ bool IsAccessListAttribute(std::string_view name)
 
 bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
 
+// The old file's access list, or where it had none, none beyond its mode:
+// a list the file has of its own (a default its folder handed down, what
+// a kept file had before) goes.
+FileProblem GiveAccessList(int fd, acl_t list, mode_t mode)
+{
+    if (list != nullptr) {
+        return Files().AclSet(fd, list) == 0 ? FileProblem{} : FileProblem{FileError::AccessNotKept, errno};
+    }
+    const int extended = Files().AclExtended(fd);
+    if (extended <= 0) {
+        return extended < 0 && !Unsupported(errno) ? FileProblem{FileError::AccessNotKept, errno} : FileProblem{};
+    }
+    const AccessList plain(acl_from_mode(mode));
+    if (!plain || Files().AclSet(fd, plain.get()) != 0) {
+        return {FileError::AccessNotKept, errno};
+    }
+    return {};
+}
+
+// Removes the extended attributes the file has and the old one had not. A
+// label the system gives every file (security.*) may not be removable; it
+// stays, as a new file's label does.
+FileProblem DropAttributesNotKept(int fd, const std::vector<std::pair<std::string, std::string>>& kept)
+{
+    std::string names;
+    if (!ListAttributes(fd, names)) {
+        return Unsupported(errno) ? FileProblem{} : FileProblem{FileError::AccessNotKept, errno};
+    }
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name(names.c_str() + at);
+        const auto same = [&name](const auto& attribute) { return attribute.first == name; };
+        if (name.empty() || IsAccessListAttribute(name) || std::any_of(kept.begin(), kept.end(), same)) {
+            continue;
+        }
+        if (Files().RemoveAttribute(fd, name.c_str()) != 0 && errno != ENODATA && !name.starts_with("security.")) {
+            return {FileError::AccessNotKept, errno};
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 struct FileAttributes::State {
@@ -143,8 +184,11 @@ FileProblem FileAttributes::GiveTo(const PlatformFile& file) const
         }
         return {FileError::OwnerNotKept, EPERM, std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid)};
     }
-    if (state_->accessList && Files().AclSet(fd, state_->accessList.get()) != 0) {
-        return {FileError::AccessNotKept, errno};
+    if (const FileProblem listed = GiveAccessList(fd, state_->accessList.get(), old.st_mode)) {
+        return listed;
+    }
+    if (const FileProblem dropped = DropAttributesNotKept(fd, state_->extended)) {
+        return dropped;
     }
     for (const auto& [name, value] : state_->extended) {
         if (Files().SetAttribute(fd, name.c_str(), value.data(), value.size()) != 0) {
@@ -164,11 +208,11 @@ FileProblem FileAttributes::GiveTo(const PlatformFile& file) const
     return {};
 }
 
-FileProblem FileAttributes::ProveGivable(const std::string& folder) const
+FileProblem FileAttributes::ProveGivable(const PlatformFolder& folder) const
 {
     // The temporary file beside the old one must be made first.
-    if (Files().AccessAt(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return LastFileProblem();
+    if (const FileProblem writable = folder.ProveWritable()) {
+        return writable;
     }
     const uid_t user = Files().EffectiveUser();
     if (user == 0) {
@@ -180,7 +224,7 @@ FileProblem FileAttributes::ProveGivable(const std::string& folder) const
     const struct stat& old = state_->status;
     struct stat folderStatus {};
     const bool groupFromFolder =
-        Files().StatAt(AT_FDCWD, folder.c_str(), folderStatus, 0) == 0 && (folderStatus.st_mode & S_ISGID) != 0;
+        Files().Fstat(static_cast<int>(folder.Get()), folderStatus) == 0 && (folderStatus.st_mode & S_ISGID) != 0;
     const gid_t group = Files().EffectiveGroup();
     const gid_t madeGroup = groupFromFolder ? folderStatus.st_gid : group;
     std::vector<gid_t> groups;

@@ -27,7 +27,7 @@ FileProblem FileAttributes::GiveTo(const PlatformFile& /*file*/) const { return 
 // ReplaceFileA keeps them; whether the folder lets this account add the
 // temporary file would take the folder's access list evaluated against the
 // account's token, which only the save itself settles.
-FileProblem FileAttributes::ProveGivable(const std::string& /*folder*/) const { return {}; }
+FileProblem FileAttributes::ProveGivable(const PlatformFolder& /*folder*/) const { return {}; }
 
 // The copy is made in another folder, whose access list it would take: it
 // gets the original's own instead, as it stands. (Its owner stays this

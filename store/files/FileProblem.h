@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,31 @@ enum class FileError {
     Malformed,          // read, but not a configuration file that may be changed
     ChangedEveryRound,  // the running server wrote it anew each time a change was ready
     BackupFailed,       // no copy of it could be kept before it was changed, so it was not
-    Other,              // the system's message says why
+    // What another account could have planted: the trust rule refused it
+    // (TrustRule.h), and FileProblem::Refused says what and why.
+    Untrusted,     // a folder, manifest or kept file of the backups
+    DanglingLink,  // a configuration file that is a link to nothing: no file is made through it
+    ForeignLink,   // a link whose owner could not have changed the file it names
+    Other,         // the system's message says why
+};
+
+// What the trust rule refused, with what the line that says so names.
+struct Refusal {
+    enum class Why {
+        OpenToOthers,  // owned by an account it does not trust, or writable by one
+        OtherLinks,    // a kept file that another hard link may change
+        DanglingLink,
+        ForeignLink,
+    };
+    Why Is = Why::OpenToOthers;
+    std::string Path;   // what was refused
+    std::string Owner;  // its owner, as the system names the account
+    // Who may write it: on Linux its mode ("0777"), on Windows the accounts
+    // its access list lets write it.
+    std::string Rights;
+    std::string Target;       // a link: the file it names
+    std::string TargetOwner;  // and that file's owner
+    std::string Trusted;      // the installation's owner, whom the rule trusts
 };
 
 struct FileProblem {
@@ -29,6 +54,8 @@ struct FileProblem {
         : Error(why), SystemCode(code), Detail(std::move(what))
     {
     }
+    // The trust rule's refusal, as the error its reason gives.
+    explicit FileProblem(Refusal refused);
 
     FileError Error = FileError::None;
     // The system's code (errno, GetLastError()) behind it, 0 when none.
@@ -36,11 +63,24 @@ struct FileProblem {
     // OwnerNotKept: the owner and group the file has ("5002:5002"); for
     // BackupFailed the same when that is why the copy could not be made.
     std::string Detail;
+    // Untrusted, DanglingLink, ForeignLink: what was refused.
+    std::shared_ptr<const Refusal> Refused;
 
     explicit operator bool() const { return Error != FileError::None; }
 
     // The system's own text for the code: "Permission denied", ...
     std::string SystemMessage() const;
 };
+
+// Why a change was not made where no copy of its file could be kept first:
+// BackupFailed with the reason, unless the trust rule refused, which says
+// why itself.
+inline FileProblem AsBackupProblem(const FileProblem& problem)
+{
+    if (problem.Error == FileError::BackupFailed || problem.Refused) {
+        return problem;
+    }
+    return {FileError::BackupFailed, problem.SystemCode, problem.Detail};
+}
 
 }  // namespace bootwell

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "path/FilePath.h"
 #include "store/files/FileProblem.h"
 #include "store/files/FileSnapshot.h"
 
@@ -11,28 +10,7 @@
 namespace bootwell {
 
 class PlatformFolder;
-struct KeptFile;
-
-// The file that saving `path` replaces: on Linux a symbolic link is
-// followed to the file it finally names, so that the link stays.
-std::string ReplacedFileOf(std::string_view path, FileProblem& problem);
-
-// Puts `replacement` in the place of `target`. With `checked`, only while
-// `target` is still that file, else FileChanged; `written`, when given, is
-// then who the file is afterwards. Without a target it is simply moved
-// there. On any failure the target is as it was, and the replacement is
-// still under its own name. With `kept` (Windows), the old file is moved
-// there and stays; should the replacement fail half-way, it is put back.
-ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
-                          FileSnapshot* written, FileProblem& problem, const KeptFile* kept = nullptr);
-
-// Removes a file; false when it could not be.
-bool RemoveFile(const std::string& path);
-bool FileExists(const std::string& path);
-// So that a rename survives a crash, where the platform needs it.
-void FlushFolderOf(const std::string& path);
-// The names of the entries in the folder.
-std::vector<std::string> NamesIn(const std::string& folder);
+class TargetFile;
 
 // Where a save keeps the file it replaces: a name in a folder held open.
 struct KeptFile {
@@ -40,22 +18,35 @@ struct KeptFile {
     std::string_view Name;
 };
 
-// Keeps the file at `target`, which a save is about to replace, under the
-// kept name, right after the save's check that it is still the file read
-// and under its lock. On Linux the kept file is a hard link of it (nothing
-// is written but the folder's entry), or where the file system refuses a
-// link, a copy of the bytes as read, given everything that guards the
-// file; `checked` is then who the file is, since a link changes its status
-// time, and FileChanged says that it is no longer the checked file. On
-// Windows nothing is done here: PutInPlace hands the name to ReplaceFileA,
-// which moves the old file there.
-ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
+// Puts the file `replacement` of the target's folder in the target's place.
+// With `checked`, only while the target is still that file, else
+// FileChanged; `written`, when given, is then who the file is afterwards.
+// Without a target it is simply moved there. On any failure the target is
+// as it was, and the replacement is still under its own name. With `kept`
+// (Windows), the old file is moved there and stays; should the replacement
+// fail half-way, it is put back.
+ReplaceOutcome PutInPlace(std::string_view replacement, const TargetFile& target, const FileSnapshot* checked,
+                          FileSnapshot* written, FileProblem& problem, const KeptFile* kept = nullptr);
+
+// Whether anything, a link too, has that name.
+bool FileExists(const std::string& path);
+
+// Keeps the target, which a save is about to replace, under the kept name,
+// right after the save's check that it is still the file read and under
+// its lock. On Linux the kept file is a hard link of it (nothing is written
+// but the folder's entry), or where the file system refuses a link, a copy
+// of the bytes as read, given everything that guards the file; `checked`
+// is then who the file is, since a link changes its status time, and
+// FileChanged says that it is no longer the checked file. On Windows
+// nothing is done here: PutInPlace hands the name to ReplaceFileA, which
+// moves the old file there.
+ReplaceOutcome KeepBeforeReplacing(const TargetFile& target, const KeptFile& kept, FileSnapshot& checked,
                                    const std::vector<std::string_view>& bytesAsRead, FileProblem& problem);
 
-// Moves the file `name` of the folder into the place of `target`, as
-// PutInPlace moves a save's temporary file: with `checked`, only while
-// `target` is still that file.
-ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+// Moves the file `name` of the folder into the target's place, as
+// PutInPlace moves a save's temporary file: with `checked`, only while the
+// target is still that file.
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const TargetFile& target,
                            const FileSnapshot* checked, FileProblem& problem);
 
 }  // namespace bootwell

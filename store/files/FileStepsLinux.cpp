@@ -1,9 +1,9 @@
 #include "store/files/FileSteps.h"
 
-#include "path/FilePath.h"
 #include "store/files/FileAttributes.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/TargetFile.h"
 #include "store/files/linux/FileCalls.h"
 
 #include <fcntl.h>
@@ -18,57 +18,38 @@ using namespace linux_files;
 
 namespace {
 
-// As many link hops as the kernel follows before it gives up.
-constexpr int MaxLinkHops = 40;
+int FolderOf(const TargetFile& target) { return static_cast<int>(target.Folder().Get()); }
 
-// Follows a symbolic link to the file it finally names, so that the link
-// stays and that file is replaced. A missing final file is kept as named.
-bool ResolveLinks(std::string& path)
+// Who the target is now, not following a link in its place.
+bool Now(const TargetFile& target, FileSnapshot& now)
 {
-    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
-        struct stat status {};
-        if (Files().Lstat(path.c_str(), status) != 0 || !S_ISLNK(status.st_mode)) {
-            return true;
-        }
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        ssize_t length = 0;
-        while ((length = Files().ReadLink(path.c_str(), target.data(), target.size())) >= 0 &&
-               static_cast<std::size_t>(length) == target.size()) {
-            target.resize(target.size() * 2);  // the link changed under us
-        }
-        if (length <= 0) {
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        path = target[0] == '/' ? target : FolderOf(path) + "/" + target;
+    struct stat status {};
+    if (Files().StatAt(FolderOf(target), target.Name().c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
     }
-    errno = ELOOP;
-    return false;
+    now = IdentityOf(status);
+    return true;
+}
+
+bool StillChecked(const TargetFile& target, const FileSnapshot* checked)
+{
+    FileSnapshot now;
+    return checked == nullptr || (Now(target, now) && now.SameIdentity(*checked));
 }
 
 }  // namespace
 
-std::string ReplacedFileOf(std::string_view path, FileProblem& problem)
-{
-    std::string target(path);
-    problem = ResolveLinks(target) ? FileProblem{} : LastFileProblem();
-    return target;
-}
-
-ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
+ReplaceOutcome PutInPlace(std::string_view replacement, const TargetFile& target, const FileSnapshot* checked,
                           FileSnapshot* written, FileProblem& problem, const KeptFile* /*kept*/)
 {
-    struct stat status {};
-    if (checked != nullptr &&
-        (Files().Lstat(target.c_str(), status) != 0 || !IdentityOf(status).SameIdentity(*checked))) {
+    if (!StillChecked(target, checked)) {
         return ReplaceOutcome::FileChanged;
     }
-    if (Files().Rename(replacement.c_str(), target.c_str()) != 0) {
-        problem = LastFileProblem();
+    if ((problem = target.Folder().Rename(replacement, target.Name()))) {
         return ReplaceOutcome::Failed;
     }
-    if (written != nullptr) {
-        *written = Files().Lstat(target.c_str(), status) == 0 ? IdentityOf(status) : FileSnapshot{};
+    if (written != nullptr && !Now(target, *written)) {
+        *written = FileSnapshot{};
     }
     return ReplaceOutcome::Replaced;
 }
@@ -84,10 +65,10 @@ bool LinkRefused(int error)
 
 // The bytes as read, in a new file of the kept folder that is guarded as
 // the file itself is: it holds the same text.
-ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const FileSnapshot& checked,
+ReplaceOutcome CopyKept(const TargetFile& target, const KeptFile& kept, const FileSnapshot& checked,
                         const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
 {
-    const PlatformFile original = PlatformFile::OpenForReading(target, problem);
+    const PlatformFile original = target.Folder().OpenFile(target.Name(), problem);
     if (!original.IsOpen()) {
         return ReplaceOutcome::Failed;
     }
@@ -112,25 +93,23 @@ ReplaceOutcome CopyKept(const std::string& target, const KeptFile& kept, const F
 
 }  // namespace
 
-ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& kept, FileSnapshot& checked,
+ReplaceOutcome KeepBeforeReplacing(const TargetFile& target, const KeptFile& kept, FileSnapshot& checked,
                                    const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
 {
     const std::string name(kept.Name);
     const int folder = static_cast<int>(kept.Folder.Get());
-    if (Files().LinkAt(AT_FDCWD, target.c_str(), folder, name.c_str(), 0) == 0) {
+    if (Files().LinkAt(FolderOf(target), target.Name().c_str(), folder, name.c_str(), 0) == 0) {
         // The link changed the file's status time, and nothing else may
         // have changed: who the file is now is what the rename checks.
-        struct stat status {};
         FileSnapshot now;
-        if (Files().Lstat(target.c_str(), status) == 0) {
-            now = IdentityOf(status);
-        }
+        Now(target, now);
+        const int64_t linked = now.Changed;
         now.Changed = checked.Changed;
         if (!now.SameIdentity(checked)) {
             kept.Folder.Remove(kept.Name);
             return ReplaceOutcome::FileChanged;
         }
-        checked = IdentityOf(status);
+        checked.Changed = linked;
     } else if (!LinkRefused(errno)) {
         problem = LastFileProblem();
         return ReplaceOutcome::Failed;
@@ -146,39 +125,25 @@ ReplaceOutcome KeepBeforeReplacing(const std::string& target, const KeptFile& ke
     return ReplaceOutcome::Replaced;
 }
 
-ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const TargetFile& target,
                            const FileSnapshot* checked, FileProblem& problem)
 {
-    struct stat status {};
-    if (checked != nullptr &&
-        (Files().Lstat(target.c_str(), status) != 0 || !IdentityOf(status).SameIdentity(*checked))) {
+    if (!StillChecked(target, checked)) {
         return ReplaceOutcome::FileChanged;
     }
     const std::string source(name);
-    if (Files().RenameAt(static_cast<int>(folder.Get()), source.c_str(), AT_FDCWD, target.c_str()) != 0) {
+    if (Files().RenameAt(static_cast<int>(folder.Get()), source.c_str(), FolderOf(target), target.Name().c_str()) !=
+        0) {
         problem = LastFileProblem();
         return ReplaceOutcome::Failed;
     }
     return ReplaceOutcome::Replaced;
 }
 
-bool RemoveFile(const std::string& path) { return Files().Unlink(path.c_str()) == 0; }
-
 bool FileExists(const std::string& path)
 {
     struct stat status {};
     return Files().Lstat(path.c_str(), status) == 0;
-}
-
-// The new text is in place already, so a folder that cannot be flushed
-// changes nothing for the caller.
-void FlushFolderOf(const std::string& path)
-{
-    const int folder = Files().Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        Files().Fsync(folder);
-        Files().Close(folder);
-    }
 }
 
 }  // namespace bootwell

@@ -4,6 +4,7 @@
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
+#include "store/files/TargetFile.h"
 #include "store/files/win32/FileCalls.h"
 
 #include <string>
@@ -37,12 +38,6 @@ void PutBack(const std::string& backup, const std::string& target)
 }
 
 }  // namespace
-
-std::string ReplacedFileOf(std::string_view path, FileProblem& problem)
-{
-    problem = {};
-    return std::string(path);
-}
 
 namespace {
 
@@ -96,9 +91,11 @@ ReplaceOutcome ReplaceHeld(const std::string& replacement, const std::string& ta
 
 }  // namespace
 
-ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& target, const FileSnapshot* checked,
+ReplaceOutcome PutInPlace(std::string_view replacementName, const TargetFile& targetFile, const FileSnapshot* checked,
                           FileSnapshot* written, FileProblem& problem, const KeptFile* kept)
 {
+    const std::string replacement = targetFile.Folder().PathOf(replacementName);
+    const std::string target = targetFile.Path();
     if (checked == nullptr && Files().Attributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (!Retrying([&] {
                 return Files().Move(replacement.c_str(), target.c_str(),
@@ -111,7 +108,7 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
     }
     // A run keeps the old file where ReplaceFileA puts it aside: nothing is
     // copied, and the file keeps its own attributes and security there.
-    const std::string backup = kept != nullptr ? PathIn(kept->Folder.Path(), kept->Name) : BackupNameOf(replacement);
+    const std::string backup = kept != nullptr ? kept->Folder.PathOf(kept->Name) : BackupNameOf(replacement);
     const ReplaceOutcome outcome = ReplaceHeld(replacement, target, checked, written, problem, backup);
     if (outcome == ReplaceOutcome::Replaced && kept == nullptr) {
         Files().Remove(backup.c_str());
@@ -119,16 +116,17 @@ ReplaceOutcome PutInPlace(const std::string& replacement, const std::string& tar
     return outcome;
 }
 
-ReplaceOutcome KeepBeforeReplacing(const std::string& /*target*/, const KeptFile& /*kept*/, FileSnapshot& /*checked*/,
+ReplaceOutcome KeepBeforeReplacing(const TargetFile& /*target*/, const KeptFile& /*kept*/, FileSnapshot& /*checked*/,
                                    const std::vector<std::string_view>& /*bytesAsRead*/, FileProblem& /*problem*/)
 {
     return ReplaceOutcome::Replaced;
 }
 
-ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const std::string& target,
+ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const TargetFile& targetFile,
                            const FileSnapshot* checked, FileProblem& problem)
 {
-    const std::string kept = PathIn(folder.Path(), name);
+    const std::string kept = folder.PathOf(name);
+    const std::string target = targetFile.Path();
     if (checked == nullptr) {
         if (!Retrying([&] { return Files().Move(kept.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; })) {
             problem = LastFileProblem();
@@ -147,11 +145,6 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
     return outcome;
 }
 
-bool RemoveFile(const std::string& path) { return Files().Remove(path.c_str()) != FALSE; }
-
 bool FileExists(const std::string& path) { return Files().Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// MOVEFILE_WRITE_THROUGH and ReplaceFileA leave nothing for a folder to flush.
-void FlushFolderOf(const std::string& /*path*/) {}
 
 }  // namespace bootwell

@@ -4,9 +4,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -74,6 +76,25 @@ int FileSystem::LinkAt(int fromFolder, const char* from, int toFolder, const cha
     return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 
+ssize_t FileSystem::ReadLinkAt(int folder, const char* name, char* buffer, std::size_t size)
+{
+    return ::readlinkat(folder, name, buffer, size);
+}
+
+int FileSystem::OpenStep(int folder, const char* name)
+{
+    // glibc 2.36 has no wrapper for openat2.
+    open_how how{};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+        return static_cast<int>(fd);
+    }
+    // A kernel before 5.6, or a seccomp filter that knows no openat2.
+    return ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
 int FileSystem::ListFolder(int folder, std::vector<std::string>& names)
 {
     // The stream takes a descriptor of its own, so the folder stays open.
@@ -122,6 +143,8 @@ int FileSystem::SetAttribute(int fd, const char* name, const void* value, std::s
 {
     return ::fsetxattr(fd, name, value, size, 0);
 }
+
+int FileSystem::RemoveAttribute(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
 uid_t FileSystem::EffectiveUser() { return ::geteuid(); }
 

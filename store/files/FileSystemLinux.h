@@ -42,6 +42,13 @@ public:
     virtual int UnlinkAt(int folder, const char* name, int flags);                                  // unlinkat
     virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);           // renameat
     virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);  // linkat
+    virtual ssize_t ReadLinkAt(int folder, const char* name, char* buffer, std::size_t size);       // readlinkat
+    // One step of a path that is walked name by name: the entry `name` of
+    // the folder as itself, a link as the link (never followed, magic links
+    // of /proc least of all), as a handle that only names it (O_PATH).
+    // openat2 with RESOLVE_NO_SYMLINKS where the kernel has it, else openat
+    // with O_NOFOLLOW, which for a single name is the same.
+    virtual int OpenStep(int folder, const char* name);
     // The names in the folder, "." and ".." left out; -1 with errno when it
     // cannot be listed.
     virtual int ListFolder(int folder, std::vector<std::string>& names);
@@ -54,6 +61,7 @@ public:
     virtual ssize_t ListAttributes(int fd, char* names, std::size_t size);                    // flistxattr
     virtual ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size);    // fgetxattr
     virtual int SetAttribute(int fd, const char* name, const void* value, std::size_t size);  // fsetxattr
+    virtual int RemoveAttribute(int fd, const char* name);                                    // fremovexattr
     // Who this process acts as: its effective user and group, and the
     // groups it is a member of (getgroups; -1 with errno when they cannot
     // be had).

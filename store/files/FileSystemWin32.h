@@ -31,11 +31,22 @@ public:
     virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
     virtual BOOL Remove(const char* path);                             // DeleteFileA
     virtual BOOL SetAttributes(const char* path, DWORD attributes);    // SetFileAttributesA
-    virtual BOOL MakeFolder(const char* path);                         // CreateDirectoryA, no security attributes
-    virtual BOOL RemoveFolder(const char* path);                       // RemoveDirectoryA
+    // CreateDirectoryA, with that security descriptor, or none (the
+    // folder's access list then comes from its parent).
+    virtual BOOL MakeFolder(const char* path, PSECURITY_DESCRIPTOR security = nullptr);
+    virtual BOOL RemoveFolder(const char* path);  // RemoveDirectoryA
     // The names in the folder (FindFirstFileA, FindNextFileA), "." and ".."
     // left out; FALSE with GetLastError() when it cannot be listed.
     virtual BOOL ListFolder(const char* path, std::vector<std::string>& names);
+    // GetSecurityInfo: the parts `what` names of the open file's security,
+    // in one descriptor that the caller frees with LocalFree; an error code.
+    virtual DWORD Security(HANDLE file, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR& security);
+    // GetFinalPathNameByHandleA: the path of the file a handle opened
+    // through links has reached, as the system spells it ("\\?\C:\...").
+    virtual BOOL FinalPath(HANDLE file, std::string& path);
+    // What a reparse point opened as itself names, as its data gives it
+    // (FSCTL_GET_REPARSE_POINT): a symbolic link's or a junction's target.
+    virtual BOOL ReparseTarget(HANDLE link, std::string& target);
     // Waits before a step that met a sharing violation is tried again.
     virtual void Pause(DWORD milliseconds);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/files/PlatformFile.h"
+#include "store/files/PlatformFolder.h"
 
 #include <string>
 
@@ -13,6 +14,9 @@ void PauseBeforeRetry(unsigned milliseconds);
 // that a file is still as read and its replacement. The server takes none.
 class FolderLock {
 public:
+    // The lock of the folder held open.
+    explicit FolderLock(const PlatformFolder& folder);
+    // The lock of the folder that holds `path`.
     explicit FolderLock(const std::string& path);
     ~FolderLock();
 

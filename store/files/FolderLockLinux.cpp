@@ -15,6 +15,13 @@ using namespace linux_files;
 
 void PauseBeforeRetry(unsigned milliseconds) { Files().Pause(milliseconds); }
 
+// A descriptor of its own: a lock is held by one open of the folder, and
+// another open of it, in this process too, waits for it.
+FolderLock::FolderLock(const PlatformFolder& folder)
+    : native_(Files().OpenAt(static_cast<int>(folder.Get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
 FolderLock::FolderLock(const std::string& path)
     : native_(Files().Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {

@@ -1,5 +1,7 @@
 #include "store/files/FolderLock.h"
 
+#include "path/FilePath.h"
+
 #include "store/files/PlatformFile.h"
 #include "store/files/win32/FileCalls.h"
 
@@ -17,16 +19,18 @@ void PauseBeforeRetry(unsigned milliseconds) { Files().Pause(milliseconds); }
 namespace {
 
 // The folder's full path, in any letter case, as one number (FNV-1a).
-uint64_t FolderHash(const std::string& target)
+uint64_t FolderHash(const std::string& path)
 {
     std::vector<char> full(MAX_PATH);
-    char* name = nullptr;
-    DWORD length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+    DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
         full.resize(length + 1);
-        length = GetFullPathNameA(target.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+        length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    const std::string folder = name != nullptr ? std::string(full.data(), name) : target;
+    std::string folder = length > 0 && length < full.size() ? std::string(full.data(), length) : path;
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
+        folder.pop_back();
+    }
     uint64_t hash = 14695981039346656037ULL;
     for (const char c : folder) {
         hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ULL;
@@ -34,19 +38,21 @@ uint64_t FolderHash(const std::string& target)
     return hash;
 }
 
-}  // namespace
-
 // A named mutex per folder leaves no file behind. It lives in this
 // session's own namespace, with the default security of this account, so
 // that no other user's session can take it and stop every save.
-FolderLock::FolderLock(const std::string& path)
+PlatformFile::Native MutexOf(const std::string& folder)
 {
-    const std::string name = "Local\\bootwell-save-" + std::to_string(FolderHash(path));
-    native_ = NativeOf(CreateMutexA(nullptr, FALSE, name.c_str()));
-    if (native_ == 0) {
-        native_ = PlatformFile::Closed;
-    }
+    const std::string name = "Local\\bootwell-save-" + std::to_string(FolderHash(folder));
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    return mutex != nullptr ? NativeOf(mutex) : PlatformFile::Closed;
 }
+
+}  // namespace
+
+FolderLock::FolderLock(const PlatformFolder& folder) : native_(MutexOf(folder.Path())) {}
+
+FolderLock::FolderLock(const std::string& path) : native_(MutexOf(FolderOf(path))) {}
 
 FolderLock::~FolderLock()
 {

@@ -37,16 +37,11 @@ public:
     // Opening never blocks (a named pipe waits for no writer) and takes only
     // regular files; a file another process holds is waited for a little.
     static PlatformFile OpenForReading(const std::string& path, FileProblem& problem);
-    // An existing file, opened with the rights that replacing it takes,
-    // which proves them without changing it. Missing when there is none.
-    static PlatformFile OpenToReplace(const std::string& path, FileProblem& problem);
-    // A file of that name that did not exist; Exists when the name is taken.
-    // `replacing` an existing file, it is private until CarryOver gives it
-    // that file's permissions.
-    static PlatformFile CreateNew(const std::string& path, bool replacing, FileProblem& problem);
 
     bool IsOpen() const { return native_ != Closed; }
     Native Get() const { return native_; }
+    // Lets go of the handle without closing it, for whoever takes it over.
+    Native Release() { return std::exchange(native_, Closed); }
 
     // Who the file is now.
     bool Identity(FileSnapshot& identity) const;

@@ -3,7 +3,6 @@
 #include "store/files/linux/FileCalls.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +16,6 @@ using namespace linux_files;
 
 namespace {
 
-constexpr mode_t NewFileMode = 0666;  // narrowed by the umask
-constexpr mode_t PrivateMode = 0600;  // until the replaced file's own bits are given
 constexpr int OpenFlags = O_CLOEXEC | O_NOCTTY;
 
 FileProblem ProblemOf(int code)
@@ -93,36 +90,6 @@ void PlatformFile::Discard() noexcept
 PlatformFile PlatformFile::OpenForReading(const std::string& path, FileProblem& problem)
 {
     return OpenRegular(path, O_RDONLY, problem);
-}
-
-PlatformFile PlatformFile::OpenToReplace(const std::string& path, FileProblem& problem)
-{
-    // The right to write the file is asked of the kernel, which judges it
-    // as it would an open for writing, without such an open: a program that
-    // watches the file for writes (a server that reloads it) sees none.
-    PlatformFile file = OpenRegular(path, O_RDONLY, problem);
-    if (!file.IsOpen()) {
-        return file;
-    }
-    if (Files().AccessAt(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        problem = LastProblem();
-        return {};
-    }
-    // An append-only file passes that, and still cannot be replaced.
-    int flags = 0;
-    if (Files().InodeFlags(Fd(file), flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-        problem = {FileError::AccessDenied, EPERM};
-        return {};
-    }
-    return file;
-}
-
-PlatformFile PlatformFile::CreateNew(const std::string& path, bool replacing, FileProblem& problem)
-{
-    PlatformFile file(
-        Files().Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | OpenFlags, replacing ? PrivateMode : NewFileMode));
-    problem = file.IsOpen() ? FileProblem{} : LastProblem();
-    return file;
 }
 
 bool PlatformFile::Identity(FileSnapshot& identity) const

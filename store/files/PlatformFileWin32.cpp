@@ -97,35 +97,6 @@ PlatformFile PlatformFile::OpenForReading(const std::string& path, FileProblem& 
     return OnlyRegular(std::move(file), problem);
 }
 
-PlatformFile PlatformFile::OpenToReplace(const std::string& path, FileProblem& problem)
-{
-    // A read-only file is left alone, as the server's administrator meant.
-    const DWORD attributes = Files().Attributes(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        problem = LastProblem();
-        return {};
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        problem = {FileError::NotRegular};
-        return {};
-    }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        problem = {FileError::AccessDenied, ERROR_ACCESS_DENIED};
-        return {};
-    }
-    // The file's security may still forbid writing or replacing it.
-    PlatformFile file = OpenRetrying(path, GENERIC_WRITE | DELETE, OPEN_EXISTING, 0);
-    problem = file.IsOpen() ? FileProblem{} : LastProblem();
-    return OnlyRegular(std::move(file), problem);
-}
-
-PlatformFile PlatformFile::CreateNew(const std::string& path, bool /*replacing*/, FileProblem& problem)
-{
-    PlatformFile file(NativeOf(Files().Open(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)));
-    problem = file.IsOpen() ? FileProblem{} : LastProblem();
-    return file;
-}
-
 bool PlatformFile::Identity(FileSnapshot& identity) const { return IdentityOf(Handle(*this), identity); }
 
 long PlatformFile::ReadSome(char* buffer, std::size_t size, FileProblem* problem) const

@@ -38,7 +38,13 @@ bool PlatformFolder::IsOpen() const { return native_ != PlatformFile::Closed; }
 
 std::string PlatformFolder::PathOf(std::string_view name) const { return PathIn(path_, name); }
 
-FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text)
+PlatformFolder PlatformFolder::Adopt(PlatformFile folder, std::string path)
+{
+    return PlatformFolder(folder.Release(), std::move(path));
+}
+
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text,
+                        const PrepareFile& prepare)
 {
     std::random_device entropy;
     FileProblem problem;
@@ -51,8 +57,8 @@ FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std
         if (problem) {
             return problem;
         }
-        if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem) ||
-            (problem = folder.Rename(temporary, name))) {
+        if ((prepare && (problem = prepare(file))) || !file.WriteAll(text, problem) || !file.Flush(problem) ||
+            !file.Close(problem) || (problem = folder.Rename(temporary, name))) {
             folder.Remove(temporary);
             return problem;
         }
@@ -61,12 +67,8 @@ FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std
     return problem;
 }
 
-std::string ReadFileIn(const PlatformFolder& folder, std::string_view name, std::size_t limit, FileProblem& problem)
+std::string ReadWholeFile(const PlatformFile& file, std::size_t limit, FileProblem& problem)
 {
-    const PlatformFile file = folder.OpenFile(name, problem);
-    if (!file.IsOpen()) {
-        return {};
-    }
     std::string text;
     char chunk[4096];
     for (;;) {

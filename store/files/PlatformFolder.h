@@ -3,6 +3,7 @@
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFile.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,10 @@ namespace bootwell {
 // a symbolic link (on Windows a reparse point), and every entry named
 // through it is one of its own: a link in its place is never followed, and
 // whatever is renamed over its path meanwhile is not where its entries are
-// made or removed. The run folders of bootwell-backup/ are worked on so,
-// since whoever may write the installation may plant links and folders
-// there for a wizard running as root to follow.
+// made or removed. The run folders of bootwell-backup/, and the folder of
+// each file a save replaces (TargetFile), are worked on so, since whoever
+// may write the installation may plant links and folders there for a
+// wizard running as root to follow.
 class PlatformFolder {
 public:
     // What a name in the folder is, not following a link.
@@ -32,11 +34,16 @@ public:
     // The installation's own folder, which may itself be reached through
     // links: it is where the wizard lives.
     static PlatformFolder Open(const std::string& path, FileProblem& problem);
+    // Takes over a folder that is open already, under the path it was
+    // reached by.
+    static PlatformFolder Adopt(PlatformFile folder, std::string path);
 
     bool IsOpen() const;
     PlatformFile::Native Get() const { return native_; }
     // The path it was opened by, for the report.
     const std::string& Path() const { return path_; }
+    // The path of one of its entries, for the report.
+    std::string PathOf(std::string_view name) const;
 
     // A folder in this one; a link or anything that is no folder fails.
     PlatformFolder OpenFolder(std::string_view name, FileProblem& problem) const;
@@ -47,11 +54,18 @@ public:
     // Every name in the folder; the problem when it cannot be listed.
     std::vector<std::string> Names(FileProblem& problem) const;
 
-    // A regular file of the folder opened for reading, never through a link.
+    // A regular file of the folder opened for reading, never through a link;
+    // a file another process holds is waited for a little.
     PlatformFile OpenFile(std::string_view name, FileProblem& problem) const;
-    // A new file that only this account may read until it is given more;
-    // Exists when the name is taken, by a link as much as by a file.
-    PlatformFile MakeFile(std::string_view name, FileProblem& problem) const;
+    // An existing regular file of the folder, opened with the rights that
+    // replacing it takes, which proves them without changing it (a rename
+    // would replace even a read-only file). Missing when there is none.
+    PlatformFile OpenToReplace(std::string_view name, FileProblem& problem) const;
+    // Who may read a new file: this account alone until it is given more,
+    // or whoever the platform lets read a file made anew (the umask).
+    enum class NewFile { Private, Shared };
+    // A new file; Exists when the name is taken, by a link as much as by a file.
+    PlatformFile MakeFile(std::string_view name, FileProblem& problem, NewFile access = NewFile::Private) const;
     // Removes the entry itself, a link as a link, read-only or not; a
     // folder only when it is empty. Missing when there is none.
     FileProblem Remove(std::string_view name) const;
@@ -65,7 +79,6 @@ public:
 private:
     PlatformFolder(PlatformFile::Native native, std::string path) : native_(native), path_(std::move(path)) {}
     void Discard() noexcept;
-    std::string PathOf(std::string_view name) const;
 
     PlatformFile::Native native_ = PlatformFile::Closed;
     std::string path_;
@@ -73,11 +86,14 @@ private:
 
 // A whole text written as a file of the folder: under another name first,
 // flushed, then renamed over `name`, so that the file is always either the
-// old text or the new one.
-FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text);
+// old text or the new one. `prepare`, when given, is done to the new file
+// before it takes the name.
+using PrepareFile = std::function<FileProblem(const PlatformFile& file)>;
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text,
+                        const PrepareFile& prepare = {});
 
-// A whole file of the folder, which must hold no more than `limit` bytes;
-// the problem when it cannot be read, is no regular file or is longer.
-std::string ReadFileIn(const PlatformFolder& folder, std::string_view name, std::size_t limit, FileProblem& problem);
+// A whole file open for reading, which must hold no more than `limit`
+// bytes; the problem when it cannot be read or is longer.
+std::string ReadWholeFile(const PlatformFile& file, std::size_t limit, FileProblem& problem);
 
 }  // namespace bootwell

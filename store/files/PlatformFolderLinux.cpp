@@ -4,6 +4,7 @@
 #include "store/files/PlatformFile.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr mode_t PrivateFolderMode = 0700;
 constexpr mode_t PrivateFileMode = 0600;
+constexpr mode_t SharedFileMode = 0666;  // narrowed by the umask
 // A folder is never entered through a link, a file never opened through
 // one, and neither waits for a named pipe's other end.
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -103,10 +105,34 @@ PlatformFile PlatformFolder::OpenFile(std::string_view name, FileProblem& proble
     return problem ? PlatformFile() : std::move(file);
 }
 
-PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem) const
+PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& problem) const
+{
+    PlatformFile file = OpenFile(name, problem);
+    if (!file.IsOpen()) {
+        return file;
+    }
+    // The right to write the file is asked of the kernel, which judges it
+    // as it would an open for writing, without such an open: a program that
+    // watches the file for writes (a server that reloads it) sees none.
+    const std::string entry(name);
+    if (Files().AccessAt(Fd(native_), entry.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        problem = LastFileProblem();
+        return {};
+    }
+    // An append-only file passes that, and still cannot be replaced.
+    int flags = 0;
+    if (Files().InodeFlags(Fd(file.Get()), flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        problem = {FileError::AccessDenied, EPERM};
+        return {};
+    }
+    return file;
+}
+
+PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem, NewFile access) const
 {
     const std::string entry(name);
-    PlatformFile file(Files().OpenAt(Fd(native_), entry.c_str(), NewFileFlags, PrivateFileMode));
+    PlatformFile file(Files().OpenAt(Fd(native_), entry.c_str(), NewFileFlags,
+                                     access == NewFile::Private ? PrivateFileMode : SharedFileMode));
     problem = file.IsOpen() ? FileProblem{} : LastFileProblem();
     return file;
 }

@@ -1,7 +1,7 @@
 #include "store/files/PlatformFolder.h"
 
-#include "store/files/FileSystemWin32.h"
 #include "store/files/PlatformFile.h"
+#include "store/files/win32/FileCalls.h"
 
 #include <utility>
 
@@ -9,10 +9,11 @@ namespace bootwell {
 
 namespace {
 
+using namespace win32_files;
+
 // Held without FILE_SHARE_DELETE: while the store works in a folder, nobody
 // can rename it away and put another, or a link, in its place.
 constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A reparse point (a symbolic link, a junction) is opened as itself.
 constexpr DWORD AsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 // What a link in place of a folder or file is refused with.
@@ -20,11 +21,7 @@ constexpr DWORD LinkRefused = ERROR_CANT_RESOLVE_FILENAME;
 // The rights a folder must grant for its entries to be added and removed.
 constexpr DWORD Rights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
 
-FileSystem& Files() { return FileSystem::Active(); }
-
 HANDLE Handle(PlatformFile::Native native) { return reinterpret_cast<HANDLE>(native); }
-
-PlatformFile::Native NativeOf(HANDLE handle) { return reinterpret_cast<PlatformFile::Native>(handle); }
 
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
@@ -107,14 +104,14 @@ std::vector<std::string> PlatformFolder::Names(FileProblem& problem) const
 
 PlatformFile PlatformFolder::OpenFile(std::string_view name, FileProblem& problem) const
 {
-    PlatformFile file(NativeOf(Files().Open(PathOf(name).c_str(), GENERIC_READ, ShareAll, OPEN_EXISTING,
-                                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN)));
+    PlatformFile file = OpenRetrying(PathOf(name), GENERIC_READ, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
     DWORD attributes = 0;
     if (!file.IsOpen() || !AttributesOf(Handle(file.Get()), attributes)) {
         problem = LastFileProblem();
         return {};
     }
-    if (IsLink(attributes) || IsFolder(attributes)) {
+    if (IsLink(attributes) || IsFolder(attributes) || GetFileType(Handle(file.Get())) != FILE_TYPE_DISK) {
         problem = {FileError::NotRegular};
         return {};
     }
@@ -122,7 +119,40 @@ PlatformFile PlatformFolder::OpenFile(std::string_view name, FileProblem& proble
     return file;
 }
 
-PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem) const
+PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& problem) const
+{
+    // A read-only file is left alone, as the server's administrator meant.
+    const std::string path = PathOf(name);
+    const DWORD attributes = Files().Attributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        problem = LastFileProblem();
+        return {};
+    }
+    if (IsFolder(attributes) || IsLink(attributes)) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        problem = {FileError::AccessDenied, ERROR_ACCESS_DENIED};
+        return {};
+    }
+    // The file's security may still forbid writing or replacing it.
+    PlatformFile file = OpenRetrying(path, GENERIC_WRITE | DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file.IsOpen()) {
+        problem = LastFileProblem();
+        return {};
+    }
+    if (GetFileType(Handle(file.Get())) != FILE_TYPE_DISK) {
+        problem = {FileError::NotRegular};
+        return {};
+    }
+    problem = {};
+    return file;
+}
+
+// A new file takes its folder's access list whichever way: there is no
+// more private form of it to make.
+PlatformFile PlatformFolder::MakeFile(std::string_view name, FileProblem& problem, NewFile /*access*/) const
 {
     PlatformFile file(
         NativeOf(Files().Open(PathOf(name).c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)));

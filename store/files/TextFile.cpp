@@ -8,6 +8,7 @@
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
+#include "store/files/TargetFile.h"
 
 #include <charconv>
 #include <cstring>
@@ -32,13 +33,7 @@ constexpr unsigned LockPauseMilliseconds = 50;
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr std::string_view BackupSuffix = ".bak";
 
-std::string LeftoverPrefix(const std::string& target)
-{
-    std::string prefix = ".";
-    prefix += NameOf(target);
-    prefix += '.';
-    return prefix;
-}
+std::string LeftoverPrefix(const TargetFile& target) { return "." + target.Name() + "."; }
 
 // The process that made a leftover's name, when the name is one of ours.
 std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_view prefix)
@@ -70,14 +65,17 @@ std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_vi
 // a file is removed once its process is gone, and only while the file it
 // belongs to is in place: where the file is missing, a leftover may hold
 // its only text.
-void RemoveLeftovers(const std::string& target)
+void RemoveLeftovers(const TargetFile& target)
 {
+    const PlatformFolder& folder = target.Folder();
     const std::string prefix = LeftoverPrefix(target);
     const unsigned long self = CurrentProcessId();
-    for (const std::string& name : NamesIn(FolderOf(target))) {
+    FileProblem unlisted;
+    for (const std::string& name : folder.Names(unlisted)) {
         const std::optional<unsigned long> owner = LeftoverOwner(name, prefix);
-        if (owner && *owner != self && !ProcessIsRunning(*owner) && FileExists(target)) {
-            RemoveFile(PathBeside(target, name));
+        if (owner && *owner != self && !ProcessIsRunning(*owner) &&
+            folder.KindOf(target.Name()) != PlatformFolder::Kind::Missing) {
+            folder.Remove(name);
         }
     }
 }
@@ -87,13 +85,14 @@ void RemoveLeftovers(const std::string& target)
 // since it may then hold the only text.
 class TemporaryFile {
 public:
-    TemporaryFile(std::string target, bool targetExists) : target_(std::move(target)), targetExists_(targetExists) {}
+    TemporaryFile(const TargetFile& target, bool targetExists) : target_(target), targetExists_(targetExists) {}
     ~TemporaryFile()
     {
         FileProblem ignored;
         file_.Close(ignored);
-        if (!path_.empty() && (!targetExists_ || FileExists(target_))) {
-            RemoveFile(path_);
+        const PlatformFolder& folder = target_.Folder();
+        if (!name_.empty() && (!targetExists_ || folder.KindOf(target_.Name()) != PlatformFolder::Kind::Missing)) {
+            folder.Remove(name_);
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -103,13 +102,15 @@ public:
     {
         std::random_device entropy;
         const std::string stem = LeftoverPrefix(target_) + std::to_string(CurrentProcessId()) + ".";
+        // A file that replaces another is private until it is given that
+        // file's rights.
+        const auto access = targetExists_ ? PlatformFolder::NewFile::Private : PlatformFolder::NewFile::Shared;
         FileProblem problem;
         for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
-            std::string candidate =
-                PathBeside(target_, stem + std::to_string(entropy()) + std::string(TemporarySuffix));
-            file_ = PlatformFile::CreateNew(candidate, targetExists_, problem);
+            std::string candidate = stem + std::to_string(entropy()) + std::string(TemporarySuffix);
+            file_ = target_.Folder().MakeFile(candidate, problem, access);
             if (file_.IsOpen()) {
-                path_ = std::move(candidate);
+                name_ = std::move(candidate);
                 return {};
             }
             if (problem.Error != FileError::Exists) {
@@ -120,23 +121,23 @@ public:
     }
 
     PlatformFile& File() { return file_; }
-    const std::string& Path() const { return path_; }
+    const std::string& Name() const { return name_; }
     // It is the target now.
-    void Placed() { path_.clear(); }
+    void Placed() { name_.clear(); }
 
 private:
-    std::string target_;
+    const TargetFile& target_;
     bool targetExists_;
-    std::string path_;
+    std::string name_;
     PlatformFile file_;
 };
 
 // Whether the file at the path still is the one read. A different identity
 // settles "changed" at once; "the same" takes the bytes, since two writes
 // within one clock tick keep the size and the times.
-Comparison CompareWithRead(const std::string& path, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
+Comparison CompareWithRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
 {
-    const PlatformFile file = PlatformFile::OpenForReading(path, problem);
+    const PlatformFile file = target.Folder().OpenFile(target.Name(), problem);
     if (!file.IsOpen()) {
         return problem.Error == FileError::Missing ? Comparison::Changed : Comparison::Unreadable;
     }
@@ -172,7 +173,7 @@ bool TakeWithinBound(FolderLock& lock)
 // still the one read: Failed with the problem (Locked when the lock stayed
 // taken), FileChanged, or Replaced to go on, with who the file is now in
 // `checked`.
-ReplaceOutcome LockAndCheck(FolderLock& lock, const std::string& target, const AsRead& asRead, FileSnapshot& checked,
+ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, FileSnapshot& checked,
                             FileProblem& problem)
 {
     if (!TakeWithinBound(lock)) {
@@ -196,9 +197,9 @@ ReplaceOutcome LockAndCheck(FolderLock& lock, const std::string& target, const A
 // read meanwhile. It is held open no longer: the server may be about to
 // replace it itself. False with the problem set when it may not be
 // replaced; a missing file may be made.
-bool ProveReplaceable(const std::string& target, FileAttributes& attributes, bool& exists, FileProblem& problem)
+bool ProveReplaceable(const TargetFile& target, FileAttributes& attributes, bool& exists, FileProblem& problem)
 {
-    const PlatformFile old = PlatformFile::OpenToReplace(target, problem);
+    const PlatformFile old = target.Folder().OpenToReplace(target.Name(), problem);
     if (problem && problem.Error != FileError::Missing) {
         return false;
     }
@@ -207,88 +208,10 @@ bool ProveReplaceable(const std::string& target, FileAttributes& attributes, boo
     return !problem;
 }
 
-SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRead, const BackupSteps* backup)
-{
-    SaveResult result;
-    FileProblem& problem = result.Problem;
-    text = text.substr(0, text.find('\0'));
-    const std::string target = ReplacedFileOf(path, problem);
-    if (problem) {
-        return result;
-    }
-    FileAttributes attributes;
-    bool exists = false;
-    if (!ProveReplaceable(target, attributes, exists, problem)) {
-        return result;
-    }
-    if (exists) {
-        RemoveLeftovers(target);
-    }
-
-    TemporaryFile temporary(target, exists);
-    if ((problem = temporary.Create())) {
-        return result;
-    }
-    if (exists && (problem = attributes.GiveTo(temporary.File()))) {
-        return result;
-    }
-    PlatformFile& file = temporary.File();
-    if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
-        return result;
-    }
-    if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
-        problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
-        return result;
-    }
-    const KeptFile* kept = backup != nullptr ? backup->Kept : nullptr;
-
-    if (asRead == nullptr) {
-        result.Outcome = PutInPlace(temporary.Path(), target, nullptr, nullptr, problem);
-    } else {
-        // The check comes last, after the slow writing and flushing, so that
-        // as little time as possible lies between it and the replacement.
-        // What is left: the check reads the file (milliseconds for a large
-        // one), then the platform shows once more that it is still that file
-        // with the same times and size, and the replacement follows at once.
-        // A server that puts its own new file in place within that gap loses
-        // its write, and so does one that rewrites the file in place within
-        // the same clock tick; nothing short of a lock the server shares can
-        // close that gap of microseconds. Other wizards wait on the folder
-        // lock.
-        FolderLock lock(target);
-        FileSnapshot checked;
-        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
-            return result;
-        }
-        if (kept != nullptr) {
-            result.Outcome = KeepBeforeReplacing(target, *kept, checked, asRead->Pieces, problem);
-            if (result.Outcome == ReplaceOutcome::Failed) {
-                problem = {FileError::BackupFailed, problem.SystemCode, problem.Detail};
-            }
-            if (result.Outcome != ReplaceOutcome::Replaced) {
-                return result;
-            }
-        }
-        // Who the file is afterwards is what the next save checks; a write
-        // of the server's that came in between shows there, by its bytes.
-        result.Outcome = PutInPlace(temporary.Path(), target, &checked, &result.Written, problem, kept);
-    }
-    if (result.Replaced()) {
-        temporary.Placed();
-        FlushFolderOf(target);
-    }
-    return result;
-}
-
-}  // namespace
-
-ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
+// The open file's bytes, read to its end.
+ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room)
 {
     ReadResult result;
-    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), result.Problem);
-    if (!file.IsOpen()) {
-        return result;
-    }
     // Taken before the bytes are read: a write while they are read then
     // shows as a changed file when it is saved.
     FileSnapshot identity;
@@ -320,24 +243,124 @@ ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
     return result;
 }
 
+SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRead, const BackupSteps* backup)
+{
+    SaveResult result;
+    FileProblem& problem = result.Problem;
+    text = text.substr(0, text.find('\0'));
+    const TargetFile target = TargetFile::Resolve(path, problem);
+    if (problem) {
+        return result;
+    }
+    FileAttributes attributes;
+    bool exists = false;
+    if (!ProveReplaceable(target, attributes, exists, problem)) {
+        return result;
+    }
+    if (exists) {
+        RemoveLeftovers(target);
+    }
+
+    TemporaryFile temporary(target, exists);
+    if ((problem = temporary.Create())) {
+        return result;
+    }
+    if (exists && (problem = attributes.GiveTo(temporary.File()))) {
+        return result;
+    }
+    PlatformFile& file = temporary.File();
+    if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
+        return result;
+    }
+    if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
+        problem = AsBackupProblem(problem);
+        return result;
+    }
+    const KeptFile* kept = backup != nullptr ? backup->Kept : nullptr;
+
+    if (asRead == nullptr) {
+        result.Outcome = PutInPlace(temporary.Name(), target, nullptr, nullptr, problem);
+    } else {
+        // The check comes last, after the slow writing and flushing, so that
+        // as little time as possible lies between it and the replacement.
+        // What is left: the check reads the file (milliseconds for a large
+        // one), then the platform shows once more that it is still that file
+        // with the same times and size, and the replacement follows at once.
+        // A server that puts its own new file in place within that gap loses
+        // its write, and so does one that rewrites the file in place within
+        // the same clock tick; nothing short of a lock the server shares can
+        // close that gap of microseconds. Other wizards wait on the folder
+        // lock.
+        FolderLock lock(target.Folder());
+        FileSnapshot checked;
+        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+            return result;
+        }
+        if (kept != nullptr) {
+            result.Outcome = KeepBeforeReplacing(target, *kept, checked, asRead->Pieces, problem);
+            if (result.Outcome == ReplaceOutcome::Failed) {
+                problem = AsBackupProblem(problem);
+            }
+            if (result.Outcome != ReplaceOutcome::Replaced) {
+                return result;
+            }
+        }
+        // Who the file is afterwards is what the next save checks; a write
+        // of the server's that came in between shows there, by its bytes.
+        result.Outcome = PutInPlace(temporary.Name(), target, &checked, &result.Written, problem, kept);
+    }
+    if (result.Replaced()) {
+        temporary.Placed();
+        // The new text is in place already, so a folder that cannot be
+        // flushed changes nothing for the caller.
+        target.Folder().Flush();
+    }
+    return result;
+}
+
+}  // namespace
+
+ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
+{
+    ReadResult result;
+    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), result.Problem);
+    if (!file.IsOpen()) {
+        // A link to nothing is no missing file: a save would refuse it.
+        if (result.Problem.Error == FileError::Missing) {
+            FileProblem resolved;
+            TargetFile::Resolve(path, resolved);
+            if (resolved.Error == FileError::DanglingLink) {
+                result.Problem = resolved;
+            }
+        }
+        return result;
+    }
+    return ReadWhole(file, room);
+}
+
+ReadResult ReadOpenFile(const PlatformFile& file) { return ReadWhole(file, nullptr); }
+
 SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
 
 FileProblem ProveReplaceable(std::string_view path)
 {
     FileProblem problem;
-    const std::string target = ReplacedFileOf(path, problem);
-    if (problem) {
-        return problem;
-    }
+    const TargetFile target = TargetFile::Resolve(path, problem);
+    return problem ? problem : ProveReplaceable(target);
+}
+
+FileProblem ProveReplaceable(const TargetFile& target)
+{
     FileAttributes attributes;
     bool exists = false;
+    FileProblem problem;
     if (!ProveReplaceable(target, attributes, exists, problem)) {
         return problem;
     }
     if (!exists) {
         return {FileError::Missing};
     }
-    return attributes.ProveGivable(FolderOf(target));
+    return attributes.ProveGivable(target.Folder());
 }
 
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
@@ -346,18 +369,15 @@ SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const A
     return Save(path, text, &asRead, backup);
 }
 
-SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const PlatformFolder& folder, std::string_view name)
+SaveResult RestoreFile(const TargetFile& target, const AsRead* asRead, const PlatformFolder& folder,
+                       std::string_view name)
 {
     SaveResult result;
     FileProblem& problem = result.Problem;
-    const std::string target = ReplacedFileOf(path, problem);
-    if (problem) {
-        return result;
-    }
     if (asRead == nullptr) {
         result.Outcome = MoveInPlace(folder, name, target, nullptr, problem);
     } else {
-        FolderLock lock(target);
+        FolderLock lock(target.Folder());
         FileSnapshot checked;
         if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
             return result;
@@ -365,7 +385,7 @@ SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const Platfo
         result.Outcome = MoveInPlace(folder, name, target, &checked, problem);
     }
     if (result.Replaced()) {
-        FlushFolderOf(target);
+        target.Folder().Flush();
         folder.Flush();
     }
     return result;

@@ -11,7 +11,9 @@
 namespace bootwell {
 
 struct KeptFile;
+class PlatformFile;
 class PlatformFolder;
+class TargetFile;
 
 // Whole-file reading and writing: the steps in TextFile.cpp, the platform's
 // calls behind them in FilePlatformLinux.cpp and FilePlatformWin32.cpp.
@@ -42,14 +44,18 @@ struct SaveResult {
 
 // The whole file's bytes. None when the file cannot be opened, is not a
 // regular file, when reading stops with an error, or when it holds a NUL
-// byte: such a file must never be rewritten from a part of its content.
+// byte: such a file must never be rewritten from a part of its content. A
+// link to nothing is no missing file: DanglingLink, as a save would say.
 ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr);
+// The same of a file open already, read from where it stands.
+ReadResult ReadOpenFile(const PlatformFile& file);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its
 // owner and group, permissions, access list and extended attributes (a save
 // that cannot give them to the new file is refused), and a symbolic link
-// stays a link; on Windows ReplaceFileA keeps its attributes and security,
+// stays a link where it may be followed (TargetFile: DanglingLink and
+// ForeignLink where not); on Windows ReplaceFileA keeps its attributes and security,
 // a read-only file is never replaced, and a file that another process holds
 // open is tried again for about a second. Only regular files are replaced.
 // Temporary files that a wizard killed meanwhile left beside the file are
@@ -73,11 +79,11 @@ struct BackupSteps {
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
                            const BackupSteps* backup = nullptr);
 
-// Puts the file `name` of the folder back in the place of the file at
-// `path`, moving it there (nothing is written): with `asRead`, only while
-// that file is still the one read, checked under the lock as
-// ReplaceTextFile checks; without, where the file is missing.
-SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const PlatformFolder& folder,
+// Puts the file `name` of the folder back in the place of the target,
+// moving it there (nothing is written): with `asRead`, only while the
+// target is still the file read, checked under the lock as ReplaceTextFile
+// checks; without, where the file is missing.
+SaveResult RestoreFile(const TargetFile& target, const AsRead* asRead, const PlatformFolder& folder,
                        std::string_view name);
 
 // Whether a save could replace the existing file now, proved as a save
@@ -85,5 +91,6 @@ SaveResult RestoreFile(std::string_view path, const AsRead* asRead, const Platfo
 // attributes are read, and as far as this account's rights tell they could
 // be given to a new file beside it. Nothing is written, made or kept open.
 FileProblem ProveReplaceable(std::string_view path);
+FileProblem ProveReplaceable(const TargetFile& target);
 
 }  // namespace bootwell

@@ -124,6 +124,8 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "ns.example.com"},
          "--dns-server 'ns.example.com': " + DnsServerAddress::Parse("ns.example.com").Error},
         {{"--dns-server", "localhost"}, "--dns-server 'localhost': " + DnsServerAddress::Parse("localhost").Error},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "224.0.0.251:5353"},
+         "--dns-server '224.0.0.251:5353': " + DnsServerAddress::Parse("224.0.0.251").Error},
         // Undo takes back whatever the last run was: nothing to add to it.
         {{"--undo", "--json"}, "--undo takes no other option"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},

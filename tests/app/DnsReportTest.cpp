@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,14 +35,7 @@ protected:
         return DnsCheck::Run(Domain, machine, table, DnsResolver::Clock::now() + std::chrono::seconds(5));
     }
 
-    // The domain as the world should see it, mail coming to 192.0.2.2.
-    void Complete()
-    {
-        table.Mx(Domain, 10, Mail).Address(Mail, Public);
-        table.Txt(Domain, "v=spf1 mx -all");
-        table.Txt("_dmarc.example.com", "v=DMARC1; p=quarantine");
-        table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
-    }
+    void Complete() { test::CompleteExampleDomain(table); }
 
     ScratchFolder install;
     DisplayTexts texts{install.PathOf("language/english.ini")};
@@ -95,13 +90,13 @@ TEST_F(DnsReportTest, WrongRecordsAreNamedForRemovalBeforeTheirReplacement)
                      "DMARC: \"v=DMARC1; p=block\" has no valid policy (p=none, quarantine or reject): receivers "
                      "ignore it.",
                      "PTR: 192.0.2.2 -> mail.example.com, none of which resolves back to 192.0.2.2."}));
-    EXPECT_EQ(
-        PublishSectionLines(texts, findings),
-        (Lines{"Records to publish for example.com:", "; remove: mail.example.com. IN A 127.0.0.1",
-               "mail.example.com. IN A 192.0.2.2", "; remove: example.com. IN TXT \"v=spf1 mx -all\"",
-               "; remove: example.com. IN TXT \"v=spf1 include:_spf.example.net -all\"",
-               "example.com. IN TXT \"v=spf1 mx -all\"", "; remove: _dmarc.example.com. IN TXT \"v=DMARC1; p=block\"",
-               "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:", "; remove: mail.example.com. IN A 127.0.0.1",
+                     "mail.example.com. IN A 192.0.2.2", "; remove: example.com. IN TXT \"v=spf1 mx -all\"",
+                     "; remove: example.com. IN TXT \"v=spf1 include:_spf.example.net -all\"",
+                     "example.com. IN TXT \"v=spf1 mx include:_spf.example.net -all\"",
+                     "; remove: _dmarc.example.com. IN TXT \"v=DMARC1; p=block\"",
+                     "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
 }
 
 TEST_F(DnsReportTest, EachSpfResultAndWhyItCannotBeToldHasItsWords)
@@ -112,13 +107,13 @@ TEST_F(DnsReportTest, EachSpfResultAndWhyItCannotBeToldHasItsWords)
     } cases[] = {
         {"v=spf1 ~all", "SPF: \"v=spf1 ~all\" does not allow 192.0.2.2: the result is softfail."},
         {"v=spf1 include:_spf.example.net -all",
-         "SPF: \"v=spf1 include:_spf.example.net -all\" does not allow 192.0.2.2: _spf.example.net, which it "
-         "includes, has no SPF record, a permanent error."},
+         "SPF: \"v=spf1 include:_spf.example.net -all\" does not allow 192.0.2.2: at example.com, "
+         "\"include:_spf.example.net\" includes a domain that has no SPF record, a permanent error."},
         {"v=spf1 exists:%{i}.relay.example.com -all",
          "SPF: \"v=spf1 exists:%{i}.relay.example.com -all\": cannot tell whether it allows 192.0.2.2: bootwell "
          "does not evaluate \"exists:%{i}.relay.example.com\"."},
         {"v=spf1 ip4:192.0.2.0/33",
-         "SPF: \"v=spf1 ip4:192.0.2.0/33\" fails for every sender: the term "
+         "SPF: \"v=spf1 ip4:192.0.2.0/33\" fails for every sender: at example.com, the term "
          "\"ip4:192.0.2.0/33\" is not valid."},
         {"v=spf1 a:slow.example.com -all",
          "SPF: \"v=spf1 a:slow.example.com -all\": cannot tell whether it allows 192.0.2.2: no answer for "
@@ -160,6 +155,144 @@ TEST_F(DnsReportTest, OnlyPrivateAddressesGiveCannotTellAndNoGuessedAddress)
                "; mail.example.com. needs an A record with the public address the world reaches this machine "
                "at, which cannot be known from here",
                "example.com. IN TXT \"v=spf1 mx -all\"", "_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}));
+}
+
+TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInheritedPolicies)
+{
+    const struct {
+        std::string what;
+        std::function<void(TableResolver&)> zone;
+        std::string domain;
+        Lines lines;
+    } cases[] = {
+        {"exchanges an MX may not name, and one the world cannot reach",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, "192.0.2.9").Mx(Domain, 20, "smtp.example.com").Mx(Domain, 30, "relay.example.com");
+             t.Alias("smtp.example.com", "srv.example.net").Address("srv.example.net", Public);
+             t.Address("relay.example.com", "10.1.2.3");
+         },
+         "example.com",
+         {"MX: 192.0.2.9 (10) is an address, not a host name: senders look it up as a name and find no host (RFC 5321 "
+          "section 5.1).",
+          "MX: smtp.example.com (20) -> 192.0.2.2, this machine.",
+          "MX: smtp.example.com is an alias (CNAME) of srv.example.net: an MX must name the host itself, not an alias "
+          "(RFC 2181 section 10.3).",
+          "MX: relay.example.com (30) -> 10.1.2.3, a private address, which no server outside can reach."}},
+        {"this machine's own private address, and a backup only",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+             t.Mx(Domain, 20, Mail).Address(Mail, Public);
+             t.Mx(Domain, 30, "lan.example.com").Address("lan.example.com", "10.0.0.5");
+         },
+         "example.com",
+         {"MX: mx.example.net (10) -> 198.51.100.1, another machine.",
+          "MX: mail.example.com (20) -> 192.0.2.2, this machine.",
+          "MX: lan.example.com (30) -> 10.0.0.5, this machine's private address, which no server outside can reach."}},
+        {"a backup only",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+             t.Mx(Domain, 20, Mail).Address(Mail, Public);
+         },
+         "example.com",
+         {"MX: mx.example.net (10) -> 198.51.100.1, another machine.",
+          "MX: mail.example.com (20) -> 192.0.2.2, this machine.",
+          "MX: this machine is only a backup: mail goes first to mx.example.net (10), another machine."}},
+        {"an SPF record that lets every server pass",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, Mail).Address(Mail, Public);
+             t.Txt(Domain, "v=spf1 mx +all");
+         },
+         "example.com",
+         {"SPF: \"v=spf1 mx +all\" allows 192.0.2.2.",
+          "SPF: \"v=spf1 mx +all\" lets every server send as the domain (\"+all\"): anyone may."}},
+        {"a domain that is an alias",
+         [](TableResolver& t) {
+             t.Alias("sub.example.com", "example.net").Txt("example.net", "v=spf1 ip4:192.0.2.2 -all");
+         },
+         "sub.example.com",
+         {"SPF: sub.example.com is an alias (CNAME) of example.net, whose records these are.",
+          "SPF: \"v=spf1 ip4:192.0.2.2 -all\" allows 192.0.2.2."}},
+        {"reports stand in for a policy",
+         [](TableResolver& t) { t.Txt("_dmarc.example.com", "v=DMARC1; p=blocked; rua=mailto:d@example.com"); },
+         "example.com",
+         {"DMARC: \"v=DMARC1; p=blocked; rua=mailto:d@example.com\" has no valid policy (p=none, quarantine or "
+          "reject, and sp too where given), but asks for reports (rua): receivers act as p=none."}},
+        {"the organisational domain's policy",
+         [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject; sp=quarantine"); },
+         "sub.example.co.uk",
+         {"DMARC: no record at _dmarc.sub.example.co.uk; the organisational domain's at _dmarc.example.co.uk applies: "
+          "\"v=DMARC1; p=reject; sp=quarantine\": policy quarantine."}},
+        {"none at either",
+         [](TableResolver&) {},
+         "sub.example.co.uk",
+         {"DMARC: none: no record at _dmarc.sub.example.co.uk, nor at _dmarc.example.co.uk for the organisational "
+          "domain "
+          "(a record published just now can take hours to show)."}},
+        {"the organisational domain's set aside",
+         [](TableResolver& t) {
+             t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject").Txt("_dmarc.example.co.uk", "v=DMARC1; p=none");
+         },
+         "sub.example.co.uk",
+         {"DMARC: none: no record at _dmarc.sub.example.co.uk, and receivers ignore the organisational domain's at "
+          "_dmarc.example.co.uk: \"v=DMARC1; p=reject\", \"v=DMARC1; p=none\"."}},
+        {"no answer for the organisational domain",
+         [](TableResolver& t) {
+             t.Set("_dmarc.example.co.uk", RecordType::Txt, TableResolver::Failed(NoAnswerReason::Refused));
+         },
+         "sub.example.co.uk",
+         {"DMARC: no record at _dmarc.sub.example.co.uk; no answer for _dmarc.example.co.uk, the organisational "
+          "domain's (the server refused the query (REFUSED))."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table = TableResolver();
+        c.zone(table);
+        const DnsFindings findings = DnsCheck::Run(c.domain, MachineAt({"127.0.0.1", Public, "10.0.0.5"}), table,
+                                                   DnsResolver::Clock::now() + std::chrono::seconds(5));
+        const Lines lines = DnsSectionLines(texts, findings);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+    }
+}
+
+TEST_F(DnsReportTest, AStepAtAnAliasOrByHandIsACommentNamingWhere)
+{
+    Complete();
+    table.Set(Domain, RecordType::Mx, TableResolver::NoData());
+    table.Alias(Mail, "host.example.net").Address("host.example.net", "198.51.100.7");
+    table.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:gone.example.net mx -all"}));
+    const DnsFindings findings = Check();
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:", "example.com. IN MX 10 host.example.net.",
+                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., remove: host.example.net. "
+                     "IN A 198.51.100.7",
+                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., add: host.example.net. IN A "
+                     "192.0.2.2",
+                     "; no SPF record is suggested for example.com: at example.com, \"include:gone.example.net\" "
+                     "includes a domain that has no SPF record; every edit here would drop a sender, so put that right "
+                     "first"}));
+    const nlohmann::ordered_json json = DnsJson(findings);
+    EXPECT_EQ(json["publish"][1]["alias"], "mail.example.com.");
+    EXPECT_EQ(json["publish"][1]["name"], "host.example.net.");
+    EXPECT_EQ(json["publish"][3], nlohmann::ordered_json::parse(R"({"action": "fix-by-hand", "name": "example.com.",
+        "type": "TXT", "data": null, "alias": null, "problem": "include-without-record",
+        "term": "include:gone.example.net", "at": "example.com"})"));
+    EXPECT_EQ(json["findings"][0]["exchanges"], nlohmann::json::array());
+}
+
+// Behind a router, "+all" may be all that lets this machine send: no
+// record is suggested that would turn it away.
+TEST_F(DnsReportTest, AnSpfRecordThatAllowsEveryServerIsLeftToAHandBehindARouter)
+{
+    table.Txt(Domain, "v=spf1 +all");
+    table.Txt("_dmarc.example.com", "v=DMARC1; p=none");
+    const Lines lines = PublishSectionLines(texts, Check(MachineAt({"127.0.0.1", "10.0.0.5"})));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "; no SPF record is suggested for example.com: at example.com, \"+all\" lets every server "
+                        "send, this machine among it, whose public address cannot be known from here to put in its "
+                        "place; every edit here would drop a sender, so put that right first"),
+              lines.end());
 }
 
 TEST_F(DnsReportTest, AResolverThatDoesNotAnswerGetsOneLineAndNoVerdict)
@@ -249,13 +382,14 @@ TEST_F(DnsReportTest, TheJsonValueHoldsEachFindingWithItsVerdictAndTheRecordsToP
     EXPECT_EQ(findings[2]["found"], nlohmann::json::array());
     EXPECT_EQ(findings[2]["policy"], nullptr);
     EXPECT_EQ(findings[2]["verdict"], "missing");
+    // This machine's addresses in one order on every platform.
     EXPECT_EQ(findings[3]["type"], "PTR");
-    EXPECT_EQ(findings[3]["address"], "192.0.2.2");
-    EXPECT_EQ(findings[3]["resolvesBack"], "mail.example.com");
-    EXPECT_EQ(findings[4]["address"], "10.0.0.5");
-    EXPECT_EQ(findings[4]["verdict"], "cannot-tell");
+    EXPECT_EQ(findings[3]["address"], "10.0.0.5");
+    EXPECT_EQ(findings[3]["verdict"], "cannot-tell");
+    EXPECT_EQ(findings[4]["address"], "192.0.2.2");
+    EXPECT_EQ(findings[4]["resolvesBack"], "mail.example.com");
     EXPECT_EQ(json["publish"], nlohmann::ordered_json::parse(R"([{"action": "add", "name": "_dmarc.example.com.",
-                                "type": "TXT", "data": "\"v=DMARC1; p=quarantine\""}])"));
+                                "type": "TXT", "data": "\"v=DMARC1; p=quarantine\"", "alias": null}])"));
 }
 
 TEST_F(DnsReportTest, TheJsonValueOfNoAnswerHasTheReasonAndNoFindings)

@@ -155,6 +155,14 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
     ])"));
 }
 
+FileProblem Refused(Refusal::Why why, std::string path)
+{
+    Refusal refused;
+    refused.Is = why;
+    refused.Path = std::move(path);
+    return FileProblem(std::move(refused));
+}
+
 TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
 {
     constexpr int DiskFull = 28;  // ENOSPC; on Windows the message of whatever code 28 is
@@ -166,7 +174,11 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
                         {"userauth.cfg", {}, true},
                         // Denied: whom to run as.
                         {"system.cfg", {FileError::AccessDenied, 13}, false, {"system.cfg", "bellwick"}},
-                        {"domain.cfg", {FileError::BackupFailed, 13}, false, {"bootwell-backup", "root"}}};
+                        {"domain.cfg", {FileError::BackupFailed, 13}, false, {"bootwell-backup", "root"}},
+                        // Refused: what was.
+                        {"domain.cfg", Refused(Refusal::Why::OpenToOthers, "/opt/b/bootwell-backup")},
+                        {"userauth.cfg", Refused(Refusal::Why::DanglingLink, "/opt/b/userauth.cfg")},
+                        {"system.cfg", Refused(Refusal::Why::ForeignLink, "/opt/b/system.cfg")}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -177,7 +189,10 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "domain.cfg", "reason": "backup-failed"},
         {"file": "userauth.cfg", "reason": "domain-not-added"},
         {"file": "system.cfg", "reason": "access-denied", "detail": "bellwick"},
-        {"file": "domain.cfg", "reason": "backup-failed", "owner": "root"}
+        {"file": "domain.cfg", "reason": "backup-failed", "owner": "root"},
+        {"file": "domain.cfg", "reason": "untrusted", "detail": "/opt/b/bootwell-backup"},
+        {"file": "userauth.cfg", "reason": "dangling-link", "detail": "/opt/b/userauth.cfg"},
+        {"file": "system.cfg", "reason": "foreign-link", "detail": "/opt/b/system.cfg"}
     ])");
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
     expected[6]["detail"] = FileProblem(FileError::BackupFailed, 13).SystemMessage();

@@ -66,6 +66,10 @@ std::string FailingFileSystem::PathIn(std::intptr_t folder, std::string_view nam
         return std::string(name);
     }
     std::string path = open->second;
+    // The folder itself, or a handle's own entry (readlinkat's "").
+    if (name.empty() || name == ".") {
+        return path;
+    }
     if (!path.empty() && path.back() != '/' && path.back() != '\\') {
         path += '/';
     }

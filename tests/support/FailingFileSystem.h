@@ -39,7 +39,7 @@ public:
         // Linux only: the steps that keep the owner, the permissions, the
         // access list, the other extended attributes and links.
         Fstat,
-        Lstat,
+        Lstat,  // an entry looked at as itself (lstat, fstatat, each step of a path taken alone)
         ReadLink,
         Fchmod,
         Fchown,
@@ -104,7 +104,8 @@ public:
     // Open files are known by their descriptor or handle, and the calls on
     // them matched by the path they were opened with.
     void Opened(std::intptr_t file, std::string_view path) { openPaths_[file] = path; }
-    // The path of a name in a folder held open ("" for one not known).
+    // The path of a name in a folder held open ("" for one not known); ""
+    // or "." for the folder itself.
     std::string PathIn(std::intptr_t folder, std::string_view name) const;
     void Closed(std::intptr_t file) { openPaths_.erase(file); }
     bool FailsOn(Call call, std::intptr_t file);

@@ -105,6 +105,26 @@ public:
                    : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
     }
 
+    int OpenStep(int folder, const char* name) override
+    {
+        const std::string path = rules_.PathIn(folder, name);
+        if (rules_.Fails(Call::Lstat, path)) {
+            return -1;
+        }
+        const int fd = FileSystem::OpenStep(folder, name);
+        if (fd >= 0) {
+            rules_.Opened(fd, path);
+        }
+        return fd;
+    }
+
+    ssize_t ReadLinkAt(int folder, const char* name, char* buffer, std::size_t size) override
+    {
+        return rules_.Fails(Call::ReadLink, rules_.PathIn(folder, name))
+                   ? -1
+                   : FileSystem::ReadLinkAt(folder, name, buffer, size);
+    }
+
     int ListFolder(int folder, std::vector<std::string>& names) override
     {
         return rules_.FailsOn(Call::ListFolder, folder) ? -1 : FileSystem::ListFolder(folder, names);

@@ -100,9 +100,9 @@ public:
         return rules_.Fails(Call::Attributes, path) ? FALSE : FileSystem::SetAttributes(path, attributes);
     }
 
-    BOOL MakeFolder(const char* path) override
+    BOOL MakeFolder(const char* path, PSECURITY_DESCRIPTOR security) override
     {
-        return rules_.Fails(Call::MakeFolder, path) ? FALSE : FileSystem::MakeFolder(path);
+        return rules_.Fails(Call::MakeFolder, path) ? FALSE : FileSystem::MakeFolder(path, security);
     }
 
     BOOL RemoveFolder(const char* path) override

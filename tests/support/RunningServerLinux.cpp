@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace bootwell::test {
 
@@ -18,6 +21,20 @@ public:
             server_.Creating(path);
         }
         return FileSystem::Open(path, flags, mode);
+    }
+
+    // A save makes its temporary file in the folder it holds open, which
+    // the system names.
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override
+    {
+        if ((flags & O_CREAT) != 0) {
+            char path[4096] = {};
+            const std::string link = "/proc/self/fd/" + std::to_string(folder);
+            if (readlink(link.c_str(), path, sizeof path - 1) > 0) {
+                server_.Creating(std::string(path) + "/" + name);
+            }
+        }
+        return FileSystem::OpenAt(folder, name, flags, mode);
     }
 
     int Flock(int fd, int operation) override

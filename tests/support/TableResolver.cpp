@@ -1,5 +1,7 @@
 #include "tests/support/TableResolver.h"
 
+#include "probe/dns/ZoneRecord.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -88,6 +90,35 @@ TableResolver& TableResolver::Mx(std::string_view name, uint16_t preference, std
     return *this;
 }
 
+TableResolver& TableResolver::TxtStrings(std::string_view name, std::vector<std::string> strings)
+{
+    DnsAnswer& answer = Entry(name, RecordType::Txt);
+    std::string joined;
+    for (const std::string& piece : strings) {
+        joined += piece;
+    }
+    // Records given before without strings were split as a zone file splits.
+    answer.Strings.resize(answer.Texts.size());
+    for (std::size_t i = 0; i < answer.Texts.size(); ++i) {
+        if (answer.Strings[i].empty()) {
+            answer.Strings[i] = SplitText(answer.Texts[i]);
+        }
+    }
+    answer.Texts.push_back(std::move(joined));
+    answer.Strings.push_back(std::move(strings));
+    return *this;
+}
+
+TableResolver& TableResolver::Alias(std::string_view name, std::string_view target)
+{
+    for (const RecordType type : {RecordType::A, RecordType::Aaaa, RecordType::Mx, RecordType::Txt, RecordType::Ptr}) {
+        DnsAnswer answer = NoData();
+        answer.Chain.push_back(DnsQuestion::For(target, type).Name);
+        table_[DnsQuestion::For(name, type)] = std::move(answer);
+    }
+    return *this;
+}
+
 void TableResolver::Ask(const DnsQuestion& question)
 {
     asked_.push_back(question);
@@ -118,14 +149,21 @@ std::vector<DnsReply> TableResolver::Wait(Clock::time_point deadline)
     return std::exchange(pending_, {});
 }
 
+void CompleteExampleDomain(TableResolver& table)
+{
+    table.Mx("example.com", 10, "mail.example.com").Address("mail.example.com", "192.0.2.2");
+    table.Txt("example.com", "v=spf1 mx -all");
+    table.Txt("_dmarc.example.com", "v=DMARC1; p=quarantine");
+    table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mail.example.com"}));
+}
+
 ThisMachine MachineAt(std::initializer_list<std::string_view> addresses, std::string hostName)
 {
-    ThisMachine machine;
-    machine.HostName = std::move(hostName);
+    std::vector<IpAddress> parsed;
     for (const std::string_view address : addresses) {
-        machine.Addresses.push_back(*IpAddress::Parse(address));
+        parsed.push_back(*IpAddress::Parse(address));
     }
-    return machine;
+    return ThisMachine::Of(std::move(hostName), std::move(parsed));
 }
 
 }  // namespace bootwell::test

@@ -33,6 +33,11 @@ public:
     TableResolver& Address(std::string_view name, std::string_view address);
     TableResolver& Txt(std::string_view name, std::string text);
     TableResolver& Mx(std::string_view name, uint16_t preference, std::string_view exchange);
+    // A TXT record published as these strings.
+    TableResolver& TxtStrings(std::string_view name, std::vector<std::string> strings);
+    // The name as an alias (CNAME) of the target, answered as a server
+    // answers that names the alias and leaves the target to be asked.
+    TableResolver& Alias(std::string_view name, std::string_view target);
 
     void Ask(const DnsQuestion& question) override;
     bool Waiting() const override { return !pending_.empty() || !silent_.empty(); }
@@ -56,7 +61,13 @@ private:
     std::vector<DnsQuestion> silent_;
 };
 
-// This machine as a test sets it: these addresses and that host name.
+// example.com as the world should see it, its mail coming to this machine
+// at 192.0.2.2 through mail.example.com: MX, address, SPF, DMARC and the
+// reverse name.
+void CompleteExampleDomain(TableResolver& table);
+
+// This machine as a test sets it: these addresses (in the order the
+// machine lists its own) and that host name.
 ThisMachine MachineAt(std::initializer_list<std::string_view> addresses, std::string hostName = "srv1");
 
 }  // namespace bootwell::test

@@ -117,6 +117,12 @@ void DnsStub::SetBehaviourFor(std::string_view name, Behaviour behaviour)
     behaviourFor_[DnsZone::FoldedName(name)] = behaviour;
 }
 
+void DnsStub::AnswerAs(std::string name)
+{
+    const std::lock_guard lock(mutex_);
+    answerAs_ = std::move(name);
+}
+
 std::vector<DnsStub::Query> DnsStub::Queries() const
 {
     const std::lock_guard lock(mutex_);
@@ -246,7 +252,7 @@ bool DnsStub::ReadConnection(Connection& connection)
 
 std::optional<std::string> DnsStub::Respond(std::string_view message, bool tcp)
 {
-    const auto query = DnsZone::ReadQuery(message);
+    auto query = DnsZone::ReadQuery(message);
     if (!query) {
         return std::nullopt;
     }
@@ -254,6 +260,9 @@ std::optional<std::string> DnsStub::Respond(std::string_view message, bool tcp)
     {
         const std::lock_guard lock(mutex_);
         queries_.push_back({query->Name, query->QueryType, tcp});
+        if (!answerAs_.empty()) {
+            query->Name = answerAs_;
+        }
     }
     switch (behaviour) {
     case Behaviour::Silent:

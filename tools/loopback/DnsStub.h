@@ -53,6 +53,10 @@ public:
     // For every name, or for one name (any letter case), from now on.
     void SetBehaviour(Behaviour behaviour);
     void SetBehaviourFor(std::string_view name, Behaviour behaviour);
+    // From now on every question is answered with the records of that name
+    // (of the type asked for), as a broken or lying server answers; "" ends
+    // it.
+    void AnswerAs(std::string name);
 
     // Every query it read, in order.
     std::vector<Query> Queries() const;
@@ -85,6 +89,7 @@ private:
     mutable std::mutex mutex_;
     Behaviour behaviour_ = Behaviour::Answer;
     std::map<std::string, Behaviour> behaviourFor_;
+    std::string answerAs_;
     std::vector<Query> queries_;
 };
 

@@ -14,13 +14,13 @@ constexpr std::size_t MaxLabel = 63;
 constexpr std::size_t MaxString = 255;
 constexpr uint16_t InternetClass = 1;
 constexpr uint32_t TimeToLive = 300;
+// More aliases than a server follows.
+constexpr int MostAliases = 8;
 // QR (an answer), AA (from the zone itself), RA (recursion offered).
 constexpr uint16_t AnswerFlags = 0x8000 | 0x0400 | 0x0080;
 // What the answer keeps of the query's flags: its opcode and RD.
 constexpr uint16_t KeptFlags = 0x7800 | 0x0100;
 constexpr uint16_t Truncated = 0x0200;
-// The answer's name: a pointer to the question's, right after the header.
-constexpr std::array<char, 2> QuestionName{static_cast<char>(0xc0), static_cast<char>(HeaderSize)};
 
 void Put16(std::string& out, uint16_t value)
 {
@@ -73,18 +73,24 @@ std::string RecordData(const DnsZone::Record& record)
         return data + EncodedName(record.Data.substr(space + 1));
     }
     case DnsZone::Ptr:
+    case DnsZone::Cname:
         return EncodedName(record.Data);
     case DnsZone::Txt:
         break;
     }
+    std::vector<std::string> strings = record.Strings;
+    if (strings.empty()) {
+        std::string_view text = record.Data;
+        do {
+            strings.emplace_back(text.substr(0, MaxString));
+            text.remove_prefix(strings.back().size());
+        } while (!text.empty());
+    }
     std::string data;
-    std::string_view text = record.Data;
-    do {
-        const std::string_view piece = text.substr(0, MaxString);
+    for (const std::string& piece : strings) {
         data += static_cast<char>(piece.size());
         data += piece;
-        text.remove_prefix(piece.size());
-    } while (!text.empty());
+    }
     return data;
 }
 
@@ -128,8 +134,24 @@ std::optional<DnsZone::Query> DnsZone::ReadQuery(std::string_view message)
 
 std::string DnsZone::Answer(const Query& query, std::optional<Rcode> rcode, bool truncated) const
 {
-    const std::string name = FoldedName(query.Name);
+    std::string name = FoldedName(query.Name);
     std::vector<const Record*> found;
+    const auto alias = [&]() -> const Record* {
+        for (const Record& record : records_) {
+            if (record.RecordType == Cname && query.QueryType != Cname && FoldedName(record.Name) == name) {
+                return &record;
+            }
+        }
+        return nullptr;
+    };
+    for (int links = 0; links < MostAliases; ++links) {
+        const Record* cname = alias();
+        if (cname == nullptr) {
+            break;
+        }
+        found.push_back(cname);
+        name = FoldedName(cname->Data);
+    }
     bool nameKnown = false;
     for (const Record& record : records_) {
         if (FoldedName(record.Name) == name) {
@@ -139,10 +161,11 @@ std::string DnsZone::Answer(const Query& query, std::optional<Rcode> rcode, bool
             }
         }
     }
+    // NXDOMAIN speaks of the chain's end: the aliases still come with it.
     if (!rcode && !nameKnown) {
         rcode = Rcode::NoSuchName;
     }
-    if (rcode || truncated) {
+    if ((rcode && *rcode != Rcode::NoSuchName) || truncated) {
         found.clear();
     }
     std::string out;
@@ -156,7 +179,7 @@ std::string DnsZone::Answer(const Query& query, std::optional<Rcode> rcode, bool
     out += query.Question;
     for (const Record* record : found) {
         const std::string data = RecordData(*record);
-        out.append(QuestionName.data(), QuestionName.size());
+        out += EncodedName(record->Name);
         Put16(out, record->RecordType);
         Put16(out, InternetClass);
         Put32(out, TimeToLive);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Windows zip that ./run windows packs: it holds the two programs,
-# libidn2's DLL, the read-me and the licences of c-ares and libidn2; the
-# programs and the DLL carry no symbols or debug sections and import nothing
-# but system DLLs (the programs also libidn2-0.dll); the read-me is
-# tools/windows/README.txt with Windows line ends.
+# libidn2's DLL, the read-me and the licences of c-ares, libidn2 and libpsl
+# (with the Public Suffix List it carries); the programs and the DLL carry
+# no symbols or debug sections and import nothing but system DLLs (the
+# programs also libidn2-0.dll); the read-me is tools/windows/README.txt with
+# Windows line ends.
 #   tools/windows/check-zip.sh build/windows/bootwell-2.4.0530-windows-x64.zip
 set -euo pipefail
 zip=$(realpath "$1")
@@ -15,9 +16,12 @@ trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 listed=$(cd "$unpacked" && ls | sort | tr '\n' ' ')
 [ "$listed" = "README.txt bootwell.com bootwell.exe libidn2-0.dll licences " ] || fail "the zip holds $listed"
-# c-ares is linked in under its licence (MIT); libidn2 may be used under the
-# LGPLv3+ or the GPLv2+, and its Unicode tables come with their own terms.
-for licence in c-ares/LICENSE.md libidn2/COPYING.LESSERv3 libidn2/COPYINGv2 libidn2/COPYING.unicode; do
+# c-ares and libpsl are linked in under their licences (MIT), and the Public
+# Suffix List built into libpsl under the MPL 2.0, whose notice and text come
+# along; libidn2 may be used under the LGPLv3+ or the GPLv2+, and its Unicode
+# tables come with their own terms.
+for licence in c-ares/LICENSE.md libidn2/COPYING.LESSERv3 libidn2/COPYINGv2 libidn2/COPYING.unicode \
+               libpsl/COPYING libpsl/public_suffix_list.copyright libpsl/MPL-2.0; do
     [ -s "$unpacked/licences/$licence" ] || fail "licences/$licence is missing"
 done
 

@@ -112,6 +112,57 @@ TEST(AresResolver, ReadsEachRecordTypeOffTheWire)
     EXPECT_EQ(Ask(stub, "nowhere.example.com", RecordType::Mx).Result, DnsAnswer::Outcome::NoSuchName);
 }
 
+// The reader follows the aliases (CNAME) from the name asked for and takes
+// the records of the chain's end only: records of any name the question
+// does not lead to are no answer, whatever else the message holds.
+TEST(AresResolver, ReadsTheEndOfAnAliasChainAndNothingOfAnotherName)
+{
+    DnsStub stub(DnsZone({
+        {"_dmarc.example.com", DnsZone::Cname, "Dmarc.Example.NET"},
+        {"dmarc.example.net", DnsZone::Cname, "reports.example.org"},
+        {"reports.example.org", DnsZone::Txt, "", {"v=DMARC1; ", "p=reject"}},
+        {"gone.example.com", DnsZone::Cname, "nowhere.example.org"},
+        {"loop1.example.com", DnsZone::Cname, "loop2.example.com"},
+        {"loop2.example.com", DnsZone::Cname, "loop1.example.com"},
+        // RFC 2317: a reverse name delegated within a /24, as providers do.
+        {"2.2.0.192.in-addr.arpa", DnsZone::Cname, "2.0/25.2.0.192.in-addr.arpa"},
+        {"2.0/25.2.0.192.in-addr.arpa", DnsZone::Ptr, "mail.example.com"},
+        {"other.example", DnsZone::Mx, "10 mx.other.example"},
+        {"other.example", DnsZone::Txt, "v=spf1 +all"},
+    }));
+    ASSERT_TRUE(stub.Listening()) << stub.Error();
+
+    const DnsAnswer txt = Ask(stub, "_dmarc.example.com", RecordType::Txt);
+    EXPECT_EQ(txt.Result, DnsAnswer::Outcome::Records);
+    EXPECT_EQ(txt.Chain, (std::vector<std::string>{"dmarc.example.net", "reports.example.org"}));
+    EXPECT_EQ(txt.Texts, std::vector<std::string>{"v=DMARC1; p=reject"});
+    EXPECT_EQ(txt.Strings, (std::vector<std::vector<std::string>>{{"v=DMARC1; ", "p=reject"}}));
+
+    const DnsAnswer ptr = Ask(stub, "2.2.0.192.in-addr.arpa", RecordType::Ptr);
+    EXPECT_EQ(ptr.Texts, std::vector<std::string>{"mail.example.com"});
+    EXPECT_EQ(ptr.Chain, std::vector<std::string>{"2.0/25.2.0.192.in-addr.arpa"});
+
+    const DnsAnswer gone = Ask(stub, "gone.example.com", RecordType::A);
+    EXPECT_EQ(gone.Result, DnsAnswer::Outcome::NoSuchName);
+    EXPECT_EQ(gone.Chain, std::vector<std::string>{"nowhere.example.org"});
+
+    const DnsAnswer loop = Ask(stub, "loop1.example.com", RecordType::Mx);
+    EXPECT_EQ(loop.Result, DnsAnswer::Outcome::NoAnswer);
+    EXPECT_EQ(loop.Failure.Reason, NoAnswerReason::Unreadable);
+
+    stub.AnswerAs("other.example");
+    for (const RecordType type : {RecordType::Mx, RecordType::Txt}) {
+        const DnsAnswer foreign = Ask(stub, "example.com", type);
+        EXPECT_EQ(foreign.Result, DnsAnswer::Outcome::NoAnswer);
+        EXPECT_EQ(foreign.Failure, (DnsFailure{NoAnswerReason::OtherName, "other.example"}));
+    }
+    // A server that answers for another name gets no verdict believed.
+    const DnsFindings findings = CheckAt(stub);
+    EXPECT_FALSE(findings.Answered);
+    EXPECT_EQ(findings.Failure.Reason, NoAnswerReason::OtherName);
+    EXPECT_TRUE(findings.Publish.empty());
+}
+
 TEST(AresResolver, JudgesACompleteDomainAsOk)
 {
     DnsStub stub{DnsZone(CompleteZone())};

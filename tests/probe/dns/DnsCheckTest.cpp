@@ -1,6 +1,7 @@
 // The whole check over answers from a table: where MX leads, DMARC's
 // policy, reverse names, a resolver that does not answer, and what to
 // publish for each finding that is missing or wrong.
+#include "probe/dns/AnswerBook.h"
 #include "probe/dns/DnsCheck.h"
 #include "tests/support/TableResolver.h"
 
@@ -34,14 +35,8 @@ DnsFindings Check(const Zone& zone, const ThisMachine& machine)
     return Check(table, machine);
 }
 
-// A domain whose records all lead to this machine, at 192.0.2.2.
-void Complete(TableResolver& t)
-{
-    t.Mx(Domain, 10, Mail).Address(Mail, Public);
-    t.Txt(Domain, "v=spf1 mx -all");
-    t.Txt("_dmarc.example.com", "v=DMARC1; p=quarantine");
-    t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
-}
+using test::CompleteExampleDomain;
+constexpr auto Complete = CompleteExampleDomain;
 
 TEST(DnsCheck, TellsWhereEachMailExchangeLeads)
 {
@@ -103,6 +98,49 @@ TEST(DnsCheck, TellsWhereEachMailExchangeLeads)
     }
 }
 
+// RFC 2181 section 10.3 and RFC 5321 section 5.1: an MX names a host by
+// its own name, never an alias or an address; a lower preference
+// elsewhere takes the mail first.
+TEST(DnsCheck, AnMxMustNameAHostAndThisMachineAsABackupIsSaid)
+{
+    const ThisMachine machine = MachineAt({Public});
+    {
+        const MxFinding mx = Check(
+                                 [](TableResolver& t) {
+                                     t.Mx(Domain, 10, Mail).Alias(Mail, "srv1.example.net");
+                                     t.Address("srv1.example.net", Public);
+                                 },
+                                 machine)
+                                 .Mx;
+        ASSERT_EQ(mx.Exchanges.size(), 1U);
+        EXPECT_EQ(mx.Exchanges[0].CanonicalName, "srv1.example.net");
+        EXPECT_EQ(mx.Exchanges[0].Where, Destination::ThisMachine);
+        EXPECT_EQ(mx.Judged, Verdict::Wrong);
+    }
+    {
+        TableResolver table;
+        table.Mx(Domain, 10, "192.0.2.2").Mx(Domain, 20, Mail).Address(Mail, Public);
+        const MxFinding mx = Check(table, machine).Mx;
+        ASSERT_EQ(mx.Exchanges.size(), 2U);
+        EXPECT_TRUE(mx.Exchanges[0].IsAddress);
+        EXPECT_EQ(mx.Judged, Verdict::Wrong);
+        // An address is never asked for as a name.
+        EXPECT_EQ(table.RoundOf("192.0.2.2", RecordType::A), -1);
+    }
+    for (const auto& [preference, backupOnly] : {std::pair<uint16_t, bool>{5, true}, {10, false}, {20, false}}) {
+        const MxFinding mx =
+            Check(
+                [&](TableResolver& t) {
+                    t.Mx(Domain, 10, Mail).Address(Mail, Public);
+                    t.Mx(Domain, preference, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+                },
+                machine)
+                .Mx;
+        EXPECT_EQ(mx.Judged, Verdict::Ok) << preference;
+        EXPECT_EQ(mx.BackupOnly, backupOnly) << preference;
+    }
+}
+
 TEST(DnsCheck, WithoutMxSaysWhereMailGoesInstead)
 {
     const ThisMachine machine = MachineAt({Public});
@@ -136,6 +174,8 @@ TEST(DnsCheck, WithoutMxSaysWhereMailGoesInstead)
     }
 }
 
+// The world reaches no private address: an MX that leads to one is wrong,
+// even where it is this machine's own.
 TEST(DnsCheck, AMachineWithOnlyPrivateAddressesCannotTellAboutPublicOnes)
 {
     const ThisMachine machine = MachineAt({"127.0.0.1", "10.0.0.5", "fd00::5", "fe80::5"});
@@ -145,8 +185,11 @@ TEST(DnsCheck, AMachineWithOnlyPrivateAddressesCannotTellAboutPublicOnes)
         return std::make_pair(findings.Mx.Exchanges.front().Where, findings.Mx.Judged);
     };
     EXPECT_EQ(where("203.0.113.5"), std::make_pair(Destination::CannotTell, Verdict::CannotTell));
-    EXPECT_EQ(where("10.0.0.5"), std::make_pair(Destination::ThisMachine, Verdict::Ok));
-    EXPECT_EQ(where("10.0.0.9"), std::make_pair(Destination::OtherMachine, Verdict::Wrong));
+    EXPECT_EQ(where("10.0.0.5"), std::make_pair(Destination::OwnPrivate, Verdict::Wrong));
+    EXPECT_EQ(where("fd00::5"), std::make_pair(Destination::OwnPrivate, Verdict::Wrong));
+    EXPECT_EQ(where("10.0.0.9"), std::make_pair(Destination::Private, Verdict::Wrong));
+    EXPECT_EQ(where("100.64.0.1"), std::make_pair(Destination::Private, Verdict::Wrong));
+    EXPECT_EQ(where("fe80::9"), std::make_pair(Destination::Private, Verdict::Wrong));
     EXPECT_EQ(where("127.0.0.1"), std::make_pair(Destination::Loopback, Verdict::Wrong));
 }
 
@@ -166,19 +209,47 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
          Verdict::Ok},
         {"none is a policy", {"v=DMARC1; p=none"}, DmarcFinding::Kind::Policy, "none", Verdict::Ok},
         {"blanks around tags", {"v = DMARC1 ;  p = Reject ;"}, DmarcFinding::Kind::Policy, "reject", Verdict::Ok},
+        {"tag names in any letter case", {"V=DMARC1; P=reject"}, DmarcFinding::Kind::Policy, "reject", Verdict::Ok},
         {"p after other tags",
          {"v=DMARC1;rua=mailto:a@example.com;p=reject"},
          DmarcFinding::Kind::Policy,
          "reject",
          Verdict::Ok},
         {"no record at all", {}, DmarcFinding::Kind::NoRecord, "", Verdict::Missing},
+        // RFC 7489 section 6.6.3: reports asked for, no valid policy: p=none.
+        {"reports stand in for a policy",
+         {"v=DMARC1; rua=mailto:d@example.com"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Ok},
+        // ... but a policy the owner asked for that receivers do not apply is wrong.
+        {"reports stand in for a bad policy",
+         {"v=DMARC1; p=block; rua=mailto:d@example.com"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Wrong},
+        {"reports stand in for a bad sp",
+         {"v=DMARC1; p=reject; sp=all; rua=mailto:d@example.com"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Wrong},
+        {"a bad sp sets the record aside",
+         {"v=DMARC1; p=reject; sp=block"},
+         DmarcFinding::Kind::NoPolicy,
+         "",
+         Verdict::Wrong},
+        {"a rua that holds no URI asks for nothing",
+         {"v=DMARC1; rua=dmarc"},
+         DmarcFinding::Kind::NoPolicy,
+         "",
+         Verdict::Wrong},
         {"other text only",
          {"hello", "v=dmarc1; p=reject", "p=reject; v=DMARC1"},
          DmarcFinding::Kind::NoRecord,
          "",
          Verdict::Missing},
         {"two records", {"v=DMARC1; p=reject", "v=DMARC1; p=none"}, DmarcFinding::Kind::TwoRecords, "", Verdict::Wrong},
-        {"no policy", {"v=DMARC1; rua=mailto:dmarc@example.com"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
+        {"no policy", {"v=DMARC1; pct=50"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
         {"an unknown policy", {"v=DMARC1; p=block"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
     };
     for (const auto& c : cases) {
@@ -192,9 +263,95 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
             MachineAt({Public}));
         EXPECT_EQ(findings.Dmarc.Name, "_dmarc.example.com");
         EXPECT_EQ(findings.Dmarc.Found, c.kind);
-        EXPECT_EQ(findings.Dmarc.Policy, c.policy);
+        EXPECT_EQ(findings.Dmarc.Applied, c.policy);
         EXPECT_EQ(findings.Dmarc.Judged, c.verdict);
     }
+}
+
+// RFC 7489 section 6.6.3: where the domain has no record, receivers apply
+// its organisational domain's policy for subdomains (sp, else p), found
+// with the Public Suffix List: under a suffix of two labels too.
+TEST(DnsCheck, DmarcFallsBackToTheOrganisationalDomainsPolicy)
+{
+    const struct {
+        std::string what;
+        std::string domain;
+        Zone zone;
+        DmarcFinding::Kind kind;
+        std::string applied;
+        bool inherited;
+        Verdict verdict;
+    } cases[] = {
+        {"p for subdomains", "sub.example.co.uk",
+         [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject"); }, DmarcFinding::Kind::NoRecord,
+         "reject", true, Verdict::Ok},
+        {"sp before p", "a.b.example.co.uk",
+         [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject; sp=quarantine"); },
+         DmarcFinding::Kind::NoRecord, "quarantine", true, Verdict::Ok},
+        {"the domain's own record first", "sub.example.co.uk",
+         [](TableResolver& t) {
+             t.Txt("_dmarc.sub.example.co.uk", "v=DMARC1; p=none");
+             t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject");
+         },
+         DmarcFinding::Kind::Policy, "none", false, Verdict::Ok},
+        {"neither has one", "sub.example.co.uk", [](TableResolver&) {}, DmarcFinding::Kind::NoRecord, "", false,
+         Verdict::Missing},
+        {"the organisational domain's set aside", "sub.example.co.uk",
+         [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject; sp=all"); },
+         DmarcFinding::Kind::NoRecord, "", false, Verdict::Missing},
+        {"no answer for the organisational domain", "sub.example.co.uk",
+         [](TableResolver& t) {
+             t.Set("_dmarc.example.co.uk", RecordType::Txt, TableResolver::Failed(NoAnswerReason::ServerFailure));
+         },
+         DmarcFinding::Kind::NoRecord, "", false, Verdict::CannotTell},
+        {"a domain that is its own organisational domain", "example.co.uk",
+         [](TableResolver& t) { t.Txt("_dmarc.co.uk", "v=DMARC1; p=reject"); }, DmarcFinding::Kind::NoRecord, "", false,
+         Verdict::Missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableResolver table;
+        c.zone(table);
+        const DmarcFinding dmarc =
+            DnsCheck::Run(c.domain, MachineAt({Public}), table, DnsResolver::Clock::now() + std::chrono::seconds(5))
+                .Dmarc;
+        EXPECT_EQ(dmarc.Found, c.kind);
+        EXPECT_EQ(dmarc.Applied, c.applied);
+        EXPECT_EQ(dmarc.Inherited, c.inherited);
+        EXPECT_EQ(dmarc.Judged, c.verdict);
+        // Both records are asked for at once, and above the organisational
+        // domain nothing is.
+        EXPECT_LE(table.RoundOf("_dmarc.example.co.uk", RecordType::Txt), 0);
+        EXPECT_EQ(table.RoundOf("_dmarc.co.uk", RecordType::Txt), -1);
+    }
+}
+
+// An answer holds the records of the name asked for, or of the end of its
+// alias chain; where the server gave only the aliases, the end is asked.
+TEST(DnsCheck, ReadsANamesRecordsAtTheEndOfItsAliasChain)
+{
+    TableResolver table;
+    CompleteExampleDomain(table);
+    table.Alias("_dmarc.example.com", "a.example.net").Alias("a.example.net", "b.example.net");
+    table.Txt("b.example.net", "v=DMARC1; p=reject");
+    const DmarcFinding dmarc = Check(table, MachineAt({Public})).Dmarc;
+    EXPECT_EQ(dmarc.Found, DmarcFinding::Kind::Policy);
+    EXPECT_EQ(dmarc.Applied, "reject");
+    EXPECT_EQ(dmarc.CanonicalName, "b.example.net");
+
+    // No end within reach: more aliases than a resolver follows.
+    TableResolver chain;
+    CompleteExampleDomain(chain);
+    std::string name = "_dmarc.example.com";
+    for (std::size_t i = 0; i <= AnswerBook::MostAliases; ++i) {
+        const std::string next = "c" + std::to_string(i) + ".example.net";
+        chain.Alias(name, next);
+        name = next;
+    }
+    chain.Txt(name, "v=DMARC1; p=reject");
+    const DmarcFinding unreached = Check(chain, MachineAt({Public})).Dmarc;
+    EXPECT_EQ(unreached.Found, DmarcFinding::Kind::NoAnswer);
+    EXPECT_EQ(unreached.Failure.Reason, NoAnswerReason::Unreadable);
 }
 
 TEST(DnsCheck, FollowsEachReverseNameBackToItsAddress)
@@ -211,15 +368,15 @@ TEST(DnsCheck, FollowsEachReverseNameBackToItsAddress)
 
     // Loopback and link-local addresses have no reverse name worth asking.
     ASSERT_EQ(ptr.size(), 3U);
-    EXPECT_EQ(ptr[0].Found, PtrFinding::Kind::ResolvesBack);
-    EXPECT_EQ(ptr[0].ConfirmedName, Mail);
-    EXPECT_EQ(ptr[0].Judged, Verdict::Ok);
-    EXPECT_EQ(ptr[1].Found, PtrFinding::Kind::NotBack);
-    EXPECT_EQ(ptr[1].Judged, Verdict::Wrong);
-    EXPECT_EQ(ptr[2].Address, *IpAddress::Parse("10.0.0.5"));
-    EXPECT_EQ(ptr[2].Found, PtrFinding::Kind::NoName);
+    EXPECT_EQ(ptr[0].Address, *IpAddress::Parse("10.0.0.5"));
+    EXPECT_EQ(ptr[0].Found, PtrFinding::Kind::NoName);
     // The world never sees a private address: its missing name is no fault.
-    EXPECT_EQ(ptr[2].Judged, Verdict::CannotTell);
+    EXPECT_EQ(ptr[0].Judged, Verdict::CannotTell);
+    EXPECT_EQ(ptr[1].Found, PtrFinding::Kind::ResolvesBack);
+    EXPECT_EQ(ptr[1].ConfirmedName, Mail);
+    EXPECT_EQ(ptr[1].Judged, Verdict::Ok);
+    EXPECT_EQ(ptr[2].Found, PtrFinding::Kind::NotBack);
+    EXPECT_EQ(ptr[2].Judged, Verdict::Wrong);
     // An IPv6 name is followed back through AAAA only.
     EXPECT_EQ(table.RoundOf("v6.example.com", RecordType::A), -1);
 }
@@ -278,130 +435,6 @@ TEST(DnsCheck, APartAnswerIsJudgedPartByPart)
     EXPECT_EQ(findings.Dmarc.Found, DmarcFinding::Kind::NoAnswer);
     EXPECT_EQ(findings.Dmarc.Judged, Verdict::CannotTell);
     EXPECT_TRUE(findings.Publish.empty());
-}
-
-// The zone lines of each step, with its kind first: "+" add, "-" remove,
-// "?" ask the provider, "!" needs the public address.
-std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
-{
-    std::vector<std::string> lines;
-    for (const PublishStep& step : steps) {
-        const char* kinds = "+-?!";
-        lines.push_back(kinds[static_cast<int>(step.Step)] +
-                        (step.Step == PublishStep::Kind::NeedsPublicAddress
-                             ? step.Record.Name + " " + std::string(step.Record.Type)
-                             : step.Record.Line()));
-    }
-    return lines;
-}
-
-TEST(DnsCheck, PublishesWhatIsMissingAndReplacesWhatIsWrong)
-{
-    const struct {
-        std::string what;
-        Zone zone;
-        ThisMachine machine;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"a complete domain", Complete, MachineAt({Public}), {}},
-        {"nothing at all, a short host name",
-         [](TableResolver&) {},
-         MachineAt({"127.0.0.1", Public, "2001:db8::2"}, "srv1"),
-         {"+example.com. IN MX 10 mail.example.com.", "+mail.example.com. IN A 192.0.2.2",
-          "+mail.example.com. IN AAAA 2001:db8::2", "+example.com. IN TXT \"v=spf1 mx -all\"",
-          "+_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\"", "?2.2.0.192.in-addr.arpa. IN PTR mail.example.com.",
-          "?2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa. IN PTR mail.example.com."}},
-        {"nothing at all, a full host name",
-         [](TableResolver& t) {
-             t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
-             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
-             t.Address("srv1.example.net", Public);
-         },
-         MachineAt({Public}, "SRV1.example.net."),
-         {"+example.com. IN MX 10 srv1.example.net."}},
-        {"an exchange on loopback: its address is put right",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set(Mail, RecordType::A, TableResolver::Addresses({"127.0.0.1"}));
-         },
-         MachineAt({Public}),
-         {"-mail.example.com. IN A 127.0.0.1", "+mail.example.com. IN A 192.0.2.2"}},
-        {"mail.example.com already held elsewhere",
-         [](TableResolver& t) {
-             t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
-             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
-             t.Address(Mail, "198.51.100.9").Address(Mail, Public);
-         },
-         MachineAt({Public}),
-         {"+example.com. IN MX 10 mail.example.com.", "-mail.example.com. IN A 198.51.100.9"}},
-        {"mail for another machine",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{5, "mx.example.net"}}));
-             t.Address("mx.example.net", "198.51.100.1");
-         },
-         MachineAt({Public}),
-         {"-example.com. IN MX 5 mx.example.net.", "+example.com. IN MX 10 mail.example.com."}},
-        {"a null MX",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{0, ""}}));
-         },
-         MachineAt({Public}),
-         {"-example.com. IN MX 0 .", "+example.com. IN MX 10 mail.example.com."}},
-        {"an SPF record that leaves this machine out keeps what it allows",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:_spf.example.net ~all"}));
-             t.Txt("_spf.example.net", "v=spf1 ip4:198.51.100.0/24 -all");
-         },
-         MachineAt({Public, "2001:db8::2"}),
-         {"-example.com. IN TXT \"v=spf1 include:_spf.example.net ~all\"",
-          "+example.com. IN TXT \"v=spf1 ip4:192.0.2.2 ip6:2001:db8::2 include:_spf.example.net ~all\"",
-          "?2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa. IN PTR mail.example.com."}},
-        {"two SPF records are both replaced by one",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Txt(Domain, "v=spf1 a -all");
-         },
-         MachineAt({Public}),
-         {"-example.com. IN TXT \"v=spf1 mx -all\"", "-example.com. IN TXT \"v=spf1 a -all\"",
-          "+example.com. IN TXT \"v=spf1 mx -all\""}},
-        {"an SPF record beyond its limits is replaced whole",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:example.com -all"}));
-         },
-         MachineAt({Public}),
-         {"-example.com. IN TXT \"v=spf1 include:example.com -all\"", "+example.com. IN TXT \"v=spf1 mx -all\""}},
-        {"a DMARC record without policy",
-         [](TableResolver& t) {
-             Complete(t);
-             t.Set("_dmarc.example.com", RecordType::Txt, TableResolver::Texts({"v=DMARC1; rua=mailto:d@example.com"}));
-         },
-         MachineAt({Public}),
-         {"-_dmarc.example.com. IN TXT \"v=DMARC1; rua=mailto:d@example.com\"",
-          "+_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}},
-        {"only private addresses: the public address is named, not guessed",
-         [](TableResolver&) {},
-         MachineAt({"10.0.0.5"}),
-         {"+example.com. IN MX 10 mail.example.com.", "!mail.example.com A", "+example.com. IN TXT \"v=spf1 mx -all\"",
-          "+_dmarc.example.com. IN TXT \"v=DMARC1; p=quarantine\""}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Lines(Check(c.zone, c.machine).Publish), c.lines);
-    }
-}
-
-TEST(ZoneRecord, WritesLinesAZoneFileTakes)
-{
-    EXPECT_EQ((ZoneRecord{"example.com", "MX", "10 mail.example.com."}.Line()),
-              "example.com. IN MX 10 mail.example.com.");
-    EXPECT_EQ(ZoneRecord::QuotedText("say \"hi\" \\ \x01\xff"), "\"say \\\"hi\\\" \\\\ \\001\\255\"");
-    const std::string longText(300, 'x');
-    EXPECT_EQ(ZoneRecord::QuotedText(longText), "\"" + std::string(255, 'x') + "\" \"" + std::string(45, 'x') + "\"");
-    EXPECT_EQ(ZoneRecord::QuotedText(""), "\"\"");
 }
 
 }  // namespace

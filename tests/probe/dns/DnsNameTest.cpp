@@ -26,6 +26,11 @@ TEST(DnsName, AsksOnlyForNamesMadeOfLabels)
         EXPECT_FALSE(IsDnsName(name)) << name;
     }
     EXPECT_EQ(FoldedDnsName("Mail.Example.COM."), "mail.example.com");
+    // An alias may lead where RFC 2317 delegates part of a reverse zone.
+    EXPECT_FALSE(IsDnsName("2.0/25.2.0.192.in-addr.arpa"));
+    EXPECT_TRUE(IsAliasTarget("2.0/25.2.0.192.in-addr.arpa"));
+    EXPECT_FALSE(IsAliasTarget("2.0\\/25.2.0.192.in-addr.arpa"));
+    EXPECT_FALSE(IsAliasTarget("a..b"));
 }
 
 TEST(DnsName, AFullHostNameHasTwoLabelsAndIsNoneOfTheStandIns)

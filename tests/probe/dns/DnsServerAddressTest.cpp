@@ -59,6 +59,16 @@ TEST(DnsServerAddress, SaysWhatIsWrongWithAnyOtherText)
         {"[2001:db8::53]5353", "after the address"},
         {"[2001:db8::53]:", "port is missing"},
         {"[fe80::1%eth0]", "not an IPv6 address"},
+        // Questions go to one server, never to none or to many.
+        {"0.0.0.0", "unspecified"},
+        {"0.1.2.3:53", "unspecified"},
+        {"[::]:5353", "unspecified"},
+        {"255.255.255.255", "broadcast"},
+        {"[::ffff:255.255.255.255]", "broadcast"},
+        {"224.0.0.251:5353", "multicast"},
+        {"239.255.255.250", "multicast"},
+        {"[ff02::fb]:5353", "multicast"},
+        {"[::ffff:224.0.0.1]", "multicast"},
     };
     for (const auto& c : cases) {
         const ParsedDnsServer parsed = DnsServerAddress::Parse(c.text);

@@ -26,12 +26,14 @@ SpfFinding CheckSpfOf(TableResolver& table, const ThisMachine& machine)
     return DnsCheck::Run(Domain, machine, table, DnsResolver::Clock::now() + std::chrono::seconds(5)).Spf;
 }
 
+// detail: the term that went wrong; at: the domain whose record holds it.
 struct Case {
     std::string what;
     std::function<void(TableResolver&)> zone;
     Result result;
     Problem problem = Problem::None;
     std::string detail = {};
+    std::string at = {};
 };
 
 void ExpectOutcomes(const std::vector<Case>& cases, const ThisMachine& machine)
@@ -47,7 +49,10 @@ void ExpectOutcomes(const std::vector<Case>& cases, const ThisMachine& machine)
         EXPECT_EQ(outcome.Is, c.result);
         EXPECT_EQ(outcome.Why, c.problem);
         EXPECT_EQ(outcome.Detail, c.detail);
-        const bool allowed = c.result == Result::Pass;
+        if (!c.at.empty()) {
+            EXPECT_EQ(outcome.Domain, c.at);
+        }
+        const bool allowed = c.result == Result::Pass && spf.AllowsEveryServer.empty();
         const bool unknown = c.result == Result::TempError || c.result == Result::CannotTell;
         EXPECT_EQ(spf.Judged, allowed ? Verdict::Ok : unknown ? Verdict::CannotTell : Verdict::Wrong);
     }
@@ -143,13 +148,13 @@ TEST(SpfCheck, FollowsIncludeAndRedirectAsRfc7208Does)
              Result::Pass},
             {"include without a record",
              [](TableResolver& t) { t.Txt(Domain, "v=spf1 include:_spf.example.net -all"); }, Result::PermError,
-             Problem::IncludeWithoutRecord, "_spf.example.net"},
+             Problem::IncludeWithoutRecord, "include:_spf.example.net", "example.com"},
             {"include of a broken record",
              [](TableResolver& t) {
                  t.Txt(Domain, "v=spf1 include:_spf.example.net -all");
                  t.Txt("_spf.example.net", "v=spf1 ip4:300.0.0.1 -all");
              },
-             Result::PermError, Problem::BadRecord, "ip4:300.0.0.1"},
+             Result::PermError, Problem::BadRecord, "ip4:300.0.0.1", "_spf.example.net"},
             {"redirect",
              [](TableResolver& t) {
                  t.Txt(Domain, "v=spf1 redirect=_spf.example.net");
@@ -169,7 +174,7 @@ TEST(SpfCheck, FollowsIncludeAndRedirectAsRfc7208Does)
              },
              Result::SoftFail},
             {"redirect without a record", Spf("v=spf1 redirect=_spf.example.net"), Result::PermError,
-             Problem::RedirectWithoutRecord, "_spf.example.net"},
+             Problem::RedirectWithoutRecord, "redirect=_spf.example.net", "example.com"},
             {"include and redirect, nested",
              [](TableResolver& t) {
                  t.Txt(Domain, "v=spf1 include:a.example.net redirect=b.example.net");
@@ -197,7 +202,7 @@ TEST(SpfCheck, KeepsRfc7208sLimitsOnLookUps)
                  t.Txt(Domain, "v=spf1" + Includes(11) + " ip4:192.0.2.2 -all");
                  NeutralIncludes(t, 11);
              },
-             Result::PermError, Problem::TooManyLookups},
+             Result::PermError, Problem::TooManyLookups, "include:i10.example.net", "example.com"},
             {"look-ups inside includes count too",
              [](TableResolver& t) {
                  t.Txt(Domain, "v=spf1 include:i0.example.net a mx ip4:192.0.2.2 -all");
@@ -207,14 +212,12 @@ TEST(SpfCheck, KeepsRfc7208sLimitsOnLookUps)
                  t.Address(Domain, "198.51.100.7").Mx(Domain, 10, "mail.example.com");
                  t.Address("mail.example.com", "198.51.100.8");
              },
-             Result::PermError, Problem::TooManyLookups},
-            {"including itself ends at the limit", Spf("v=spf1 include:example.com -all"), Result::PermError,
-             Problem::TooManyLookups},
+             Result::PermError, Problem::TooManyLookups, "a", "example.com"},
             {"two look-ups that find nothing are allowed",
              Spf("v=spf1 a:n1.example.com mx:n2.example.com ip4:192.0.2.2 -all"), Result::Pass},
             {"the third is a permanent error",
              Spf("v=spf1 a:n1.example.com mx:n2.example.com a:n3.example.com ip4:192.0.2.2 -all"), Result::PermError,
-             Problem::TooManyVoidLookups},
+             Problem::TooManyVoidLookups, "a:n3.example.com", "example.com"},
             {"an mx with more than ten names",
              [](TableResolver& t) {
                  t.Txt(Domain, "v=spf1 mx -all");
@@ -222,9 +225,63 @@ TEST(SpfCheck, KeepsRfc7208sLimitsOnLookUps)
                      t.Mx(Domain, static_cast<uint16_t>(i), "mx" + std::to_string(i) + ".example.com");
                  }
              },
-             Result::PermError, Problem::TooManyMxNames, "example.com"},
+             Result::PermError, Problem::TooManyMxNames, "mx", "example.com"},
         },
         MachineAt({Public}));
+}
+
+// A loop is a permanent error (RFC 7208 section 5.2), named by the term
+// that closes it; the same record reached twice by other ways is none.
+TEST(SpfCheck, NamesTheTermThatClosesALoop)
+{
+    ExpectOutcomes(
+        {
+            {"including itself", Spf("v=spf1 include:example.com -all"), Result::PermError, Problem::Loop,
+             "include:example.com", "example.com"},
+            {"a redirect to itself", Spf("v=spf1 redirect=Example.COM."), Result::PermError, Problem::Loop,
+             "redirect=Example.COM.", "example.com"},
+            {"back through another",
+             [](TableResolver& t) {
+                 t.Txt(Domain, "v=spf1 include:a.example.net -all");
+                 t.Txt("a.example.net", "v=spf1 include:b.example.net ?all");
+                 t.Txt("b.example.net", "v=spf1 redirect=a.example.net");
+             },
+             Result::PermError, Problem::Loop, "redirect=a.example.net", "b.example.net"},
+            {"one record by two ways is no loop",
+             [](TableResolver& t) {
+                 t.Txt(Domain, "v=spf1 include:a.example.net include:b.example.net -all");
+                 t.Txt("a.example.net", "v=spf1 include:c.example.net ?all");
+                 t.Txt("b.example.net", "v=spf1 include:c.example.net ?all");
+                 t.Txt("c.example.net", "v=spf1 ip4:198.51.100.0/24 ?all");
+             },
+             Result::Fail},
+        },
+        MachineAt({Public}));
+}
+
+// "+all" lets every server pass, and "?all" every server be neutral: the
+// record is wrong whatever else it allows.
+TEST(SpfCheck, ARecordThatAllowsEveryServerIsWrong)
+{
+    const struct {
+        std::string record;
+        std::string term;
+    } cases[] = {
+        {"v=spf1 +all", "+all"},
+        {"v=spf1 mx all", "all"},
+        {"v=spf1 -ip4:192.0.2.0/24 ?all", "?all"},
+        {"v=spf1 ip4:192.0.2.2 ~all", ""},
+        {"v=spf1 ip4:192.0.2.2 -all +all", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        TableResolver table;
+        table.Txt(Domain, c.record);
+        table.Mx(Domain, 10, "mail.example.com").Address("mail.example.com", Public);
+        const SpfFinding spf = CheckSpfOf(table, MachineAt({Public}));
+        EXPECT_EQ(spf.AllowsEveryServer, c.term);
+        EXPECT_EQ(spf.Judged, c.term.empty() ? Verdict::Ok : Verdict::Wrong);
+    }
 }
 
 TEST(SpfCheck, SaysCannotTellWhereItCannotEvaluate)

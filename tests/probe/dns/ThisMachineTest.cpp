@@ -11,12 +11,28 @@
 namespace bootwell {
 namespace {
 
-TEST(ThisMachine, TheLocalMachineHasEachAddressOnceAndTheHostNameGiven)
+TEST(ThisMachine, TheLocalMachineHasEachAddressOnceInOrderAndTheHostNameGiven)
 {
     const ThisMachine machine = ThisMachine::Local("srv1.example.com");
     EXPECT_EQ(machine.HostName, "srv1.example.com");
     const std::set<IpAddress> distinct(machine.Addresses.begin(), machine.Addresses.end());
-    EXPECT_EQ(distinct.size(), machine.Addresses.size());
+    EXPECT_EQ(std::vector(distinct.begin(), distinct.end()), machine.Addresses);
+}
+
+// Whichever order the platform lists its interfaces in, the report lists
+// the addresses alike: IPv4 first, then by their bytes.
+TEST(ThisMachine, ListsItsAddressesInOneOrderWhateverOrderTheyCameIn)
+{
+    std::vector<IpAddress> addresses;
+    for (const char* text : {"2001:db8::2", "192.0.2.2", "fd00::2", "10.0.0.5", "192.0.2.2", "::1", "127.0.0.1"}) {
+        addresses.push_back(*IpAddress::Parse(text));
+    }
+    const ThisMachine machine = ThisMachine::Of("srv1", addresses);
+    std::vector<std::string> texts;
+    for (const IpAddress& address : machine.Addresses) {
+        texts.push_back(address.Text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"10.0.0.5", "127.0.0.1", "192.0.2.2", "::1", "2001:db8::2", "fd00::2"}));
 }
 
 TEST(ThisMachine, PublicAndReverseAddressesLeaveOutWhatTheWorldCannotReach)
@@ -31,7 +47,7 @@ TEST(ThisMachine, PublicAndReverseAddressesLeaveOutWhatTheWorldCannotReach)
     };
     EXPECT_EQ(texts(machine.PublicAddresses()), (std::vector<std::string>{"192.0.2.2", "2001:db8::2"}));
     EXPECT_EQ(texts(machine.ReverseAddresses()),
-              (std::vector<std::string>{"192.0.2.2", "10.0.0.5", "2001:db8::2", "fd00::2"}));
+              (std::vector<std::string>{"10.0.0.5", "192.0.2.2", "2001:db8::2", "fd00::2"}));
     EXPECT_TRUE(machine.Holds(*IpAddress::Parse("fe80::1")));
     EXPECT_FALSE(machine.Holds(*IpAddress::Parse("192.0.2.3")));
 }

@@ -191,9 +191,9 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
 }
 
 // Whoever holds another link to the file the run replaced can still write
-// it: undo then finds the kept file is not what the run kept, and restores
-// nothing.
-TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
+// it: undo trusts no kept file with another link, whatever it holds now,
+// and restores nothing.
+TEST(RunBackup, KeptFileWithAnotherLinkIsNotRestored)
 {
     ScratchFolder install;
     const PrimaryDomain primary("example.com");
@@ -210,8 +210,10 @@ TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
     std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
 
     const UndoOutcome undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::BackupDamaged);
-    EXPECT_EQ(undo.Files, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(undo.Result, UndoResult::Untrusted);
+    ASSERT_TRUE(undo.Failed.Problem.Refused);
+    EXPECT_EQ(undo.Failed.Problem.Refused->Is, Refusal::Why::OtherLinks);
+    EXPECT_EQ(undo.Failed.Problem.Refused->Path, install.PathOf("bootwell-backup/20231114-221320/domain.cfg"));
     EXPECT_EQ(install.ReadFile("domain.cfg"), written);
 }
 
@@ -220,12 +222,12 @@ TEST(RunBackup, KeptFileWrittenThroughAnotherLinkIsNotRestored)
 class KilledAtRename : public FileSystem {
 public:
     explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
-    int Rename(const char* from, const char* to) override
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
     {
-        if (to == target_) {
+        if (to == NameOf(target_)) {
             _exit(0);
         }
-        return FileSystem::Rename(from, to);
+        return FileSystem::RenameAt(fromFolder, from, toFolder, to);
     }
 
 private:

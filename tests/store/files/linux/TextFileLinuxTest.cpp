@@ -238,11 +238,14 @@ TEST(TextFile, WriteKeepsASymbolicLinkAndReplacesItsTarget)
     EXPECT_EQ(install.ReadFile("real/domain.cfg"), NewText);
     EXPECT_EQ(test::FilesIn(install.PathOf("real")), std::set<std::string>{"domain.cfg"});
 
+    // A link to nothing: no file is made through it.
     const std::string dangling = install.PathOf("dangling.cfg");
     ASSERT_EQ(symlink("real/created.cfg", dangling.c_str()), 0);
-    ASSERT_TRUE(WriteTextFile(dangling, OldText).Replaced());
+    const SaveResult saved = WriteTextFile(dangling, OldText);
+    EXPECT_FALSE(saved.Replaced());
+    EXPECT_EQ(saved.Problem.Error, FileError::DanglingLink);
     EXPECT_TRUE(fs::is_symlink(dangling));
-    EXPECT_EQ(install.ReadFile("real/created.cfg"), OldText);
+    EXPECT_FALSE(install.Exists("real/created.cfg"));
 }
 
 TEST(TextFile, WriteRefusesAReadOnlyFile)

@@ -1,0 +1,266 @@
+#include "probe/dns/SpfRepair.h"
+
+#include "probe/dns/DnsName.h"
+#include "probe/dns/SpfCheck.h"
+#include "probe/dns/SpfRecord.h"
+#include "text/AsciiText.h"
+
+#include <algorithm>
+#include <climits>
+#include <variant>
+
+namespace bootwell {
+
+namespace {
+
+using Result = SpfOutcome::Result;
+using Problem = SpfOutcome::Problem;
+using Terms = std::vector<std::string>;
+
+// A record for a domain that has none: its mail exchanges may send.
+const Terms NewRecord{"v=spf1", "mx", "-all"};
+// What "+all" and "?all" become: others are not turned away, but marked.
+constexpr std::string_view MarkOthers = "~all";
+
+std::string Joined(const Terms& terms)
+{
+    std::string text;
+    for (const std::string& term : terms) {
+        text += (text.empty() ? "" : " ") + term;
+    }
+    return text;
+}
+
+SpfRepair ByHand(SpfOutcome problem)
+{
+    SpfRepair repair;
+    repair.Problem = std::move(problem);
+    return repair;
+}
+
+SpfRepair Publish(const Terms& terms)
+{
+    SpfRepair repair;
+    repair.Record = Joined(terms);
+    return repair;
+}
+
+SpfOutcome PermanentError(Problem problem, std::string_view domain)
+{
+    SpfOutcome outcome;
+    outcome.Is = Result::PermError;
+    outcome.Why = problem;
+    outcome.Domain = domain;
+    return outcome;
+}
+
+// The terms without those the reader refuses, one at a time: it stops at
+// the first, and at the second of a modifier given twice.
+Terms WithoutBadTerms(Terms terms)
+{
+    for (std::size_t round = terms.size(); round > 0; --round) {
+        const SpfRecord::Parsed parsed = SpfRecord::Parse(Joined(terms));
+        if (parsed.Record) {
+            break;
+        }
+        const auto bad = parsed.Duplicate ? std::find(terms.rbegin(), terms.rend() - 1, parsed.BadTerm).base() - 1
+                                          : std::find(terms.begin() + 1, terms.end(), parsed.BadTerm);
+        if (bad == terms.begin() || bad == terms.end()) {
+            break;
+        }
+        terms.erase(bad);
+    }
+    return terms;
+}
+
+// The one directive a term is; nothing for a modifier.
+std::optional<SpfRecord::Directive> DirectiveOf(std::string_view term)
+{
+    const SpfRecord::Parsed parsed = SpfRecord::Parse("v=spf1 " + std::string(term));
+    if (!parsed.Record || parsed.Record->Directives.size() != 1) {
+        return std::nullopt;
+    }
+    return parsed.Record->Directives.front();
+}
+
+bool SameTerm(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
+
+// Two records as one that allows what either allows: their directives in
+// order, each once, then the most lenient of their "all" (if each has one),
+// then the first explanation. Nothing where a redirect would have to be
+// merged, whose meaning depends on its place.
+std::optional<Terms> Merged(const std::vector<std::string>& records)
+{
+    Terms terms{"v=spf1"};
+    Terms modifiers;
+    // -all, ~all, ?all, +all: the higher, the more lenient.
+    int lenient = -1;
+    bool everyHasAll = true;
+    for (const std::string& record : records) {
+        const Terms own = WithoutBadTerms(SpfRecord::Terms(record));
+        const SpfRecord::Parsed parsed = SpfRecord::Parse(Joined(own));
+        if (!parsed.Record || parsed.Record->Redirect) {
+            return std::nullopt;
+        }
+        bool hasAll = false;
+        for (auto term = own.begin() + 1; term != own.end(); ++term) {
+            if (SpfRecord::IsModifier(*term)) {
+                if (modifiers.empty()) {
+                    modifiers.push_back(*term);
+                }
+                continue;
+            }
+            const auto directive = DirectiveOf(*term);
+            if (directive && directive->Kind == SpfRecord::Mechanism::All) {
+                constexpr SpfRecord::Qualifier ByLeniency[] = {
+                    SpfRecord::Qualifier::Fail, SpfRecord::Qualifier::SoftFail, SpfRecord::Qualifier::Neutral,
+                    SpfRecord::Qualifier::Pass};
+                const auto rank = std::find(std::begin(ByLeniency), std::end(ByLeniency), directive->Result);
+                lenient = std::max(lenient, static_cast<int>(rank - std::begin(ByLeniency)));
+                hasAll = true;
+                break;  // nothing after "all" is ever reached
+            }
+            if (std::none_of(terms.begin(), terms.end(), [&](const std::string& t) { return SameTerm(t, *term); })) {
+                terms.push_back(*term);
+            }
+        }
+        everyHasAll = everyHasAll && hasAll;
+    }
+    if (everyHasAll && lenient >= 0) {
+        terms.emplace_back(lenient == 0 ? "-all" : std::string(MarkOthers));
+    }
+    terms.insert(terms.end(), modifiers.begin(), modifiers.end());
+    return terms;
+}
+
+// Where a term goes that is to decide before the directive at that place
+// among the record's directives; at the end for none.
+std::size_t PlaceBefore(const Terms& terms, int directive)
+{
+    int seen = 0;
+    for (std::size_t i = 1; i < terms.size(); ++i) {
+        if (SpfRecord::IsModifier(terms[i])) {
+            continue;
+        }
+        if (seen++ == directive) {
+            return i;
+        }
+    }
+    return terms.size();
+}
+
+bool Refuses(Result result)
+{
+    return result == Result::Fail || result == Result::SoftFail || result == Result::Neutral || result == Result::None;
+}
+
+// The terms, with a term for each of this machine's public addresses that
+// would not pass, placed so that it decides first.
+std::optional<SpfRepair> Allowing(Terms terms, std::string_view domain, const ThisMachine& machine,
+                                  AnswerBook& published)
+{
+    const std::vector<IpAddress> addresses = machine.PublicAddresses();
+    for (int round = 0;; ++round) {
+        AnswerBook trial = published;
+        DnsAnswer record;
+        record.Result = DnsAnswer::Outcome::Records;
+        record.Texts.push_back(Joined(terms));
+        trial.Add(DnsQuestion::For(domain, RecordType::Txt), std::move(record));
+        std::vector<SpfOutcome> outcomes;
+        for (const IpAddress& address : addresses) {
+            if (auto outcome = CheckSpfHost(domain, address, trial)) {
+                outcomes.push_back(std::move(*outcome));
+            }
+        }
+        for (const DnsQuestion& question : trial.TakeNeeded()) {
+            published.Want(question);
+        }
+        if (outcomes.size() < addresses.size()) {
+            return std::nullopt;
+        }
+        const auto broken = std::find_if(outcomes.begin(), outcomes.end(),
+                                         [](const SpfOutcome& outcome) { return outcome.Is == Result::PermError; });
+        if (broken != outcomes.end()) {
+            return ByHand(*broken);
+        }
+        int decidedBy = INT_MAX;
+        Terms missing;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            if (!Refuses(outcomes[i].Is)) {
+                continue;
+            }
+            if (outcomes[i].Directive >= 0) {
+                decidedBy = std::min(decidedBy, outcomes[i].Directive);
+            }
+            missing.push_back((addresses[i].Kind() == IpAddress::Family::V4 ? "ip4:" : "ip6:") + addresses[i].Text());
+        }
+        if (missing.empty() || round > 0) {
+            return Publish(terms);
+        }
+        const auto at = terms.begin() + static_cast<std::ptrdiff_t>(PlaceBefore(terms, decidedBy));
+        terms.insert(at, missing.begin(), missing.end());
+    }
+}
+
+// The domain's own record with what is wrong in it put right; a problem
+// that only a hand can put right.
+std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine)
+{
+    switch (spf.Found) {
+    case SpfFinding::Kind::NoRecord:
+    case SpfFinding::Kind::NoAnswer:
+        return NewRecord;
+    case SpfFinding::Kind::BadRecord:
+        return WithoutBadTerms(SpfRecord::Terms(spf.Records.front()));
+    case SpfFinding::Kind::TwoRecords:
+        if (auto merged = Merged(spf.Records)) {
+            return std::move(*merged);
+        }
+        return PermanentError(Problem::TwoRecords, domain);
+    case SpfFinding::Kind::Evaluated:
+        break;
+    }
+    Terms terms = SpfRecord::Terms(spf.Records.front());
+    for (const SpfAddressFinding& address : spf.Addresses) {
+        const SpfOutcome& outcome = address.Outcome;
+        if (outcome.Is != Result::PermError) {
+            continue;
+        }
+        // An include of the domain itself adds nothing but the loop.
+        if (outcome.Why != Problem::Loop || outcome.Domain != FoldedDnsName(domain)) {
+            return outcome;
+        }
+        if (const auto own = std::find(terms.begin() + 1, terms.end(), outcome.Detail); own != terms.end()) {
+            terms.erase(own);
+        }
+    }
+    if (!spf.AllowsEveryServer.empty()) {
+        // Behind a router, this machine's public address cannot be put in
+        // the place of "+all", which may be all that lets it send.
+        if (machine.PublicAddresses().empty()) {
+            SpfOutcome unknown = PermanentError(Problem::PublicAddressUnknown, FoldedDnsName(domain));
+            unknown.Is = Result::CannotTell;
+            unknown.Detail = spf.AllowsEveryServer;
+            return unknown;
+        }
+        const auto all = std::find(terms.begin() + 1, terms.end(), spf.AllowsEveryServer);
+        if (all != terms.end()) {
+            *all = MarkOthers;
+        }
+    }
+    return terms;
+}
+
+}  // namespace
+
+std::optional<SpfRepair> SpfRepair::For(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine,
+                                        AnswerBook& published)
+{
+    auto repaired = Repaired(spf, domain, machine);
+    if (auto* problem = std::get_if<SpfOutcome>(&repaired)) {
+        return ByHand(std::move(*problem));
+    }
+    return Allowing(std::get<Terms>(std::move(repaired)), domain, machine, published);
+}
+
+}  // namespace bootwell

@@ -1,0 +1,119 @@
+#include "store/files/win32/Accounts.h"
+
+#include "store/files/FileSystemWin32.h"
+
+#include <sddl.h>
+
+#include <cstring>
+#include <memory>
+
+namespace bootwell {
+
+namespace {
+
+struct LocalFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+PSID Pointer(const Sid& account) { return const_cast<BYTE*>(account.data()); }
+
+}  // namespace
+
+std::string SidText(const Sid& account)
+{
+    char* text = nullptr;
+    if (account.empty() || !ConvertSidToStringSidA(Pointer(account), &text)) {
+        return {};
+    }
+    const std::unique_ptr<char, LocalFreer> held(text);
+    return text;
+}
+
+std::string AccountName(PSID account)
+{
+    DWORD nameSize = 0;
+    DWORD domainSize = 0;
+    SID_NAME_USE use{};
+    LookupAccountSidA(nullptr, account, nullptr, &nameSize, nullptr, &domainSize, &use);
+    std::string name(nameSize, '\0');
+    std::string domain(domainSize, '\0');
+    if (nameSize == 0 ||
+        !LookupAccountSidA(nullptr, account, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
+        return SidText(SidOf(account));
+    }
+    // Up to the NUL each ends with: not every system gives back their lengths.
+    name.resize(std::strlen(name.c_str()));
+    domain.resize(std::strlen(domain.c_str()));
+    return domain.empty() ? name : domain + "\\" + name;
+}
+
+std::string AccountName(const Sid& account)
+{
+    return account.empty() ? std::string("?") : AccountName(Pointer(account));
+}
+
+Sid SidOf(PSID account)
+{
+    if (account == nullptr || !IsValidSid(account)) {
+        return {};
+    }
+    const auto* bytes = static_cast<const BYTE*>(account);
+    return Sid(bytes, bytes + GetLengthSid(account));
+}
+
+Sid WellKnownSid(WELL_KNOWN_SID_TYPE type)
+{
+    Sid account(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(account.size());
+    if (!CreateWellKnownSid(type, nullptr, account.data(), &size)) {
+        return {};
+    }
+    account.resize(size);
+    return account;
+}
+
+bool SameAccount(const Sid& known, PSID account)
+{
+    return !known.empty() && account != nullptr && EqualSid(Pointer(known), account);
+}
+
+Sid ProcessUser()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    Sid user;
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        user = SidOf(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+    }
+    CloseHandle(token);
+    return user;
+}
+
+bool IsAdministration(PSID account)
+{
+    static const Sid system = WellKnownSid(WinLocalSystemSid);
+    static const Sid administrators = WellKnownSid(WinBuiltinAdministratorsSid);
+    return SameAccount(system, account) || SameAccount(administrators, account);
+}
+
+DWORD OwnerOf(HANDLE file, Sid& owner)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = FileSystem::Active().Security(file, OWNER_SECURITY_INFORMATION, descriptor);
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    const std::unique_ptr<void, LocalFreer> held(descriptor);
+    PSID found = nullptr;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorOwner(descriptor, &found, &defaulted);
+    owner = SidOf(found);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace bootwell
