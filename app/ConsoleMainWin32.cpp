@@ -5,7 +5,7 @@
 // %ERRORLEVEL% or $LASTEXITCODE; without any it starts the window form,
 // bootwell.exe, and returns at once, as typing a window program's name does.
 #include "app/Unattended.h"
-#include "app/win32/WideText.h"
+#include "wide/win32/WideText.h"
 #include "install/InstallPaths.h"
 #include "path/FilePath.h"
 

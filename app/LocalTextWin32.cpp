@@ -1,9 +1,9 @@
 #include "app/LocalText.h"
 
-#include "app/win32/WideText.h"
+#include "wide/win32/WideText.h"
 
 namespace bootwell {
 
-std::string LocalText(std::string_view utf8) { return NarrowFromWide(CP_ACP, WideFromUtf8(utf8)); }
+std::string LocalText(std::string_view utf8) { return CodePageFromUtf8(CP_ACP, utf8); }
 
 }  // namespace bootwell

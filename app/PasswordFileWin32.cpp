@@ -1,7 +1,7 @@
 #include "app/PasswordFile.h"
 
 #include "app/win32/AccessListReaders.h"
-#include "app/win32/WideText.h"
+#include "wide/win32/WideText.h"
 #include "store/files/FileProblem.h"
 
 #include <windows.h>

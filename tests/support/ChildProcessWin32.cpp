@@ -1,6 +1,6 @@
 #include "tests/support/ChildProcess.h"
 
-#include "app/win32/WideText.h"
+#include "wide/win32/WideText.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogTexts.h"
 #include "app/StringTable.h"
-#include "app/win32/WideText.h"
+#include "wide/win32/WideText.h"
 #include "ui/win32/AboutDialog.h"
 #include "ui/win32/DialogTextAccess.h"
 
