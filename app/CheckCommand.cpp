@@ -5,7 +5,6 @@
 #include "app/DisplayTexts.h"
 #include "app/HealthCheck.h"
 #include "app/InterruptSignals.h"
-#include "app/LocalText.h"
 #include "app/PasswordFile.h"
 #include "app/PasswordInput.h"
 #include "app/PlainLineEnds.h"
@@ -13,6 +12,7 @@
 #include "app/PrometheusOutput.h"
 #include "app/RunInterrupt.h"
 #include "app/SetupForm.h"
+#include "app/StreamText.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
 #include "install/SystemConfig.h"
@@ -53,12 +53,11 @@ int Print(bool json, bool prometheus, const CheckOutcome& outcome, const Display
     if (json || prometheus) {
         WritePlainLineEnds(out);
     }
-    std::fwrite(text.data(), 1, text.size(), out);
+    WriteUtf8(out, text);
     if (std::fflush(out) == 0 && std::ferror(out) == 0) {
         return ExitCodeOf(state);
     }
-    const std::string message = texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)});
-    std::fprintf(err, "%s\n", message.c_str());
+    WriteLine(err, texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)}));
     return ExitCodeOf(CheckState::Unknown);
 }
 
@@ -91,7 +90,7 @@ std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mai
     }
     std::string message = FormFaultMessage(texts, *fault);
     if (fault->Domain) {
-        message.append(" --domain '").append(LocalText(typedDomain)).append("': ");
+        message.append(" --domain '").append(typedDomain).append("': ");
         message.append(DomainRuleText(*fault->Domain));
     }
     return message;
@@ -153,7 +152,7 @@ std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOp
     PasswordLine line;
     std::optional<std::string> file;
     if (options.PasswordFile) {
-        file = LocalText(*options.PasswordFile);
+        file = *options.PasswordFile;
         const PasswordFileRead read = PasswordFile::Read(*options.PasswordFile);
         if (read.Problem != PasswordFileProblem::None) {
             return PasswordFileFault(texts, *file, read);

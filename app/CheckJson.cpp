@@ -94,8 +94,9 @@ std::string CheckJson(const CheckOutcome& outcome)
                               {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
                               {"certificateDays", outcome.Thresholds.CertificateDays}};
     }
-    // Texts are in the server's code page, not always UTF-8: a byte that is
-    // not stays readable as U+FFFD instead of failing the dump.
+    // Texts are UTF-8, but what a file or the system gave may hold any
+    // bytes: one that is no UTF-8 stays readable as U+FFFD instead of
+    // failing the dump.
     return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -1,5 +1,6 @@
 #include "app/DisplayTexts.h"
 
+#include "app/LocalText.h"
 #include "app/StringTable.h"
 #include "install/ServerInstall.h"
 #include "path/FilePath.h"
@@ -39,7 +40,7 @@ std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
 
 std::string DisplayTexts::LoadText(unsigned id) const
 {
-    return ReadProfileString(path_, ResultSection, std::to_string(id), BuiltInText(id), ValueBufferSize);
+    return Replace(ResultSection, std::to_string(id), BuiltInText(id));
 }
 
 std::string DisplayTexts::Format(unsigned id, std::initializer_list<std::string_view> args) const
@@ -60,9 +61,11 @@ std::string DisplayTexts::Format(unsigned id, std::span<const std::string_view> 
     return out;
 }
 
+// The file's text is in the local encoding, and so is the default it hands
+// back where it has none, and either is cut as the file's would be.
 std::string DisplayTexts::Replace(std::string_view section, std::string_view key, std::string_view current) const
 {
-    return ReadProfileString(path_, section, key, current, ValueBufferSize);
+    return Utf8FromLocal(ReadProfileString(path_, section, key, LocalText(current), ValueBufferSize));
 }
 
 bool FormatText(std::string_view format, std::initializer_list<std::string_view> args, std::string& out)

@@ -2,6 +2,7 @@
 
 #include "app/StringTable.h"
 #include "store/files/win32/Accounts.h"
+#include "wide/win32/WideText.h"
 
 #include <windows.h>
 
@@ -26,8 +27,8 @@ std::optional<std::string> FileOwner(const std::string& path)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                              nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (GetNamedSecurityInfoW(SystemPath(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     const std::unique_ptr<void, LocalFreer> held(descriptor);

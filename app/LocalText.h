@@ -5,11 +5,11 @@
 
 namespace bootwell {
 
-// Typed text reaches the form check in UTF-8 from every face, while the
-// program's own texts, the language file's among them, are in the local
-// encoding: UTF-8 on Linux, the system's code page on Windows. Text that
-// arrived in UTF-8 in the local encoding, to be shown beside them; a
-// character the code page lacks is shown as '?'.
-std::string LocalText(std::string_view utf8);
+// The program holds every text in UTF-8 on both platforms: what is typed,
+// paths, its own texts, the reasons it gives. The server's language file
+// is in the local encoding, though: UTF-8 on Linux, the system's code page
+// on Windows, where it is taken in and its defaults handed over so.
+std::string LocalText(std::string_view utf8);  // a character the code page lacks as '?'
+std::string Utf8FromLocal(std::string_view local);
 
 }  // namespace bootwell

@@ -128,8 +128,9 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     for (const LeftoverFile& leftover : outcome.Leftovers) {
         json["leftovers"].push_back({{"path", leftover.Path}, {"detail", leftover.Problem.SystemMessage()}});
     }
-    // Names and texts are in the server's code page, not always UTF-8: a
-    // byte that is not stays readable as U+FFFD instead of failing the dump.
+    // Texts are UTF-8, but what a file or the system gave may hold any
+    // bytes: one that is no UTF-8 stays readable as U+FFFD instead of
+    // failing the dump.
     return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -1,8 +1,8 @@
 #include "app/PasswordFile.h"
 
 #include "app/win32/AccessListReaders.h"
-#include "wide/win32/WideText.h"
 #include "store/files/FileProblem.h"
+#include "wide/win32/WideText.h"
 
 #include <windows.h>
 
@@ -123,7 +123,7 @@ const char* GroupThatMayRead(const ACL* acl)
 PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limit, std::string& content)
 {
     // The path arrived in UTF-8, as every argument does.
-    const FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | READ_CONTROL,
+    const FileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ | READ_CONTROL,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                       nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {

@@ -1,5 +1,6 @@
 #include "app/PasswordInput.h"
 
+#include "app/StreamText.h"
 #include "app/Terminal.h"
 
 namespace bootwell {
@@ -63,7 +64,7 @@ PasswordLine PasswordLine::Read(std::string_view bytes)
 std::optional<PasswordLine> AskPassword(std::FILE* in, std::FILE* prompt, std::string_view question,
                                         const std::function<bool()>& stop)
 {
-    std::fprintf(prompt, "%.*s", static_cast<int>(question.size()), question.data());
+    WriteText(prompt, question);
     std::fflush(prompt);
     std::optional<PasswordLine> answer;
     {
@@ -78,7 +79,7 @@ std::optional<PasswordLine> AskPassword(std::FILE* in, std::FILE* prompt, std::s
             }
         }
     }
-    std::fputc('\n', prompt);
+    WriteText(prompt, "\n");
     return answer;
 }
 

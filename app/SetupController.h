@@ -21,9 +21,10 @@ public:
     virtual ~SetupFace() = default;
 
     // A control's text as typed, by its id (IDC_MAILBOX_NAME,
-    // IDC_RESULT_LABEL, ...): the domain box's in UTF-8, as the form check
-    // takes it from every face, every other in the local encoding. Whether
-    // a check box is ticked.
+    // IDC_RESULT_LABEL, ...), in UTF-8 as the program holds every text; a
+    // password box's in the local encoding (the system's code page on
+    // Windows), whose bytes the stored digests are made of. Whether a check
+    // box is ticked.
     virtual std::string ControlText(int control) const = 0;
     virtual bool Ticked(int control) const = 0;
     // A form message, in a modal box that the dialog owns.

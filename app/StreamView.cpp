@@ -1,6 +1,7 @@
 #include "app/StreamView.h"
 
 #include "app/RunOutcome.h"
+#include "app/StreamText.h"
 #include "app/Terminal.h"
 
 #include <algorithm>
@@ -63,8 +64,7 @@ void StreamView::ShowResult(std::string_view text, bool /*repaint*/)
     }
     // The report goes on where the progress line stood.
     ClearProgress();
-    const std::string part = PlainLineEnds(text.substr(written_));
-    std::fwrite(part.data(), 1, part.size(), report_);
+    WriteText(report_, PlainLineEnds(text.substr(written_)));
     written_ = text.size();
     std::fflush(report_);
 }
@@ -87,7 +87,7 @@ void StreamView::ShowProgress(std::string_view text)
     if (columns != 0) {
         cover = std::min(cover, columns - 1 - width);
     }
-    std::fprintf(progress_, "\r%.*s%*s", static_cast<int>(text.size()), text.data(), static_cast<int>(cover), "");
+    WriteText(progress_, "\r" + std::string(text) + std::string(cover, ' '));
     std::fflush(progress_);
     progressWidth_ = width;
 }
@@ -101,7 +101,7 @@ void StreamView::ClearProgress()
     // blanks at least do not wrap once more.
     const std::size_t columns = columns_();
     const std::size_t blanks = columns != 0 ? std::min(progressWidth_, columns - 1) : progressWidth_;
-    std::fprintf(progress_, "\r%*s\r", static_cast<int>(blanks), "");
+    WriteText(progress_, "\r" + std::string(blanks, ' ') + "\r");
     std::fflush(progress_);
     progressWidth_ = 0;
 }

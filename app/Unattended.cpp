@@ -4,12 +4,12 @@
 #include "app/CheckCommand.h"
 #include "app/DisplayTexts.h"
 #include "app/InterruptSignals.h"
-#include "app/LocalText.h"
 #include "app/OutcomeJson.h"
 #include "app/PasswordInput.h"
 #include "app/PlainLineEnds.h"
 #include "app/RunInterrupt.h"
 #include "app/SetupRun.h"
+#include "app/StreamText.h"
 #include "app/StreamView.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
@@ -39,11 +39,6 @@ constexpr std::string_view Program = "bootwell";
 constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
                                                          SystemConfig::FileName};
 
-void PrintLine(std::FILE* stream, std::string_view text)
-{
-    std::fprintf(stream, "%.*s\n", static_cast<int>(text.size()), text.data());
-}
-
 // What was to be printed must have arrived: a report lost on a full disk
 // or a closed pipe is a failed run, not a success.
 int Delivered(std::FILE* out, std::FILE* err, int exitCode)
@@ -52,13 +47,13 @@ int Delivered(std::FILE* out, std::FILE* err, int exitCode)
         return exitCode;
     }
     const int error = errno;
-    std::fprintf(err, "%s: cannot write to standard output: %s\n", Program.data(), std::strerror(error));
+    WriteLine(err, std::string(Program) + ": cannot write to standard output: " + std::strerror(error));
     return ExitRunFailed;
 }
 
 int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
 {
-    PrintLine(err, InterruptedLine(outcome));
+    WriteLine(err, InterruptedLine(outcome));
     return exitCode;
 }
 
@@ -79,7 +74,7 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
     line.append(": no Bellwick server in ").append(folder).append(": ");
     line.append(ServerFiles[0]).append(", ").append(ServerFiles[1]).append(" and ").append(ServerFiles[2]);
     line.append(" are missing; nothing was changed");
-    PrintLine(err, line);
+    WriteLine(err, line);
     return true;
 }
 
@@ -90,14 +85,16 @@ void SayFormFault(const FormFault& fault, const UnattendedOptions& options, cons
     switch (fault.Rule) {
     case FormRule::MailboxTooLong:
     case FormRule::DomainTooLong:
-        std::fprintf(err, "%s: %s is longer than %zu characters\n", Program.data(),
-                     fault.Rule == FormRule::MailboxTooLong ? "--mailbox" : "--domain", SetupForm::NameLimit);
+        WriteLine(err, std::string(Program) + ": " +
+                           (fault.Rule == FormRule::MailboxTooLong ? "--mailbox" : "--domain") + " is longer than " +
+                           std::to_string(SetupForm::NameLimit) + " characters");
         return;
     case FormRule::PasswordNulByte:
-        std::fprintf(err, "%s: the password contains a NUL byte\n", Program.data());
+        WriteLine(err, std::string(Program) + ": the password contains a NUL byte");
         return;
     case FormRule::PasswordTooLong:
-        std::fprintf(err, "%s: the password is longer than %zu bytes\n", Program.data(), SetupForm::PasswordLimit);
+        WriteLine(err, std::string(Program) + ": the password is longer than " +
+                           std::to_string(SetupForm::PasswordLimit) + " bytes");
         return;
     case FormRule::NameEmpty:
     case FormRule::PasswordEmpty:
@@ -106,13 +103,12 @@ void SayFormFault(const FormFault& fault, const UnattendedOptions& options, cons
     case FormRule::PasswordMismatch:
         break;
     }
-    PrintLine(err, FormFaultMessage(texts, fault));
+    WriteLine(err, FormFaultMessage(texts, fault));
     // The dialog's message names no rule (nor, for a domain, the field):
     // a script's log gets the rule that the value breaks.
     if (fault.Domain) {
-        const std::string_view rule = DomainRuleText(*fault.Domain);
-        std::fprintf(err, "%s: --domain '%s': %.*s\n", Program.data(), LocalText(options.Domain).c_str(),
-                     static_cast<int>(rule.size()), rule.data());
+        WriteLine(err, std::string(Program) + ": --domain '" + options.Domain +
+                           "': " + std::string(DomainRuleText(*fault.Domain)));
     }
 }
 
@@ -135,7 +131,7 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
         return false;
     }
     if (!passwords) {
-        std::fprintf(err, "%s: no password on standard input\n", Program.data());
+        WriteLine(err, std::string(Program) + ": no password on standard input");
         return false;
     }
     if (passwords->Problem == PasswordLine::Fault::TooLong) {
@@ -144,7 +140,7 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
     }
     // The check's words, since a run takes it only from standard input too.
     if (passwords->Problem == PasswordLine::Fault::Utf16) {
-        std::fprintf(err, "%s: %s\n", Program.data(), texts.LoadText(TextId::CheckPasswordUtf16).c_str());
+        WriteLine(err, std::string(Program) + ": " + texts.LoadText(TextId::CheckPasswordUtf16));
         return false;
     }
     form.Password = std::move(passwords->Password);
@@ -194,11 +190,10 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
                            parsed.Refusal == RefusalForm::CheckPrometheus, out, err);
     }
     if (!parsed.Options || parsed.Options->Dialog) {
-        // It may quote an argument, which arrived in UTF-8. The dialog is
-        // opened by the program's main, before it comes here.
+        // The dialog is opened by the program's main, before it comes here.
         const std::string error =
             parsed.Options ? "--dns-server opens the dialog, which this program cannot show" : parsed.Error;
-        std::fprintf(err, "%s: %s (see %s --help)\n", Program.data(), LocalText(error).c_str(), Program.data());
+        WriteLine(err, std::string(Program) + ": " + error + " (see " + std::string(Program) + " --help)");
         return ExitUsage;
     }
     return RunUnattended(*parsed.Options, in, out, err);
@@ -233,17 +228,17 @@ int EndIfInterrupted(int exitCode)
 int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
 {
     if (options.Help) {
-        std::fprintf(out, "%.*s", static_cast<int>(UsageText().size()), UsageText().data());
+        WriteText(out, UsageText());
         return Delivered(out, err, ExitSucceeded);
     }
     if (options.Version) {
-        PrintLine(out, VersionText());
+        WriteLine(out, VersionText());
         return Delivered(out, err, ExitSucceeded);
     }
     const SocketLayer sockets;
     if (!sockets.Started()) {
         // As at the dialog's start: the built-in text, before any language file.
-        PrintLine(err, BuiltInText(TextId::SocketError));
+        WriteLine(err, BuiltInText(TextId::SocketError));
         return ExitRunFailed;
     }
 
@@ -279,7 +274,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
         WritePlainLineEnds(out);
-        std::fwrite(json.data(), 1, json.size(), out);
+        WriteUtf8(out, json);
     }
     return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
 }

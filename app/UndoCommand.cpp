@@ -5,6 +5,7 @@
 #include "app/ProgramConventions.h"
 #include "app/ReportLines.h"
 #include "app/RunOutcome.h"
+#include "app/StreamText.h"
 #include "app/StringTable.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
@@ -26,7 +27,7 @@ std::string Listed(const std::vector<std::string>& files)
     return list;
 }
 
-void Say(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
+void Say(std::FILE* stream, const std::string& line) { WriteLine(stream, line); }
 
 }  // namespace
 

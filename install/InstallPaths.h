@@ -12,7 +12,7 @@ namespace bootwell {
 struct InstallPaths {
     static const std::string_view DefaultInstallDir;
 
-    // The running executable's full path (GetModuleFileNameA on Windows);
+    // The running executable's full path (GetModuleFileNameW on Windows, in UTF-8);
     // nullopt when it cannot be had.
     static std::optional<std::string> ExecutablePath();
 };

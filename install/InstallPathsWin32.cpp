@@ -1,8 +1,10 @@
 #include "install/InstallPaths.h"
 
+#include "wide/win32/WideText.h"
+
 #include <windows.h>
 
-#include <vector>
+#include <string>
 
 namespace bootwell {
 
@@ -15,17 +17,18 @@ const std::string_view InstallPaths::DefaultInstallDir = "C:\\Program Files\\Bel
 
 std::optional<std::string> InstallPaths::ExecutablePath()
 {
-    std::vector<char> buffer(MAX_PATH);
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
         if (length == 0) {
             return std::nullopt;
         }
         // A full buffer means the name was cut: a cut path is a wrong path,
         // so ask again with more room.
         if (length < size) {
-            return std::string(buffer.data(), length);
+            buffer.resize(length);
+            return Utf8FromSystemPath(buffer);
         }
         if (size >= LongestWindowsPath) {
             return std::nullopt;

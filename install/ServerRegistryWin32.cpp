@@ -1,10 +1,12 @@
 #include "install/ServerRegistry.h"
 
+#include "wide/win32/WideText.h"
+
 #include <windows.h>
 
 #include <array>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace bootwell {
 
@@ -28,25 +30,28 @@ private:
     HKEY key_;
 };
 
-std::optional<std::string> ReadFromView(const std::string& keyPath, const std::string& valueName, REGSAM view)
+// The value as UTF-16 text, which the wide call gives whatever the
+// system's code page: a folder named in Greek arrives whole.
+std::optional<std::string> ReadFromView(const std::wstring& keyPath, const std::wstring& valueName, REGSAM view)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     const OpenKey key(opened);
     DWORD size = 0;
-    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    // One byte more than asked for stays zero, so a value stored without
-    // its terminator still ends. The value's type plays no part.
-    std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
-    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()),
+    // One character more than asked for stays zero, so a value stored
+    // without its terminator (or of an odd number of bytes) still ends. The
+    // value's type plays no part.
+    std::wstring buffer(static_cast<std::size_t>(size) / sizeof(wchar_t) + 2, L'\0');
+    if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()),
                          &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    return std::string(buffer.data());
+    return Utf8FromWide(buffer.c_str());
 }
 
 }  // namespace
@@ -55,8 +60,8 @@ std::string_view ServerRegistryLocation() { return ServerRegistryKey; }
 
 std::string ReadServerRegistryValue(std::string_view location, std::string_view valueName)
 {
-    const std::string keyPath(location);
-    const std::string name(valueName);
+    const std::wstring keyPath = WideFromUtf8(location);
+    const std::wstring name = WideFromUtf8(valueName);
     for (const REGSAM view : Views) {
         if (std::optional<std::string> value = ReadFromView(keyPath, name, view)) {
             return *value;

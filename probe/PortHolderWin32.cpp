@@ -1,5 +1,7 @@
 #include "probe/PortHolder.h"
 
+#include "wide/win32/WideText.h"
+
 // winsock2.h must come before windows.h, and iphlpapi.h after both.
 #include <iphlpapi.h>
 #include <windows.h>
@@ -63,13 +65,14 @@ std::optional<std::string> ImageName(DWORD pid)
     if (!process) {
         return std::nullopt;
     }
-    char path[MAX_PATH] = {};
-    DWORD length = MAX_PATH;
-    if (!QueryFullProcessImageNameA(process.get(), 0, path, &length)) {
+    // Any length a path may have; the name in UTF-8, as every text is shown.
+    std::wstring path(32768, L'\0');
+    auto length = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) {
         return std::nullopt;
     }
-    const std::string full(path, length);
-    return full.substr(full.find_last_of("\\/") + 1);
+    path.resize(length);
+    return Utf8FromWide(std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 
 #include <windows.h>
 
+#include "wide/win32/WideText.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace bootwell {
 
@@ -81,15 +84,16 @@ inline bool IsRefused(int error) { return error == WSAECONNREFUSED; }
 inline constexpr int TimedOutError = WSAETIMEDOUT;
 inline constexpr int NotConnectedError = WSAENOTCONN;
 
-// The system's words for a socket (or any Windows) error, in the system's
-// code page, without the full stop and line end it ends with.
+// The system's words for a socket (or any Windows) error, in UTF-8 as
+// every text the program shows, without the full stop and line end it
+// ends with.
 inline std::string SocketErrorText(int error)
 {
-    std::array<char, 512> text{};
+    std::array<wchar_t, 512> text{};
     const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
                        0, text.data(), static_cast<DWORD>(text.size()), nullptr);
-    std::string message(text.data(), length);
+    std::string message = Utf8FromWide(std::wstring_view(text.data(), length));
     while (!message.empty() &&
            (message.back() == '\r' || message.back() == '\n' || message.back() == '.' || message.back() == ' ')) {
         message.pop_back();

@@ -1,5 +1,7 @@
 #include "app/StreamView.h"
 
+#include "app/LocalText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,12 +82,12 @@ TEST(StreamView, ProgressLineFitsTheTerminalsWidth)
     view.ShowProgress("Waiting for SMTP at 127.0.0.1:25, 3 s of 120");
     view.ShowProgress({});
 
-    EXPECT_EQ(Contents(progress.get()),
-              "\rWaiting for SMTP at"
-              "\rWarte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc"
-              "\rWaiting for"
-              "\r" +
-                  std::string(11, ' ') + "\r");
+    // A file gets it in the local encoding (Windows' code page).
+    EXPECT_EQ(Contents(progress.get()), LocalText("\rWaiting for SMTP at"
+                                                  "\rWarte auf SMTP \xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc"
+                                                  "\rWaiting for"
+                                                  "\r" +
+                                                  std::string(11, ' ') + "\r"));
 }
 
 }  // namespace

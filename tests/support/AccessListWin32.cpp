@@ -1,5 +1,7 @@
 #include "tests/support/AccessList.h"
 
+#include "wide/win32/WideText.h"
+
 #include <windows.h>
 
 #include <sddl.h>
@@ -8,10 +10,11 @@ namespace bootwell::test {
 
 std::string AccessListOf(const std::string& path)
 {
+    const std::wstring named = SystemPath(path);
     DWORD size = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    GetFileSecurityW(named.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
     std::string descriptor(size, '\0');
-    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
+    if (!GetFileSecurityW(named.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
         return "(unreadable)";
     }
     char* text = nullptr;
@@ -30,7 +33,7 @@ bool SetAccessList(const std::string& path, const char* sddl)
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
         return false;
     }
-    const bool set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
+    const bool set = SetFileSecurityW(SystemPath(path).c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
     LocalFree(descriptor);
     return set;
 }

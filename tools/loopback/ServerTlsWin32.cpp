@@ -3,6 +3,7 @@
 #include "tools/loopback/LoopbackConnection.h"
 #include "tools/loopback/LoopbackPlatform.h"
 #include "tools/loopback/LoopbackServer.h"
+#include "wide/win32/WideText.h"
 
 #include <windows.h>
 
@@ -72,11 +73,11 @@ bool ListenForRelay(OwnedSocket& listener, uint16_t& port)
 
 bool StartRelay(const std::string& commandLine)
 {
-    std::string line = commandLine;
-    STARTUPINFOA startup{};
+    std::wstring line = WideFromUtf8(commandLine);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return false;
     }
     // Wine starts a Linux program without a Windows process: it gives no

@@ -9,7 +9,7 @@ namespace bootwell {
 
 void AboutDialog::Run(HWND owner)
 {
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), owner, Procedure,
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), owner, Procedure,
                     reinterpret_cast<LPARAM>(this));
 }
 

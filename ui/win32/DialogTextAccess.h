@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DialogTexts.h"
+#include "wide/win32/WideText.h"
 
 #include <windows.h>
 
@@ -8,8 +9,9 @@
 
 namespace bootwell {
 
-// Reads and sets a dialog's texts by control id, in the system code page:
-// the caption is the dialog window's own text.
+// Reads and sets a dialog's texts by control id, in UTF-8 as the program
+// holds every text (the windows themselves hold Unicode): the caption is
+// the dialog window's own text.
 inline DialogTextAccess DialogTextAccessOf(HWND dialog)
 {
     const auto window = [dialog](int control) {
@@ -18,11 +20,11 @@ inline DialogTextAccess DialogTextAccessOf(HWND dialog)
     return {
         [window](int control) {
             const HWND target = window(control);
-            std::string text(static_cast<std::size_t>(GetWindowTextLengthA(target)) + 1, '\0');
-            text.resize(static_cast<std::size_t>(GetWindowTextA(target, text.data(), static_cast<int>(text.size()))));
-            return text;
+            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(target)) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(GetWindowTextW(target, text.data(), static_cast<int>(text.size()))));
+            return Utf8FromWide(text);
         },
-        [window](int control, const std::string& text) { SetWindowTextA(window(control), text.c_str()); },
+        [window](int control, const std::string& text) { SetWindowTextW(window(control), WideFromUtf8(text).c_str()); },
     };
 }
 

@@ -3,9 +3,9 @@
 #include "app/ControlIds.h"
 #include "app/DialogTexts.h"
 #include "app/StringTable.h"
-#include "wide/win32/WideText.h"
 #include "ui/win32/AboutDialog.h"
 #include "ui/win32/DialogTextAccess.h"
+#include "wide/win32/WideText.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,7 +22,7 @@ constexpr int PasswordBoxes[] = {IDC_PASSWORD, IDC_CONFIRM_PASSWORD};
 
 HICON LoadAppIcon(int metricX, int metricY)
 {
-    return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
                                          GetSystemMetrics(metricX), GetSystemMetrics(metricY), LR_DEFAULTCOLOR));
 }
 
@@ -45,17 +45,19 @@ SetupDialog::~SetupDialog()
 
 void SetupDialog::Run()
 {
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr, Procedure,
+    // A Unicode dialog: its caption, labels and report show every
+    // character, whatever the system's code page.
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETUP), nullptr, Procedure,
                     reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CALLBACK SetupDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
         reinterpret_cast<SetupDialog*>(lParam)->window_ = window;
     }
-    auto* dialog = reinterpret_cast<SetupDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    auto* dialog = reinterpret_cast<SetupDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     return dialog != nullptr ? dialog->Handle(message, wParam, lParam) : FALSE;
 }
 
@@ -85,7 +87,7 @@ INT_PTR SetupDialog::Handle(UINT message, WPARAM wParam, LPARAM /*lParam*/)
     case WM_SETCURSOR:
         if (busy_) {
             SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-            SetWindowLongPtrA(window_, DWLP_MSGRESULT, TRUE);
+            SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
         return FALSE;
@@ -110,8 +112,8 @@ void SetupDialog::Initialise()
     // language has been read.
     const std::string about(BuiltInText(TextId::About));
     if (HMENU menu = GetSystemMenu(window_, FALSE); menu != nullptr && !about.empty()) {
-        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(menu, MF_STRING, IDM_ABOUT, about.c_str());
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, IDM_ABOUT, WideFromUtf8(about).c_str());
     }
     SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
@@ -166,30 +168,31 @@ void SetupDialog::KeepPasswordWithinLimit(int control)
     MessageBeep(MB_OK);
 }
 
-// The domain box is a Unicode window (Common Controls 6): read as Unicode,
-// a name typed in Greek on a Western system reaches the form check whole,
-// not as the code page's '?'.
+// The boxes are Unicode windows (Common Controls 6): read as Unicode, a
+// domain typed in Greek on a Western system reaches the form check whole,
+// not as the code page's '?'. A password is the code page's bytes, as the
+// console form and the stored digests have it.
 std::string SetupDialog::ControlText(int control) const
 {
-    if (control != IDC_DOMAIN_NAME) {
+    if (std::find(std::begin(PasswordBoxes), std::end(PasswordBoxes), control) == std::end(PasswordBoxes)) {
         return DialogTextAccessOf(window_).Get(control);
     }
     const HWND box = GetDlgItem(window_, control);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
-    return Utf8FromWide(text);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(box)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(box, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 bool SetupDialog::Ticked(int control) const { return IsDlgButtonChecked(window_, control) == BST_CHECKED; }
 
 void SetupDialog::ShowMessageBox(const std::string& caption, const std::string& text)
 {
-    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(window_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void SetupDialog::ShowReport(std::string_view report, bool repaint)
 {
-    SetDlgItemTextA(window_, IDC_RESULT, std::string(report).c_str());
+    SetDlgItemTextW(window_, IDC_RESULT, WideFromUtf8(report).c_str());
     if (repaint) {
         RedrawWindow(GetDlgItem(window_, IDC_RESULT), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
@@ -201,9 +204,9 @@ void SetupDialog::ShowReport(std::string_view report, bool repaint)
 void SetupDialog::ScrollToEnd()
 {
     const HWND box = GetDlgItem(window_, IDC_RESULT);
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthA(box));
-    SendMessageA(box, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageA(box, EM_SCROLLCARET, 0, 0);
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(box));
+    SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
 }
 
 void SetupDialog::SetButtonsEnabled(bool enabled)
@@ -220,7 +223,7 @@ void SetupDialog::SetResultLabel(std::string_view text, bool acrossTheBox)
         place.right = ClientRectOf(GetDlgItem(window_, IDC_RESULT)).right;
     }
     MoveWindow(label, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
-    SetWindowTextA(label, std::string(text).c_str());
+    SetWindowTextW(label, WideFromUtf8(text).c_str());
 }
 
 void SetupDialog::ShowBusy(bool busy)
@@ -237,7 +240,7 @@ void SetupDialog::ShowBusy(bool busy)
 
 // A message without a payload: one that arrives after the window has gone
 // leaves nothing behind.
-void SetupDialog::Wake() { PostMessageA(window_, DeliverMessage, 0, 0); }
+void SetupDialog::Wake() { PostMessageW(window_, DeliverMessage, 0, 0); }
 
 // A control's place in the dialog's client area.
 RECT SetupDialog::ClientRectOf(HWND control) const
@@ -253,7 +256,7 @@ void SetupDialog::PaintMinimised()
 {
     PAINTSTRUCT paint{};
     const HDC context = BeginPaint(window_, &paint);
-    SendMessageA(window_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
+    SendMessageW(window_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context), 0);
     RECT client{};
     GetClientRect(window_, &client);
     const int left = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;

@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "install/ServerInstall.h"
 #include "ui/win32/SetupDialog.h"
+#include "wide/win32/WideText.h"
 
 #include <commctrl.h>
 #include <windows.h>
@@ -22,7 +23,7 @@ void WizardApp::Start()
     if (!sockets_->Started()) {
         const std::string caption(BuiltInText(TextId::Caption));
         const std::string text(BuiltInText(TextId::SocketError));
-        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     SetupDialog dialog(ServerInstall::Locate(), dns_);

@@ -1,28 +1,25 @@
 // bootwell.com as cmd.exe starts it: from the wide command line, whatever
 // the console's code page holds.
+#include "app/LocalText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ConsoleScreen.h"
+#include "tests/support/ProgramCopies.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/ShownDialog.h"
 #include "tests/support/SilentServices.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "wide/win32/WideText.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bootwell {
 namespace {
-
-// The build's path of the console form; under Wine, a Unix path is found
-// on drive Z:.
-std::filesystem::path ConsoleForm()
-{
-    const std::string built = BOOTWELL_CONSOLE_FORM;
-    return std::filesystem::path(built.front() == '/' ? "Z:" + built : built);
-}
 
 bool InSystemCodePage(const wchar_t* text)
 {
@@ -33,15 +30,7 @@ bool InSystemCodePage(const wchar_t* text)
 
 // The console form in a folder of its own, with libidn2 beside it, as the
 // zip lays them out.
-void LayOutConsoleForm(const ScratchFolder& install)
-{
-    const std::filesystem::path built = ConsoleForm();
-    for (const auto& entry : std::filesystem::directory_iterator(built.parent_path())) {
-        if (entry.path().extension() == ".dll" || entry.path() == built) {
-            std::filesystem::copy_file(entry.path(), install.PathOf(entry.path().filename().string()));
-        }
-    }
-}
+void LayOutConsoleForm(const ScratchFolder& install) { test::CopyPrograms({BOOTWELL_CONSOLE_FORM}, install.Dir()); }
 
 // An installation with the console form, whose system.cfg says where the
 // services listen.
@@ -70,6 +59,60 @@ TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_NE(result.Out.find("would add the domain xn--kxa6akbbkh.gr"), std::string::npos) << result.Out;
+}
+
+// A path is shown as it is: at a console whole, whatever its code page;
+// in a pipe or a file in the system's code page, as scripts read the
+// reports, with '?' for what the page lacks.
+TEST(ConsoleForm, ShowsAFolderNamedInAnyScriptWholeAtAConsoleAndInTheCodePageElsewhere)
+{
+    for (const std::string_view name : {test::GreekName, test::UmlautName}) {
+        SCOPED_TRACE(std::string(name));
+        ScratchFolder scratch;
+        const std::string folder = scratch.PathOf(name);
+        const std::string program = test::CopyPrograms({BOOTWELL_CONSOLE_FORM}, folder).front();
+        const std::vector<std::string> arguments = {"--unattended", "--mailbox", "admin", "--domain", "example.com"};
+        const std::string said = "bootwell: no Bellwick server in " + folder +
+                                 ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed";
+
+        const test::ProgramResult piped = test::RunProgram(program, arguments, "");
+        EXPECT_EQ(piped.ExitCode, 1);
+        EXPECT_EQ(piped.Err, LocalText(said) + "\r\n");
+
+        const test::ConsoleScreen console;
+        if (!console.Made()) {
+            GTEST_SKIP() << "no console to show it on";
+        }
+        EXPECT_EQ(console.Run(program, arguments), 1);
+        const std::wstring shown = console.Shown();
+        EXPECT_NE(shown.find(WideFromUtf8(said)), std::wstring::npos)
+            << Utf8FromWide(shown.substr(0, shown.find_last_not_of(L' ') + 1));
+    }
+}
+
+// Without arguments bootwell.com starts the dialog, bootwell.exe beside it,
+// and returns at once, in a folder named in any script.
+TEST(ConsoleForm, StartsTheDialogBesideItInAFolderNamedInGreek)
+{
+    ScratchFolder scratch;
+    const std::vector<std::string> programs =
+        test::CopyPrograms({BOOTWELL_CONSOLE_FORM, BOOTWELL_WINDOW_FORM}, scratch.PathOf(test::GreekName));
+
+    const test::ProgramResult started = test::RunProgram(programs[0], {}, "");
+    ASSERT_EQ(started.ExitCode, 0) << started.Err;
+
+    const HWND dialog = test::ShownDialog([&](DWORD pid) {
+        const std::string running = test::ProgramOf(pid);
+        return CompareStringOrdinal(WideFromUtf8(running).c_str(), -1, WideFromUtf8(programs[1]).c_str(), -1, TRUE) ==
+               CSTR_EQUAL;
+    });
+    ASSERT_NE(dialog, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+    CloseHandle(process);
 }
 
 // The console form run in an installation whose services all take the

@@ -4,6 +4,7 @@
 #include "install/ServerInstall.h"
 #include "install/ServerRegistry.h"
 #include "path/FilePath.h"
+#include "wide/win32/WideText.h"
 
 #include "tests/install/LocateFixture.h"
 
@@ -43,10 +44,12 @@ public:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0,
                                   KEY_SET_VALUE | static_cast<REGSAM>(view), nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        const std::string data(value);
-        EXPECT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                 static_cast<DWORD>(data.size() + 1)),
-                  ERROR_SUCCESS);
+        // As an installer writes it: Unicode, whatever the system's code page.
+        const std::wstring data = WideFromUtf8(value);
+        EXPECT_EQ(
+            RegSetValueExW(key, WideFromUtf8(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
 
@@ -129,6 +132,9 @@ TEST_F(ServerInstallWin32Test, InstallDirFallsBackInOrder)
         {"executable in the root of a drive", "C:\\bootwell.exe", "E:\\Elsewhere", true, "C:\\"},
         {"ProgPath without a backslash", std::nullopt, "D:\\Srv", true, "D:\\Srv\\"},
         {"ProgPath with a backslash", std::nullopt, "D:\\Srv\\", true, "D:\\Srv\\"},
+        {"ProgPath named in Greek", std::nullopt,
+         "D:\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", true,
+         "D:\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC\\"},
         {"ProgPath empty", std::nullopt, "", true, DefaultInstallDir},
         {"ProgPath missing", std::nullopt, std::nullopt, true, DefaultInstallDir},
         {"key missing", std::nullopt, std::nullopt, false, DefaultInstallDir},
@@ -158,6 +164,8 @@ TEST_F(ServerInstallWin32Test, LanguageDefaultsToEnglish)
     };
     const Case cases[] = {
         {"named language", "german", true, "german"},
+        {"a language named outside the code page", "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+         true, "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC"},
         {"value empty", "", true, "english"},
         {"value missing", std::nullopt, true, "english"},
         {"key missing", std::nullopt, false, "english"},
@@ -181,9 +189,9 @@ TEST(ServerInstallSystem, SourcesDescribeThisProcess)
     const LocateSources sources = LocateSources::System();
 
     EXPECT_EQ(sources.Registry, "SOFTWARE\\Bellwick\\Server");
-    char own[MAX_PATH] = {};
-    ASSERT_NE(GetModuleFileNameA(nullptr, own, MAX_PATH), 0U);
-    EXPECT_EQ(sources.ExecutablePath(), std::string(own));
+    wchar_t own[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameW(nullptr, own, MAX_PATH), 0U);
+    EXPECT_EQ(sources.ExecutablePath(), Utf8FromWide(own));
     EXPECT_EQ(PathSeparators.front(), '\\');
     // A numeric name is answered without asking any name service.
     EXPECT_EQ(sources.ResolveHost("127.0.0.1"), test::Ipv4("127.0.0.1"));
