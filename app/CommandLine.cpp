@@ -275,6 +275,15 @@ ParsedArguments DialogArguments(const GivenOptions& given)
 
 }  // namespace
 
+bool ReadsPasswordFromInput(const ParsedArguments& parsed)
+{
+    if (parsed.Check) {
+        return !parsed.Check->Mailbox.empty() && !parsed.Check->PasswordFile;
+    }
+    const std::optional<UnattendedOptions>& options = parsed.Options;
+    return options && !options->Help && !options->Version && !options->Undo && !options->Dialog;
+}
+
 std::string_view UsageText()
 {
     return "Usage: bootwell [--dns-server ADDRESS]\n"

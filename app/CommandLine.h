@@ -65,6 +65,10 @@ struct ParsedArguments {
 // for does not take.
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
+// Whether running them reads a password from standard input: a run (dry
+// or not), and a check that signs in without a password file.
+bool ReadsPasswordFromInput(const ParsedArguments& parsed);
+
 std::string_view UsageText();
 
 }  // namespace bootwell

@@ -187,6 +187,32 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     ASSERT_TRUE(below.Check) << below.Error;
 }
 
+// bootwell.exe refuses these where standard input is no pipe or file.
+TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        bool reads;
+    } cases[] = {
+        {{"--unattended", "--mailbox", "admin", "--domain", "example.com"}, true},
+        {{"--unattended", "--dry-run", "--json", "--mailbox", "admin", "--domain", "example.com"}, true},
+        {{"--check", "--mailbox", "monitor", "--domain", "example.com"}, true},
+        {{"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "pw"}, false},
+        {{"--check", "--domain", "example.com"}, false},
+        {{"--check"}, false},
+        {{"--undo"}, false},
+        {{"--help"}, false},
+        {{"--version"}, false},
+        {{"--dns-server", "127.0.0.1"}, false},
+        {{}, false},
+        {{"--unattended", "--bogus"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(ReadsPasswordFromInput(Parse(c.arguments)), c.reads);
+    }
+}
+
 // Monitoring shows a check's first line, whatever it was: a wrong option is
 // refused as a check that cannot tell, in the form asked for.
 TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)

@@ -1,25 +1,32 @@
-// bootwell.exe, the window form of the wizard on Windows. The console form
-// beside it, bootwell.com, takes the command line; this one shows the
-// dialog, and takes the one option the dialog has, --dns-server.
+// bootwell.exe, the window form of the wizard on Windows: the dialog, with
+// the one option it takes, --dns-server. Given any other arguments it runs
+// them as the console form beside it, bootwell.com, does
+// (WindowFormArguments.h).
 #include "app/Unattended.h"
+#include "app/win32/ConsoleForm.h"
+#include "ui/win32/WindowFormArguments.h"
 #include "ui/win32/WizardApp.h"
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/)
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/)
 {
     using namespace bootwell;
-    const std::vector<std::string_view> arguments(__argv + 1, __argv + __argc);
+    // The wide command line, as bootwell.com reads it.
+    const std::vector<std::string> utf8 = Utf8Arguments(__argc, __wargv);
+    const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
     const ParsedArguments parsed = ParseArguments(arguments);
-    // Anything else is the console form's to say; the dialog asks the
-    // system's resolvers then, as when it is started without arguments.
-    const bool dialogOptions = parsed.Options && parsed.Options->Dialog;
-    WizardApp wizard(DnsChoice::Asking(dialogOptions ? parsed.Options->DnsServer : std::nullopt));
+    const bool dialog = arguments.empty() || (parsed.Options && parsed.Options->Dialog);
+    if (!dialog) {
+        return RunWindowFormArguments(arguments, parsed);
+    }
+    WizardApp wizard(DnsChoice::Asking(parsed.Options ? parsed.Options->DnsServer : std::nullopt));
     wizard.Start();
     wizard.Exit();
-    return bootwell::ExitSucceeded;
+    return ExitSucceeded;
 }
