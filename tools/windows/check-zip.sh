@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Checks the Windows zip that ./run windows packs: it holds the two programs,
-# libidn2's DLL, the read-me and the licences of c-ares, libidn2 and libpsl
-# (with the Public Suffix List it carries); the programs and the DLL carry
-# no symbols or debug sections and import nothing but system DLLs (the
+# libidn2's DLL, the read-me and licences\, which holds the licence notices
+# that tools/windows/licences.list names (of everything compiled, linked or
+# shipped), each with its text, and nothing else; the programs and the DLL
+# carry no symbols or debug sections and import nothing but system DLLs (the
 # programs also libidn2-0.dll); the read-me is tools/windows/README.txt with
 # Windows line ends.
 #   tools/windows/check-zip.sh build/windows/bootwell-2.4.0530-windows-x64.zip
 set -euo pipefail
 zip=$(realpath "$1")
 readme=$(realpath "$(dirname "$0")/README.txt")
+licence_list=$(realpath "$(dirname "$0")/licences.list")
 fail() { echo "check-zip: $*" >&2; exit 1; }
 
 unpacked=$(mktemp -d)
@@ -16,13 +18,14 @@ trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
 listed=$(cd "$unpacked" && ls | sort | tr '\n' ' ')
 [ "$listed" = "README.txt bootwell.com bootwell.exe libidn2-0.dll licences " ] || fail "the zip holds $listed"
-# c-ares and libpsl are linked in under their licences (MIT), and the Public
-# Suffix List built into libpsl under the MPL 2.0, whose notice and text come
-# along; libidn2 may be used under the LGPLv3+ or the GPLv2+, and its Unicode
-# tables come with their own terms.
-for licence in c-ares/LICENSE.md libidn2/COPYING.LESSERv3 libidn2/COPYINGv2 libidn2/COPYING.unicode \
-               libpsl/COPYING libpsl/public_suffix_list.copyright libpsl/MPL-2.0; do
-    [ -s "$unpacked/licences/$licence" ] || fail "licences/$licence is missing"
+listed_licences=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$licence_list" | awk '{print $1}' | sort)
+packed_licences=$(cd "$unpacked/licences" && find . -type f | sed 's|^\./||' | sort)
+missing=$(comm -23 <(echo "$listed_licences") <(echo "$packed_licences") | tr '\n' ' ')
+[ -z "$missing" ] || fail "licences/ lacks what licences.list names: $missing"
+unlisted=$(comm -13 <(echo "$listed_licences") <(echo "$packed_licences") | tr '\n' ' ')
+[ -z "$unlisted" ] || fail "licences/ holds what licences.list does not name: $unlisted"
+for licence in $listed_licences; do
+    [ -s "$unpacked/licences/$licence" ] || fail "licences/$licence is empty"
 done
 
 # DLLs that every Windows has, in lower case.
@@ -48,4 +51,4 @@ crlf=$(grep -c $'\r$' "$unpacked/README.txt" || true)
 [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] || fail "README.txt: $crlf of $lines lines end with CR LF"
 tr -d '\r' <"$unpacked/README.txt" | cmp -s - "$readme" || fail "README.txt is not tools/windows/README.txt"
 
-echo "check-zip: $(basename "$zip"): two stripped programs, libidn2's DLL, the licences and a read-me with CR LF line ends"
+echo "check-zip: $(basename "$zip"): two stripped programs, libidn2's DLL, the $(wc -w <<<"$listed_licences") licence notices of licences.list and a read-me with CR LF line ends"
