@@ -33,7 +33,11 @@ bool WroteToConsole(std::FILE* stream, std::string_view text)
     const std::wstring wide = WideFromUtf8(text);
     for (std::size_t at = 0; at < wide.size();) {
         DWORD written = 0;
-        const auto count = static_cast<DWORD>(std::min(ConsolePiece, wide.size() - at));
+        auto count = static_cast<DWORD>(std::min(ConsolePiece, wide.size() - at));
+        // A character beyond U+FFFF is two units: both go in one piece.
+        if (count > 1 && IS_HIGH_SURROGATE(wide[at + count - 1])) {
+            --count;
+        }
         if (!WriteConsoleW(console, wide.data() + at, count, &written, nullptr) || written == 0) {
             return at != 0;  // nothing shown: the bytes go the usual way
         }
