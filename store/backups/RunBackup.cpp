@@ -6,7 +6,6 @@
 #include "store/files/PlatformFolder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <optional>
@@ -29,22 +28,6 @@ DigestFuture DigestBeside(std::function<void(Digest&)> feed)
     });
 }
 
-// Whether the text is the text as read, told without a digest: most of
-// what was read is the document's own buffer, which is not compared with
-// itself.
-bool SameAsRead(std::string_view text, const AsRead& asRead)
-{
-    std::size_t at = 0;
-    for (const std::string_view piece : asRead.Pieces) {
-        if (piece.size() > text.size() - at ||
-            (piece.data() != text.data() + at && std::memcmp(piece.data(), text.data() + at, piece.size()) != 0)) {
-            return false;
-        }
-        at += piece.size();
-    }
-    return at == text.size();
-}
-
 // What no digest could be made of: no change is made that undo could not
 // tell from another.
 const FileProblem NoDigest{FileError::BackupFailed};
@@ -63,7 +46,7 @@ SaveResult RunBackup::Replace(const std::string& path, std::string_view text, co
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
     if (SameAsRead(text, asRead)) {
-        // The same text again: nothing that was there is lost.
+        // The same text again: nothing is written, so nothing is lost.
         return FileSaves::Replace(path, text, asRead);
     }
     if (known != entries_.end()) {

@@ -248,6 +248,12 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     SaveResult result;
     FileProblem& problem = result.Problem;
     text = text.substr(0, text.find('\0'));
+    // A file that would hold its own text again is left as it is: a new
+    // file in its place would tell a server that watches it of a change
+    // there is not, and cut it from its other hard links.
+    if (asRead != nullptr && SameAsRead(text, *asRead)) {
+        return {ReplaceOutcome::Replaced, asRead->Snapshot, {}};
+    }
     const TargetFile target = TargetFile::Resolve(path, problem);
     if (problem) {
         return result;

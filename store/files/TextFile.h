@@ -73,7 +73,8 @@ struct BackupSteps {
 };
 
 // As WriteTextFile, but only while the file still is the one read and holds
-// exactly the bytes it was read with. The check and the replacement are
+// exactly the bytes it was read with. A text that is the one read is not
+// written at all: the file stays as it is, and the save has succeeded. The check and the replacement are
 // made under a lock that other wizards take too; when another program holds
 // it for longer than a few seconds, the save fails as Locked.
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,

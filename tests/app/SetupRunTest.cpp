@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -223,18 +224,29 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
               SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
 }
 
-TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
+// Nothing to change is nothing written: no file is put anew in the place
+// of one that holds the same text (a server that watches it would reload
+// it, and another hard link of it would be cut off).
+TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndWritesNothing)
 {
     Run();
     const std::string domains = install.ReadFile("domain.cfg");
     const std::string users = install.ReadFile("userauth.cfg");
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        std::filesystem::create_hard_link(install.PathOf(file), install.PathOf(std::string(file) + ".link"));
+    }
 
     const SetupOutcome outcome = Run();
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", "", true, {AdminExisted}))));
     EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.Changed.empty());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        EXPECT_TRUE(std::filesystem::equivalent(install.PathOf(file), install.PathOf(std::string(file) + ".link")))
+            << file;
+    }
 }
 
 TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
