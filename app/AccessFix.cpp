@@ -11,10 +11,16 @@ namespace bootwell {
 
 namespace {
 
+// What a change needed in bootwell-backup: a copy of the file, the manifest.
+bool InBackups(const FileProblem& problem)
+{
+    return problem.Error == FileError::BackupFailed || problem.Error == FileError::ManifestFailed;
+}
+
 bool Denied(const FileProblem& problem)
 {
     return problem.Error == FileError::AccessDenied ||
-           (problem.Error == FileError::BackupFailed && problem.SystemCode != 0 &&
+           (InBackups(problem) && problem.SystemCode != 0 &&
             FileProblemOf(problem.SystemCode).Error == FileError::AccessDenied);
 }
 
@@ -30,7 +36,7 @@ std::string WithoutTrailingSeparators(std::string folder)
 
 DeniedAccess DeniedAccessOf(const std::string& installDir, std::string_view file, const FileProblem& problem)
 {
-    if (problem.Error != FileError::BackupFailed) {
+    if (!InBackups(problem)) {
         return DeniedAccessAt(PathIn(installDir, file), file, problem);
     }
     const std::string backups = PathIn(installDir, BackupHistory::FolderName);

@@ -142,6 +142,30 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // What was denied, then its owner.
     {TextId::AccessFixRoot, "%s belongs to %s: run bootwell as that account or as root."},
     {TextId::AccessFixAdministrator, "%s belongs to %s: run bootwell as that account or as an administrator."},
+    // The file, then its path where the mark is lifted.
+    {TextId::NotSavedReadOnly,
+     "%s: the file is read-only: its mode lets not even its owner write it. Run chmod u+w %s if bootwell is to "
+     "change it."},
+    {TextId::NotSavedReadOnlyAttribute,
+     "%s: the file is read-only (its read-only attribute is set). Run attrib -r %s if bootwell is to change it."},
+    {TextId::NotSavedImmutable,
+     "%s: the file is immutable, which binds root too. Run chattr -i %s if bootwell is to change it."},
+    {TextId::NotSavedAppendOnly,
+     "%s: the file is append-only, so no new file may take its place. Run chattr -a %s if bootwell is to change it."},
+    // The file, then the system's message.
+    {TextId::NotSavedManifestFailed,
+     "%s: the manifest of this run could not be written in bootwell-backup (%s), so it was not changed."},
+    // The file.
+    {TextId::NoteLinksSplit,
+     "%s had other hard links: they still hold its text from before this run, since a save puts a new file in "
+     "its place."},
+    // The installation's folder, then the program that holds it and its
+    // process id.
+    {TextId::InstallHeldBy,
+     "%s is held by another run or --undo of bootwell (%s, pid %s); nothing was changed. Try again once it has "
+     "ended."},
+    {TextId::InstallHeld,
+     "%s is held by another run or --undo of bootwell; nothing was changed. Try again once it has ended."},
     // A folder in bootwell-backup/.
     {TextId::UndoPassedOver, "passed over %s: no run of bootwell (it holds no manifest of bootwell's)"},
     // A file of the installation.

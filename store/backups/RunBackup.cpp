@@ -55,16 +55,21 @@ SaveResult RunBackup::Replace(const std::string& path, std::string_view text, co
     return FirstChange(path, text, asRead);
 }
 
+FileProblem RunBackup::MakeRunIfNone()
+{
+    if (run_.IsOpen()) {
+        return {};
+    }
+    FileProblem problem;
+    run_ = history_.MakeRun(start_, problem);
+    if (problem) {
+        history_.DropIfMadeAndEmpty();
+    }
+    return problem;
+}
+
 SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text, const AsRead& asRead)
 {
-    if (!run_.IsOpen()) {
-        FileProblem problem;
-        run_ = history_.MakeRun(start_, problem);
-        if (problem) {
-            history_.DropIfMadeAndEmpty();
-            return {ReplaceOutcome::Failed, {}, AsBackupProblem(problem)};
-        }
-    }
     DigestFuture before = DigestBeside([&asRead](Digest& digest) {
         for (const std::string_view piece : asRead.Pieces) {
             digest.Update(piece);
@@ -74,9 +79,15 @@ SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text
     const std::string file = NameOf(path);
     // The manifest names the change before it is made: a run cut off
     // before the replacement leaves the file as it was, which undo then
-    // has nothing to take back of.
+    // has nothing to take back of. The run's folder is made only once the
+    // save has proved the file replaceable and written the new text, so
+    // that what stands in the file's own way is named first, as a dry run
+    // names it.
     BackupSteps steps;
     steps.BeforeReplacing = [&]() -> FileProblem {
+        if (const FileProblem made = MakeRunIfNone()) {
+            return made;
+        }
         std::optional<std::string> beforeDigest = before.get();
         std::optional<std::string> afterDigest = after.get();
         if (!beforeDigest || !afterDigest) {
@@ -85,6 +96,7 @@ SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text
         entries_.push_back({file, std::move(*beforeDigest), {std::move(*afterDigest)}});
         return run_.WriteManifest(entries_);
     };
+    // The run's folder, once BeforeReplacing has made it.
     const KeptFile kept{run_.Folder(), file};
     steps.Kept = &kept;
     const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
@@ -139,7 +151,7 @@ void RunBackup::Forget(const std::string& path)
     // Where the file is missing after a failed replacement, what the run
     // kept of it is the only text left: it stays, named by the manifest,
     // for undo to put back.
-    if (!FileExists(path)) {
+    if (!run_.IsOpen() || !FileExists(path)) {
         return;
     }
     const std::string file = NameOf(path);

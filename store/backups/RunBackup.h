@@ -19,7 +19,7 @@ namespace bootwell {
 // or where there can be none, a copy with the original's owner, mode and
 // access list; on Windows the file ReplaceFileA moves aside). A change
 // whose manifest or kept file cannot be written is not made
-// (BackupFailed). A run that changes nothing keeps nothing; once it keeps
+// (ManifestFailed, BackupFailed). A run that changes nothing keeps nothing; once it keeps
 // a file, runs beyond the newest BackupHistory::RunsKept are removed.
 class RunBackup : public FileSaves {
 public:
@@ -40,6 +40,8 @@ public:
     const std::vector<Leftover>& Leftovers() const { return leftovers_; }
 
 private:
+    // The run's folder, made for the first change the run keeps.
+    FileProblem MakeRunIfNone();
     SaveResult FirstChange(const std::string& path, std::string_view text, const AsRead& asRead);
     SaveResult LaterChange(BackupEntry& entry, const std::string& path, std::string_view text, const AsRead& asRead);
     // Takes back what the manifest said of a first change that was not made.

@@ -60,10 +60,11 @@ FileProblem RunFolder::WriteManifest(const std::vector<BackupEntry>& entries)
 {
     const FileProblem problem = WriteFileIn(folder_, ManifestName, ManifestText(entries),
                                             [this](const PlatformFile& file) { return rule_.HandOver(file); });
-    if (!problem) {
-        manifest_ = {ParsedManifest::State::Valid, entries};
+    if (problem) {
+        return {FileError::ManifestFailed, problem.SystemCode};
     }
-    return problem;
+    manifest_ = {ParsedManifest::State::Valid, entries};
+    return {};
 }
 
 FileProblem RunFolder::RemoveKept(std::string_view file) const

@@ -133,7 +133,7 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
         return {};
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        problem = {FileError::AccessDenied, ERROR_ACCESS_DENIED};
+        problem = {FileError::ReadOnlyAttribute, ERROR_ACCESS_DENIED, path};
         return {};
     }
     // The file's security may still forbid writing or replacing it.

@@ -90,10 +90,14 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         Call call;
         std::string under;
         Error error;
+        FileError reason;
     } cases[] = {
-        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied},
-        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull},
-        {"the manifest cannot be written", Call::Rename, root, Error::IoError},
+        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied, FileError::BackupFailed},
+        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull,
+         FileError::BackupFailed},
+        // Its own reason: the file itself could have been kept.
+        {"the manifest cannot be written", Call::Rename, root, Error::IoError, FileError::ManifestFailed},
+        {"the disk fills up under the manifest", Call::Write, root, Error::DiskFull, FileError::ManifestFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +112,7 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         }
 
         EXPECT_FALSE(added.Saved);
-        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
+        EXPECT_EQ(added.Problem.Error, c.reason);
         EXPECT_NE(added.Problem.SystemCode, 0);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(backup.Folder(), "");
