@@ -24,14 +24,6 @@ bool Denied(const FileProblem& problem)
             FileProblemOf(problem.SystemCode).Error == FileError::AccessDenied);
 }
 
-std::string WithoutTrailingSeparators(std::string folder)
-{
-    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
-        folder.pop_back();
-    }
-    return folder;
-}
-
 }  // namespace
 
 DeniedAccess DeniedAccessOf(const std::string& installDir, std::string_view file, const FileProblem& problem)

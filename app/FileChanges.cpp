@@ -43,9 +43,21 @@ FileChanges::FileChanges(const SetupEnvironment& environment, const SetupForm& f
 
 bool FileChanges::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
 
+// A run started where no domain was primary may find one now that it holds
+// the installation: a run that ended meanwhile made the first domain, and
+// this one must not make a second.
+PrimaryDomain FileChanges::PrimaryNow() const
+{
+    if (!environment_.Primary.Empty()) {
+        return environment_.Primary;
+    }
+    const std::string named = DomainTable(environment_.InstallDir, saves_).ReadPrimaryDomain();
+    return named.empty() ? environment_.Primary : PrimaryDomain(named);
+}
+
 void FileChanges::Make(SetupOutcome& outcome) const
 {
-    outcome.Primary = environment_.Primary;
+    outcome.Primary = PrimaryNow();
     if (Interrupted()) {
         return;
     }

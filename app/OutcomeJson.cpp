@@ -133,6 +133,13 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"notes", outcome.Notes},
         {"report", PlainLineEnds(outcome.Report)},
     };
+    // Only where it was: the run changed nothing, and a script may try
+    // again once the holder has ended.
+    if (outcome.InstallHeld) {
+        const LockHolder& holder = *outcome.InstallHeld;
+        json["installHeld"] = {{"pid", holder.Process != 0 ? Json(holder.Process) : Json(nullptr)},
+                               {"program", holder.Program.empty() ? Json(nullptr) : Json(holder.Program)}};
+    }
     // Only where there is one: a rare failure that a script should see.
     for (const LeftoverFile& leftover : outcome.Leftovers) {
         json["leftovers"].push_back({{"path", leftover.Path}, {"detail", leftover.Problem.SystemMessage()}});

@@ -17,6 +17,8 @@
 #include "probe/dns/ThisMachine.h"
 #include "store/backups/DrySaves.h"
 #include "store/backups/RunBackup.h"
+#include "store/files/InstallLock.h"
+#include "store/files/PlatformFolder.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
@@ -83,16 +85,12 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
-    // Every file is changed before the first outcome line is written, and
-    // kept first as it was.
-    RunBackup backup(environment_.InstallDir, environment_.Now());
-    FileChanges(environment_, form, backup).Make(outcome);
-    outcome.BackupFolder = backup.Folder();
-    for (const BackupEntry& kept : backup.Entries()) {
-        outcome.Changed.push_back({kept.File, {}});
-    }
-    for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
-        outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
+    // Every file is changed before the first outcome line is written.
+    if (!MakeChanges(form, outcome)) {
+        ReportLine(InstallHeldLine(texts_, environment_.InstallDir, *outcome.InstallHeld));
+        Show(true);
+        outcome.Report = report_;
+        return outcome;
     }
     if (Interrupted()) {
         return Stopped(outcome);
@@ -125,6 +123,27 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
 
     outcome.Report = report_;
     return outcome;
+}
+
+bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
+{
+    FileProblem unopened;
+    const PlatformFolder install = PlatformFolder::Open(environment_.InstallDir, unopened);
+    const InstallLock lock(install);
+    if (!lock.Taken()) {
+        outcome.InstallHeld = lock.Holder();
+        return false;
+    }
+    RunBackup backup(environment_.InstallDir, environment_.Now());
+    FileChanges(environment_, form, backup).Make(outcome);
+    outcome.BackupFolder = backup.Folder();
+    for (const BackupEntry& kept : backup.Entries()) {
+        outcome.Changed.push_back({kept.File, {}});
+    }
+    for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
+        outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
+    }
+    return true;
 }
 
 std::string SetupRun::ProbeLimit() const { return std::to_string(environment_.ProbeTimeoutSeconds); }

@@ -72,6 +72,9 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
             Say(out, texts.LoadText(TextId::UndoFolderRemoved));
         }
         return ExitSucceeded;
+    case UndoResult::Held:
+        tell(InstallHeldLine(texts, installFolder, undo.Holder));
+        break;
     case UndoResult::NothingKept:
         tell(texts.Format(TextId::UndoNothingKept, {folder}));
         break;

@@ -6,6 +6,7 @@
 #include "store/backups/RunFolder.h"
 #include "store/digest/Digest.h"
 #include "store/files/FileAttributes.h"
+#include "store/files/InstallLock.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/TargetFile.h"
@@ -99,7 +100,15 @@ UndoOutcome UndoLastRun(std::string_view installDir)
     UndoOutcome outcome;
     BackupHistory history(installDir);
     outcome.Folder = history.Root();
-    FileProblem problem = history.Open();
+    FileProblem problem;
+    const PlatformFolder install = PlatformFolder::Open(std::string(installDir), problem);
+    const InstallLock lock(install);
+    if (!lock.Taken()) {
+        outcome.Result = UndoResult::Held;
+        outcome.Holder = lock.Holder();
+        return outcome;
+    }
+    problem = history.Open();
     if (problem.Error == FileError::Missing) {
         return outcome;
     }

@@ -22,11 +22,6 @@ namespace bootwell {
 namespace {
 
 constexpr int MaxTemporaryNameAttempts = 100;
-// Another wizard holds the folder's lock for milliseconds. A program that
-// keeps holding it is waited for a few seconds in all; then the save fails
-// and says so, instead of hanging without a word.
-constexpr int LockAttempts = 100;
-constexpr unsigned LockPauseMilliseconds = 50;
 // What a save leaves beside the file only while it runs:
 // .<name>.<process>.<number>.tmp, the new text, and on Windows
 // .<name>.<process>.<number>.bak, the old one while it is being replaced.
@@ -157,18 +152,6 @@ Comparison CompareWithRead(const TargetFile& target, const AsRead& asRead, FileS
     return expected.Result();
 }
 
-// Waits a few seconds at most for another wizard's check and replacement.
-bool TakeWithinBound(FolderLock& lock)
-{
-    for (int attempt = 1; !lock.TryTake(); ++attempt) {
-        if (attempt == LockAttempts) {
-            return false;
-        }
-        PauseBeforeRetry(LockPauseMilliseconds);
-    }
-    return true;
-}
-
 // Takes the lock other wizards take too, then checks that the file is
 // still the one read: Failed with the problem (Locked when the lock stayed
 // taken), FileChanged, or Replaced to go on, with who the file is now in
@@ -176,7 +159,7 @@ bool TakeWithinBound(FolderLock& lock)
 ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, FileSnapshot& checked,
                             FileProblem& problem)
 {
-    if (!TakeWithinBound(lock)) {
+    if (!lock.TakeWithinBound()) {
         problem = {FileError::Locked};
         return ReplaceOutcome::Failed;
     }

@@ -1,8 +1,11 @@
 #include "app/SetupRun.h"
 
 #include "path/FilePath.h"
+#include "store/files/ProcessCheck.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TableResolver.h"
@@ -247,6 +250,34 @@ TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndWritesNothing)
         EXPECT_TRUE(std::filesystem::equivalent(install.PathOf(file), install.PathOf(std::string(file) + ".link")))
             << file;
     }
+}
+
+// A run waits a few seconds for another run or undo that holds the
+// installation (no time passes here), then names it and ends: nothing is
+// read, changed or probed.
+TEST_F(SetupRunTest, InstallationHeldByAnotherIsNamedAndNothingChanged)
+{
+    const std::string domains = install.ReadFile("domain.cfg");
+    SetupOutcome outcome;
+    {
+        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        const test::FailingFileSystem files;
+        outcome = Run();
+        EXPECT_GT(files.Pauses(), 0);
+    }
+
+    ASSERT_TRUE(outcome.InstallHeld);
+    EXPECT_EQ(outcome.InstallHeld->Process, CurrentProcessId());
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(
+        outcome.Report,
+        ReportLines({"Bootwell starting......", "",
+                     WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (" +
+                         outcome.InstallHeld->Program + ", pid " + std::to_string(CurrentProcessId()) +
+                         "); nothing was changed. Try again once it has ended."}));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+    EXPECT_TRUE(probes.empty());
 }
 
 TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)

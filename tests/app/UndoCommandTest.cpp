@@ -6,10 +6,12 @@
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"
+#include "store/files/ProcessCheck.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
@@ -161,11 +163,13 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
     Run();
     const std::string folder = test::BackupFolderOf(install.Dir(), Start);
     const std::string serverText = test::SystemFile({{"smtp", "", "0.0.0.0"}}, "1", "its own");
-    test::RunningServer server(
-        install.PathOf("system.cfg"), [&](const std::string&) { return serverText; }, 1,
-        test::RunningServer::Moment::Check);
-
-    const CommandResult undo = Undo();
+    CommandResult undo;
+    {
+        test::FailingFileSystem files;
+        files.OnCall(test::FailingFileSystem::Call::Rename, install.PathOf("userauth.cfg"),
+                     [&] { install.WriteFile("system.cfg", serverText); });
+        undo = Undo();
+    }
 
     EXPECT_EQ(undo.ExitCode, 1);
     EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg\n");
@@ -173,6 +177,34 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
               "bootwell: not restored: system.cfg: written by another program while it was being "
               "restored.\nbootwell: " +
                   folder + " keeps what is still to be restored; --undo tries again\n");
+}
+
+// Another run or undo that holds the installation is waited for a few
+// seconds (no time passes here), then named; nothing is restored.
+TEST_F(UndoCommandTest, InstallationHeldByAnotherIsNamedAndNothingIsRestored)
+{
+    Run();
+    const std::map<std::string, std::string> written = Files();
+    CommandResult undo;
+    int pauses = 0;
+    {
+        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        const test::FailingFileSystem files;
+        undo = Undo();
+        pauses = files.Pauses();
+    }
+
+    EXPECT_EQ(undo.ExitCode, 1);
+    EXPECT_EQ(undo.Out, "");
+    const std::string held =
+        "bootwell: " + WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (";
+    EXPECT_TRUE(undo.Err.starts_with(held)) << undo.Err;
+    EXPECT_TRUE(undo.Err.ends_with(", pid " + std::to_string(CurrentProcessId()) +
+                                   "); nothing was changed. Try again once it has ended.\n"))
+        << undo.Err;
+    EXPECT_GT(pauses, 0);
+    EXPECT_EQ(Files(), written);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
 }
 
 // What undo says where it restores nothing: the system's reason, and the

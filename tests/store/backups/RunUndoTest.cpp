@@ -261,23 +261,25 @@ TEST_F(RunUndoTest, RestoreThatFailsHalfWayIsFinishedByTheNextTry)
     EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{});
 }
 
-// The server writes the file between undo's check and its restore: the
+// The server writes a file while undo restores the one before it: the
 // server's text stays.
 TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
 {
     RunAdding("one.org", "first", Start);
-    const std::string serverText = test::EmptyDomainFile() + "<!-- the server's -->\r\n";
-    test::RunningServer server(
-        install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; }, 1,
-        test::RunningServer::Moment::Check);
-
-    const UndoOutcome undo = UndoLastRun(install.Dir());
+    const std::string serverText = test::EmptyUserFile() + "<!-- the server's -->\r\n";
+    UndoOutcome undo;
+    {
+        FailingFileSystem files;
+        files.OnCall(Call::Rename, install.PathOf("domain.cfg"),
+                     [&] { install.WriteFile("userauth.cfg", serverText); });
+        undo = UndoLastRun(install.Dir());
+    }
 
     EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
-    EXPECT_EQ(undo.Failed.File, "domain.cfg");
+    EXPECT_EQ(undo.Failed.File, "userauth.cfg");
     EXPECT_FALSE(undo.Failed.Problem);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
-    EXPECT_EQ(install.ReadFile("domain.cfg"), serverText);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), serverText);
 }
 
 }  // namespace
