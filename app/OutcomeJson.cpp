@@ -111,6 +111,9 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         if (outcome.DryRun) {
             changed.back()["diff"] = file.Diff;
         }
+        if (file.SplitFromLinks) {
+            changed.back()["splitFromLinks"] = true;
+        }
     }
     Json smtp = {{"required", form.CloseOpenRelay}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);

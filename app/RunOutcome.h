@@ -67,6 +67,9 @@ struct ChangedFile {
     // A dry run's unified diff of the file, password digests masked; ""
     // after a real run.
     std::string Diff;
+    // The file had other hard links, which keep its text from before the
+    // run: a save puts a new file in its place.
+    bool SplitFromLinks = false;
 };
 
 struct SetupOutcome {

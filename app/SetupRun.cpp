@@ -137,8 +137,10 @@ bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
     RunBackup backup(environment_.InstallDir, environment_.Now());
     FileChanges(environment_, form, backup).Make(outcome);
     outcome.BackupFolder = backup.Folder();
+    const std::vector<std::string>& split = backup.SplitFiles();
     for (const BackupEntry& kept : backup.Entries()) {
-        outcome.Changed.push_back({kept.File, {}});
+        const bool splitFromLinks = std::find(split.begin(), split.end(), kept.File) != split.end();
+        outcome.Changed.push_back({kept.File, {}, splitFromLinks});
     }
     for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
         outcome.Leftovers.push_back({leftover.Path, leftover.Problem});

@@ -185,6 +185,9 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // The files not restored where more than one, then why.
     {TextId::UndoNotRestored, "not restored: %s%s"},
     {TextId::UndoTriesAgain, "%s keeps what is still to be restored; --undo tries again"},
+    // The run's folder, then the file another program wrote.
+    {TextId::UndoLeftAsWritten,
+     "%s keeps %s as it was before that run; --undo leaves the file as the other program wrote it"},
     // The server asked, then the reason: one of 252 to 259, of which 256
     // and 259 take the resolver's own words.
     {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},

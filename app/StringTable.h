@@ -14,7 +14,7 @@ namespace bootwell {
 //   164-199  domain rules, backups, sign-ins, the dry run, what is not trusted
 //   200-229  the report's notes, whom to run as, what stands in a file's way,
 //            the installation held by another run
-//   230-243  --undo
+//   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
 //   400-427  bootwell --check
 namespace TextId {
@@ -173,6 +173,7 @@ inline constexpr unsigned UndoNotAsKept = 240;
 inline constexpr unsigned UndoNothingRestored = 241;
 inline constexpr unsigned UndoNotRestored = 242;
 inline constexpr unsigned UndoTriesAgain = 243;
+inline constexpr unsigned UndoLeftAsWritten = 244;
 // DNS as the world sees the server: the section's lines after its fixed
 // heading, and the comment lines among the records to publish.
 // A resolver that did not answer: whom it asked, and why.

@@ -102,7 +102,13 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         }
         const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
-        tell(texts.Format(TextId::UndoTriesAgain, {folder}));
+        // A file another program wrote meanwhile is no longer what the run
+        // wrote: the next undo leaves it, and says so.
+        if (undo.Failed.Problem) {
+            tell(texts.Format(TextId::UndoTriesAgain, {folder}));
+        } else {
+            tell(texts.Format(TextId::UndoLeftAsWritten, {folder, undo.Failed.File}));
+        }
         break;
     }
     }

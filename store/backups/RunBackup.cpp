@@ -104,6 +104,9 @@ SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text
         Forget(path);
         return saved;
     }
+    if (saved.OtherLinks > 0) {
+        split_.push_back(file);
+    }
     if (!pruned_) {
         pruned_ = true;
         history_.Prune(BackupHistory::RunsKept, run_.Name());

@@ -38,6 +38,9 @@ public:
     // The files kept, in the order the run first changed them.
     const std::vector<BackupEntry>& Entries() const { return entries_; }
     const std::vector<Leftover>& Leftovers() const { return leftovers_; }
+    // The files that had other hard links, which the run's new file in
+    // their place cut off: the other names keep the text from before.
+    const std::vector<std::string>& SplitFiles() const { return split_; }
 
 private:
     // The run's folder, made for the first change the run keeps.
@@ -55,6 +58,7 @@ private:
     RunFolder run_;
     std::vector<BackupEntry> entries_;
     std::vector<Leftover> leftovers_;
+    std::vector<std::string> split_;
     bool pruned_ = false;
 };
 

@@ -160,6 +160,29 @@ FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) c
     return Files().RenameAt(fd, source.c_str(), fd, target.c_str()) == 0 ? FileProblem{} : LastFileProblem();
 }
 
+FileProblem PlatformFolder::LinkFrom(const PlatformFolder& folder, std::string_view existing,
+                                     std::string_view name) const
+{
+    const std::string from(existing);
+    const std::string to(name);
+    return Files().LinkAt(Fd(folder.native_), from.c_str(), Fd(native_), to.c_str(), 0) == 0 ? FileProblem{}
+                                                                                             : LastFileProblem();
+}
+
+bool LinkRefused(const FileProblem& problem)
+{
+    switch (problem.SystemCode) {
+    case EXDEV:
+    case EPERM:  // hard links protected (fs.protected_hardlinks), or none at all
+    case EMLINK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 FileProblem PlatformFolder::Flush() const
 {
     return Files().Fsync(Fd(native_)) == 0 ? FileProblem{} : LastFileProblem();

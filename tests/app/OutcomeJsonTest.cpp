@@ -34,7 +34,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
                         Service("http", 6080, ProbeResult::Success())};
-    outcome.Changed = {{"userauth.cfg", {}}, {"system.cfg", {}}};
+    outcome.Changed = {{"userauth.cfg", {}, true}, {"system.cfg", {}}};
     outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
@@ -56,7 +56,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "signIn": [],
         "dns": null,
         "notSaved": [],
-        "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
+        "changed": [{"file": "userauth.cfg", "splitFromLinks": true}, {"file": "system.cfg"}],
         "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
         "notes": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"

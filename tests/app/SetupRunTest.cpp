@@ -733,6 +733,29 @@ TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
     EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
 }
 
+// A save puts a new file in the place of the old one: another hard link of
+// it keeps the text from before the run, and the notes say so.
+TEST_F(SetupRunTest, FileCutOffFromItsOtherHardLinksIsNoted)
+{
+    const std::string users = install.ReadFile("userauth.cfg");
+    std::filesystem::create_hard_link(install.PathOf("userauth.cfg"), install.PathOf("users-by-hand.cfg"));
+
+    const SetupOutcome outcome = Run();
+
+    test::ServiceReport report;
+    report.Pop3User = "admin";
+    report.BackupFolder = Kept();
+    report.Notes = {
+        "userauth.cfg had other hard links: they still hold its text from before this run, since a "
+        "save puts a new file in its place."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(report))));
+    ASSERT_EQ(outcome.Changed.size(), 3U);
+    EXPECT_EQ(outcome.Changed[1].File, "userauth.cfg");
+    EXPECT_TRUE(outcome.Changed[1].SplitFromLinks);
+    EXPECT_FALSE(outcome.Changed[0].SplitFromLinks);
+    EXPECT_EQ(install.ReadFile("users-by-hand.cfg"), users);
+}
+
 TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)
 {
     install.WriteFile("language/english.ini",

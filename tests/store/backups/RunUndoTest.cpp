@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,53 @@ TEST_F(RunUndoTest, FileThatCannotBeReplacedRestoresNothing)
         EXPECT_EQ(Now(), before);
         EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
     }
+}
+
+// Every file is put beside its target before the first takes its place;
+// where that fails, nothing is restored, and nothing is left beside them.
+TEST_F(RunUndoTest, FileThatCannotBePutBesideItsTargetRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    const Files before = Now();
+    const std::string beside = test::TemporaryPrefixOf(install.PathOf("userauth.cfg"));
+    const struct {
+        const char* what;
+        std::function<void(FailingFileSystem&)> spoil;
+        FileError reason;
+    } cases[] = {
+        {"no link, and no room for a copy",
+         [&](FailingFileSystem& files) {
+             files.FailUnder(Call::Link, beside, Error::CrossDevice);
+             files.FailUnder(Call::Write, beside, Error::DiskFull);
+         },
+         FileError::DiskFull},
+        {"no link, and no copy may be made",
+         [&](FailingFileSystem& files) {
+             files.FailUnder(Call::Link, beside, Error::CrossDevice);
+             files.FailUnder(Call::Create, beside, Error::AccessDenied);
+         },
+         FileError::AccessDenied},
+        {"a link the system refuses for another reason",
+         [&](FailingFileSystem& files) { files.FailUnder(Call::Link, beside, Error::IoError); }, FileError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            c.spoil(files);
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::NotReplaceable);
+        EXPECT_EQ(undo.Failed.File, "userauth.cfg");
+        EXPECT_EQ(undo.Failed.Problem.Error, c.reason);
+        EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+        EXPECT_EQ(Now(), before);
+        EXPECT_EQ(test::FilesIn(install.Dir()),
+                  (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+    }
+    EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
 }
 
 TEST_F(RunUndoTest, BackupsThatCannotBeReadAreSaidToBeSo)
