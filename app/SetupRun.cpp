@@ -16,6 +16,7 @@
 #include "probe/ServiceProbe.h"
 #include "probe/dns/ThisMachine.h"
 #include "store/backups/DrySaves.h"
+#include "store/backups/LeftoverSweep.h"
 #include "store/backups/RunBackup.h"
 #include "store/files/InstallLock.h"
 #include "store/files/PlatformFolder.h"
@@ -134,6 +135,8 @@ bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
         outcome.InstallHeld = lock.Holder();
         return false;
     }
+    // What a run or undo killed half-way left is nobody's now.
+    SweepLeftovers(environment_.InstallDir);
     RunBackup backup(environment_.InstallDir, environment_.Now());
     FileChanges(environment_, form, backup).Make(outcome);
     outcome.BackupFolder = backup.Folder();

@@ -3,6 +3,7 @@
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
+#include "store/backups/LeftoverSweep.h"
 #include "store/backups/RunFolder.h"
 #include "store/digest/Digest.h"
 #include "store/files/FileAttributes.h"
@@ -169,6 +170,7 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         outcome.Holder = lock.Holder();
         return outcome;
     }
+    SweepLeftovers(installDir);
     problem = history.Open();
     if (problem.Error == FileError::Missing) {
         return outcome;

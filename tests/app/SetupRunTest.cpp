@@ -7,6 +7,7 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
+#include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -278,6 +279,24 @@ TEST_F(SetupRunTest, InstallationHeldByAnotherIsNamedAndNothingChanged)
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_FALSE(install.Exists("bootwell-backup"));
     EXPECT_TRUE(probes.empty());
+}
+
+// Once it holds the installation, a run removes what a run killed half-way
+// left: a folder in which it never finished its first manifest, and its
+// new text beside a file this run does not write.
+TEST_F(SetupRunTest, RemovesWhatAKilledRunLeft)
+{
+    Run();
+    install.WriteFile("bootwell-backup/20231114-221300/.manifest.txt.5.tmp", "cut off");
+    install.WriteFile(".system.cfg.4000000000.9.tmp", "cut off");
+    const std::set<std::string> kept = test::FilesIn(install.PathOf("bootwell-backup"));
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.Changed.empty());
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")).size(), kept.size() - 1);
+    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221300"));
+    EXPECT_FALSE(install.Exists(".system.cfg.4000000000.9.tmp"));
 }
 
 TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)

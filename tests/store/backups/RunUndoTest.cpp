@@ -270,6 +270,32 @@ TEST_F(RunUndoTest, FileThatCannotBePutBesideItsTargetRestoresNothing)
     EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
 }
 
+// What wizards killed half-way left is removed, and no longer named: a
+// save's file beside a server file, a manifest begun in a run's folder, a
+// run's folder that never had one. What is no wizard's stays.
+TEST_F(RunUndoTest, RemovesWhatKilledWizardsLeftAndNamesItNot)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+    // No process has so large a number.
+    const std::string gone = "4000000000";
+    install.WriteFile(".userauth.cfg." + gone + ".17.tmp", "a killed save's text");
+    install.WriteFile(".domain.cfg." + gone + ".3.bak", "a killed save's old text");
+    install.WriteFile("bootwell-backup/20231114-221320/.manifest.txt.99.tmp", "a manifest cut off");
+    install.WriteFile("bootwell-backup/20231114-221330/.manifest.txt.12.tmp", "a first manifest cut off");
+    install.WriteFile("bootwell-backup/20231114-221340/notes.txt", "the administrator's");
+    install.WriteFile(".userauth.cfg.notes", "the administrator's");
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.PassedOver, std::vector<std::string>{RunPath("20231114-221340")});
+    EXPECT_EQ(Now(), original);
+    EXPECT_EQ(test::FilesIn(install.Dir()),
+              (std::set<std::string>{".userauth.cfg.notes", "bootwell-backup", "domain.cfg", "userauth.cfg"}));
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{"20231114-221340"});
+}
+
 TEST_F(RunUndoTest, BackupsThatCannotBeReadAreSaidToBeSo)
 {
     RunAdding("one.org", "first", Start);

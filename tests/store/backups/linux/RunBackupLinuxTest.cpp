@@ -274,62 +274,81 @@ TEST(RunBackup, FileAnotherHoldsOrOpensIsKeptAsACopy)
     }
 }
 
-// The file system of a wizard that is killed as it is about to put a file
-// in place: the process ends there, and nothing after it runs.
+// The file system of a wizard that is killed as it is about to give a
+// file its name: the process ends there, and nothing after it runs.
 class KilledAtRename : public FileSystem {
 public:
-    explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
+    explicit KilledAtRename(std::string name) : name_(std::move(name)) {}
     int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
     {
-        if (to == NameOf(target_)) {
+        if (to == name_) {
             _exit(0);
         }
         return FileSystem::RenameAt(fromFolder, from, toFolder, to);
     }
 
 private:
-    std::string target_;
+    std::string name_;
 };
 
 // A run killed after its manifest named a file and before it replaced it
 // leaves a run all the same; undo finds the file as it was before that run,
-// has nothing to take back of it, and then takes back the run before.
-TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
+// has nothing to take back of it, and then takes back the run before. One
+// killed as it wrote its first manifest leaves a folder that is no run; the
+// next undo removes it and the killed save's file beside domain.cfg, and
+// takes back the run before. Neither is named, nor left for ever.
+TEST(RunBackup, RunKilledHalfWayLeavesNothingUndoStumblesOn)
 {
-    ScratchFolder install;
-    const PrimaryDomain primary("example.com");
-    const std::string original = test::EmptyDomainFile();
-    const std::string path = install.WriteFile("domain.cfg", original);
-    {
-        RunBackup backup(install.Dir(), Start);
-        DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("one.org"), primary).Saved);
-    }
-    const std::string afterFirst = install.ReadFile("domain.cfg");
+    const struct {
+        const char* what;
+        const char* killedAt;
+        std::vector<std::string> restoredFirst;
+    } cases[] = {
+        {"killed before it replaced the file", "domain.cfg", {}},
+        {"killed as it wrote its first manifest", "manifest.txt", {"domain.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder install;
+        const PrimaryDomain primary("example.com");
+        const std::string original = test::EmptyDomainFile();
+        install.WriteFile("domain.cfg", original);
+        {
+            RunBackup backup(install.Dir(), Start);
+            DomainTable domains(install.Dir(), backup);
+            ASSERT_TRUE(domains.AddDomain(Domain("one.org"), primary).Saved);
+        }
+        const std::string afterFirst = install.ReadFile("domain.cfg");
 
-    const pid_t child = fork();
-    if (child == 0) {
-        KilledAtRename killed(path);
-        const ScopedFileSystem active(killed);
-        RunBackup backup(install.Dir(), Start + 60);
-        DomainTable domains(install.Dir(), backup);
-        domains.AddDomain(Domain("two.org"), primary);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
-    EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420/manifest.txt"));
+        const pid_t child = fork();
+        if (child == 0) {
+            KilledAtRename killed(c.killedAt);
+            const ScopedFileSystem active(killed);
+            RunBackup backup(install.Dir(), Start + 60);
+            DomainTable domains(install.Dir(), backup);
+            domains.AddDomain(Domain("two.org"), primary);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
+        EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420"));
+        EXPECT_EQ(test::FilesIn(install.Dir()).size(), 3U);  // and the killed save's new text
 
-    UndoOutcome undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::Restored);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
-    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
-    undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::Restored);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
-    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        UndoOutcome undo = UndoLastRun(install.Dir());
+        EXPECT_EQ(undo.Result, UndoResult::Restored);
+        EXPECT_EQ(undo.PassedOver, std::vector<std::string>{});
+        EXPECT_EQ(undo.Restored, c.restoredFirst);
+        EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
+        EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell-backup", "domain.cfg"}));
+        if (c.restoredFirst.empty()) {
+            undo = UndoLastRun(install.Dir());
+            EXPECT_EQ(undo.Result, UndoResult::Restored);
+            EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+        }
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+    }
 }
 
 }  // namespace
