@@ -91,6 +91,10 @@ struct Figures {
     Measured Add;
     Measured Undo;
     Measured DryRun;
+    // The same add and its undo where the run keeps a copy of userauth.cfg:
+    // another process holds the file open.
+    Measured AddCopy;
+    Measured UndoCopy;
 };
 
 Figures Measure(const std::string& wizard, int64_t mailboxes)
@@ -108,6 +112,8 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
     std::vector<Measured> add;
     std::vector<Measured> undo;
     std::vector<Measured> dryRun;
+    std::vector<Measured> addCopy;
+    std::vector<Measured> undoCopy;
     const std::string domain = DomainName(Domains / 2);
     for (int round = 0; round < Rounds; ++round) {
         const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer" + std::to_string(round),
@@ -126,6 +132,15 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
         Require(std::filesystem::file_size(mailboxFile) > size, "the unattended run did not add the mailbox");
         undo.push_back(Timed(program, {"--undo"}, 0, "the undo"));
         Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the mailbox back");
+
+        // As a server that keeps its file open: the run may not keep the
+        // very file, and copies it.
+        const int held = ::open(mailboxFile.c_str(), O_RDONLY | O_CLOEXEC);
+        Require(held >= 0, "cannot hold " + mailboxFile + " open");
+        addCopy.push_back(Timed(program, arguments, ClosedServicesExit, "the unattended add beside a reader"));
+        ::close(held);
+        undoCopy.push_back(Timed(program, {"--undo"}, 0, "the undo of a copy"));
+        Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the copied mailbox back");
     }
     const auto seconds = [](const std::vector<Measured>& all) {
         std::vector<double> values;
@@ -145,7 +160,9 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
             Median(baseline),
             {seconds(add), peak(add)},
             {seconds(undo), peak(undo)},
-            {seconds(dryRun), peak(dryRun)}};
+            {seconds(dryRun), peak(dryRun)},
+            {seconds(addCopy), peak(addCopy)},
+            {seconds(undoCopy), peak(undoCopy)}};
 }
 
 // Beyond what the program itself takes, against the file's size.
@@ -172,6 +189,13 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
         {"5 whole --undo", Milliseconds(large.Undo.Seconds), baseline, large.Undo.Seconds / large.Baseline, RunLimit},
         {"5 whole --dry-run", Milliseconds(large.DryRun.Seconds), baseline, large.DryRun.Seconds / large.Baseline,
          DryRunLimit},
+        // Given beside them: a server that keeps the file open costs a copy.
+        {"5 whole add, the file held open (a copy kept)", Milliseconds(large.AddCopy.Seconds), baseline,
+         large.AddCopy.Seconds / large.Baseline, std::nullopt},
+        {"5 whole --undo of that copy", Milliseconds(large.UndoCopy.Seconds), baseline,
+         large.UndoCopy.Seconds / large.Baseline, std::nullopt},
+        {"6 peak memory, whole add, a copy kept", Mebibytes(static_cast<double>(large.AddCopy.PeakBytes)), file,
+         MemoryRatio(large.AddCopy, large.FileBytes), std::nullopt},
         {"6 peak memory, whole add", Mebibytes(static_cast<double>(large.Add.PeakBytes)), file,
          MemoryRatio(large.Add, large.FileBytes), MemoryLimit},
         {"6 peak memory, whole --undo", Mebibytes(static_cast<double>(large.Undo.PeakBytes)), file,

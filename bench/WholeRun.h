@@ -11,9 +11,11 @@ namespace bootwell::bench {
 // the unattended add of one mailbox (backup and manifest included), the
 // --undo of that run and a --dry-run of it, each against what the run
 // cannot do without: reading, writing, flushing and renaming the two files
-// it changes, timed in this process between the wizard's runs. Then the
-// same at a small installation, to show that both time and memory grow
-// with the file and with nothing else.
+// it changes, timed in this process between the wizard's runs. Beside them,
+// without a limit, the add and its undo where another process holds
+// userauth.cfg open, so that the run keeps a copy of it. Then the same at a
+// small installation, to show that both time and memory grow with the file
+// and with nothing else.
 // The bytes read whole, then written beside the file, flushed and renamed
 // over it: what any program that changes the file must do at least.
 void PlainRewrite(const std::string& path);
