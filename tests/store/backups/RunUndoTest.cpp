@@ -270,6 +270,35 @@ TEST_F(RunUndoTest, FileThatCannotBePutBesideItsTargetRestoresNothing)
     EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
 }
 
+// Where no link can be made beside a file (the kept file on another file
+// system or volume), a copy of it is put back instead, with the rights of
+// the file it replaces, or the kept file's where that file is missing.
+TEST_F(RunUndoTest, WhereNoLinkCanBeMadeACopyIsPutBack)
+{
+    const Files original = Now();
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "userauth.cfg is missing" : "both files are there");
+        RunAdding("one.org", "first", Start);
+        if (missing) {
+            std::filesystem::remove(install.PathOf("userauth.cfg"));
+        }
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            for (const char* file : {"domain.cfg", "userauth.cfg"}) {
+                files.FailUnder(Call::Link, test::TemporaryPrefixOf(install.PathOf(file)), Error::CrossDevice);
+            }
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::Restored);
+        EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(Now(), original);
+        EXPECT_EQ(test::FilesIn(install.Dir()),
+                  (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 0U);
+    }
+}
+
 // What wizards killed half-way left is removed, and no longer named: a
 // save's file beside a server file, a manifest begun in a run's folder, a
 // run's folder that never had one. What is no wizard's stays.
