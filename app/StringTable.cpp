@@ -187,7 +187,8 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::UndoTriesAgain, "%s keeps what is still to be restored; --undo tries again"},
     // The run's folder, then the file another program wrote.
     {TextId::UndoLeftAsWritten,
-     "%s keeps %s as it was before that run; --undo leaves the file as the other program wrote it"},
+     "%s keeps %s as it was before that run; --undo takes back nothing more while the file holds what the "
+     "other program wrote"},
     // The server asked, then the reason: one of 252 to 259, of which 256
     // and 259 take the resolver's own words.
     {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},

@@ -103,7 +103,7 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
         // A file another program wrote meanwhile is no longer what the run
-        // wrote: the next undo leaves it, and says so.
+        // wrote: the next undo refuses to touch it, and so goes no further.
         if (undo.Failed.Problem) {
             tell(texts.Format(TextId::UndoTriesAgain, {folder}));
         } else {

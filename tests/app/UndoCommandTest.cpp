@@ -195,8 +195,8 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatTheNextUndoDoes)
          },
          "bootwell: not restored: system.cfg: written by another program while it was being restored.\nbootwell: " +
              folder +
-             " keeps system.cfg as it was before that run; --undo leaves the file as the other program "
-             "wrote it\n",
+             " keeps system.cfg as it was before that run; --undo takes back nothing more while the file holds what "
+             "the other program wrote\n",
          {1, "", "bootwell: nothing restored: changed since the run of " + folder + ": system.cfg\n"}},
     };
     for (const auto& c : cases) {
