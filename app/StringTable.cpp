@@ -329,6 +329,11 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::CheckPasswordFileUtf16,
      "the password file %s holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
      "text"},
+    {TextId::CheckOutputNoFolder, "cannot write %s: the folder %s does not exist"},
+    {TextId::CheckOutputLink,
+     "cannot write %s: it is a link, and bootwell writes no file through a link; give the path of the file itself"},
+    {TextId::CheckOutputNotRegular, "cannot write %s: it is not a regular file"},
+    {TextId::CheckOutputFailed, "cannot write %s: %s"},
 });
 
 // The Windows string table is made from these in this order.

@@ -15,7 +15,7 @@ namespace bootwell {
 //   200-205  the report's notes, whom to run as
 //   230-243  --undo
 //   250-349  DNS as the world sees the server, and its progress
-//   400-431  bootwell --check
+//   400-435  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -288,6 +288,11 @@ inline constexpr unsigned WhyNotHttp = 429;
 // A password given as UTF-16 text: on standard input, in the password file.
 inline constexpr unsigned CheckPasswordUtf16 = 430;
 inline constexpr unsigned CheckPasswordFileUtf16 = 431;
+// Why the file of --output was not written, its path first.
+inline constexpr unsigned CheckOutputNoFolder = 432;
+inline constexpr unsigned CheckOutputLink = 433;
+inline constexpr unsigned CheckOutputNotRegular = 434;
+inline constexpr unsigned CheckOutputFailed = 435;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

@@ -4,6 +4,7 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/PluginFormat.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentServices.h"
@@ -845,6 +846,58 @@ TEST_F(EndToEndTest, CheckOutputIsReadByPromtoolAndTheMonitoringPluginsModule)
         EXPECT_NE(figures.Out.find("\nbellwick_check_state " + std::to_string(c.exitCode) + "\n"), std::string::npos)
             << figures.Out;
     }
+}
+
+// The package links the wizard among the monitoring plugins as
+// check_bellwick: started by that name it is bootwell --check, on the
+// installation it lives in.
+TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
+{
+    const ScratchFolder plugins;
+    std::filesystem::create_symlink(install.PathOf("bootwell"), plugins.PathOf("check_bellwick"));
+    const std::string domains = install.ReadFile("domain.cfg");
+
+    const test::ProgramResult plugin = test::RunProgram(plugins.PathOf("check_bellwick"), {"--warning", "2.5"}, "");
+    const test::ProgramResult refused = test::RunProgram(plugins.PathOf("check_bellwick"), {"--unattended"}, "");
+
+    EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
+    const test::PluginReading reading = test::ReadPluginOutput(plugin.Out);
+    EXPECT_EQ(reading.State, "OK") << plugin.Out;
+    ASSERT_NE(reading.Find("smtp"), nullptr) << plugin.Out;
+    EXPECT_EQ(reading.Find("smtp")->Warning, "2.5");
+    EXPECT_EQ(refused.ExitCode, 3);
+    EXPECT_EQ(refused.Out, "BELLWICK UNKNOWN - --unattended does not go with --check\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+}
+
+// node_exporter may read the file at any moment: a check killed as it puts
+// its new file in place (strace kills it at the rename) leaves the last
+// whole one, and beside it only a name the collector does not read.
+TEST_F(EndToEndTest, CheckKilledAsItWritesLeavesTheLastWholeFile)
+{
+    const ScratchFolder collector;
+    const std::string output = collector.PathOf("bellwick.prom");
+    const std::vector<std::string> arguments = {"--check", "--prometheus", "--output", output};
+    ASSERT_EQ(Run(arguments, "").ExitCode, 0);
+    const std::string last = collector.ReadFile("bellwick.prom");
+    ASSERT_NE(last.find("\nbellwick_check_state 0\n"), std::string::npos) << last;
+    standIn->Stop();
+
+    std::vector<std::string> traced = {
+        "-f", "-o", "/dev/null", "-e", "inject=renameat,renameat2:signal=KILL", install.PathOf("bootwell")};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    const test::ProgramResult killed = test::RunProgram("/usr/bin/strace", traced, "");
+
+    EXPECT_EQ(killed.ExitCode, -1) << killed.Out << killed.Err;
+    EXPECT_EQ(collector.ReadFile("bellwick.prom"), last);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(collector.Dir())) {
+        left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 2u);
+    const std::string leftover = left[0] == "bellwick.prom" ? left[1] : left[0];
+    EXPECT_TRUE(leftover.starts_with(".bellwick.prom.") && leftover.ends_with(".tmp")) << leftover;
+    EXPECT_NE(collector.ReadFile(leftover).find("\nbellwick_check_state 2\n"), std::string::npos);
 }
 
 // The stand-in's DNS server holds the demo domain's MX, which leads to a
