@@ -204,7 +204,7 @@ checked=$(icinga2 daemon -C -c "$icinga/icinga2.conf" -DRunAsUser="$(id -un)" -D
           -DCacheDir="$icinga/cache" -DDataDir="$icinga/data" -DLogDir="$icinga/log" -DSpoolDir="$icinga/spool" 2>&1) ||
     fail "icinga2 daemon -C: $checked"
 grep -q 'Instantiated 1 Service\.' <<<"$checked" || fail "icinga2 applied no service: $checked"
-if grep -q '/warning/\|/critical/' <<<"$checked"; then
+if grep -qE ' (warning|critical)/' <<<"$checked"; then
     fail "icinga2 daemon -C warns: $checked"
 fi
 

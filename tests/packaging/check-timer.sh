@@ -3,10 +3,12 @@
 # command, as systemd runs it (the installation, the collector's folder and
 # the password file moved into WORK, the options the defaults file gives
 # for an example), writes a file that prometheus-node-exporter, started
-# here on a free port of 127.0.0.1 with only that collector, serves. Then
-# attacked: a collector that reads while the check writes anew, every
-# service down, a password file the check may not use, no collector folder.
-# Nothing is left running.
+# here on a free port of 127.0.0.1 with only that collector, serves. The
+# unit's sandbox lets the check do all it does (strace shows its system
+# calls and sockets, systemd-analyze what the unit allows). Then attacked:
+# a collector that reads while the check writes anew, every service down, a
+# password file the check may not use, no collector folder. Nothing is left
+# running.
 #   tests/packaging/check-timer.sh BOOTWELL BOOTWELL-STANDIN SERVICE DEFAULTS WORK
 set -euo pipefail
 wizard=$1 standin=$2 service=$3 defaults=$4 work=$5
@@ -54,9 +56,13 @@ printf '%s ' "${command[@]}" | grep -qF -- "--output $output --mailbox monitor" 
 # What systemd makes of its exit code: WARNING (1) and CRITICAL (2) are
 # findings (SuccessExitStatus), UNKNOWN (3) fails the run.
 successes=" 0 $(sed -n 's/^SuccessExitStatus=//p' "$service") "
+# A run traced, where `traced` names the file of its trace.
+traced=
 timer_run() {
-    local rc=0
-    "${command[@]}" >"$work/run.out" 2>"$work/run.err" || rc=$?
+    local rc=0 tracer=()
+    # The sanitizer's leak check cannot run under ptrace.
+    [ -z "$traced" ] || tracer=(env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$traced")
+    "${tracer[@]}" "${command[@]}" >"$work/run.out" 2>"$work/run.err" || rc=$?
     [ "$rc" -eq "$1" ] || { cat "$work/run.out" "$work/run.err" >&2; fail "the run ended with $rc, not $1"; }
     local counted=fails
     [[ $successes == *" $rc "* ]] && counted=succeeds
@@ -103,9 +109,43 @@ expect_served() {
     done
 }
 
+# The system calls a set of SystemCallFilter's stands for, as
+# systemd-analyze expands it.
+syscalls_of() {
+    local entry
+    while read -r entry; do
+        case $entry in
+            '#'* | '') ;;
+            @*) syscalls_of "$entry" ;;
+            *) echo "$entry" ;;
+        esac
+    done < <(systemd-analyze syscall-filter "$1" | tail -n +2)
+}
+allowed=$(for set in $(sed -n 's/^SystemCallFilter=//p' "$service"); do syscalls_of "$set"; done | sort -u)
+families=" $(sed -n 's/^RestrictAddressFamilies=//p' "$service") "
+[ -n "$allowed" ] && [ "$families" != "  " ] || fail "no SystemCallFilter or RestrictAddressFamilies in $service"
+# What the traced run did that the unit would not let it do.
+expect_sandboxed() {
+    local used outside family
+    used=$(sed -E -e 's/^[0-9]+ +//' -e 's/^<\.\.\. ([a-z0-9_]+) resumed>.*/\1/' -e 's/^([a-z0-9_]+)\(.*/\1/' "$traced" |
+           grep -E '^[a-z0-9_]+$' | sort -u)
+    [ -n "$used" ] || fail "strace saw no system call"
+    outside=$(comm -23 <(echo "$used") <(echo "$allowed"))
+    [ -z "$outside" ] || fail "the check makes system calls SystemCallFilter refuses: $outside"
+    for family in $(grep -o 'socket(AF_[A-Z0-9]*' "$traced" | sed 's/socket(//' | sort -u); do
+        [[ $families == *" $family "* ]] || fail "the check opens $family sockets, which RestrictAddressFamilies refuses"
+    done
+    if grep -E '(mmap|mprotect)\(.*PROT_WRITE\|PROT_EXEC' "$traced"; then
+        fail "the check maps memory writable and executable, which MemoryDenyWriteExecute refuses"
+    fi
+}
+
 # Every service answering, the mailbox signing in; the DNS of the demo
 # domain leads to loopback, which is a WARNING.
+traced=$work/trace-answering
 timer_run 1 succeeds
+expect_sandboxed
+traced=
 expect_served 1 'bellwick_service_up{service="smtp"} 1' 'bellwick_signin_ok{service="pop3"} 1' \
     'bellwick_dns_answered 1'
 [ "$(stat -c %a "$output")" = 644 ] || fail "the file has mode $(stat -c %a "$output")"
@@ -126,9 +166,13 @@ wait "$writer"
 [ "$scrapes" -ge 5 ] || fail "only $scrapes scrapes while the check wrote"
 [ "$(find "$work/collector" -type f | wc -l)" = 1 ] || fail "the checks left files behind: $(ls -a "$work/collector")"
 
-# Every service down: CRITICAL is a finding, written as any other.
+# Every service down: CRITICAL is a finding, written as any other. The
+# check looks for the processes that hold the ports, in the sandbox too.
 stop_standin
+traced=$work/trace-down
 timer_run 2 succeeds
+expect_sandboxed
+traced=
 expect_served 2 'bellwick_service_up{service="smtp"} 0' 'bellwick_service_up{service="http"} 0'
 
 # A password file the check may not use: it cannot tell (UNKNOWN), the run

@@ -82,5 +82,25 @@ TEST_F(CheckOutputFileLinux, LinkInThePlaceOfTheFileIsRefusedAndLeftAsItIs)
     }
 }
 
+// A hard link is a name of the folder's own: the check puts its new file in
+// that name's place, and the file the link shared its content with stays
+// as it was.
+TEST_F(CheckOutputFileLinux, HardLinkInThePlaceOfTheFileIsReplacedNotWrittenThrough)
+{
+    Serve();
+    options.Prometheus = true;
+    options.Output = output;
+    const ScratchFolder elsewhere;
+    const std::string target = elsewhere.WriteFile("shadow", "root:*:19000:0:99999:7:::\n");
+    std::filesystem::create_hard_link(target, output);
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
+    EXPECT_EQ(elsewhere.ReadFile("shadow"), "root:*:19000:0:99999:7:::\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(target), 1u);
+    EXPECT_NE(folder.ReadFile("bellwick.prom").find("\nbellwick_check_state 0\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bootwell
