@@ -394,8 +394,12 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments)
 {
+    // Alone, --help and --version are what a plugin is asked them for, as
+    // every monitoring plugin answers them: not an argument of the check.
+    const bool alone =
+        arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "--version");
     std::vector<std::string_view> read;
-    if (NameOf(std::string(program)) == PluginName) {
+    if (NameOf(std::string(program)) == PluginName && !alone) {
         read.push_back("--check");
     }
     read.insert(read.end(), arguments.begin(), arguments.end());

@@ -72,7 +72,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The name bootwell answers to among the monitoring plugins, where the
 // package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,
-// bootwell is bootwell --check, and its arguments are those of the check.
+// bootwell is bootwell --check, and its arguments are those of the check;
+// but --help (-h) or --version alone is answered as bootwell answers it.
 inline constexpr std::string_view PluginName = "check_bellwick";
 // The arguments as bootwell reads them, for the program started by the
 // path `program` (argv[0]) with `arguments`.

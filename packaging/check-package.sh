@@ -77,11 +77,14 @@ for alone in --undo --help -h --version; do
 done
 expect_completion "" --unattended --json --json
 
-# Started by the plugin's name, the package's program is the check.
+# Started by the plugin's name, the package's program is the check, which
+# answers --version alone as every plugin does.
 ln -s "$wizard" "$root/check_bellwick"
-said=$("$root/check_bellwick" --version) && rc=0 || rc=$?
-[ "$rc" = 3 ] && [ "$said" = "BELLWICK UNKNOWN - --version does not go with --check" ] ||
-    fail "started as check_bellwick --version it says '$said' (exit $rc)"
+said=$("$root/check_bellwick" --unattended) && rc=0 || rc=$?
+[ "$rc" = 3 ] && [ "$said" = "BELLWICK UNKNOWN - --unattended does not go with --check" ] ||
+    fail "started as check_bellwick --unattended it says '$said' (exit $rc)"
+said=$("$root/check_bellwick" --version) || fail "check_bellwick --version failed"
+[ "$said" = "$expected" ] || fail "check_bellwick --version says '$said', the package is $version"
 plugin=/usr/lib/nagios/plugins/check_bellwick
 [ "$(readlink "$root$plugin")" = "$server/bootwell" ] || fail "$plugin is no link to $server/bootwell"
 

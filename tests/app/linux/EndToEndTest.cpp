@@ -859,6 +859,7 @@ TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
 
     const test::ProgramResult plugin = test::RunProgram(plugins.PathOf("check_bellwick"), {"--warning", "2.5"}, "");
     const test::ProgramResult refused = test::RunProgram(plugins.PathOf("check_bellwick"), {"--unattended"}, "");
+    const test::ProgramResult version = test::RunProgram(plugins.PathOf("check_bellwick"), {"--version"}, "");
 
     EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
     const test::PluginReading reading = test::ReadPluginOutput(plugin.Out);
@@ -867,6 +868,8 @@ TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
     EXPECT_EQ(reading.Find("smtp")->Warning, "2.5");
     EXPECT_EQ(refused.ExitCode, 3);
     EXPECT_EQ(refused.Out, "BELLWICK UNKNOWN - --unattended does not go with --check\n");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, std::string(VersionText()) + "\n");
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
 }
 
