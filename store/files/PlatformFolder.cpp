@@ -59,6 +59,8 @@ FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std
         }
         if ((prepare && (problem = prepare(file))) || !file.WriteAll(text, problem) || !file.Flush(problem) ||
             !file.Close(problem) || (problem = folder.Rename(temporary, name))) {
+            // Closed first: Windows removes no file that is still open.
+            file = PlatformFile();
             folder.Remove(temporary);
             return problem;
         }
