@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -8,6 +9,15 @@
 #include <utility>
 
 namespace bootwell {
+
+// How many works this process left to end on their own: a process that
+// left any must not meet the destructors that end a process as usual
+// (EndIfInterrupted, Unattended.h).
+inline std::atomic<unsigned>& WorksLeftBehind()
+{
+    static std::atomic<unsigned> count{0};
+    return count;
+}
 
 // Work on a thread of its own, whose future says when it is done. Work that
 // is done when this goes is joined; work still under way is left to end on
@@ -38,6 +48,7 @@ public:
             thread_.join();
         } else {
             thread_.detach();
+            ++WorksLeftBehind();
         }
     }
 

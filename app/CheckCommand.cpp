@@ -4,11 +4,15 @@
 #include "app/CheckJudge.h"
 #include "app/DisplayTexts.h"
 #include "app/HealthCheck.h"
+#include "app/InterruptSignals.h"
 #include "app/LocalText.h"
+#include "app/OutputFile.h"
 #include "app/PasswordFile.h"
 #include "app/PasswordInput.h"
+#include "app/PlainLineEnds.h"
 #include "app/PluginOutput.h"
 #include "app/PrometheusOutput.h"
+#include "app/RunInterrupt.h"
 #include "app/SetupForm.h"
 #include "app/StringTable.h"
 #include "app/Terminal.h"
@@ -31,28 +35,66 @@ namespace bootwell {
 
 namespace {
 
-// Longer than any password a mailbox has: a line beyond it is no password.
-constexpr std::size_t PasswordLimit = 1024;
-
-std::string Output(bool json, bool prometheus, const CheckOutcome& outcome)
+std::string Output(const CheckOptions& options, const CheckOutcome& outcome)
 {
-    if (json) {
+    if (options.Json) {
         return CheckJson(outcome);
     }
-    return prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
+    return options.Prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
 }
 
 // What monitoring gets must have arrived: output lost on a full disk or a
-// closed pipe is no finding at all.
-int Print(const std::string& text, CheckState state, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+// closed pipe is no finding at all. What programs read ends its lines as
+// its format has them on every platform.
+int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+            std::FILE* err)
 {
+    const std::string text = Output(options, outcome);
+    if (options.Json || options.Prometheus) {
+        WritePlainLineEnds(out);
+    }
     std::fwrite(text.data(), 1, text.size(), out);
     if (std::fflush(out) == 0 && std::ferror(out) == 0) {
-        return ExitCodeOf(state);
+        return ExitCodeOf(outcome.State);
     }
     const std::string message = texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)});
     std::fprintf(err, "%s\n", message.c_str());
     return ExitCodeOf(CheckState::Unknown);
+}
+
+std::string OutputFault(const DisplayTexts& texts, const std::string& path, const OutputWrite& written)
+{
+    const std::string shown = LocalText(path);
+    switch (written.Problem) {
+    case OutputProblem::NoFolder:
+        return texts.Format(TextId::CheckOutputNoFolder, {shown, LocalText(FolderOf(path))});
+    case OutputProblem::Link:
+        return texts.Format(TextId::CheckOutputLink, {shown});
+    case OutputProblem::NotRegular:
+        return texts.Format(TextId::CheckOutputNotRegular, {shown});
+    case OutputProblem::None:
+    case OutputProblem::Failed:
+        break;
+    }
+    return texts.Format(TextId::CheckOutputFailed, {shown, written.System.SystemMessage()});
+}
+
+// To the file of --output, where given, and else to `out`. A check that
+// cannot leave its result where monitoring reads it says why where it was
+// started (the journal of a timer's run, the plugin's own output), as a
+// check that could not tell: the file keeps the last whole result, which
+// only the file's age then shows to be old.
+int Print(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+          std::FILE* err)
+{
+    if (!options.Output) {
+        return Deliver(options, outcome, texts, out, err);
+    }
+    const OutputWrite written = OutputFile::Write(*options.Output, Output(options, outcome));
+    if (written) {
+        return ExitCodeOf(outcome.State);
+    }
+    return Deliver(options, CheckOutcome::Unknown(OutputFault(texts, *options.Output, written)), texts, out, err);
 }
 
 // The installation's system.cfg must be there to be read: without it there
@@ -90,9 +132,8 @@ std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mai
     return message;
 }
 
-std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path, const PasswordFileRead& read)
+std::string PasswordFileFault(const DisplayTexts& texts, const std::string& shown, const PasswordFileRead& read)
 {
-    const std::string shown = LocalText(path);
     switch (read.Problem) {
     case PasswordFileProblem::NotRegular:
         return texts.Format(TextId::CheckPasswordFileNotRegular, {shown});
@@ -102,8 +143,6 @@ std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path
         return texts.Format(TextId::CheckPasswordFileOtherOwner, {shown, read.Detail});
     case PasswordFileProblem::AccessListOpen:
         return texts.Format(TextId::CheckPasswordFileAclOpen, {shown, read.Detail});
-    case PasswordFileProblem::Empty:
-        return texts.Format(TextId::CheckPasswordFileEmpty, {shown});
     case PasswordFileProblem::None:
     case PasswordFileProblem::Unreadable:
         break;
@@ -111,39 +150,62 @@ std::string PasswordFileFault(const DisplayTexts& texts, const std::string& path
     return texts.Format(TextId::CheckPasswordFileUnreadable, {shown, read.Detail});
 }
 
-// The password, read once and never confirmed: from the file, or one line
-// of standard input; or why there is none to use.
-std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
-                                        std::FILE* err, std::string& password)
+// Why the line read cannot be the password; nothing when it can. `file`
+// names the password file it came from, if any.
+std::optional<std::string> PasswordFault(const DisplayTexts& texts, const PasswordLine& line,
+                                         const std::optional<std::string>& file)
 {
-    std::optional<std::string> read;
-    if (options.PasswordFile) {
-        const PasswordFileRead file = PasswordFile::Read(*options.PasswordFile);
-        if (!file.Password) {
-            return PasswordFileFault(texts, *options.PasswordFile, file);
-        }
-        read = file.Password;
-    } else if (IsTerminal(in)) {
-        read = AskWithoutEcho(in, err, texts.LoadText(TextId::CheckPasswordPrompt), PasswordLimit);
-    } else {
-        read = ReadInputLine(in, PasswordLimit);
+    switch (line.Problem) {
+    case PasswordLine::Fault::NoInput:
+        return file ? texts.Format(TextId::CheckPasswordFileEmpty, {*file}) : texts.LoadText(TextId::CheckNoPassword);
+    case PasswordLine::Fault::TooLong:
+        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLine::MostBytes)});
+    case PasswordLine::Fault::Utf16:
+        return file ? texts.Format(TextId::CheckPasswordFileUtf16, {*file})
+                    : texts.LoadText(TextId::CheckPasswordUtf16);
+    case PasswordLine::Fault::None:
+        break;
     }
-    if (!read) {
-        return texts.LoadText(TextId::CheckNoPassword);
-    }
-    if (read->find('\0') != std::string::npos) {
+    if (line.Text.find('\0') != std::string::npos) {
         return texts.LoadText(TextId::CheckPasswordNulByte);
     }
-    if (read->find_first_of("\r\n") != std::string::npos) {
+    if (line.Text.find_first_of("\r\n") != std::string::npos) {
         return texts.LoadText(TextId::CheckPasswordLineBreak);
     }
-    if (read->size() > PasswordLimit) {
-        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLimit)});
-    }
-    if (read->empty()) {
+    if (line.Text.empty()) {
         return texts.LoadText(TextId::CheckPasswordEmpty);
     }
-    password = std::move(*read);
+    return std::nullopt;
+}
+
+// The password, read once and never confirmed: from the file, or one line
+// of standard input; or why there is none to use. `asked` tells whether it
+// was asked for at a terminal.
+std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
+                                        std::FILE* err, const RunInterrupt* interrupt, std::string& password,
+                                        bool& asked)
+{
+    PasswordLine line;
+    std::optional<std::string> file;
+    if (options.PasswordFile) {
+        file = LocalText(*options.PasswordFile);
+        const PasswordFileRead read = PasswordFile::Read(*options.PasswordFile);
+        if (read.Problem != PasswordFileProblem::None) {
+            return PasswordFileFault(texts, *file, read);
+        }
+        line = read.Line;
+    } else if (IsTerminal(in)) {
+        asked = true;
+        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt), [interrupt] {
+                   return interrupt != nullptr && interrupt->Raised();
+               }).value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
+    } else {
+        line = PasswordLine::Read(in);
+    }
+    if (std::optional<std::string> fault = PasswordFault(texts, line, file)) {
+        return fault;
+    }
+    password = std::move(line.Text);
     return std::nullopt;
 }
 
@@ -154,10 +216,18 @@ std::string LoginName(const std::string& installDir, const std::string& mailbox,
     return MailboxTable::Login(PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain()), mailbox, domain);
 }
 
+bool Interrupted(const CheckEnvironment& environment)
+{
+    return environment.Interrupt != nullptr && environment.Interrupt->Raised();
+}
+
 // What the check found, or why it could not tell.
 CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environment, const DisplayTexts& texts,
                     std::FILE* in, std::FILE* err)
 {
+    // For a password typed at a terminal the whole check counts from the
+    // moment it was typed.
+    auto started = environment.Started.value_or(SocketClock::now());
     const std::string& installDir = environment.Context.InstallDir;
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
@@ -169,27 +239,44 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     }
     HealthCheckRequest request;
     if (!mailbox.empty()) {
-        if (const std::optional<std::string> fault = ReadPassword(texts, options, in, err, request.Password)) {
+        bool asked = false;
+        const std::optional<std::string> fault =
+            ReadPassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
+        // An interrupt ends the wait for input too; that is not the reason.
+        if (Interrupted(environment)) {
+            return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+        }
+        if (fault) {
             return CheckOutcome::Unknown(*fault);
+        }
+        if (asked) {
+            started = SocketClock::now();
         }
         request.Login = LoginName(installDir, mailbox, domain);
     }
     if (!options.NoDns) {
         request.Domain = domain;
     }
-    const HealthCheckEnvironment checkEnvironment{
+    const auto deadline = started + NetworkTime(options.TimeoutSeconds);
+    HealthCheckEnvironment checkEnvironment{
         installDir,
         environment.Context.HostAddress,
         environment.Machine,
         ServiceProbe(options.TimeoutSeconds, environment.Resolver),
         MailboxSignIn(options.TimeoutSeconds, environment.Resolver),
         options.DnsServer,
-        std::min<std::chrono::milliseconds>(std::chrono::seconds(options.TimeoutSeconds), DnsCheck::LongestWait),
+        deadline,
         environment.Now,
+        environment.Interrupt,
     };
-    CheckOutcome outcome = HealthCheck(checkEnvironment).Run(request);
-    JudgeCheck(texts, options.Thresholds, outcome);
-    return outcome;
+    checkEnvironment.Probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
+    checkEnvironment.SignIn.LimitTo(deadline);
+    std::optional<CheckOutcome> outcome = HealthCheck(checkEnvironment).Run(request);
+    if (!outcome) {
+        return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+    }
+    JudgeCheck(texts, options.Thresholds, *outcome);
+    return std::move(*outcome);
 }
 
 }  // namespace
@@ -213,24 +300,33 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
     } catch (const std::exception& failure) {
         outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
     }
-    return Print(Output(options.Json, options.Prometheus, outcome), outcome.State, texts, out, err);
+    return Print(options, outcome, texts, out, err);
 }
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
 {
+    // The scheduler that runs the check counts from its start: so does the
+    // check, looking up this machine's address among it.
+    const auto started = SocketClock::now();
     const SocketLayer sockets;
     if (!sockets.Started()) {
-        return RefuseCheck(BuiltInText(TextId::SocketError), options.Json, options.Prometheus, out, err);
+        return RefuseCheck(BuiltInText(TextId::SocketError), options, out, err);
     }
-    return RunCheck(options, CheckEnvironment::For(ServerInstall::Locate()), in, out, err);
+    // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
+    // with its line: a check killed by them would say nothing at all.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
+    CheckEnvironment environment = CheckEnvironment::For(ServerInstall::Locate());
+    environment.Interrupt = &interrupt;
+    environment.Started = started;
+    return RunCheck(options, environment, in, out, err);
 }
 
-int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err)
+int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err)
 {
     // Before the installation is known, so in the built-in texts.
     const DisplayTexts builtIn({});
-    return Print(Output(json, prometheus, CheckOutcome::Unknown(std::string(why))), CheckState::Unknown, builtIn, out,
-                 err);
+    return Print(form, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
 }
 
 }  // namespace bootwell

@@ -71,6 +71,7 @@ Json DnsCheckJson(const std::optional<DnsCheckResult>& dns)
         return nullptr;
     }
     Json json = DnsJson(dns->Findings);
+    json["everyQuestionAnswered"] = dns->EveryQuestionAnswered;
     json["state"] = StateWord(dns->State);
     Json lines = Json::array();
     for (const CheckLine& line : dns->Lines) {
@@ -88,7 +89,7 @@ std::string CheckJson(const CheckOutcome& outcome)
                  {"summary", outcome.Summary},        {"services", ServicesJson(outcome)},
                  {"signIn", SignInsJson(outcome)},    {"certificate", CertificateJson(outcome.Certificate)},
                  {"dns", DnsCheckJson(outcome.Dns)}};
-    if (outcome.State != CheckState::Unknown) {
+    if (outcome.Gathered()) {
         json["thresholds"] = {{"warningSeconds", Seconds(outcome.Thresholds.Warning)},
                               {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
                               {"certificateDays", outcome.Thresholds.CertificateDays}};

@@ -20,7 +20,24 @@ constexpr int LineDecimals = 3;
 constexpr std::string_view PartSeparator = "; ";
 constexpr std::string_view ListSeparator = ", ";
 
-CheckState Worse(CheckState a, CheckState b) { return std::max(a, b); }
+// What a state weighs in the whole: a finding outweighs what could not be
+// told, so UNKNOWN stands only where nothing was found wrong.
+int Weight(CheckState state)
+{
+    switch (state) {
+    case CheckState::Ok:
+        return 0;
+    case CheckState::Unknown:
+        return 1;
+    case CheckState::Warning:
+        return 2;
+    case CheckState::Critical:
+        break;
+    }
+    return 3;
+}
+
+CheckState Worse(CheckState a, CheckState b) { return Weight(a) >= Weight(b) ? a : b; }
 
 void JudgeService(const DisplayTexts& texts, const CheckThresholds& thresholds, ServiceCheck& service)
 {
@@ -95,17 +112,75 @@ void JudgeCertificate(const DisplayTexts& texts, const CheckThresholds& threshol
                                                                     std::to_string(certificate.DaysLeft)});
 }
 
+// Whether a finding's question, or one it led to, went without an answer:
+// then the check could not tell, and another check may. A verdict that
+// cannot be told for what this machine cannot see (its public address, a
+// private address's name, an SPF term it does not evaluate) would be the
+// same at every check: it is no reason to alert.
+bool Unanswered(const MxFinding& mx)
+{
+    return mx.Found == MxFinding::Kind::NoAnswer ||
+           std::any_of(mx.Exchanges.begin(), mx.Exchanges.end(),
+                       [](const MxExchange& exchange) { return exchange.Where == Destination::NoAnswer; });
+}
+
+bool Unanswered(const SpfFinding& spf)
+{
+    return spf.Found == SpfFinding::Kind::NoAnswer ||
+           std::any_of(spf.Addresses.begin(), spf.Addresses.end(), [](const SpfAddressFinding& address) {
+               return address.Outcome.Is == SpfOutcome::Result::TempError;
+           });
+}
+
+// For each group of DnsFindingLines, in its order (MX, SPF, DMARC, each
+// reverse name; or one group for a resolver that did not answer), whether
+// its question went without an answer.
+std::vector<bool> UnansweredGroups(const DnsFindings& findings)
+{
+    if (!findings.Answered) {
+        return {true};
+    }
+    std::vector<bool> groups{Unanswered(findings.Mx), Unanswered(findings.Spf),
+                             findings.Dmarc.Found == DmarcFinding::Kind::NoAnswer};
+    for (const PtrFinding& ptr : findings.Ptr) {
+        groups.push_back(ptr.Found == PtrFinding::Kind::NoAnswer);
+    }
+    return groups;
+}
+
+CheckState DnsState(Verdict verdict, bool unanswered)
+{
+    switch (verdict) {
+    case Verdict::Missing:
+    case Verdict::Wrong:
+        return CheckState::Warning;
+    case Verdict::CannotTell:
+        return unanswered ? CheckState::Unknown : CheckState::Ok;
+    case Verdict::Ok:
+        break;
+    }
+    return CheckState::Ok;
+}
+
 // Each finding's lines after the section's fixed heading, so that each line
 // says which domain it speaks of.
 void JudgeDns(const DisplayTexts& texts, DnsCheckResult& dns)
 {
     const std::string heading = DnsSectionHeading(dns.Findings);
+    const std::vector<DnsVerdictLines> groups = DnsFindingLines(texts, dns.Findings);
+    std::vector<bool> unanswered = UnansweredGroups(dns.Findings);
+    // Should the groups ever be others than the findings above, a verdict
+    // that cannot be told is taken for one without an answer: never OK.
+    if (unanswered.size() != groups.size()) {
+        unanswered.assign(groups.size(), true);
+    }
     dns.State = CheckState::Ok;
-    for (const DnsVerdictLines& group : DnsFindingLines(texts, dns.Findings)) {
-        const bool found = group.Judged == Verdict::Missing || group.Judged == Verdict::Wrong;
-        const CheckState state = found ? CheckState::Warning : CheckState::Ok;
+    dns.EveryQuestionAnswered = true;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const CheckState state = DnsState(groups[i].Judged, unanswered[i]);
+        dns.EveryQuestionAnswered = dns.EveryQuestionAnswered && !unanswered[i];
         dns.State = Worse(dns.State, state);
-        for (const std::string& line : group.Lines) {
+        for (const std::string& line : groups[i].Lines) {
             dns.Lines.push_back({state, heading + " " + line});
         }
     }
@@ -154,12 +229,13 @@ std::string PassedSummary(const DisplayTexts& texts, const CheckOutcome& outcome
     return summary;
 }
 
-// What is wrong, the critical first, each line once.
+// What is wrong, the critical first, then what could not be told, each
+// line once.
 std::string ProblemSummary(const CheckOutcome& outcome)
 {
     const std::vector<CheckLine> lines = outcome.Lines();
     std::string summary;
-    for (const CheckState state : {CheckState::Critical, CheckState::Warning}) {
+    for (const CheckState state : {CheckState::Critical, CheckState::Warning, CheckState::Unknown}) {
         for (const CheckLine& line : lines) {
             if (line.State == state) {
                 Append(summary, AsPart(line.Text));

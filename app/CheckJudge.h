@@ -18,7 +18,13 @@ class DisplayTexts;
 //   a service slower than the warning threshold, a certificate with fewer
 //   days left than the threshold or none at all, a DNS record missing or
 //   wrong: WARNING;
-//   everything else, a DNS finding that cannot tell among it: OK.
+//   a DNS question without an answer: UNKNOWN, which the whole takes only
+//   where nothing is WARNING or CRITICAL;
+//   everything else: OK, a DNS finding among it that cannot be told for
+//   what this machine cannot see (its public address) and no later check
+//   would see either.
+// The summary says what is wrong, the critical first, then what could not
+// be told; or, when everything passed, what was found, in short.
 void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, CheckOutcome& outcome);
 
 // Seconds as the check writes them, from microseconds: with `decimals`

@@ -1,5 +1,8 @@
 #include "app/CheckOptions.h"
 
+#include "app/CheckJudge.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace bootwell {
@@ -30,6 +33,19 @@ std::optional<Number> Whole(std::string_view text)
 }
 
 }  // namespace
+
+std::chrono::milliseconds WholeCheckTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds timeout = std::chrono::seconds(timeoutSeconds);
+    const std::chrono::milliseconds spare = std::min<std::chrono::milliseconds>(std::chrono::seconds(1), timeout / 2);
+    return timeout - spare;
+}
+
+std::chrono::milliseconds NetworkTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds whole = WholeCheckTime(timeoutSeconds);
+    return whole - std::min<std::chrono::milliseconds>(std::chrono::milliseconds(250), whole / 4);
+}
 
 std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text)
 {
@@ -82,6 +98,11 @@ std::string CheckOptionsConflict(const CheckOptions& options)
     }
     if (options.DnsServer && options.Domain.empty()) {
         return "--dns-server needs --domain DOMAIN";
+    }
+    const CheckThresholds& limits = options.Thresholds;
+    if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
+        return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +
+               SecondsText(*limits.Critical, -1) + ": a service is slow (WARNING) before it is too slow (CRITICAL)";
     }
     return {};
 }

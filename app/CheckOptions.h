@@ -13,7 +13,7 @@ namespace bootwell {
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
-//                  [--json | --prometheus]
+//                  [--json | --prometheus] [--output FILE]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
     static constexpr int DefaultTimeoutSeconds = 10;
@@ -21,6 +21,8 @@ struct CheckOptions {
 
     bool Json = false;
     bool Prometheus = false;
+    // Where what it found goes instead of standard output (OutputFile).
+    std::optional<std::string> Output;
     // Signs in with this mailbox of the domain.
     std::string Mailbox;
     // Asks DNS about it, unless NoDns.
@@ -29,11 +31,21 @@ struct CheckOptions {
     std::optional<std::string> PasswordFile;
     std::optional<DnsServerAddress> DnsServer;
     bool NoDns = false;
-    // What each stage may take as a whole: the probes at once, then the
-    // sign-ins at once; DNS the smaller of it and DnsCheck::LongestWait.
+    // What the whole check may take, every part together (WholeCheckTime).
     int TimeoutSeconds = DefaultTimeoutSeconds;
     CheckThresholds Thresholds;
 };
+
+// How long the whole check may take for a time-out of so many seconds: a
+// second less, so that the scheduler that gives up at the time-out (NRPE
+// at 10 seconds, as a plugin's default is) reads the check's own line
+// first; for a time-out of one second, half of it.
+std::chrono::milliseconds WholeCheckTime(int timeoutSeconds);
+// What the probes, the sign-ins and DNS may take of it: a quarter second
+// (at most a quarter of it) is kept for what follows the last answer or
+// time-out, naming the process that holds a silent port among it, which
+// reads every process's descriptors, and writing the output.
+std::chrono::milliseconds NetworkTime(int timeoutSeconds);
 
 // --warning and --critical: seconds above 0 and at most the longest
 // time-out, in digits with at most six after a '.' ("0.5", "2").

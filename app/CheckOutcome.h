@@ -14,7 +14,8 @@
 namespace bootwell {
 
 // What bootwell --check found, as monitoring takes it: a state for each
-// check, and the worst of them for the whole, which is also the exit code.
+// check, and the worst of them for the whole (CheckJudge.h), which is also
+// the exit code.
 enum class CheckState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
 
 // "OK", "WARNING", "CRITICAL", "UNKNOWN": fixed, as monitoring parses them.
@@ -84,6 +85,8 @@ struct DnsCheckResult {
     DnsFindings Findings;
     CheckState State = CheckState::Ok;
     std::vector<CheckLine> Lines;
+    // False when a question, or one it led to, got no answer.
+    bool EveryQuestionAnswered = false;
 };
 
 struct CheckOutcome {
@@ -105,6 +108,9 @@ struct CheckOutcome {
 
     // Every check's line, in the order the output gives them.
     std::vector<CheckLine> Lines() const;
+    // Whether the checks ran: an UNKNOWN that kept them from starting (a
+    // wrong option, no password) found nothing at all.
+    bool Gathered() const { return !Services.empty(); }
 
     // The check could not tell, for the reason given: nothing was found.
     static CheckOutcome Unknown(std::string why);

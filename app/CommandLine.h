@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -41,9 +42,11 @@ struct UnattendedOptions {
 };
 
 // How arguments that cannot be run are refused: as every command's, on
-// standard error with exit code 2, or, where they ask for --check, as a
-// check that cannot tell, in the form it asked for, so that the monitoring
-// that runs it shows why.
+// standard error with exit code 2, or, where one of them is --check, as a
+// check that cannot tell (UNKNOWN, exit code 3), in the form --json or
+// --prometheus asked for (the plugin's line when both or neither did), so
+// that the monitoring that runs it shows why instead of a state. Beside
+// --check, --help, --version and --undo are refused so too.
 enum class RefusalForm { Usage, CheckPlugin, CheckJson, CheckPrometheus };
 
 struct ParsedArguments {
@@ -53,6 +56,10 @@ struct ParsedArguments {
     // Names the wrong argument when neither is there.
     std::string Error;
     RefusalForm Refusal = RefusalForm::Usage;
+    // Where a refused check says so: the file of --output, where the
+    // arguments name one, so that whoever reads it sees why the check did
+    // not run instead of the last result, which would stand otherwise.
+    std::optional<std::string> RefusalOutput;
 };
 
 // An option's value is the next argument or follows '=' in the same one
@@ -62,6 +69,15 @@ struct ParsedArguments {
 // refused, and so is an option given twice, or one that the command asked
 // for does not take.
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
+
+// The name bootwell answers to among the monitoring plugins, where the
+// package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,
+// bootwell is bootwell --check, and its arguments are those of the check;
+// but --help (-h) or --version alone is answered as bootwell answers it.
+inline constexpr std::string_view PluginName = "check_bellwick";
+// The arguments as bootwell reads them, for the program started by the
+// path `program` (argv[0]) with `arguments`.
+std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments);
 
 std::string_view UsageText();
 

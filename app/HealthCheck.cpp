@@ -1,9 +1,12 @@
 #include "app/HealthCheck.h"
 
+#include "app/BackgroundWork.h"
 #include "app/ProbeLines.h"
+#include "app/RunInterrupt.h"
 #include "app/ServerServices.h"
 #include "install/SystemConfig.h"
 
+#include <algorithm>
 #include <future>
 #include <utility>
 #include <vector>
@@ -14,63 +17,100 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view Pop3Service = ReportedServiceOf(Service::Pop3).Name;
-constexpr std::string_view SmtpService = ReportedServiceOf(Service::Smtp).Name;
+// How often a wait looks whether the check was interrupted.
+constexpr std::chrono::milliseconds InterruptLookInterval{50};
 
-// A probe and how long it took.
-struct TimedProbe {
-    ProbeResult Result;
+// What one service's work found: its probe, how long the probe took, and
+// the sign-in that followed it, where one was asked for and tried.
+struct ServiceWork {
+    ProbeResult Probed;
     std::chrono::microseconds Took{0};
+    std::optional<SignInResult> SignedIn;
 };
 
-// Where no thread can be started, the work runs when it is awaited.
-template <typename Work>
-auto Start(Work work)
-{
-    return std::async(std::launch::async | std::launch::deferred, std::move(work));
-}
+// A sign-in to try once the service answered its probe.
+struct SignInPlan {
+    std::string Login;
+    std::string Password;
+};
 
-const ServiceCheck& Named(const CheckOutcome& outcome, std::string_view name)
+// The result, once it came; nothing when the interrupt was raised first.
+template <typename Result>
+std::optional<Result> Await(std::future<Result>& done, const RunInterrupt* interrupt)
 {
-    for (const ServiceCheck& service : outcome.Services) {
-        if (service.Name == name) {
-            return service;
+    if (interrupt == nullptr) {
+        return done.get();
+    }
+    while (done.wait_for(InterruptLookInterval) != std::future_status::ready) {
+        if (interrupt->Raised()) {
+            return std::nullopt;
         }
     }
-    return outcome.Services.front();
+    return interrupt->Raised() ? std::nullopt : std::optional<Result>(done.get());
+}
+
+// The probe, then at once the sign-in where the service answered: a
+// sign-in waits for no other service's probe.
+BackgroundWork<ServiceWork> StartService(const ServiceProbe& probe, const MailboxSignIn& signIn,
+                                         const ReportedService& service, const ServiceAddress& address,
+                                         std::optional<SignInPlan> plan)
+{
+    return BackgroundWork<ServiceWork>([probe, signIn, id = service.Id, name = service.Name, host = address.Host,
+                                        port = address.Port, ssl = service.Ssl, plan = std::move(plan)] {
+        ServiceWork work;
+        const auto started = Clock::now();
+        work.Probed = probe.Probe(name, host, port, ssl);
+        work.Took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+        if (plan && work.Probed.Answered) {
+            // SMTP's EHLO names the host it speaks to, as the run's sign-in does.
+            work.SignedIn = id == Service::Smtp ? signIn.Smtp(host, port, host, plan->Login, plan->Password)
+                                                : signIn.Pop3(host, port, plan->Login, plan->Password);
+        }
+        return work;
+    });
 }
 
 }  // namespace
 
 HealthCheck::HealthCheck(const HealthCheckEnvironment& environment) : environment_(environment) {}
 
-CheckOutcome HealthCheck::Run(const HealthCheckRequest& request) const
+std::optional<CheckOutcome> HealthCheck::Run(const HealthCheckRequest& request) const
 {
     CheckOutcome outcome;
     const SystemConfig systemConfig(environment_.InstallDir);
-    std::vector<std::future<TimedProbe>> probes;
+    // POP3 always, SMTP where system.cfg requires authentication.
+    const bool signIn = !request.Login.empty();
+    const bool smtpSignIn = signIn && systemConfig.ReadSmtpAuthentication().value_or(false);
+    std::vector<BackgroundWork<ServiceWork>> services;
     for (const ReportedService& service : ReportedServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
-        probes.push_back(Start([probe = &environment_.Probe, name = service.Name, host = address.Host,
-                                port = address.Port, ssl = service.Ssl] {
-            const auto started = Clock::now();
-            ProbeResult result = probe->Probe(name, host, port, ssl);
-            return TimedProbe{std::move(result),
-                              std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started)};
-        }));
+        const bool wanted = (service.Id == Service::Pop3 && signIn) || (service.Id == Service::Smtp && smtpSignIn);
+        services.push_back(
+            StartService(environment_.Probe, environment_.SignIn, service, address,
+                         wanted ? std::optional(SignInPlan{request.Login, request.Password}) : std::nullopt));
         outcome.Services.push_back(
             {service.Name, service.Label, std::move(address.Host), address.Port, {}, {}, {}, {}});
     }
-    std::future<DnsFindings> dns;
+    std::optional<BackgroundWork<DnsFindings>> dns;
     if (!request.Domain.empty()) {
-        dns = Start([this, domain = request.Domain] {
-            return DnsCheck::Run(domain, environment_.Machine, environment_.DnsServer, environment_.DnsWithin);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(environment_.Deadline - Clock::now());
+        const auto within =
+            std::clamp<std::chrono::milliseconds>(left, std::chrono::milliseconds(0), DnsCheck::LongestWait);
+        dns.emplace([domain = request.Domain, machine = environment_.Machine, server = environment_.DnsServer, within] {
+            return DnsCheck::Run(domain, machine, server, within);
         });
     }
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-        TimedProbe timed = probes[i].get();
-        outcome.Services[i].Result = FitToShow(std::move(timed.Result));
-        outcome.Services[i].Took = timed.Took;
+    std::vector<std::optional<SignInResult>> signIns(ReportedServices.size());
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        std::optional<ServiceWork> work = Await(services[i].Done(), environment_.Interrupt);
+        if (!work) {
+            return std::nullopt;
+        }
+        outcome.Services[i].Result = FitToShow(std::move(work->Probed));
+        outcome.Services[i].Took = work->Took;
+        if (work->SignedIn) {
+            signIns[i] = FitToShow(std::move(*work->SignedIn));
+        }
     }
     outcome.CheckedAt = environment_.Now();
     for (std::size_t i = 0; i < ReportedServices.size(); ++i) {
@@ -80,44 +120,25 @@ CheckOutcome HealthCheck::Run(const HealthCheckRequest& request) const
                 service.Label, service.Host, service.Port, service.Result.CertificateExpires, 0, {}, {}};
         }
     }
-    if (!request.Login.empty()) {
-        SignIn(request, outcome);
-    }
-    if (dns.valid()) {
-        outcome.Dns = DnsCheckResult{dns.get(), {}, {}};
-    }
-    return outcome;
-}
-
-// POP3 always, SMTP where system.cfg requires authentication; each at
-// once, and only where the service answered its probe: one that did not
-// would only cost another time-out.
-void HealthCheck::SignIn(const HealthCheckRequest& request, CheckOutcome& outcome) const
-{
-    std::vector<std::string_view> names{Pop3Service};
-    if (SystemConfig(environment_.InstallDir).ReadSmtpAuthentication().value_or(false)) {
-        names.push_back(SmtpService);
-    }
-    std::vector<std::future<SignInResult>> work;
-    for (const std::string_view name : names) {
-        const ServiceCheck& service = Named(outcome, name);
-        outcome.SignIns.push_back({service.Name, service.Label, service.Host, service.Port, std::nullopt, {}, {}});
-        if (!service.Result.Answered) {
-            work.emplace_back();
+    // In the order of the report: POP3, then SMTP; one whose service did
+    // not answer its probe was not tried.
+    for (const Service id : {Service::Pop3, Service::Smtp}) {
+        if (id == Service::Pop3 ? !signIn : !smtpSignIn) {
             continue;
         }
-        // SMTP's EHLO names the host it speaks to, as the run's sign-in does.
-        work.push_back(Start([signIn = &environment_.SignIn, name, host = service.Host, port = service.Port,
-                              login = request.Login, password = request.Password] {
-            return name == SmtpService ? signIn->Smtp(host, port, host, login, password)
-                                       : signIn->Pop3(host, port, login, password);
-        }));
+        const std::size_t i = static_cast<std::size_t>(id);
+        const ServiceCheck& service = outcome.Services[i];
+        outcome.SignIns.push_back(
+            {service.Name, service.Label, service.Host, service.Port, std::move(signIns[i]), {}, {}});
     }
-    for (std::size_t i = 0; i < work.size(); ++i) {
-        if (work[i].valid()) {
-            outcome.SignIns[i].Result = FitToShow(work[i].get());
+    if (dns) {
+        std::optional<DnsFindings> findings = Await(dns->Done(), environment_.Interrupt);
+        if (!findings) {
+            return std::nullopt;
         }
+        outcome.Dns = DnsCheckResult{std::move(*findings), {}, {}, false};
     }
+    return outcome;
 }
 
 }  // namespace bootwell

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/PasswordInput.h"
+
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace bootwell {
@@ -14,18 +15,20 @@ enum class PasswordFileProblem {
     ModeOpen,        // Linux: its group or others may read it; Detail: its mode ("0644")
     OtherOwner,      // Linux: another account owns it; Detail: that account
     AccessListOpen,  // Windows: its access list lets everyone read it; Detail: whom ("Everyone")
-    Empty,           // it holds no line at all
 };
 
 struct PasswordFileRead {
-    // The first line, without its line end.
-    std::optional<std::string> Password;
     PasswordFileProblem Problem = PasswordFileProblem::None;
     std::string Detail;
+    // Without a problem: the first line, read as every password is
+    // (PasswordLine), which may still refuse it.
+    PasswordLine Line;
 };
 
 // The password for bootwell --check, kept in a file for the monitoring
-// account: its first line. A file that others may read is refused before
+// account: its first line, and nothing of the file beyond what that line
+// may take (PasswordLine::MostLineBytes). A file that others may read is
+// refused before
 // a byte of it is read, so that a password left open to the machine's
 // other accounts is noticed instead of used: on Linux a file its group or
 // others may read, or that another account owns (PasswordFileLinux.cpp);
@@ -33,8 +36,8 @@ struct PasswordFileRead {
 // Authenticated Users read it (PasswordFileWin32.cpp).
 class PasswordFile {
 public:
-    // More than a password can be: what lies beyond is not read.
-    static constexpr std::size_t ReadLimit = 4096;
+    // What lies beyond a password's line is not read.
+    static constexpr std::size_t ReadLimit = PasswordLine::MostLineBytes;
 
     static PasswordFileRead Read(const std::string& path);
 

@@ -38,7 +38,7 @@ private:
 
 PasswordFileRead Refused(PasswordFileProblem problem, std::string detail = {})
 {
-    return {std::nullopt, problem, std::move(detail)};
+    return {problem, std::move(detail), {}};
 }
 
 PasswordFileRead SystemRefusal(int error)

@@ -1,25 +1,51 @@
 #pragma once
 
+#include "app/SetupForm.h"
+
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace bootwell {
 
-// A password typed or piped in.
+// The one way a password is read, for the run and the check alike, typed,
+// piped or kept in a file: one line, without its line end ("\n" or
+// "\r\n"), and without a UTF-8 byte-order mark before it (as Notepad saves
+// a file), which is not part of the password. At most MostBytes (the
+// record's 32) and a line end are read after the mark: a longer line is
+// refused at its first byte too many and nothing after it is read, so
+// that an endless input costs neither time nor memory.
+struct PasswordLine {
+    static constexpr std::size_t MostBytes = SetupForm::PasswordLimit;
+    // The mark, the password and "\r\n": all a password's line may take.
+    static constexpr std::size_t MostLineBytes = 3 + MostBytes + 2;
 
-// One line of the stream without its line end ("\n" or "\r\n"). Nothing
-// when the stream ends before the line's first character: no answer at
-// all, which an empty line is not. At most `limit` characters and one more
-// are read, so that a caller can tell a line longer than it takes, and an
-// endless stream holds no memory.
-std::optional<std::string> ReadInputLine(std::FILE* in, std::size_t limit);
+    enum class Fault {
+        None,
+        NoInput,  // the input ended before the line's first byte: no password at all, which an empty line is not
+        TooLong,  // more than MostBytes before the line end
+        Utf16,    // it begins with a UTF-16 byte-order mark (as PowerShell 5.1's '>' writes)
+    };
+
+    std::string Text;
+    Fault Problem = Fault::None;
+
+    // Reads from `next`, which gives the input's next byte (0 to 255), or
+    // EOF at its end.
+    static PasswordLine Read(const std::function<int()>& next);
+    static PasswordLine Read(std::FILE* in);
+    static PasswordLine Read(std::string_view bytes);
+};
 
 // The question on `prompt`, then a line of `in` read without echo when it
-// is a terminal.
-std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question,
-                                          std::size_t limit);
+// is a terminal; nothing when `stop` ended the wait for it. At a terminal
+// the rest of a line too long is taken too, so that none of it is left for
+// the shell to run.
+std::optional<PasswordLine> AskPassword(
+    std::FILE* in, std::FILE* prompt, std::string_view question,
+    const std::function<bool()>& stop = [] { return false; });
 
 }  // namespace bootwell

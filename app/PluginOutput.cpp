@@ -60,7 +60,7 @@ std::string PluginOutput(const CheckOutcome& outcome)
 {
     std::string output = std::string(Prefix) + std::string(StateWord(outcome.State)) + std::string(StateSeparator) +
                          Fit(outcome.Summary);
-    if (outcome.State == CheckState::Unknown) {
+    if (!outcome.Gathered()) {
         return output + "\n";
     }
     for (const CheckLine& line : outcome.Lines()) {

@@ -15,8 +15,8 @@ namespace bootwell {
 // the thresholds given (W and C, empty where not given) and 0 as its
 // least, and the certificate's days with the ranges that alert below them;
 // "U" where a value could not be measured. No line carries a '|' or a line
-// break of its own, whatever a server said. UNKNOWN is the first line
-// alone, saying why.
+// break of its own, whatever a server said. An UNKNOWN that kept the
+// checks from starting is the first line alone, saying why.
 std::string PluginOutput(const CheckOutcome& outcome);
 
 }  // namespace bootwell

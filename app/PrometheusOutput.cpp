@@ -71,6 +71,11 @@ std::string PrometheusOutput(const CheckOutcome& outcome)
         signIns.push_back({std::string(signIn.Name), accepted ? "1" : "0"});
     }
     AddFamily(output, "bellwick_signin_ok", "Whether the mailbox signed in at the service (1) or not (0).", signIns);
+    if (outcome.Dns) {
+        AddFamily(output, "bellwick_dns_answered",
+                  "Whether every DNS question about the domain got an answer (1) or some did not (0).",
+                  {{"", outcome.Dns->EveryQuestionAnswered ? "1" : "0"}});
+    }
     if (outcome.Certificate && outcome.Certificate->Expires) {
         AddFamily(output, "bellwick_admin_cert_expiry_timestamp_seconds",
                   "When the admin service's certificate stops being valid, in seconds since 1970.",

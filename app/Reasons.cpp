@@ -46,6 +46,8 @@ constexpr auto ProbeRows = std::to_array<ReasonRow<ProbeFailure>>({
     {ProbeFailure::HandshakeFailed, TextId::WhyHandshakeFailed, "handshake-failed", DetailHolder},
     {ProbeFailure::Unresolved, TextId::WhyUnresolved, "unresolved"},
     {ProbeFailure::InvalidPort, TextId::WhyInvalidPort, "invalid-port"},
+    {ProbeFailure::NoHttpAnswer, TextId::WhyNoHttpAnswer, "no-http-answer", Holder},
+    {ProbeFailure::NotHttp, TextId::WhyNotHttp, "not-http", DetailHolder},
     {ProbeFailure::SocketError, TextId::WhySocketError, "socket-error", DetailHolder},
 });
 

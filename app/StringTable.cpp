@@ -346,6 +346,22 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::CheckMailboxTooLong, "--mailbox is longer than %s characters"},
     // The system's message.
     {TextId::CheckCannotWrite, "bootwell: cannot write to standard output: %s"},
+    // Label, host and port first; 429 then the answer's first line; both
+    // end with the holder of the port, as 141 to 149 do.
+    {TextId::WhyNoHttpAnswer, "%s %s:%s: accepted the connection, but gave no HTTP answer%s."},
+    {TextId::WhyNotHttp, "%s %s:%s answered, but not with HTTP: \"%s\"%s."},
+    // 431 the password file's path.
+    {TextId::CheckPasswordUtf16,
+     "the password on standard input is UTF-16 text (it begins with a UTF-16 byte-order mark); give it as UTF-8 "
+     "or ANSI text"},
+    {TextId::CheckPasswordFileUtf16,
+     "the password file %s holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
+     "text"},
+    {TextId::CheckOutputNoFolder, "cannot write %s: the folder %s does not exist"},
+    {TextId::CheckOutputLink,
+     "cannot write %s: it is a link, and bootwell writes no file through a link; give the path of the file itself"},
+    {TextId::CheckOutputNotRegular, "cannot write %s: it is not a regular file"},
+    {TextId::CheckOutputFailed, "cannot write %s: %s"},
 });
 
 // The Windows string table is made from these in this order.

@@ -16,7 +16,7 @@ namespace bootwell {
 //            the installation held by another run
 //   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
-//   400-427  bootwell --check
+//   400-435  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -298,6 +298,18 @@ inline constexpr unsigned CheckInternalFailure = 424;
 inline constexpr unsigned CheckPasswordPrompt = 425;
 inline constexpr unsigned CheckMailboxTooLong = 426;
 inline constexpr unsigned CheckCannotWrite = 427;
+// Why web mail did not answer as monitoring asks it: with an HTTP status
+// line to a HEAD request.
+inline constexpr unsigned WhyNoHttpAnswer = 428;
+inline constexpr unsigned WhyNotHttp = 429;
+// A password given as UTF-16 text: on standard input, in the password file.
+inline constexpr unsigned CheckPasswordUtf16 = 430;
+inline constexpr unsigned CheckPasswordFileUtf16 = 431;
+// Why the file of --output was not written, its path first.
+inline constexpr unsigned CheckOutputNoFolder = 432;
+inline constexpr unsigned CheckOutputLink = 433;
+inline constexpr unsigned CheckOutputNotRegular = 434;
+inline constexpr unsigned CheckOutputFailed = 435;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

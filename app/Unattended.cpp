@@ -1,10 +1,13 @@
 #include "app/Unattended.h"
 
+#include "app/BackgroundWork.h"
 #include "app/CheckCommand.h"
 #include "app/DisplayTexts.h"
 #include "app/InterruptSignals.h"
 #include "app/LocalText.h"
 #include "app/OutcomeJson.h"
+#include "app/PasswordInput.h"
+#include "app/PlainLineEnds.h"
 #include "app/RunInterrupt.h"
 #include "app/SetupRun.h"
 #include "app/StreamView.h"
@@ -35,38 +38,6 @@ namespace {
 constexpr std::string_view Program = "bootwell";
 constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
                                                          SystemConfig::FileName};
-
-std::optional<std::string> ReadLine(std::FILE* in)
-{
-    std::string line;
-    int c = 0;
-    while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        line += static_cast<char>(c);
-    }
-    if (c == EOF && line.empty()) {
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
-std::optional<std::string> AskWithoutEcho(std::FILE* in, std::FILE* prompt, std::string_view question,
-                                          const std::function<bool()>& stop)
-{
-    std::fprintf(prompt, "%.*s", static_cast<int>(question.size()), question.data());
-    std::fflush(prompt);
-    std::optional<std::string> answer;
-    {
-        const EchoOff quiet(in);
-        if (AwaitInput(in, stop)) {
-            answer = ReadLine(in);
-        }
-    }
-    std::fputc('\n', prompt);
-    return answer;
-}
 
 void PrintLine(std::FILE* stream, std::string_view text)
 {
@@ -167,6 +138,15 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
         std::fprintf(err, "%s: no password on standard input\n", Program.data());
         return false;
     }
+    if (passwords->Problem == PasswordLine::Fault::TooLong) {
+        SayFormFault({FormRule::PasswordTooLong, std::nullopt}, options, texts, err);
+        return false;
+    }
+    // The check's words, since a run takes it only from standard input too.
+    if (passwords->Problem == PasswordLine::Fault::Utf16) {
+        std::fprintf(err, "%s: %s\n", Program.data(), texts.LoadText(TextId::CheckPasswordUtf16).c_str());
+        return false;
+    }
     form.Password = std::move(passwords->Password);
     form.ConfirmPassword = std::move(passwords->Confirmation);
     if (const std::optional<FormFault> fault = CheckForm(form)) {
@@ -183,15 +163,24 @@ std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " 
 std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop)
 {
     if (!IsTerminal(in)) {
-        const std::optional<std::string> line = ReadLine(in);
-        return line ? std::optional(Passwords{*line, *line}) : std::nullopt;
+        const PasswordLine line = PasswordLine::Read(in);
+        if (line.Problem == PasswordLine::Fault::NoInput) {
+            return std::nullopt;
+        }
+        return Passwords{line.Text, line.Text, line.Problem};
     }
-    std::optional<std::string> first = AskWithoutEcho(in, prompt, "Password: ", stop);
-    if (!first) {
+    const std::optional<PasswordLine> first = AskPassword(in, prompt, "Password: ", stop);
+    if (!first || first->Problem == PasswordLine::Fault::NoInput) {
         return std::nullopt;
     }
-    std::string second = AskWithoutEcho(in, prompt, "Confirm password: ", stop).value_or("");
-    return Passwords{std::move(*first), std::move(second)};
+    if (first->Problem != PasswordLine::Fault::None) {
+        return Passwords{{}, {}, first->Problem};
+    }
+    const std::optional<PasswordLine> second = AskPassword(in, prompt, "Confirm password: ", stop);
+    if (second && second->Problem != PasswordLine::Fault::None && second->Problem != PasswordLine::Fault::NoInput) {
+        return Passwords{{}, {}, second->Problem};
+    }
+    return Passwords{first->Text, second ? second->Text : std::string(), PasswordLine::Fault::None};
 }
 
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -201,8 +190,11 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
         return RunCheckCommand(*parsed.Check, in, out, err);
     }
     if (parsed.Refusal != RefusalForm::Usage) {
-        return RefuseCheck(parsed.Error, parsed.Refusal == RefusalForm::CheckJson,
-                           parsed.Refusal == RefusalForm::CheckPrometheus, out, err);
+        CheckOptions form;
+        form.Json = parsed.Refusal == RefusalForm::CheckJson;
+        form.Prometheus = parsed.Refusal == RefusalForm::CheckPrometheus;
+        form.Output = parsed.RefusalOutput;
+        return RefuseCheck(parsed.Error, form, out, err);
     }
     if (!parsed.Options || parsed.Options->Dialog) {
         // It may quote an argument, which arrived in UTF-8. The dialog is
@@ -234,7 +226,7 @@ std::string InterruptedLine(const SetupOutcome& outcome)
 
 int EndIfInterrupted(int exitCode)
 {
-    if (RunInterrupt::IsExitOfOne(exitCode)) {
+    if (RunInterrupt::IsExitOfOne(exitCode) || WorksLeftBehind() > 0) {
         std::fflush(nullptr);
         std::_Exit(exitCode);
     }
@@ -289,6 +281,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     }
     if (options.Json) {
         const std::string json = OutcomeJson(form, outcome);
+        WritePlainLineEnds(out);
         std::fwrite(json.data(), 1, json.size(), out);
     }
     return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);

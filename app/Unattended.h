@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/PasswordInput.h"
 #include "app/ProgramConventions.h"
 
 #include <cstdio>
@@ -24,12 +25,15 @@ struct SetupOutcome;
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
-// or, at a terminal, two answers asked for without echo. Nothing when the
-// input ends before the (first) answer: no password was given at all, which
-// an empty line is not; nor when `stop` ends the wait for an answer.
+// or, at a terminal, two answers asked for without echo, each read as
+// PasswordLine reads it. Nothing when the input ends before the (first)
+// answer: no password was given at all, which an empty line is not; nor
+// when `stop` ends the wait for an answer. A line that cannot be a password
+// (too long, UTF-16) is refused with its Problem, and no other is asked for.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
+    PasswordLine::Fault Problem = PasswordLine::Fault::None;
 };
 std::optional<Passwords> ReadPasswords(
     std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop = [] { return false; });
@@ -47,10 +51,12 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
 std::string InterruptedLine(const SetupOutcome& outcome);
 
 // What a program's main does with the exit code of RunCommandLine: one of
-// an interrupt (RunInterrupt) ends the process here and now, the streams
-// flushed. An interrupted run may leave a probe or sign-in behind on a
+// an interrupt (RunInterrupt), or any code once work was left behind
+// (WorksLeftBehind), ends the process here and now, the streams flushed.
+// An interrupted run or check may leave a probe or sign-in behind on a
 // thread of its own, still waiting on its socket, which must not meet the
-// destructors that end a process as usual. Any other code is given back.
+// destructors that end a process as usual. Otherwise the code is given
+// back.
 int EndIfInterrupted(int exitCode);
 
 }  // namespace bootwell

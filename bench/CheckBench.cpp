@@ -1,9 +1,14 @@
 // bench_check: how long bootwell --check takes, from its start to its exit,
 // against the stand-in with every service answering: the four services
-// alone, and with the sign-ins at POP3 and SMTP. Not a test: the figures
-// are this machine's, to be read, not held to a limit.
+// alone, and with the sign-ins at POP3 and SMTP; and, with every service
+// and the DNS server silent, how long its default time-out lets it wait as
+// a whole, which must stay below the 10 seconds after which NRPE gives up.
+// Not a test: the figures are this machine's, to be read.
 #include "bench/UnattendedRun.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "tools/loopback/DnsStub.h"
+#include "tools/loopback/LoopbackHandlers.h"
+#include "tools/loopback/LoopbackServer.h"
 #include "tools/standin/StandIn.h"
 
 #include <algorithm>
@@ -59,6 +64,36 @@ std::vector<double> Time(const std::string& program, const std::vector<std::stri
     return seconds;
 }
 
+// The default time-out less the second the check keeps for its scheduler.
+constexpr double SilentLimitSeconds = 9.0;
+constexpr int Critical = 2;
+
+// Every service and the DNS server silent: the check waits as long as its
+// default time-out lets it, once.
+void TimeSilent(const std::string& program, ScratchFolder& install)
+{
+    ServerOptions everyConnection;
+    everyConnection.Concurrent = true;
+    LoopbackServer silent(LoopbackHandlers::Silent(), everyConnection);
+    DnsStub dns{DnsZone()};
+    if (!silent.Listening() || !dns.Listening()) {
+        throw std::runtime_error("no silent listener: " + silent.Error() + dns.Error());
+    }
+    dns.SetBehaviour(DnsStub::Behaviour::Silent);
+    const std::string kept = install.ReadFile("system.cfg");
+    install.WriteFile("system.cfg", SystemFile(std::vector<int>(4, silent.Port())));
+    const std::string line = std::string(Password) + "\n";
+    const std::string server = dns.Address();
+    const auto started = Clock::now();
+    const bench::ProcessPeak run = bench::RunAndMeasure(
+        program, {"--check", "--mailbox", "admin", "--domain", "example.com", "--dns-server", server}, line);
+    const std::chrono::duration<double> took = Clock::now() - started;
+    install.WriteFile("system.cfg", kept);
+    std::printf("  %-34s %6.2f s (exit %d), %s %.0f s\n", "every service and DNS silent", took.count(), run.ExitCode,
+                took.count() < SilentLimitSeconds && run.ExitCode == Critical ? "within" : "NOT within",
+                SilentLimitSeconds);
+}
+
 void Print(const char* what, const std::vector<double>& seconds)
 {
     std::printf("  %-34s median %6.1f ms, fastest %6.1f ms, slowest %6.1f ms\n", what,
@@ -100,6 +135,8 @@ int main()
         Print("the four services", Time(program, {"--check"}, ""));
         Print("and the POP3 and SMTP sign-ins",
               Time(program, {"--check", "--mailbox", "admin", "--domain", "example.com", "--no-dns"}, line));
+        std::printf("bootwell --check at its default time-out (10 s), start to exit:\n");
+        TimeSilent(program, install);
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_check: %s\n", failure.what());

@@ -2,10 +2,11 @@
 
 #include "probe/ClientSocket.h"
 #include "probe/Endpoint.h"
+#include "probe/ReplyReader.h"
 #include "text/AsciiText.h"
 #include "text/Base64.h"
 
-#include <array>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,120 +20,8 @@ constexpr std::string_view Goodbye = "QUIT";
 constexpr std::string_view Pop3Ok = "+OK";
 // An SMTP server that must shut down says so to whatever comes next.
 constexpr std::string_view SmtpClosing = "421";
-constexpr std::size_t SmtpCodeLength = 3;
-// A line longer than this ends there, and a reply of more lines than this
-// is not understood: a hostile server gets neither memory nor time.
-constexpr std::size_t LineCapacity = 4096;
-constexpr std::size_t MostReplyLines = 100;
-constexpr std::size_t ReceiveChunk = 512;
-
-// How the two protocols end a reply: POP3's is one line, SMTP's runs to the
-// line whose code is not followed by '-'.
-enum class Dialect { Pop3, Smtp };
-
-// What one turn of the conversation brought.
-struct Turn {
-    enum class End {
-        Replied,        // Lines hold the reply, its last line last
-        Closed,         // the server hung up first
-        NotUnderstood,  // words out of turn, or a reply that does not end as the protocol has it
-    };
-
-    End Ending = End::Closed;
-    std::vector<std::string> Lines;
-
-    bool Says(std::string_view code) const { return Ending == End::Replied && Lines.back().starts_with(code); }
-};
 
 Turn NotUnderstood() { return {Turn::End::NotUnderstood, {}}; }
-
-// The server's replies; each receive is bounded by the socket, and a
-// failure is thrown as the socket throws it.
-class ReplyReader {
-public:
-    ReplyReader(ClientSocket& socket, Dialect dialect) : socket_(socket), dialect_(dialect) {}
-
-    Turn Reply()
-    {
-        std::vector<std::string> lines;
-        while (lines.size() < MostReplyLines) {
-            std::optional<std::string> line = Line();
-            if (!line) {
-                return {Turn::End::Closed, {}};
-            }
-            const bool last = IsLastLine(*line);
-            if (!lines.empty() && !SameCode(lines.front(), *line)) {
-                return NotUnderstood();
-            }
-            lines.push_back(std::move(*line));
-            if (last) {
-                return {Turn::End::Replied, std::move(lines)};
-            }
-        }
-        return NotUnderstood();
-    }
-
-    // Whether anything came that no reply has taken yet. Looks without
-    // waiting; a close is no such thing.
-    bool HoldsUnread()
-    {
-        if (!buffered_.empty()) {
-            return true;
-        }
-        if (closed_ || !socket_.Readable()) {
-            return false;
-        }
-        return Receive();
-    }
-
-private:
-    // The next line without its line end; nothing when the server closed
-    // the connection first.
-    std::optional<std::string> Line()
-    {
-        for (;;) {
-            const std::size_t end = buffered_.find('\n');
-            if (end != std::string::npos || buffered_.size() >= LineCapacity) {
-                const std::size_t taken = end != std::string::npos ? end + 1 : LineCapacity;
-                std::string line = buffered_.substr(0, taken);
-                buffered_.erase(0, taken);
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                    line.pop_back();
-                }
-                return line;
-            }
-            if (closed_ || !Receive()) {
-                return std::nullopt;
-            }
-        }
-    }
-
-    // False when the server closed the connection.
-    bool Receive()
-    {
-        std::array<char, ReceiveChunk> chunk{};
-        const std::size_t received = socket_.Receive(chunk.data(), chunk.size());
-        closed_ = received == 0;
-        buffered_.append(chunk.data(), received);
-        return !closed_;
-    }
-
-    bool IsLastLine(std::string_view line) const
-    {
-        return dialect_ == Dialect::Pop3 || line.size() <= SmtpCodeLength || line[SmtpCodeLength] != '-';
-    }
-
-    // An SMTP reply gives its code on every line.
-    bool SameCode(std::string_view first, std::string_view line) const
-    {
-        return dialect_ == Dialect::Pop3 || first.substr(0, SmtpCodeLength) == line.substr(0, SmtpCodeLength);
-    }
-
-    ClientSocket& socket_;
-    Dialect dialect_;
-    std::string buffered_;
-    bool closed_ = false;
-};
 
 // The mechanisms an EHLO answer offers: "AUTH PLAIN LOGIN" or the older
 // "AUTH=PLAIN LOGIN", in any letter case.
@@ -350,11 +239,11 @@ SignInResult SmtpDialogue(Conversation& talk, std::string_view helloName, std::s
 }
 
 template <typename Dialogue>
-SignInResult SignIn(Dialect dialect, std::string_view host, int port, int timeoutSeconds,
+SignInResult SignIn(Dialect dialect, std::string_view host, int port, int timeoutSeconds, SocketClock::time_point limit,
                     const ServiceProbe::Resolver& resolver, std::string_view login, std::string_view password,
                     Dialogue dialogue)
 {
-    const auto deadline = DeadlineAfter(timeoutSeconds);
+    const auto deadline = std::min(DeadlineAfter(timeoutSeconds), limit);
     ProbeFailure unreachable = ProbeFailure::None;
     const std::optional<sockaddr_in> address = EndpointAddress(host, port, resolver, unreachable);
     if (!address) {
@@ -378,6 +267,12 @@ MailboxSignIn::MailboxSignIn(int timeoutSeconds, ServiceProbe::Resolver resolver
 {
 }
 
+MailboxSignIn& MailboxSignIn::LimitTo(SocketClock::time_point limit)
+{
+    limit_ = limit;
+    return *this;
+}
+
 SignInResult MailboxSignIn::Pop3(std::string_view host, int port, std::string_view login,
                                  std::string_view password) const
 {
@@ -385,14 +280,14 @@ SignInResult MailboxSignIn::Pop3(std::string_view host, int port, std::string_vi
     if (password.find_first_of(LineEnd) != std::string_view::npos) {
         return Outcome(SignInOutcome::NotOffered);
     }
-    return SignIn(Dialect::Pop3, host, port, timeoutSeconds_, resolver_, login, password,
+    return SignIn(Dialect::Pop3, host, port, timeoutSeconds_, limit_, resolver_, login, password,
                   [&](Conversation& talk) { return Pop3Dialogue(talk, login, password); });
 }
 
 SignInResult MailboxSignIn::Smtp(std::string_view host, int port, std::string_view helloName, std::string_view login,
                                  std::string_view password) const
 {
-    return SignIn(Dialect::Smtp, host, port, timeoutSeconds_, resolver_, login, password,
+    return SignIn(Dialect::Smtp, host, port, timeoutSeconds_, limit_, resolver_, login, password,
                   [&](Conversation& talk) { return SmtpDialogue(talk, helloName, login, password); });
 }
 

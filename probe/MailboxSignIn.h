@@ -51,6 +51,10 @@ public:
     explicit MailboxSignIn(int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds,
                            ServiceProbe::Resolver resolver = ServiceProbe::SystemResolver());
 
+    // Every sign-in ends by this moment too, however much of its time-out
+    // is left.
+    MailboxSignIn& LimitTo(SocketClock::time_point limit);
+
     SignInResult Pop3(std::string_view host, int port, std::string_view login, std::string_view password) const;
     // `helloName` is the host name that EHLO gives.
     SignInResult Smtp(std::string_view host, int port, std::string_view helloName, std::string_view login,
@@ -59,6 +63,7 @@ public:
 private:
     int timeoutSeconds_;
     ServiceProbe::Resolver resolver_;
+    SocketClock::time_point limit_ = SocketClock::time_point::max();
 };
 
 }  // namespace bootwell

@@ -21,6 +21,9 @@ enum class ProbeFailure {
     Unresolved,         // the host name has no address
     InvalidPort,        // the configured port lies outside 1 to 65535: nothing was tried
     SocketError,        // detail: the system's message
+    // Web mail asked for an HTTP answer (as monitoring asks it):
+    NoHttpAnswer,  // connected, but no status line came before the time-out or the end
+    NotHttp,       // answered, but not with HTTP; detail: the answer's first line
 };
 
 // What one probe found out.

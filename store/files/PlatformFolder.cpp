@@ -93,6 +93,8 @@ FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name,
         written = written && file.WriteAll(piece, problem);
     }
     if (!written || !file.Flush(problem) || !file.Close(problem) || (problem = folder.Rename(temporary, name))) {
+        // Closed first: Windows removes no file that is still open.
+        file = PlatformFile();
         folder.Remove(temporary);
         return problem;
     }

@@ -4,14 +4,20 @@
 // makes the check unable to tell.
 #include "tests/app/CheckFixture.h"
 
+#include "app/RunInterrupt.h"
+#include "tests/support/SplitGreetings.h"
 #include "tools/loopback/DnsStub.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 namespace bootwell {
 namespace {
@@ -225,8 +231,7 @@ TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
     EXPECT_EQ(checked.Reading.Lines[5], "[OK] " + Where("SMTP", "smtp") + ": signed in.");
     // As the server stores the primary domain's mailbox: its name alone.
-    ASSERT_TRUE(servers[1]->WaitForRecords(2));
-    EXPECT_NE(servers[1]->Records()[1].Received.find("USER admin\r\n"), std::string::npos);
+    EXPECT_TRUE(Received("pop3", "USER admin\r\n"));
 
     Serve(Services().WithoutSmtpAuthentication());
     const Checked withoutAuthentication = Check(std::string(CheckPassword) + "\n");
@@ -290,7 +295,7 @@ TEST_F(CheckCommand, WhatKeepsTheCheckFromTellingIsUnknown)
         {"a password with a NUL byte", "admin", "example.com", std::string("a\0b\n", 4),
          "BELLWICK UNKNOWN - the password contains a NUL byte\n"},
         {"a password no mailbox has", "admin", "example.com", std::string(2000, 'x'),
-         "BELLWICK UNKNOWN - the password is longer than 1024 bytes\n"},
+         "BELLWICK UNKNOWN - the password is longer than 32 bytes\n"},
         {"a mailbox the server cannot have", "ad min", "example.com", "x\n",
          "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)!\n"},
         {"a domain mail cannot reach", "admin", "exa-.com", "x\n",
@@ -336,7 +341,7 @@ TEST_F(CheckCommand, NothingAServerSaysBreaksTheFormat)
     EXPECT_EQ(checked.Reading.Performance.size(), 5u);
 }
 
-TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndCannotTellIsNoFinding)
+TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndAQuestionWithoutAnswerIsUnknown)
 {
     Serve();
     options.Domain = "example.com";
@@ -350,8 +355,12 @@ TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndCannotTellIsNoFinding)
         {"every record in place", CompleteZone(), DnsStub::Behaviour::Answer, 0,
          "[OK] DNS for example.com: MX: mail.example.com (10) -> 192.0.2.2, this machine."},
         {"no MX", DnsZone(ZoneWithoutMx()), DnsStub::Behaviour::Answer, 1, "[WARNING] DNS for example.com: MX: none"},
-        {"a resolver that does not answer", CompleteZone(), DnsStub::Behaviour::ServerFailure, 0,
-         "[OK] DNS for example.com: No answer from 127.0.0.1:"},
+        {"a resolver that fails", CompleteZone(), DnsStub::Behaviour::ServerFailure, 3,
+         "[UNKNOWN] DNS for example.com: No answer from 127.0.0.1:"},
+        {"a resolver that refuses", CompleteZone(), DnsStub::Behaviour::Refused, 3,
+         "[UNKNOWN] DNS for example.com: No answer from 127.0.0.1:"},
+        {"a silent resolver", CompleteZone(), DnsStub::Behaviour::Silent, 3,
+         "[UNKNOWN] DNS for example.com: No answer from 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,6 +375,183 @@ TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndCannotTellIsNoFinding)
         const auto found = std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
                                         [&](const std::string& line) { return line.starts_with(c.line); });
         EXPECT_NE(found, checked.Reading.Lines.end()) << checked.Out;
+        // Only where every question was answered is nothing missing or wrong.
+        EXPECT_EQ(checked.Reading.Summary.find("nothing missing or wrong") != std::string::npos, c.exitCode == 0)
+            << checked.Reading.Summary;
+        if (c.exitCode == 3) {
+            EXPECT_TRUE(checked.Reading.Summary.starts_with("DNS for example.com: No answer from 127.0.0.1:"))
+                << checked.Reading.Summary;
+            // Every service answered all the same, and says so.
+            EXPECT_EQ(std::count_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
+                                    [](const std::string& line) { return line.starts_with("[OK] "); }),
+                      5);
+        }
+    }
+}
+
+// A finding outweighs what could not be told: a service down with DNS
+// silent is CRITICAL, and the summary names both, the critical first.
+TEST_F(CheckCommand, WhatCouldNotBeToldIsUnknownOnlyWhereNothingWasFound)
+{
+    Serve(Services().Without("pop3"));
+    options.Domain = "example.com";
+    DnsStub stub(CompleteZone());
+    stub.SetBehaviour(DnsStub::Behaviour::Refused);
+    options.DnsServer = DnsServerAddress::Parse(stub.Address()).Server;
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    EXPECT_TRUE(checked.Reading.Summary.starts_with(Where("POP3", "pop3") + ": nothing listens there"))
+        << checked.Reading.Summary;
+    EXPECT_NE(checked.Reading.Summary.find("; DNS for example.com: No answer from"), std::string::npos)
+        << checked.Reading.Summary;
+}
+
+// The JSON object and the Prometheus figures carry the same state.
+TEST_F(CheckCommand, UnansweredDnsIsUnknownInEveryForm)
+{
+    Serve();
+    options.Domain = "example.com";
+    DnsStub stub(CompleteZone());
+    stub.SetBehaviour(DnsStub::Behaviour::ServerFailure);
+    options.DnsServer = DnsServerAddress::Parse(stub.Address()).Server;
+
+    options.Json = true;
+    const Checked json = Check();
+    EXPECT_EQ(json.ExitCode, 3);
+    const nlohmann::json object = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(object["state"], "UNKNOWN");
+    EXPECT_EQ(object["exitCode"], 3);
+    EXPECT_EQ(object["services"].size(), 4u);
+    EXPECT_EQ(object["dns"]["state"], "UNKNOWN");
+    EXPECT_EQ(object["dns"]["everyQuestionAnswered"], false);
+    EXPECT_EQ(object["dns"]["lines"][0]["state"], "UNKNOWN");
+    EXPECT_FALSE(object["thresholds"].is_null());
+
+    options.Json = false;
+    options.Prometheus = true;
+    const Checked prometheus = Check();
+    EXPECT_EQ(prometheus.ExitCode, 3);
+    EXPECT_NE(prometheus.Out.find("\nbellwick_check_state 3\n"), std::string::npos) << prometheus.Out;
+    EXPECT_NE(prometheus.Out.find("\nbellwick_dns_answered 0\n"), std::string::npos) << prometheus.Out;
+    EXPECT_NE(prometheus.Out.find("\nbellwick_service_up{service=\"smtp\"} 1\n"), std::string::npos) << prometheus.Out;
+
+    stub.SetBehaviour(DnsStub::Behaviour::Answer);
+    const Checked answered = Check();
+    EXPECT_EQ(answered.ExitCode, 0) << answered.Out;
+    EXPECT_NE(answered.Out.find("\nbellwick_dns_answered 1\n"), std::string::npos) << answered.Out;
+}
+
+// The mail services' greetings are read whole, however TCP cuts them up,
+// as the run's probe reads them.
+TEST_F(CheckCommand, GreetingsThatArriveInPiecesAreReadWhole)
+{
+    // Time to spare: only a check that went wrong would wait for it.
+    options.TimeoutSeconds = test::PatientTimeout;
+    for (const test::SplitGreeting& c : test::SplitGreetings()) {
+        SCOPED_TRACE(c.What);
+        Serve(Services().Smtp(c.Smtp).Pop3(c.Pop3));
+
+        const Checked checked = Check();
+
+        EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
+        ASSERT_GE(checked.Reading.Lines.size(), 2u) << checked.Out;
+        EXPECT_TRUE(checked.Reading.Lines[0].starts_with("[OK] " + Where("SMTP", "smtp"))) << checked.Out;
+        EXPECT_TRUE(checked.Reading.Lines[1].starts_with("[OK] " + Where("POP3", "pop3"))) << checked.Out;
+    }
+}
+
+// Web mail must answer as HTTP: a HEAD request for the start page, on the
+// address and port probed; a port that takes the connection and says
+// nothing is no web mail.
+TEST_F(CheckCommand, WebMailThatGivesNoHttpAnswerIsCritical)
+{
+    Serve(Services().Http(LoopbackHandlers::Silent()));
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 5u) << checked.Out;
+    // The port's holder may follow: here, this test program.
+    EXPECT_TRUE(checked.Reading.Lines[3].starts_with("[CRITICAL] " + Where("HTTP", "http") +
+                                                     ": accepted the connection, but gave no HTTP answer"))
+        << checked.Reading.Lines[3];
+    EXPECT_EQ(checked.Reading.Find("http")->Value, "U");
+    ASSERT_TRUE(servers[3]->WaitForRecords(1));
+    EXPECT_EQ(servers[3]->Records()[0].Received,
+              "HEAD / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(PortOf("http")) + "\r\nConnection: close\r\n\r\n");
+}
+
+// Every part of the check shares one deadline, a second before the
+// time-out, so that a scheduler that gives up at the time-out reads the
+// check's own line. A sign-in waits for its own service's probe alone: web
+// mail silent to the end does not take the POP3 sign-in's time. Had each
+// stage its own time-out, this check would take four times as long.
+TEST_F(CheckCommand, TheWholeCheckEndsASecondBeforeTheTimeOut)
+{
+    WithMailbox();
+    Serve(Services().Http(LoopbackHandlers::Silent()).Smtp(SmtpService("")));
+    options.TimeoutSeconds = 2;
+    const auto started = std::chrono::steady_clock::now();
+
+    const Checked checked = Check(std::string(CheckPassword) + "\n");
+
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    EXPECT_GE(took, NetworkTime(options.TimeoutSeconds));
+    // A generous bound: the check ends within a second here.
+    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    ASSERT_EQ(checked.Reading.Lines.size(), 7u) << checked.Out;
+    EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
+    EXPECT_EQ(checked.Reading.Lines[5], "[CRITICAL] " + Where("SMTP", "smtp") + ": no answer within the time-out.");
+}
+
+// Interrupted, the check says so at once in the form asked for, however
+// long it would still have waited.
+TEST_F(CheckCommand, InterruptedItSaysSoAtOnceInTheFormAskedFor)
+{
+    std::atomic<bool> connected{false};
+    Serve(Services().Smtp([&connected](LoopbackConnection& connection) {
+        connected = true;
+        connection.ReadUntilClosed();
+    }));
+    options.TimeoutSeconds = 60;
+    const struct {
+        bool json;
+        bool prometheus;
+        std::string out;
+    } forms[] = {
+        {false, false, "BELLWICK UNKNOWN - interrupted\n"},
+        {true, false, "{\n  \"state\": \"UNKNOWN\",\n  \"exitCode\": 3,\n  \"summary\": \"interrupted\",\n"},
+        {false, true,
+         "# BELLWICK UNKNOWN - interrupted\n"
+         "# HELP bellwick_check_state The check's state: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+         "# TYPE bellwick_check_state gauge\n"
+         "bellwick_check_state 3\n"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.out);
+        options.Json = form.json;
+        options.Prometheus = form.prometheus;
+        connected = false;
+        RunInterrupt interrupt;
+        environment.Interrupt = &interrupt;
+        std::thread stopper([&] {
+            while (!connected) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            interrupt.Raise(RunInterrupt::InterruptedExit);
+        });
+        const auto started = std::chrono::steady_clock::now();
+
+        const Checked checked = Check();
+
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(checked.ExitCode, 3);
+        EXPECT_TRUE(checked.Out.starts_with(form.out)) << checked.Out;
+        EXPECT_EQ(checked.Err, "");
     }
 }
 

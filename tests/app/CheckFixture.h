@@ -86,6 +86,8 @@ inline LoopbackServer::Handler SmtpService(std::string authReply = "235 2.7.0 ac
 class CheckFixture : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds Day{24 * 60 * 60};
+    // The whole check within two seconds, so that a silent peer costs no more.
+    static constexpr int CheckTimeout = 3;
 
     // What each service does; each setter returns the whole, so that a
     // test names only what differs.
@@ -93,7 +95,7 @@ protected:
         LoopbackServer::Handler SmtpHandler = SmtpService();
         LoopbackServer::Handler Pop3Handler = Pop3Service();
         ServerOptions AdminOptions = ServerOptions::UsingTls();
-        LoopbackServer::Handler HttpHandler = LoopbackHandlers::Silent();
+        LoopbackServer::Handler HttpHandler = LoopbackHandlers::HttpPage("<html></html>");
         // Whether system.cfg requires SMTP authentication.
         bool SmtpAuthentication = true;
         // A service that is not served: nothing listens at its port.
@@ -107,6 +109,11 @@ protected:
         Services& Pop3(LoopbackServer::Handler handler)
         {
             Pop3Handler = std::move(handler);
+            return *this;
+        }
+        Services& Http(LoopbackServer::Handler handler)
+        {
+            HttpHandler = std::move(handler);
             return *this;
         }
         Services& AdminCertificateEndsIn(std::chrono::seconds endsIn)
@@ -142,7 +149,7 @@ protected:
         environment.Machine = MachineAt({"192.0.2.2"}, "mail.example.com");
         environment.Resolver = NoResolver();
         environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
-        options.TimeoutSeconds = ShortTimeout;
+        options.TimeoutSeconds = CheckTimeout;
     }
 
     void Serve() { Serve(Services()); }
@@ -174,6 +181,18 @@ protected:
         return ports.at(index);
     }
 
+    // Whether a connection to the service, once two have ended (the probe's
+    // and the sign-in's, in either order), received this.
+    bool Received(std::string_view name, std::string_view text) const
+    {
+        const LoopbackServer& server = *servers.at(name == "smtp" ? 0 : 1);
+        EXPECT_TRUE(server.WaitForRecords(2));
+        const std::vector<ConnectionRecord> records = server.Records();
+        return std::any_of(records.begin(), records.end(), [text](const ConnectionRecord& record) {
+            return record.Received.find(text) != std::string::npos;
+        });
+    }
+
     std::string Where(std::string_view label, std::string_view name) const
     {
         return std::string(label) + " 127.0.0.1:" + std::to_string(PortOf(name));
@@ -188,7 +207,10 @@ protected:
         checked.ExitCode = RunCheck(options, environment, in.Get(), out.Get(), err.Get());
         checked.Out = out.Contents();
         checked.Err = err.Contents();
-        if (!options.Json && !options.Prometheus) {
+        // With --output, standard output says only why the file could not
+        // be written.
+        const bool printed = !options.Output || !checked.Out.empty();
+        if (!options.Json && !options.Prometheus && printed) {
             checked.Reading = ReadPluginOutput(checked.Out);
             EXPECT_EQ(checked.Reading.Error, "") << checked.Out;
         }

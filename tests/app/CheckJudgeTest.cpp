@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace bootwell {
@@ -132,31 +133,125 @@ TEST(CheckJudge, ACertificateEndsCriticalAndNoneShownWarns)
     }
 }
 
-// Only a record that is missing or wrong is a finding: one that cannot be
-// told is none.
-TEST(CheckJudge, DnsWarnsOnlyForWhatIsMissingOrWrong)
+// Every question about example.com answered, and every record in place.
+DnsFindings AnsweredFindings()
 {
-    for (const auto& [verdict, state] : {std::pair{Verdict::Ok, CheckState::Ok},
-                                         {Verdict::Missing, CheckState::Warning},
-                                         {Verdict::Wrong, CheckState::Warning},
-                                         {Verdict::CannotTell, CheckState::Ok}}) {
-        CheckOutcome outcome = Found();
+    DnsFindings findings;
+    findings.Domain = "example.com";
+    findings.Answered = true;
+    findings.Mx.Found = MxFinding::Kind::Exchanges;
+    findings.Mx.Judged = Verdict::Ok;
+    MxExchange exchange;
+    exchange.Name = "mail.example.com";
+    exchange.Where = Destination::ThisMachine;
+    findings.Mx.Exchanges = {exchange};
+    findings.Spf.Found = SpfFinding::Kind::Evaluated;
+    findings.Spf.Judged = Verdict::Ok;
+    findings.Spf.Records = {"v=spf1 mx -all"};
+    findings.Dmarc.Found = DmarcFinding::Kind::Policy;
+    findings.Dmarc.Name = "_dmarc.example.com";
+    findings.Dmarc.Records = {"v=DMARC1; p=reject"};
+    findings.Dmarc.Policy = "reject";
+    findings.Dmarc.Judged = Verdict::Ok;
+    return findings;
+}
+
+// A record missing or wrong warns; a question without an answer could not
+// be told, which is UNKNOWN; what this machine cannot see for good (its
+// public address) is no reason to alert.
+TEST(CheckJudge, DnsWarnsForWhatIsMissingOrWrongAndIsUnknownWithoutAnAnswer)
+{
+    const auto with = [](auto change) {
+        DnsFindings findings = AnsweredFindings();
+        change(findings);
+        return findings;
+    };
+    const struct {
+        const char* what;
         DnsFindings findings;
-        findings.Domain = "example.com";
-        findings.Answered = true;
-        findings.Dmarc.Found = DmarcFinding::Kind::NoRecord;
-        findings.Dmarc.Name = "_dmarc.example.com";
-        findings.Dmarc.Judged = verdict;
-        outcome.Dns = DnsCheckResult{findings, {}, {}};
+        CheckState state;
+        bool answered;
+    } cases[] = {
+        {"every record in place", AnsweredFindings(), CheckState::Ok, true},
+        {"no DMARC record", with([](DnsFindings& f) {
+             f.Dmarc.Found = DmarcFinding::Kind::NoRecord;
+             f.Dmarc.Judged = Verdict::Missing;
+         }),
+         CheckState::Warning, true},
+        {"DMARC without a policy", with([](DnsFindings& f) {
+             f.Dmarc.Found = DmarcFinding::Kind::NoPolicy;
+             f.Dmarc.Judged = Verdict::Wrong;
+         }),
+         CheckState::Warning, true},
+        {"no answer for DMARC", with([](DnsFindings& f) {
+             f.Dmarc.Found = DmarcFinding::Kind::NoAnswer;
+             f.Dmarc.Judged = Verdict::CannotTell;
+         }),
+         CheckState::Unknown, false},
+        {"no answer for the exchange's address", with([](DnsFindings& f) {
+             f.Mx.Exchanges[0].Where = Destination::NoAnswer;
+             f.Mx.Judged = Verdict::CannotTell;
+         }),
+         CheckState::Unknown, false},
+        {"no answer for what SPF includes", with([](DnsFindings& f) {
+             SpfAddressFinding address;
+             address.Address = IpAddress::Parse("192.0.2.2");
+             address.Outcome.Is = SpfOutcome::Result::TempError;
+             address.Outcome.Why = SpfOutcome::Problem::NoAnswer;
+             address.Outcome.Detail = "_spf.example.net";
+             f.Spf.Addresses = {address};
+             f.Spf.Judged = Verdict::CannotTell;
+         }),
+         CheckState::Unknown, false},
+        {"no resolver answered", with([](DnsFindings& f) { f.Answered = false; }), CheckState::Unknown, false},
+        {"the public address unknown from here", with([](DnsFindings& f) {
+             PtrFinding unknown;
+             unknown.Found = PtrFinding::Kind::PublicUnknown;
+             unknown.Judged = Verdict::CannotTell;
+             f.Ptr = {unknown};
+         }),
+         CheckState::Ok, true},
+        {"a warning beside what could not be told", with([](DnsFindings& f) {
+             f.Dmarc.Found = DmarcFinding::Kind::NoRecord;
+             f.Dmarc.Judged = Verdict::Missing;
+             f.Mx.Found = MxFinding::Kind::NoAnswer;
+             f.Mx.Judged = Verdict::CannotTell;
+         }),
+         CheckState::Warning, false},
+    };
+    for (const auto& c : cases) {
+        CheckOutcome outcome = Found();
+        outcome.Dns = DnsCheckResult{c.findings, {}, {}, false};
 
         JudgeCheck(Texts, {}, outcome);
 
-        EXPECT_EQ(outcome.Dns->State, state) << static_cast<int>(verdict);
-        EXPECT_EQ(outcome.State, state);
-        ASSERT_EQ(outcome.Dns->Lines.size(), 3u);
-        EXPECT_TRUE(outcome.Dns->Lines[2].Text.starts_with("DNS for example.com: DMARC: none: no record at "))
-            << outcome.Dns->Lines[2].Text;
+        EXPECT_EQ(outcome.Dns->State, c.state) << c.what;
+        EXPECT_EQ(outcome.State, c.state) << c.what;
+        EXPECT_EQ(outcome.Dns->EveryQuestionAnswered, c.answered) << c.what;
+        const bool unknownLine = std::any_of(outcome.Dns->Lines.begin(), outcome.Dns->Lines.end(),
+                                             [](const CheckLine& line) { return line.State == CheckState::Unknown; });
+        EXPECT_EQ(unknownLine, !c.answered) << c.what;
+        EXPECT_EQ(outcome.Summary.find("nothing missing or wrong") != std::string::npos, c.state == CheckState::Ok)
+            << c.what << ": " << outcome.Summary;
     }
+}
+
+// What could not be told never hides a finding: it weighs less than a
+// warning, and a critical service outweighs both.
+TEST(CheckJudge, UnknownStandsOnlyWhereNothingWasFound)
+{
+    CheckOutcome outcome = Found();
+    DnsFindings findings = AnsweredFindings();
+    findings.Answered = false;
+    outcome.Dns = DnsCheckResult{findings, {}, {}, false};
+    outcome.Services[0].Result = ProbeResult::Failed(ProbeFailure::Refused);
+
+    JudgeCheck(Texts, {}, outcome);
+
+    EXPECT_EQ(outcome.State, CheckState::Critical);
+    EXPECT_EQ(outcome.Summary,
+              "SMTP 127.0.0.1:2500: nothing listens there (connection refused); DNS for example.com: No answer from "
+              "the system's DNS servers: no answer within the time-out; no record is judged");
 }
 
 }  // namespace

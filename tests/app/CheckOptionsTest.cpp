@@ -77,5 +77,18 @@ TEST(CheckOptions, OptionsThatMeanNothingTogetherAreNamed)
               "--dns-server and --no-dns exclude each other");
 }
 
+// A second to spare for the scheduler that gives up at the time-out (NRPE
+// at 10 seconds); half of the shortest.
+TEST(CheckOptions, TheWholeCheckEndsASecondBeforeTheTimeOut)
+{
+    EXPECT_EQ(WholeCheckTime(10), 9s);
+    EXPECT_EQ(WholeCheckTime(2), 1s);
+    EXPECT_EQ(WholeCheckTime(1), 500ms);
+    EXPECT_EQ(WholeCheckTime(120), 119s);
+    // A quarter second of it is kept for what follows the network.
+    EXPECT_EQ(NetworkTime(10), 8750ms);
+    EXPECT_EQ(NetworkTime(1), 375ms);
+}
+
 }  // namespace
 }  // namespace bootwell

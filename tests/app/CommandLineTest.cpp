@@ -126,7 +126,6 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--dns-server", "localhost"}, "--dns-server 'localhost': " + DnsServerAddress::Parse("localhost").Error},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "224.0.0.251:5353"},
          "--dns-server '224.0.0.251:5353': " + DnsServerAddress::Parse("224.0.0.251").Error},
-        {{"--check", "--unattended"}, "--check and --unattended exclude each other"},
         // Undo takes back whatever the last run was: nothing to add to it.
         {{"--undo", "--json"}, "--undo takes no other option"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
@@ -162,9 +161,10 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
 
 TEST(CommandLine, CheckTakesItsOwnOptions)
 {
-    const ParsedArguments parsed = Parse({"--check", "--mailbox", "monitor", "--domain", "example.com",
-                                          "--password-file", "/etc/pw", "--dns-server", "127.0.0.1:5353", "--timeout",
-                                          "5", "--warning", "0.5", "--critical=2", "--cert-days", "30", "--json"});
+    const ParsedArguments parsed =
+        Parse({"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "/etc/pw",
+               "--dns-server", "127.0.0.1:5353", "--timeout", "5", "--warning", "0.5", "--critical=2", "--cert-days",
+               "30", "--json", "--output", "/var/lib/bellwick.json"});
     ASSERT_TRUE(parsed.Check) << parsed.Error;
     EXPECT_FALSE(parsed.Options);
     const CheckOptions& check = *parsed.Check;
@@ -177,12 +177,16 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     EXPECT_EQ(check.Thresholds.Critical, std::chrono::seconds(2));
     EXPECT_EQ(check.Thresholds.CertificateDays, 30);
     EXPECT_TRUE(check.Json);
+    EXPECT_EQ(check.Output, "/var/lib/bellwick.json");
 
     const ParsedArguments plain = Parse({"--check"});
     ASSERT_TRUE(plain.Check) << plain.Error;
     EXPECT_EQ(plain.Check->TimeoutSeconds, CheckOptions::DefaultTimeoutSeconds);
     EXPECT_EQ(plain.Check->Thresholds.CertificateDays, CheckThresholds::DefaultCertificateDays);
     EXPECT_FALSE(plain.Check->Thresholds.Warning);
+
+    const ParsedArguments below = Parse({"--check", "--warning", "1.999", "--critical", "2"});
+    ASSERT_TRUE(below.Check) << below.Error;
 }
 
 // Monitoring shows a check's first line, whatever it was: a wrong option is
@@ -211,12 +215,90 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         {{"--check", "--domain", "example.com", "--no-dns", "--dns-server", "[::1]"},
          "--dns-server and --no-dns exclude each other",
          RefusalForm::CheckPlugin},
+        // Whatever cannot be read at all is refused so too, in the form
+        // that --json or --prometheus asks for wherever it stands.
+        {{"--check", "--bogus"}, "unknown argument '--bogus'", RefusalForm::CheckPlugin},
+        {{"--json", "--check", "now"}, "unknown argument 'now'", RefusalForm::CheckJson},
+        {{"--check", "--prometheus", "--check"}, "--check is given twice", RefusalForm::CheckPrometheus},
+        {{"--check", "--json", "--mailbox", "a", "--mailbox", "b", "--domain", "x"},
+         "--mailbox is given twice",
+         RefusalForm::CheckJson},
+        {{"--check", "--mailbox"}, "--mailbox needs a value", RefusalForm::CheckPlugin},
+        {{"--check", "--mailbox", "--json"}, "--mailbox needs a value", RefusalForm::CheckJson},
+        {{"--check", "--mailbox=", "--prometheus"}, "--mailbox may not be empty", RefusalForm::CheckPrometheus},
+        {{"--check", "--mailbox", "a", "--domain", "x", "--password-file"},
+         "--password-file needs a value",
+         RefusalForm::CheckPlugin},
+        {{"--check=yes"}, "--check takes no value", RefusalForm::CheckPlugin},
+        {{"--check", "--json=yes"}, "--json takes no value", RefusalForm::CheckJson},
+        {{"--check", "--unattended"}, "--unattended does not go with --check", RefusalForm::CheckPlugin},
+        {{"--unattended", "--check", "--prometheus"},
+         "--unattended does not go with --check",
+         RefusalForm::CheckPrometheus},
+        {{"--check", "--undo"}, "--undo does not go with --check", RefusalForm::CheckPlugin},
+        {{"--check", "--help"}, "--help does not go with --check", RefusalForm::CheckPlugin},
+        {{"-h", "--check", "--json"}, "--help does not go with --check", RefusalForm::CheckJson},
+        {{"--check", "--version"}, "--version does not go with --check", RefusalForm::CheckPlugin},
+        // A service is slow (WARNING) before it is too slow (CRITICAL).
+        {{"--check", "--warning", "5", "--critical", "2"},
+         "--warning 5 is not below --critical 2: a service is slow (WARNING) before it is too slow (CRITICAL)",
+         RefusalForm::CheckPlugin},
+        {{"--check", "--warning", "0.5", "--critical", "0.500", "--json"},
+         "--warning 0.5 is not below --critical 0.5: a service is slow (WARNING) before it is too slow (CRITICAL)",
+         RefusalForm::CheckJson},
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
         EXPECT_FALSE(parsed.Options || parsed.Check) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.Refusal, c.form) << testing::PrintToString(c.arguments);
+    }
+}
+
+// A refused check is written where the one --output given sends it,
+// whatever else is wrong; told before anything else is read.
+TEST(CommandLine, RefusedCheckGoesWhereItsOneOutputIsGiven)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> output;
+    } cases[] = {
+        {{"--check", "--bogus", "--output", "a.prom"}, "a.prom"},
+        {{"--check", "--output=a.prom", "--warning", "soon"}, "a.prom"},
+        {{"--output", "a.prom", "--check", "--mailbox"}, "a.prom"},
+        {{"--check", "--output", "--json"}, std::nullopt},
+        {{"--check", "--output=", "--json"}, std::nullopt},
+        {{"--check", "--output", "a.prom", "--output=b.prom"}, std::nullopt},
+        {{"--unattended", "--output", "a.prom"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.Check) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.RefusalOutput, c.output) << testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(CommandLine, StartedAsThePluginItIsTheCheck)
+{
+    const struct {
+        std::string_view program;
+        std::vector<std::string_view> given;
+        std::vector<std::string_view> read;
+    } cases[] = {
+        {"/usr/lib/nagios/plugins/check_bellwick", {"--warning", "2"}, {"--check", "--warning", "2"}},
+        {"check_bellwick", {}, {"--check"}},
+        {"./check_bellwick", {"--check"}, {"--check", "--check"}},
+        {"check_bellwick", {"--help"}, {"--help"}},
+        {"check_bellwick", {"-h"}, {"-h"}},
+        {"check_bellwick", {"--version"}, {"--version"}},
+        {"check_bellwick", {"--help", "--json"}, {"--check", "--help", "--json"}},
+        {"/usr/bin/bootwell", {"--undo"}, {"--undo"}},
+        {"/opt/check_bellwick.old", {}, {}},
+        {"/opt/check_bellwick/bootwell", {"--json"}, {"--json"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ArgumentsAsStarted(c.program, c.given), c.read) << c.program;
     }
 }
 

@@ -3,12 +3,14 @@
 #include "path/FilePath.h"
 #include "store/files/ProcessCheck.h"
 #include "store/tables/PrimaryDomain.h"
+#include "tests/probe/SocketSteps.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/SplitGreetings.h"
 #include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -494,6 +496,28 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
     EXPECT_FALSE(outcome.AllServicesAnswered);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(probes.size(), 4U);
+}
+
+// The mail services' greetings are read whole by the run's probe, however
+// TCP cuts them up: the report says they answered.
+TEST_F(SetupRunTest, GreetingsThatArriveInPiecesAreReadWhole)
+{
+    const ServiceProbe probe(test::PatientTimeout, test::NoResolver());
+    environment.Probe = [&probe](std::string_view service, std::string_view host, int port, bool ssl) {
+        return service == "smtp" || service == "pop3" ? probe.Probe(service, host, port, ssl) : ProbeResult::Success();
+    };
+    for (const test::SplitGreeting& c : test::SplitGreetings()) {
+        LoopbackServer smtp(c.Smtp);
+        LoopbackServer pop3(c.Pop3);
+        install.WriteFile("system.cfg", SystemFile({{"smtp", std::to_string(smtp.Port()), "127.0.0.1"},
+                                                    {"pop3", std::to_string(pop3.Port()), "127.0.0.1"}}));
+
+        const SetupOutcome outcome = Run();
+
+        EXPECT_TRUE(outcome.AllServicesAnswered) << c.What << "\n" << outcome.Report;
+        EXPECT_NE(outcome.Report.find("Connect SMTP server success!"), std::string::npos) << c.What;
+        EXPECT_NE(outcome.Report.find("Connect POP3 server success!"), std::string::npos) << c.What;
+    }
 }
 
 // The probe tries no port outside 1 to 65535 (the low bits would reach

@@ -39,6 +39,17 @@ TEST(UnattendedPasswords, InputThatEndsAtOnceGivesNone)
     EXPECT_EQ(empty->Password, "");
 }
 
+TEST(UnattendedPasswords, ALineThatCannotBeAPasswordIsRefusedWithItsFault)
+{
+    const std::optional<Passwords> tooLong = ReadFrom(std::string(40, 'x') + "\n");
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->Problem, PasswordLine::Fault::TooLong);
+    const std::optional<Passwords> wide = ReadFrom(std::string("\xFF\xFEs\0\n\0", 6));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->Problem, PasswordLine::Fault::Utf16);
+    EXPECT_EQ(ReadFrom("s3cret\n")->Problem, PasswordLine::Fault::None);
+}
+
 TEST(UnattendedInterrupt, SaysWhatTheRunSavedOrThatItChangedNothing)
 {
     SetupOutcome outcome;

@@ -18,40 +18,82 @@ namespace {
 
 using namespace std::string_literals;
 using test::Loopback;
+using test::PatientProbe;
 using test::ShortProbe;
 using test::ShortTimeout;
 
-TEST(ServiceProbe, MailServiceIsOursOnlyWhenTheFirstPieceOfItsGreetingHoldsTheBanner)
+// A mail service's greeting is read whole, however TCP cuts it into
+// pieces, and judged by the banner anywhere in it. The time-out only
+// bounds a probe that went wrong: none of these waits for it.
+TEST(ServiceProbe, MailServiceIsOursWhenItsWholeGreetingHoldsTheBanner)
 {
+    using namespace std::chrono_literals;
     const std::string filler(4000, 'x');
+    const auto sent = [](std::vector<std::string> pieces) { return LoopbackHandlers::Pieces(std::move(pieces), 30ms); };
+    std::string longSmtpGreeting;
+    for (int line = 0; line < 100; ++line) {
+        longSmtpGreeting += "220-mail.example.com\r\n";
+    }
+    longSmtpGreeting += "220 Bellwick Server\r\n";
     const struct {
         const char* service;
-        std::vector<std::string> greeting;
+        LoopbackServer::Handler handler;
         bool ours;
         const char* what;
+        bool quitRead = true;
     } cases[] = {
-        {"smtp", {"220 mail.example.com Bellwick Server ESMTP ready\r\n"}, true, "banner in the line"},
-        {"smtp", {"220 Bellwick Server\r\n"}, true, "banner alone"},
-        {"smtp", {"220 mail.example.com bellwick server ready\r\n"}, false, "other letter case"},
-        {"smtp", {"220 mail.example.com ESMTP Service ready\r\n"}, false, "another mail server"},
-        {"smtp", {"421 Bellwick Server service not available\r\n"}, true, "unavailable status"},
-        {"SMTP", {"220 Bellwick Server\r\n"}, true, "service name in capitals"},
-        {"pop3", {"+OK Bellwick Server POP3 ready\r\n"}, true, "pop3"},
-        {"Pop3", {"+OK POP3 server ready\r\n"}, false, "another pop3 server"},
-        {"smtp", {"220 mail.example.com ", "Bellwick Server ready\r\n"}, false, "banner in the second piece"},
-        {"smtp", {"220 \0Bellwick Server ready\r\n"s}, false, "zero byte before the banner"},
-        {"smtp", {"220 " + filler + " Bellwick Server\r\n"}, true, "long greeting, banner in reach"},
-        {"smtp", {"220 " + filler + filler + " Bellwick Server\r\n"}, false, "banner beyond 4096 bytes"},
-        {"smtp", {"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}, false, "banner across 4096 bytes"},
+        {"smtp", sent({"220 mail.example.com Bellwick Server ESMTP ready\r\n"}), true, "banner in the line"},
+        {"smtp", sent({"220 Bellwick Server\r\n"}), true, "banner alone"},
+        {"smtp", sent({"220 mail.example.com bellwick server ready\r\n"}), false, "other letter case"},
+        {"smtp", sent({"220 mail.example.com ESMTP Service ready\r\n"}), false, "another mail server"},
+        {"smtp", sent({"421 Bellwick Server service not available\r\n"}), true, "unavailable status"},
+        {"SMTP", sent({"220 Bellwick Server\r\n"}), true, "service name in capitals"},
+        {"pop3", sent({"+OK Bellwick Server POP3 ready\r\n"}), true, "pop3"},
+        {"Pop3", sent({"+OK POP3 server ready\r\n"}), false, "another pop3 server"},
+        {"smtp", sent({"220 mail ESMTP Bell", "wick Server ready\r\n"}), true, "smtp greeting in two pieces"},
+        {"pop3", sent({"+OK Bell", "wick Server ready\r\n"}), true, "pop3 greeting in two pieces"},
+        {"smtp", LoopbackHandlers::Trickle("220 Bellwick Server\r\n", 2ms), true, "smtp greeting a byte at a time"},
+        {"pop3", LoopbackHandlers::Trickle("+OK Bellwick Server\r\n", 2ms), true, "pop3 greeting a byte at a time"},
+        {"smtp", sent({"220-mail.example.com ESMTP\r\n220-", "Bellwick Server\r\n", "220 ready\r\n"}), true,
+         "multi-line greeting, banner in a middle line"},
+        {"smtp", sent({"220-mail.example.com ESMTP\r\n", "220 Bellwick Server\r\n"}), true,
+         "multi-line greeting, banner in its last line"},
+        {"smtp", sent({longSmtpGreeting}), false, "banner after the first 100 lines"},
+        {"smtp", sent({"220 \0Bellwick Server ready\r\n"s}), false, "zero byte before the banner"},
+        {"smtp", sent({"220 " + filler + " Bellwick Server\r\n"}), true, "long greeting, banner in reach"},
+        {"smtp", sent({"220 " + filler + filler + " Bellwick Server\r\n"}), false, "banner beyond 4096 bytes"},
+        {"pop3", sent({"+OK " + filler + filler + " Bellwick Server\r\n"}), false, "pop3 banner beyond 4096 bytes"},
+        {"smtp", sent({"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}), false, "banner across 4096 bytes"},
+        {"smtp", [](LoopbackConnection& connection) { connection.Send("220 Bellwick Ser"); }, false,
+         "closed early, banner cut short", false},
+        {"pop3", [](LoopbackConnection& connection) { connection.Send("+OK Bellwick Server"); }, true,
+         "closed early, banner there", false},
     };
     for (const auto& c : cases) {
-        LoopbackServer server(LoopbackHandlers::Greeting(c.greeting));
+        LoopbackServer server(c.handler);
         ASSERT_TRUE(server.Listening()) << server.Error();
-        EXPECT_EQ(ShortProbe().Probe(c.service, Loopback, server.Port(), false).Answered, c.ours) << c.what;
+        const ProbeResult result = PatientProbe().Probe(c.service, Loopback, server.Port(), false);
+        EXPECT_EQ(result.Answered, c.ours) << c.what << ": " << result.Detail;
+        if (!c.ours) {
+            EXPECT_EQ(result.Failure, ProbeFailure::ForeignGreeting) << c.what;
+        }
         // The goodbye is said whether the banner was found or not.
         ASSERT_TRUE(server.WaitForRecords(1)) << c.what;
-        EXPECT_EQ(server.Records()[0].Received, "QUIT\r\n") << c.what;
+        if (c.quitRead) {
+            EXPECT_EQ(server.Records()[0].Received, "QUIT\r\n") << c.what;
+        }
     }
+}
+
+// What another program says is quoted by its first line, as far as it came.
+TEST(ServiceProbe, AnotherProgramIsNamedByTheFirstLineOfItsWholeGreeting)
+{
+    using namespace std::chrono_literals;
+    LoopbackServer server(
+        LoopbackHandlers::Pieces({"220-mx.example.com ES", "MTP Postfix\r\n220-more\r\n", "220 end\r\n"}, 30ms));
+    const ProbeResult result = PatientProbe().Probe("smtp", Loopback, server.Port(), false);
+    EXPECT_EQ(result.Failure, ProbeFailure::ForeignGreeting);
+    EXPECT_EQ(result.Detail, "220-mx.example.com ESMTP Postfix");
 }
 
 // Why a service did not answer, against listeners made here. (A reset,
@@ -75,10 +117,10 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
          ""},
         {"plain listener on the admin port", "admin", true, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
         {"silent admin port", "admin", true, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
-        // One receive is the greeting: a trickle does not hold the probe.
-        {"trickles its greeting", "smtp", false,
-         LoopbackHandlers::Trickle("220 Bellwick Server ready", std::chrono::milliseconds(20)),
-         ProbeFailure::ForeignGreeting, "*"},
+        // A greeting whose line never ends holds the probe no longer than its time-out.
+        {"trickles a greeting without end", "smtp", false,
+         LoopbackHandlers::Trickle("220 Bellwick Server " + std::string(1000, '.'), std::chrono::milliseconds(20)),
+         ProbeFailure::GreetingTimedOut, ""},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);
@@ -175,6 +217,65 @@ TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
     EXPECT_EQ(server.Records()[0].Received, "");
 
     EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedLoopbackPort(), false).Answered);
+}
+
+// Monitoring asks web mail for an HTTP answer: any status line to a HEAD
+// request for the start page, on the address and port probed.
+TEST(ServiceProbe, WebServiceAskedForHttpAnswersOnlyWithAStatusLine)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        LoopbackServer::Handler handler;
+        ProbeFailure failure;
+        std::string detail;
+    } cases[] = {
+        {"a page", LoopbackHandlers::HttpPage("<html></html>"), ProbeFailure::None, ""},
+        {"not found, in pieces", LoopbackHandlers::Pieces({"HTTP/1.0 40", "4 Not Found\r\n\r\n"}, 30ms),
+         ProbeFailure::None, ""},
+        {"a status without its phrase", LoopbackHandlers::Pieces({"HTTP/1.1 503\r\n"}, 0ms), ProbeFailure::None, ""},
+        {"silent", LoopbackHandlers::Silent(), ProbeFailure::NoHttpAnswer, ""},
+        {"closes at once", LoopbackHandlers::CloseAtOnce(), ProbeFailure::NoHttpAnswer, ""},
+        {"a mail greeting", LoopbackHandlers::Pieces({"220 Bellwick Server\r\n"}, 0ms), ProbeFailure::NotHttp,
+         "220 Bellwick Server"},
+        {"almost HTTP", LoopbackHandlers::Pieces({"HTTP/1.1 2000 OK\r\n"}, 0ms), ProbeFailure::NotHttp,
+         "HTTP/1.1 2000 OK"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(c.handler);
+        ASSERT_TRUE(server.Listening()) << server.Error();
+
+        const ProbeResult result =
+            ShortProbe().AskingWeb(ServiceProbe::WebAnswer::HttpStatus).Probe("http", Loopback, server.Port(), false);
+
+        EXPECT_EQ(result.Answered, c.failure == ProbeFailure::None) << c.what;
+        EXPECT_EQ(result.Failure, c.failure) << c.what;
+        EXPECT_EQ(result.Detail, c.detail) << c.what;
+        ASSERT_TRUE(server.WaitForRecords(1)) << c.what;
+        if (c.failure != ProbeFailure::NoHttpAnswer || std::string(c.what) == "silent") {
+            EXPECT_EQ(server.Records()[0].Received, "HEAD / HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                        std::to_string(server.Port()) + "\r\nConnection: close\r\n\r\n")
+                << c.what;
+        }
+    }
+
+    // The host as the installation names it, resolved or not.
+    LoopbackServer named(LoopbackHandlers::HttpPage(""));
+    const auto resolver = [](std::string_view) -> std::optional<uint32_t> { return htonl(INADDR_LOOPBACK); };
+    EXPECT_TRUE(ServiceProbe(ShortTimeout, resolver)
+                    .AskingWeb(ServiceProbe::WebAnswer::HttpStatus)
+                    .Probe("http", "mail.example.test", named.Port(), false)
+                    .Answered);
+    // One that would break the request line is sent as the address it resolved to.
+    EXPECT_TRUE(ServiceProbe(ShortTimeout, resolver)
+                    .AskingWeb(ServiceProbe::WebAnswer::HttpStatus)
+                    .Probe("http", "mail\r\nX-Evil: 1", named.Port(), false)
+                    .Answered);
+    ASSERT_TRUE(named.WaitForRecords(2));
+    const std::string port = std::to_string(named.Port());
+    EXPECT_NE(named.Records()[0].Received.find("\r\nHost: mail.example.test:" + port + "\r\n"), std::string::npos);
+    EXPECT_NE(named.Records()[1].Received.find("\r\nHost: 127.0.0.1:" + port + "\r\n"), std::string::npos);
+    EXPECT_EQ(named.Records()[1].Received.find("Evil"), std::string::npos);
 }
 
 // A port beyond 65535 would reach another port through its low bits: it

@@ -33,6 +33,11 @@ inline ServiceProbe::Resolver NoResolver()
 
 inline ServiceProbe ShortProbe() { return ServiceProbe(ShortTimeout, NoResolver()); }
 
+// Where the peer takes its time but answers: the time-out only bounds a
+// probe that went wrong, and no working one waits for it.
+inline constexpr int PatientTimeout = 10;
+inline ServiceProbe PatientProbe() { return ServiceProbe(PatientTimeout, NoResolver()); }
+
 // What a step threw; its step is "" when it succeeded.
 inline SocketFailure FailureOf(const std::function<void()>& step)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@ struct EnvironmentChange {
 // Ctrl-Break, sent to the program's own console process group.
 enum class StopRequest { Interrupt, Terminate };
 
-// Sent once the program's standard output holds `Awaited`.
+// Sent once the program's standard output holds `Awaited`; or, where
+// `Ready` is given, once it says so (asked every few milliseconds while
+// the program runs), for a program that writes nothing before its end.
 struct StopWhen {
     std::string Awaited;
     StopRequest Request = StopRequest::Interrupt;
+    std::function<bool()> Ready;
 };
 
 // Runs a program to its end with the given standard input (no terminal),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
@@ -120,10 +121,25 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
     std::signal(SIGPIPE, previous);
 
     ProgramResult result;
+    const auto askIfDue = [&] {
+        if (stop == nullptr || *asked) {
+            return;
+        }
+        if (stop->Ready ? stop->Ready() : result.Out.find(stop->Awaited) != std::string::npos) {
+            kill(child, stop->Request == StopRequest::Terminate ? SIGTERM : SIGINT);
+            *asked = true;
+        }
+    };
+    constexpr int ReadyLookMilliseconds = 5;
     std::array<pollfd, 2> streams{{{out.Read(), POLLIN, 0}, {err.Read(), POLLIN, 0}}};
     std::array<std::string*, 2> targets{&result.Out, &result.Err};
     int open = 2;
-    while (open > 0 && poll(streams.data(), streams.size(), -1) > 0) {
+    while (open > 0) {
+        const bool looking = stop != nullptr && stop->Ready && !*asked;
+        const int ready = poll(streams.data(), streams.size(), looking ? ReadyLookMilliseconds : -1);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
         for (std::size_t i = 0; i < streams.size(); ++i) {
             if (streams[i].fd < 0 || streams[i].revents == 0) {
                 continue;
@@ -132,15 +148,12 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
             const ssize_t n = read(streams[i].fd, buffer.data(), buffer.size());
             if (n > 0) {
                 targets[i]->append(buffer.data(), static_cast<std::size_t>(n));
-                if (stop != nullptr && !*asked && result.Out.find(stop->Awaited) != std::string::npos) {
-                    kill(child, stop->Request == StopRequest::Terminate ? SIGTERM : SIGINT);
-                    *asked = true;
-                }
             } else {
                 streams[i].fd = -1;
                 --open;
             }
         }
+        askIfDue();
     }
 
     int status = 0;

@@ -149,19 +149,35 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
     // Both streams at once, so that a child that fills one while the other
     // is read never waits for us.
     ProgramResult result;
+    // Ctrl-C cannot be sent to one group alone: Ctrl-Break stands for both.
+    const auto ask = [&] { *asked = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id) != 0; };
     std::thread errors([&] { result.Err = ReadAll(err.Read.Get()); });
+    std::thread watcher;
+    if (stop != nullptr && stop->Ready) {
+        constexpr DWORD ReadyLookMilliseconds = 5;
+        watcher = std::thread([&] {
+            while (WaitForSingleObject(child.Get(), ReadyLookMilliseconds) == WAIT_TIMEOUT) {
+                if (stop->Ready()) {
+                    ask();
+                    return;
+                }
+            }
+        });
+    }
     DWORD written = 0;
     WriteFile(in.Write.Get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     in.Write.Close();
     result.Out = ReadAll(out.Read.Get(), [&](const std::string& text) {
-        if (stop != nullptr && !*asked && text.find(stop->Awaited) != std::string::npos) {
-            // Ctrl-C cannot be sent to one group alone: Ctrl-Break stands for both.
-            *asked = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id) != 0;
+        if (stop != nullptr && !stop->Ready && !*asked && text.find(stop->Awaited) != std::string::npos) {
+            ask();
         }
     });
     errors.join();
 
     WaitForSingleObject(child.Get(), INFINITE);
+    if (watcher.joinable()) {
+        watcher.join();
+    }
     DWORD code = 0;
     result.ExitCode = GetExitCodeProcess(child.Get(), &code) ? static_cast<int>(code) : -1;
     return result;

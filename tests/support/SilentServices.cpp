@@ -1,7 +1,6 @@
 #include "tests/support/SilentServices.h"
 
 #include "tests/support/ServerFiles.h"
-#include "tools/loopback/LoopbackHandlers.h"
 
 namespace bootwell::test {
 
@@ -16,7 +15,15 @@ ServerOptions EveryConnectionAtOnce()
 
 }  // namespace
 
-SilentServices::SilentServices() : server_(LoopbackHandlers::Silent(), EveryConnectionAtOnce()) {}
+SilentServices::SilentServices()
+    : server_(
+          [connected = connected_](LoopbackConnection& connection) {
+              *connected = true;
+              connection.ReadUntilClosed();
+          },
+          EveryConnectionAtOnce())
+{
+}
 
 std::string SilentServices::SystemFile() const
 {

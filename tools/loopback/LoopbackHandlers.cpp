@@ -43,6 +43,18 @@ LoopbackServer::Handler LoopbackHandlers::Greeting(std::vector<std::string> piec
     };
 }
 
+LoopbackServer::Handler LoopbackHandlers::Pieces(std::vector<std::string> pieces, std::chrono::milliseconds pause)
+{
+    return [pieces = std::move(pieces), pause](LoopbackConnection& connection) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if ((i > 0 && !connection.Pause(pause)) || !connection.Send(pieces[i])) {
+                return;
+            }
+        }
+        connection.ReadUntilClosed();
+    };
+}
+
 LoopbackServer::Handler LoopbackHandlers::Silent()
 {
     return [](LoopbackConnection& connection) { connection.ReadUntilClosed(); };

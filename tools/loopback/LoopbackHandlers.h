@@ -16,6 +16,11 @@ struct LoopbackHandlers {
     // reads before it speaks is the first piece alone; then reads until
     // the client closes.
     static LoopbackServer::Handler Greeting(std::vector<std::string> pieces);
+    // Sends the pieces one after another as soon as the client connects,
+    // pausing before each but the first, without waiting for the client to
+    // speak, so that they arrive as separate pieces; then reads until the
+    // client closes.
+    static LoopbackServer::Handler Pieces(std::vector<std::string> pieces, std::chrono::milliseconds pause);
     // Sends nothing; reads until the client closes.
     static LoopbackServer::Handler Silent();
     // Neither sends nor reads until `start` is ready, so that the client's

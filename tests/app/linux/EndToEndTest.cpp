@@ -4,6 +4,7 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/PluginFormat.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentServices.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -352,16 +354,34 @@ TEST_F(EndToEndTest, DomainThatCannotExistIsNamedWithTheRuleItBreaks)
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
 }
 
-TEST_F(EndToEndTest, PasswordWithANulByteIsRefusedAndTouchesNothing)
+// A password with a NUL byte, or given as UTF-16 (as PowerShell 5.1's '>'
+// writes a file), is refused with its reason; a UTF-8 byte-order mark
+// before it (as Notepad saves a file) is no part of it.
+TEST_F(EndToEndTest, PasswordThatCannotBeReadIsRefusedAndTouchesNothing)
 {
-    const test::ProgramResult result = Run(freshArguments, std::string("a\0b\n", 4));
+    const struct {
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {std::string("a\0b\n", 4), "bootwell: the password contains a NUL byte\n"},
+        {std::string("\xFF\xFEs\0e\0c\0\r\0\n\0", 12),
+         "bootwell: the password on standard input is UTF-16 text (it begins with a UTF-16 byte-order mark); give it "
+         "as UTF-8 or ANSI text\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = Run(freshArguments, c.input);
 
-    EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "bootwell: the password contains a NUL byte\n");
-    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
-    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
-    EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, c.err);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+    }
+
+    const test::ProgramResult marked = Run(freshArguments, "\xEF\xBB\xBFsecret\r\n");
+    EXPECT_EQ(marked.ExitCode, 0) << marked.Err;
+    ExpectOneMailbox();
 }
 
 // A name the records cannot hold is refused before a password is asked
@@ -618,8 +638,8 @@ TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
         before = std::time(nullptr);
 
         // The first service's block is shown while its probe waits.
-        const test::ProgramResult result = test::RunProgramAndStop(install.PathOf("bootwell"), arguments, "secret\n",
-                                                                   {"\nSMTP server: 127.0.0.1\n", c.request}, asked);
+        const test::ProgramResult result = test::RunProgramAndStop(
+            install.PathOf("bootwell"), arguments, "secret\n", {"\nSMTP server: 127.0.0.1\n", c.request, {}}, asked);
         after = std::time(nullptr);
 
         ASSERT_TRUE(asked) << result.Out;
@@ -636,6 +656,251 @@ TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
         EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
         EXPECT_EQ(install.ReadFile("system.cfg"), settings);
     }
+}
+
+// Interrupted (Ctrl-C, SIGTERM) while it waits for silent services, the
+// check says so at once in the form asked for and exits as UNKNOWN; also
+// when the shell that started it in the background ignores SIGINT, so
+// that a script can stop it.
+TEST_F(EndToEndTest, SignalEndsTheCheckAtOnceWithItsLine)
+{
+    const std::string prometheus =
+        "# BELLWICK UNKNOWN - interrupted\n"
+        "# HELP bellwick_check_state The check's state: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+        "# TYPE bellwick_check_state gauge\n"
+        "bellwick_check_state 3\n";
+    const std::string json = "{\n  \"state\": \"UNKNOWN\",\n  \"exitCode\": 3,\n  \"summary\": \"interrupted\",\n";
+    const struct {
+        const char* what;
+        test::StopRequest request;
+        std::vector<std::string> form;
+        std::string out;
+        bool ignoredByItsShell;
+    } cases[] = {
+        {"SIGINT", test::StopRequest::Interrupt, {}, "BELLWICK UNKNOWN - interrupted\n", false},
+        {"SIGTERM", test::StopRequest::Terminate, {"--json"}, json, false},
+        {"SIGINT, Prometheus", test::StopRequest::Interrupt, {"--prometheus"}, prometheus, false},
+        {"SIGINT ignored by its shell", test::StopRequest::Interrupt, {}, "BELLWICK UNKNOWN - interrupted\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::SilentServices silent;
+        ASSERT_TRUE(silent.Listening()) << silent.Error();
+        install.WriteFile("system.cfg", silent.SystemFile());
+        std::vector<std::string> arguments = {"--check", "--timeout", "60"};
+        arguments.insert(arguments.end(), c.form.begin(), c.form.end());
+        std::string program = install.PathOf("bootwell");
+        if (c.ignoredByItsShell) {
+            arguments.insert(arguments.begin(), {"-c", "trap '' INT; exec \"$0\" \"$@\"", program});
+            program = "/bin/sh";
+        }
+        bool asked = false;
+        const auto started = std::chrono::steady_clock::now();
+
+        const test::ProgramResult result = test::RunProgramAndStop(
+            program, arguments, "", {{}, c.request, [&silent] { return silent.Connected(); }}, asked);
+
+        ASSERT_TRUE(asked);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(result.ExitCode, 3) << result.Out << result.Err;
+        EXPECT_TRUE(result.Out.starts_with(c.out)) << result.Out;
+        EXPECT_EQ(result.Err, "");
+    }
+}
+
+// A password line without end, however long it would go on, is refused at
+// its first byte beyond the bound, at once and with nothing changed: the
+// input below never ends, so a reader without a bound would never answer.
+TEST_F(EndToEndTest, EndlessPasswordLineIsRefusedAtOnce)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {freshArguments, 2, "", "bootwell: the password is longer than 32 bytes\n"},
+        {{"--check", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
+         3,
+         "BELLWICK UNKNOWN - the password is longer than 32 bytes\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-c", "tr '\\0' x < /dev/zero | timeout 60 \"$0\" \"$@\"",
+                                              install.PathOf("bootwell")};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+        const test::ProgramResult result = test::RunProgram("/bin/sh", arguments, "");
+
+        EXPECT_EQ(result.ExitCode, c.exitCode) << result.Err;
+        EXPECT_EQ(result.Out, c.out);
+        EXPECT_EQ(result.Err, c.err);
+    }
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+// The plugin's output as the monitoring plugins' Perl module reads it: the
+// state's exit code by its table, each figure of the performance data by
+// its parser, and a figure that could not be measured ("U") as the module
+// itself writes one. One line for each: "exit N", then "label value unit
+// warning critical minimum".
+constexpr const char* ReadWithMonitoringPlugin = R"(
+use strict;
+use warnings;
+use Monitoring::Plugin::Functions qw(%ERRORS);
+use Monitoring::Plugin::Performance;
+local $/;
+my $out = <STDIN>;
+my ($state) = $out =~ /\ABELLWICK (OK|WARNING|CRITICAL|UNKNOWN) - [^\n]+\n/ or die "no first line\n";
+print "exit $ERRORS{$state}\n";
+my ($perf) = $out =~ / \| ([^\n|]+)\n\z/ or die "no performance data at the end\n";
+for my $entry (split / /, $perf) {
+    my ($figure) = Monitoring::Plugin::Performance->parse_perfstring($entry);
+    if (!$figure) {
+        my ($label, $warning, $critical, $minimum) = $entry =~ /\A([^=]+)=U;([^;]*);([^;]*);([^;]*)\z/
+            or die "unread: $entry\n";
+        my $written = Monitoring::Plugin::Performance->new(label => $label, value => '', uom => '',
+            warning => $warning, critical => $critical, min => $minimum)->perfoutput;
+        $written =~ s/;+\z//;
+        die "not as the module writes it: $entry ($written)\n" unless $written eq $entry;
+        print "$label U\n";
+        next;
+    }
+    printf "%s %s %s %s %s %s\n", $figure->label, $figure->value, $figure->uom || '-',
+        $figure->threshold->warning->is_set ? $figure->threshold->warning : '-',
+        $figure->threshold->critical->is_set ? $figure->threshold->critical : '-',
+        defined $figure->min ? $figure->min : '-';
+}
+)";
+
+// Each figure's label, as the module read it; with its value where it was
+// measured, "U" where not.
+std::vector<std::string> FiguresRead(const std::string& read)
+{
+    std::vector<std::string> labels;
+    std::istringstream lines(read);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("exit ")) {
+            labels.push_back(line.substr(0, line.find(' ')) + (line.ends_with(" U") ? "=U" : ""));
+        }
+    }
+    return labels;
+}
+
+// The check's output as the programs of its ecosystem read it: Prometheus's
+// promtool and the monitoring plugins' Perl module, in every state.
+TEST_F(EndToEndTest, CheckOutputIsReadByPromtoolAndTheMonitoringPluginsModule)
+{
+    const std::string settings = SystemFile("0", "");
+    const std::string pop3Refused = test::SystemFile({{"smtp", std::to_string(ports.Smtp), "127.0.0.1"},
+                                                      {"pop3", std::to_string(UnusedLoopbackPort()), "127.0.0.1"},
+                                                      {"admin", std::to_string(ports.Admin), "127.0.0.1"},
+                                                      {"http", std::to_string(ports.Http), "127.0.0.1"}});
+    const std::string noDnsServer = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    const struct {
+        const char* what;
+        std::string systemFile;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> figures;
+    } cases[] = {
+        {"every service answering",
+         settings,
+         {"--warning", "2.5", "--critical", "5"},
+         0,
+         {"smtp", "pop3", "admin", "http", "admin_cert_days"}},
+        {"POP3 refused", pop3Refused, {}, 2, {"smtp", "pop3=U", "admin", "http", "admin_cert_days"}},
+        {"DNS without an answer",
+         settings,
+         {"--domain", "example.com", "--dns-server", noDnsServer},
+         3,
+         {"smtp", "pop3", "admin", "http", "admin_cert_days"}},
+        {"a wrong option", settings, {"--warning", "soon"}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install.WriteFile("system.cfg", c.systemFile);
+        std::vector<std::string> arguments = {"--check"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+        const test::ProgramResult plugin = Run(arguments, "");
+        EXPECT_EQ(plugin.ExitCode, c.exitCode) << plugin.Out;
+        const test::ProgramResult read =
+            test::RunProgram("/usr/bin/perl", {"-e", ReadWithMonitoringPlugin}, plugin.Out);
+        if (c.figures.empty()) {
+            // A check that could not start has no figures: its first line alone.
+            EXPECT_EQ(read.Err, "no performance data at the end\n") << plugin.Out;
+        } else {
+            EXPECT_EQ(read.ExitCode, 0) << read.Err << plugin.Out;
+            EXPECT_EQ(FiguresRead(read.Out), c.figures) << read.Out;
+        }
+        EXPECT_TRUE(read.Out.starts_with("exit " + std::to_string(c.exitCode) + "\n")) << read.Out;
+
+        arguments.push_back("--prometheus");
+        const test::ProgramResult figures = Run(arguments, "");
+        EXPECT_EQ(figures.ExitCode, c.exitCode);
+        const test::ProgramResult checked = test::RunProgram("/usr/bin/promtool", {"check", "metrics"}, figures.Out);
+        EXPECT_EQ(checked.ExitCode, 0) << checked.Out << checked.Err << figures.Out;
+        EXPECT_NE(figures.Out.find("\nbellwick_check_state " + std::to_string(c.exitCode) + "\n"), std::string::npos)
+            << figures.Out;
+    }
+}
+
+// The package links the wizard among the monitoring plugins as
+// check_bellwick: started by that name it is bootwell --check, on the
+// installation it lives in.
+TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
+{
+    const ScratchFolder plugins;
+    std::filesystem::create_symlink(install.PathOf("bootwell"), plugins.PathOf("check_bellwick"));
+    const std::string domains = install.ReadFile("domain.cfg");
+
+    const test::ProgramResult plugin = test::RunProgram(plugins.PathOf("check_bellwick"), {"--warning", "2.5"}, "");
+    const test::ProgramResult refused = test::RunProgram(plugins.PathOf("check_bellwick"), {"--unattended"}, "");
+    const test::ProgramResult version = test::RunProgram(plugins.PathOf("check_bellwick"), {"--version"}, "");
+
+    EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
+    const test::PluginReading reading = test::ReadPluginOutput(plugin.Out);
+    EXPECT_EQ(reading.State, "OK") << plugin.Out;
+    ASSERT_NE(reading.Find("smtp"), nullptr) << plugin.Out;
+    EXPECT_EQ(reading.Find("smtp")->Warning, "2.5");
+    EXPECT_EQ(refused.ExitCode, 3);
+    EXPECT_EQ(refused.Out, "BELLWICK UNKNOWN - --unattended does not go with --check\n");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, std::string(VersionText()) + "\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+}
+
+// node_exporter may read the file at any moment: a check killed as it puts
+// its new file in place (strace kills it at the rename) leaves the last
+// whole one, and beside it only a name the collector does not read.
+TEST_F(EndToEndTest, CheckKilledAsItWritesLeavesTheLastWholeFile)
+{
+    const ScratchFolder collector;
+    const std::string output = collector.PathOf("bellwick.prom");
+    const std::vector<std::string> arguments = {"--check", "--prometheus", "--output", output};
+    ASSERT_EQ(Run(arguments, "").ExitCode, 0);
+    const std::string last = collector.ReadFile("bellwick.prom");
+    ASSERT_NE(last.find("\nbellwick_check_state 0\n"), std::string::npos) << last;
+    standIn->Stop();
+
+    std::vector<std::string> traced = {
+        "-f", "-o", "/dev/null", "-e", "inject=renameat,renameat2:signal=KILL", install.PathOf("bootwell")};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    const test::ProgramResult killed = test::RunProgram("/usr/bin/strace", traced, "");
+
+    EXPECT_EQ(killed.ExitCode, -1) << killed.Out << killed.Err;
+    EXPECT_EQ(collector.ReadFile("bellwick.prom"), last);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(collector.Dir())) {
+        left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 2u);
+    const std::string leftover = left[0] == "bellwick.prom" ? left[1] : left[0];
+    EXPECT_TRUE(leftover.starts_with(".bellwick.prom.") && leftover.ends_with(".tmp")) << leftover;
+    EXPECT_NE(collector.ReadFile(leftover).find("\nbellwick_check_state 2\n"), std::string::npos);
 }
 
 // The stand-in's DNS server holds the demo domain's MX, which leads to a
@@ -978,7 +1243,7 @@ TEST_F(WindowsConsoleForm, CtrlCEndsTheRunAsOnLinux)
     windows.WriteFile("system.cfg", settings);
     std::vector<std::string> arguments = freshArguments;
     arguments.insert(arguments.end(), {"--timeout", "60"});
-    const test::StopWhen stop{"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt};
+    const test::StopWhen stop{"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt, {}};
     bool askedLinux = false;
     bool askedWindows = false;
 
@@ -995,6 +1260,65 @@ TEST_F(WindowsConsoleForm, CtrlCEndsTheRunAsOnLinux)
     EXPECT_NE(onWindows.Err.find("interrupted after saving domain.cfg, userauth.cfg and system.cfg"),
               std::string::npos);
     EXPECT_NE(windows.ReadFile("userauth.cfg"), test::EmptyUserFile());
+}
+
+// Wine hands a SIGINT to the console form as Ctrl-C: while the check waits
+// for silent services, both builds end it at once with its UNKNOWN line in
+// the form asked for, and exit with 3.
+TEST_F(WindowsConsoleForm, CtrlCEndsTheCheckAsOnLinux)
+{
+    // Each build waits for silent services of its own, so that each is
+    // stopped only once it waits.
+    const test::SilentServices silentForLinux;
+    const test::SilentServices silentForWindows;
+    ASSERT_TRUE(silentForLinux.Listening() && silentForWindows.Listening());
+    install.WriteFile("system.cfg", silentForLinux.SystemFile());
+    windows.WriteFile("system.cfg", silentForWindows.SystemFile());
+    std::vector<std::string> arguments = {"--check", "--timeout", "60", "--prometheus"};
+    bool askedLinux = false;
+    bool askedWindows = false;
+
+    const test::ProgramResult onLinux = test::RunProgramAndStop(
+        install.PathOf("bootwell"), arguments, "",
+        {{}, test::StopRequest::Interrupt, [&] { return silentForLinux.Connected(); }}, askedLinux);
+    arguments.insert(arguments.begin(), windows.PathOf("bootwell.com"));
+    const test::ProgramResult onWindows = test::RunProgramAndStop(
+        Wine, arguments, "", {{}, test::StopRequest::Interrupt, [&] { return silentForWindows.Connected(); }},
+        askedWindows);
+
+    ASSERT_TRUE(askedLinux && askedWindows) << onWindows.Out << onWindows.Err;
+    EXPECT_EQ(onLinux.ExitCode, 3) << onLinux.Out;
+    EXPECT_EQ(onWindows.ExitCode, 3) << onWindows.Out << onWindows.Err;
+    EXPECT_TRUE(onLinux.Out.starts_with("# BELLWICK UNKNOWN - interrupted\n")) << onLinux.Out;
+    EXPECT_EQ(onWindows.Out, onLinux.Out);
+}
+
+// What programs read ends its lines with "\n" on Windows too: Prometheus's
+// text format takes no "\r" (promtool refuses "gauge\r" as a type), and
+// JSON is read alike on both platforms. The plugin's lines keep Windows'
+// line ends, as the reports do.
+TEST_F(WindowsConsoleForm, CheckFiguresForProgramsEndTheirLinesAsOnLinux)
+{
+    windows.WriteFile("system.cfg", SystemFile("0", ""));
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--check", "--prometheus"},
+                                                      {"--check", "--json"},
+                                                      {"--check", "--prometheus", "--bogus"}}) {
+        SCOPED_TRACE(arguments.back());
+        const test::ProgramResult onWindows = RunWindows(arguments, "");
+        const test::ProgramResult onLinux = Run(arguments, "");
+
+        EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode) << onWindows.Out << onWindows.Err;
+        EXPECT_EQ(onWindows.Out.find('\r'), std::string::npos) << onWindows.Out;
+        EXPECT_TRUE(onWindows.Out.ends_with("\n")) << onWindows.Out;
+        if (arguments[1] == "--prometheus") {
+            const test::ProgramResult checked =
+                test::RunProgram("/usr/bin/promtool", {"check", "metrics"}, onWindows.Out);
+            EXPECT_EQ(checked.ExitCode, 0) << checked.Out << checked.Err << onWindows.Out;
+        }
+    }
+    const test::ProgramResult plugin = RunWindows({"--check"}, "");
+    EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
+    EXPECT_TRUE(plugin.Out.ends_with("\r\n")) << plugin.Out;
 }
 
 // cmd.exe prefers bootwell.com to bootwell.exe beside it for the plain

@@ -28,19 +28,23 @@ TEST_F(PasswordFileLinux, GivesTheFirstLineOfAFileOnlyItsOwnerMayRead)
     const struct {
         std::string text;
         mode_t mode;
-        std::optional<std::string> password;
+        std::string password;
+        PasswordLine::Fault fault;
     } cases[] = {
-        {"secret\n", 0600, "secret"},
-        {"secret", 0400, "secret"},
-        {"secret\r\nsecond line\n", 0600, "secret"},
-        {"with blanks  \n", 0700, "with blanks  "},
-        {"\n", 0600, ""},
-        {"", 0600, std::nullopt},
+        {"secret\n", 0600, "secret", PasswordLine::Fault::None},
+        {"secret", 0400, "secret", PasswordLine::Fault::None},
+        {"secret\r\nsecond line\n", 0600, "secret", PasswordLine::Fault::None},
+        {"with blanks  \n", 0700, "with blanks  ", PasswordLine::Fault::None},
+        {"\xEF\xBB\xBFsaved by Notepad\r\n", 0600, "saved by Notepad", PasswordLine::Fault::None},
+        {"\n", 0600, "", PasswordLine::Fault::None},
+        {"", 0600, "", PasswordLine::Fault::NoInput},
+        {std::string("\xFF\xFEs\0e\0c\0\r\0\n\0", 12), 0600, "", PasswordLine::Fault::Utf16},
     };
     for (const auto& c : cases) {
         const PasswordFileRead read = PasswordFile::Read(Kept(c.text, c.mode));
-        EXPECT_EQ(read.Password, c.password) << c.text;
-        EXPECT_EQ(read.Problem, c.password ? PasswordFileProblem::None : PasswordFileProblem::Empty) << c.text;
+        EXPECT_EQ(read.Problem, PasswordFileProblem::None) << c.text;
+        EXPECT_EQ(read.Line.Text, c.password) << c.text;
+        EXPECT_EQ(read.Line.Problem, c.fault) << c.text;
     }
 }
 
@@ -48,14 +52,14 @@ TEST_F(PasswordFileLinux, RefusesAFileOthersMayReadBeforeReadingIt)
 {
     for (const mode_t mode : {0640, 0604, 0644, 0660, 0444}) {
         const PasswordFileRead read = PasswordFile::Read(Kept("secret\n", mode));
-        EXPECT_EQ(read.Password, std::nullopt) << std::oct << mode;
+        EXPECT_EQ(read.Line.Text, "") << std::oct << mode;
         EXPECT_EQ(read.Problem, PasswordFileProblem::ModeOpen) << std::oct << mode;
         char expected[8];
         std::snprintf(expected, sizeof expected, "%04o", mode);
         EXPECT_EQ(read.Detail, expected);
     }
     // Others may change it, but not read it: nothing is given away.
-    EXPECT_EQ(PasswordFile::Read(Kept("secret\n", 0622)).Password, "secret");
+    EXPECT_EQ(PasswordFile::Read(Kept("secret\n", 0622)).Line.Text, "secret");
 }
 
 TEST_F(PasswordFileLinux, RefusesAFileAnotherAccountOwns)
@@ -68,7 +72,7 @@ TEST_F(PasswordFileLinux, RefusesAFileAnotherAccountOwns)
 
     const PasswordFileRead read = PasswordFile::Read(path);
 
-    EXPECT_EQ(read.Password, std::nullopt);
+    EXPECT_EQ(read.Line.Text, "");
     EXPECT_EQ(read.Problem, PasswordFileProblem::OtherOwner);
     EXPECT_NE(read.Detail.find("uid 65534"), std::string::npos) << read.Detail;
 }
@@ -90,7 +94,7 @@ TEST_F(PasswordFileLinux, ReadsOnlyARegularFile)
     std::filesystem::create_symlink(target, install.PathOf("link"));
     EXPECT_EQ(PasswordFile::Read(install.PathOf("link")).Problem, PasswordFileProblem::ModeOpen);
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-    EXPECT_EQ(PasswordFile::Read(install.PathOf("link")).Password, "secret");
+    EXPECT_EQ(PasswordFile::Read(install.PathOf("link")).Line.Text, "secret");
 }
 
 TEST_F(PasswordFileLinux, CheckSignsInWithItOrSaysWhyItIsRefused)
@@ -102,9 +106,7 @@ TEST_F(PasswordFileLinux, CheckSignsInWithItOrSaysWhyItIsRefused)
     const Checked checked = Check("not this one\n");
 
     EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
-    ASSERT_TRUE(servers[1]->WaitForRecords(2));
-    EXPECT_NE(servers[1]->Records()[1].Received.find("PASS " + std::string(test::CheckPassword) + "\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(Received("pop3", "PASS " + std::string(test::CheckPassword) + "\r\n"));
 
     ASSERT_EQ(::chmod(options.PasswordFile->c_str(), 0644), 0);
     const Checked open = Check();
@@ -114,6 +116,32 @@ TEST_F(PasswordFileLinux, CheckSignsInWithItOrSaysWhyItIsRefused)
                             "(chmod 600)\n");
     // Refused before anything was asked.
     EXPECT_EQ(servers[1]->Records().size(), 2u);
+}
+
+// Saved by Notepad with its byte-order mark, the password is the same;
+// saved as UTF-16 (by PowerShell 5.1's '>'), it is refused with that reason.
+TEST_F(PasswordFileLinux, CheckTakesAByteOrderMarkAndRefusesUtf16)
+{
+    WithMailbox();
+    Serve();
+    options.PasswordFile = Kept("\xEF\xBB\xBF" + std::string(test::CheckPassword) + "\r\n");
+
+    const Checked marked = Check();
+
+    EXPECT_EQ(marked.ExitCode, 0) << marked.Out;
+    EXPECT_TRUE(Received("pop3", "\r\nPASS " + std::string(test::CheckPassword) + "\r\n"));
+
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string(test::CheckPassword) + "\r\n") {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    options.PasswordFile = Kept(utf16);
+    const Checked wide = Check();
+    EXPECT_EQ(wide.ExitCode, 3);
+    EXPECT_EQ(wide.Out, "BELLWICK UNKNOWN - the password file " + *options.PasswordFile +
+                            " holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
+                            "text\n");
 }
 
 }  // namespace

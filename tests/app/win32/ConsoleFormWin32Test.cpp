@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace bootwell {
 namespace {
@@ -40,6 +43,16 @@ void LayOutConsoleForm(const ScratchFolder& install)
     }
 }
 
+// An installation with the console form, whose system.cfg says where the
+// services listen.
+void LayOutInstallation(const ScratchFolder& install, const std::string& systemFile)
+{
+    install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    install.WriteFile("userauth.cfg", test::EmptyUserFile());
+    install.WriteFile("system.cfg", systemFile);
+    LayOutConsoleForm(install);
+}
+
 // Read in the code page, the Greek letters would reach the form check as
 // '?' and the domain would be refused.
 TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
@@ -48,10 +61,7 @@ TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
         GTEST_SKIP() << "this system's code page holds Greek";
     }
     ScratchFolder install;
-    install.WriteFile("domain.cfg", test::EmptyDomainFile());
-    install.WriteFile("userauth.cfg", test::EmptyUserFile());
-    install.WriteFile("system.cfg", test::SystemFile({{"smtp", "25", "127.0.0.1"}}));
-    LayOutConsoleForm(install);
+    LayOutInstallation(install, test::SystemFile({{"smtp", "25", "127.0.0.1"}}));
 
     const test::ProgramResult result = test::RunProgram(install.PathOf("bootwell.com"),
                                                         {"--unattended", "--dry-run", "--mailbox", "admin", "--domain",
@@ -62,6 +72,27 @@ TEST(ConsoleForm, TakesADomainOutsideTheCodePageFromTheWideCommandLine)
     EXPECT_NE(result.Out.find("would add the domain xn--kxa6akbbkh.gr"), std::string::npos) << result.Out;
 }
 
+// The console form run in an installation whose services all take the
+// connection and say nothing, and stopped with Ctrl-Break once its
+// standard output holds `awaited`, or where that is empty, once it reached
+// a service. Nothing when this system sends no Ctrl-Break to a console
+// process group.
+std::optional<test::ProgramResult> BrokenOffWhileServicesAreSilent(const ScratchFolder& install,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   std::string_view input, const std::string& awaited)
+{
+    const test::SilentServices silent;
+    EXPECT_TRUE(silent.Listening()) << silent.Error();
+    LayOutInstallation(install, silent.SystemFile());
+    test::StopWhen stop{awaited, test::StopRequest::Interrupt, {}};
+    if (awaited.empty()) {
+        stop.Ready = [&silent] { return silent.Connected(); };
+    }
+    bool asked = false;
+    test::ProgramResult result = test::RunProgramAndStop(install.PathOf("bootwell.com"), arguments, input, stop, asked);
+    return asked ? std::optional(std::move(result)) : std::nullopt;
+}
+
 // Ctrl-Break (as Ctrl-C) while the probes wait for a silent service: the
 // run ends at once with 130 and says what it saved.
 TEST(ConsoleForm, CtrlBreakDuringTheProbesEndsTheRunAndSaysWhatItSaved)
@@ -69,30 +100,49 @@ TEST(ConsoleForm, CtrlBreakDuringTheProbesEndsTheRunAndSaysWhatItSaved)
     if (GetConsoleWindow() == nullptr && !AllocConsole()) {
         GTEST_SKIP() << "no console to send Ctrl-Break through";
     }
-    const test::SilentServices silent;
-    ASSERT_TRUE(silent.Listening()) << silent.Error();
     ScratchFolder install;
-    install.WriteFile("domain.cfg", test::EmptyDomainFile());
-    install.WriteFile("userauth.cfg", test::EmptyUserFile());
-    install.WriteFile("system.cfg", silent.SystemFile());
-    LayOutConsoleForm(install);
-    bool asked = false;
 
     // Were the event lost, the run would end as a failed one, after the time-out.
-    const test::ProgramResult result = test::RunProgramAndStop(
-        install.PathOf("bootwell.com"),
-        {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "20", "--no-dns"}, "secret\n",
-        {"\nSMTP server: 127.0.0.1", test::StopRequest::Interrupt}, asked);
+    const std::optional<test::ProgramResult> result = BrokenOffWhileServicesAreSilent(
+        install, {"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "20", "--no-dns"},
+        "secret\n", "\nSMTP server: 127.0.0.1");
 
-    if (!asked) {
+    if (!result) {
         GTEST_SKIP() << "this system sends no Ctrl-Break to a console process group";
     }
-    EXPECT_EQ(result.ExitCode, 130) << result.Out << result.Err;
+    EXPECT_EQ(result->ExitCode, 130) << result->Out << result->Err;
     EXPECT_TRUE(
-        result.Err.starts_with("bootwell: interrupted after saving domain.cfg, userauth.cfg and system.cfg; "
-                               "bootwell --undo takes that back"))
-        << result.Err;
+        result->Err.starts_with("bootwell: interrupted after saving domain.cfg, userauth.cfg and system.cfg; "
+                                "bootwell --undo takes that back"))
+        << result->Err;
     EXPECT_NE(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
+}
+
+// Ctrl-Break (as Ctrl-C) while the check waits for silent services: it
+// says so at once, as UNKNOWN, in the form asked for.
+TEST(ConsoleForm, CtrlBreakEndsTheCheckWithItsLine)
+{
+    if (GetConsoleWindow() == nullptr && !AllocConsole()) {
+        GTEST_SKIP() << "no console to send Ctrl-Break through";
+    }
+    for (const std::string form : {"--json", "--prometheus"}) {
+        SCOPED_TRACE(form);
+        ScratchFolder install;
+
+        // Were the event lost, the check would end only after its time-out.
+        const std::optional<test::ProgramResult> result =
+            BrokenOffWhileServicesAreSilent(install, {"--check", "--timeout", "60", form}, "", "");
+
+        if (!result) {
+            GTEST_SKIP() << "this system sends no Ctrl-Break to a console process group";
+        }
+        EXPECT_EQ(result->ExitCode, 3) << result->Out << result->Err;
+        EXPECT_NE(
+            result->Out.find(form == "--json" ? "\"summary\": \"interrupted\"" : "# BELLWICK UNKNOWN - interrupted\n"),
+            std::string::npos)
+            << result->Out;
+        EXPECT_EQ(result->Err, "");
+    }
 }
 
 }  // namespace

@@ -69,12 +69,12 @@ TEST(PasswordFileWin32, RefusesAFileEveryoneMayReadBeforeReadingIt)
 
     EXPECT_EQ(open.Problem, PasswordFileProblem::AccessListOpen) << test::AccessListOf(path);
     EXPECT_EQ(open.Detail, "Everyone");
-    EXPECT_EQ(open.Password, std::nullopt);
+    EXPECT_EQ(open.Line.Text, "");
 
     ASSERT_TRUE(test::SetAccessList(path, "D:P(A;;FA;;;SY)(A;;FA;;;BA)"));
     const PasswordFileRead own = PasswordFile::Read(path);
     EXPECT_EQ(own.Problem, PasswordFileProblem::None) << test::AccessListOf(path);
-    EXPECT_EQ(own.Password, "secret");
+    EXPECT_EQ(own.Line.Text, "secret");
 }
 
 TEST(PasswordFileWin32, ReadsOnlyAFileThatIsThere)
