@@ -9,6 +9,14 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
+const char* Verdict(const Ratio& r)
+{
+    if (!r.Judged) {
+        return "  (baseline spread too wide to judge)";
+    }
+    return *r.Limit >= r.Value ? "" : "  (over)";
+}
+
 }  // namespace
 
 std::string Milliseconds(double seconds)
@@ -36,7 +44,7 @@ void PrintTable(std::vector<Ratio> ratios)
             continue;
         }
         std::printf("%-46s %12s  %-40s %6.2f %6.1f%s\n", r.Goal.c_str(), r.Ours.c_str(), r.Reference.c_str(), r.Value,
-                    *r.Limit, r.Value <= *r.Limit ? "" : "  (over)");
+                    *r.Limit, Verdict(r));
     }
 }
 
