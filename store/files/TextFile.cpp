@@ -5,6 +5,7 @@
 #include "store/files/FileAttributes.h"
 #include "store/files/FileSteps.h"
 #include "store/files/FolderLock.h"
+#include "store/files/PhaseTrace.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
@@ -149,6 +150,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     if (asRead != nullptr && SameAsRead(text, *asRead)) {
         return {ReplaceOutcome::Replaced, asRead->Snapshot, {}};
     }
+    std::optional<PhaseTrace> phase(std::in_place, "prove replaceable", path);
     const TargetFile target = TargetFile::Resolve(path, problem);
     if (problem) {
         return result;
@@ -170,9 +172,15 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         return result;
     }
     PlatformFile& file = temporary.File();
-    if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
+    phase.emplace("write", path);
+    if (!file.WriteAll(text, problem)) {
         return result;
     }
+    phase.emplace("flush", path);
+    if (!file.Flush(problem) || !file.Close(problem)) {
+        return result;
+    }
+    phase.emplace("before replacing", path);
     if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
         problem = AsBackupProblem(problem);
         return result;
@@ -192,6 +200,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         // the same clock tick; nothing short of a lock the server shares can
         // close that gap of microseconds. Other wizards wait on the folder
         // lock.
+        phase.emplace("check as read", path);
         FolderLock lock(target.Folder());
         PlatformFile current;
         WriterExclusion exclusion;
@@ -202,6 +211,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
             return result;
         }
         bool keptItself = false;
+        phase.emplace("keep", path);
         if (kept != nullptr) {
             result.Outcome =
                 KeepBeforeReplacing(target, *kept, current, exclusion, checked, asRead->Pieces, keptItself, problem);
@@ -214,6 +224,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         }
         // Who the file is afterwards is what the next save checks; a write
         // of the server's that came in between shows there, by its bytes.
+        phase.emplace("replace", path);
         result.Outcome =
             PutInPlace(temporary.Name(), target, &checked, &result.Written, problem, keptItself ? kept : nullptr);
         if (kept != nullptr && result.Replaced()) {
@@ -223,6 +234,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     }
     if (result.Replaced()) {
         temporary.Placed();
+        phase.emplace("flush folder", path);
         // The new text is in place already, so a folder that cannot be
         // flushed changes nothing for the caller.
         target.Folder().Flush();
