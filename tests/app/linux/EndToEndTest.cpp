@@ -163,10 +163,12 @@ protected:
                                 sendauth, bounce);
     }
 
-    test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n")
+    test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n",
+                            const std::vector<test::EnvironmentChange>& environment = {})
     {
         before = std::time(nullptr);
-        test::ProgramResult result = test::RunProgram(install.PathOf("bootwell"), NoDnsUnlessGiven(arguments), input);
+        test::ProgramResult result =
+            test::RunProgram(install.PathOf("bootwell"), NoDnsUnlessGiven(arguments), input, environment);
         after = std::time(nullptr);
         return result;
     }
@@ -1020,6 +1022,37 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_EQ(outcome["changed"][2]["diff"].get<std::string>().rfind("--- system.cfg\n+++ system.cfg\n@@ ", 0), 0U);
     EXPECT_EQ(json.Out.find(SecretDigest.substr(5)), std::string::npos);
     EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+// The trace of a run's phases is for whoever looks for where its time goes:
+// the run says and writes what it does untraced.
+TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
+{
+    const ScratchFolder traces;
+    const std::string trace = traces.PathOf("phases.txt");
+    const std::vector<test::EnvironmentChange> traced = {{"BOOTWELL_PHASE_TRACE", trace}};
+    std::vector<std::string> dryRun = freshArguments;
+    dryRun.push_back("--dry-run");
+    const test::ProgramResult plain = Run(dryRun);
+
+    const test::ProgramResult dry = Run(dryRun, "secret\n", traced);
+
+    EXPECT_EQ(dry.ExitCode, plain.ExitCode);
+    EXPECT_EQ(dry.Out, plain.Out);
+    EXPECT_EQ(dry.Err, plain.Err);
+    EXPECT_NE(traces.ReadFile("phases.txt").find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
+
+    const test::ProgramResult run = Run(freshArguments, "secret\n", traced);
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
+    ExpectOneMailbox();
+    const std::string phases = traces.ReadFile("phases.txt");
+    for (const std::string phase : {"write ", "flush ", "digest ", "wait for digests "}) {
+        EXPECT_NE(phases.find("\n" + phase), std::string::npos) << phase;
+    }
 }
 
 TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
