@@ -30,7 +30,8 @@ TraceFile* OpenTrace()
         return nullptr;
     }
     static TraceFile trace;
-    trace.File.reset(std::fopen(path, "a"));
+    // Made new, never opened where the name stands already.
+    trace.File.reset(std::fopen(path, "wx"));
     return trace.File ? &trace : nullptr;
 }
 

@@ -6,14 +6,17 @@
 namespace bootwell {
 
 // How long each phase of a run takes, wall time, for whoever looks for
-// where a slow run spends it. Off unless BOOTWELL_PHASE_TRACE names a file:
-// then each phase, as it ends, appends one line there:
+// where a slow run spends it. Off unless BOOTWELL_PHASE_TRACE names a file
+// that does not exist yet: the process makes it, and each phase, as it
+// ends, adds one line there:
 //
 //     <phase> <detail>\t<start ms>\t<ms taken>
 //
-// the start counted from the first phase the process traced. Off, a phase
-// costs one test of a flag; on or off, nothing the program reports or
-// stores changes.
+// the start counted from the first phase the process traced. A name that
+// exists already, a link among them, is never written through: the trace
+// stays off, so that a run as root appends to no file another account
+// laid in its way. Off, a phase costs one test of a flag; on or off,
+// nothing the program reports or stores changes.
 //
 //     {
 //         const PhaseTrace phase("parse", path);

@@ -1025,31 +1025,41 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
 }
 
 // The trace of a run's phases is for whoever looks for where its time goes:
-// the run says and writes what it does untraced.
+// the run says and writes what it does untraced. It is written only to a
+// file the run makes: a name that stands already, a link among them, is
+// not written through.
 TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
 {
     const ScratchFolder traces;
-    const std::string trace = traces.PathOf("phases.txt");
-    const std::vector<test::EnvironmentChange> traced = {{"BOOTWELL_PHASE_TRACE", trace}};
+    const auto tracedTo = [&](std::string_view name) {
+        return std::vector<test::EnvironmentChange>{{"BOOTWELL_PHASE_TRACE", traces.PathOf(name)}};
+    };
     std::vector<std::string> dryRun = freshArguments;
     dryRun.push_back("--dry-run");
     const test::ProgramResult plain = Run(dryRun);
 
-    const test::ProgramResult dry = Run(dryRun, "secret\n", traced);
+    const test::ProgramResult dry = Run(dryRun, "secret\n", tracedTo("dry.txt"));
 
     EXPECT_EQ(dry.ExitCode, plain.ExitCode);
     EXPECT_EQ(dry.Out, plain.Out);
     EXPECT_EQ(dry.Err, plain.Err);
-    EXPECT_NE(traces.ReadFile("phases.txt").find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
+    const std::string traced = traces.ReadFile("dry.txt");
+    EXPECT_NE(traced.find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
+    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("dry.txt")).Out, plain.Out);
+    EXPECT_EQ(traces.ReadFile("dry.txt"), traced);
+    const std::string planted = traces.WriteFile("planted.txt", "another account's\n");
+    std::filesystem::create_symlink(planted, traces.PathOf("link.txt"));
+    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("link.txt")).Out, plain.Out);
+    EXPECT_EQ(traces.ReadFile("planted.txt"), "another account's\n");
 
-    const test::ProgramResult run = Run(freshArguments, "secret\n", traced);
+    const test::ProgramResult run = Run(freshArguments, "secret\n", tracedTo("run.txt"));
 
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out,
               PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
     ExpectOneMailbox();
-    const std::string phases = traces.ReadFile("phases.txt");
+    const std::string phases = traces.ReadFile("run.txt");
     for (const std::string phase : {"write ", "flush ", "digest ", "wait for digests "}) {
         EXPECT_NE(phases.find("\n" + phase), std::string::npos) << phase;
     }
