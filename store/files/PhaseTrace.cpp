@@ -1,6 +1,5 @@
 #include "store/files/PhaseTrace.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -15,38 +14,34 @@ struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The trace's file and the time its phases are counted from, opened by the
-// first phase; a phase may end on a digest's thread.
-struct TraceFile {
-    std::unique_ptr<std::FILE, FileClose> File;
-    std::chrono::steady_clock::time_point Origin = std::chrono::steady_clock::now();
-    std::mutex Lock;
-};
-
-TraceFile* OpenTrace()
-{
-    const char* path = std::getenv(TraceVariable);
-    if (path == nullptr || *path == '\0') {
-        return nullptr;
-    }
-    static TraceFile trace;
-    // Made new, never opened where the name stands already.
-    trace.File.reset(std::fopen(path, "wx"));
-    return trace.File ? &trace : nullptr;
-}
-
-TraceFile* Trace()
-{
-    static TraceFile* const trace = OpenTrace();
-    return trace;
-}
-
 double Milliseconds(std::chrono::steady_clock::duration span)
 {
     return std::chrono::duration<double, std::milli>(span).count();
 }
 
 }  // namespace
+
+// The trace's file and the time its phases are counted from, opened by the
+// first phase; a phase may end on a digest's thread.
+struct PhaseTrace::TraceFile {
+    std::unique_ptr<std::FILE, FileClose> File;
+    Clock::time_point Origin = Clock::now();
+    std::mutex Lock;
+};
+
+PhaseTrace::TraceFile* PhaseTrace::Trace()
+{
+    static TraceFile* const trace = []() -> TraceFile* {
+        const char* path = std::getenv(TraceVariable);
+        if (path == nullptr || *path == '\0') {
+            return nullptr;
+        }
+        static TraceFile file;
+        file.File.reset(CreateNew(path));
+        return file.File ? &file : nullptr;
+    }();
+    return trace;
+}
 
 bool PhaseTrace::On() { return Trace() != nullptr; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 
 namespace bootwell {
@@ -37,6 +38,14 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct TraceFile;
+
+    // The trace's file, made at the first phase; nothing while off.
+    static TraceFile* Trace();
+    // The file at that path, made new for writing; nothing where the name
+    // stands already or the file cannot be made (PhaseTraceLinux.cpp,
+    // PhaseTraceWin32.cpp).
+    static std::FILE* CreateNew(const char* path);
 
     std::string_view name_;
     std::string_view detail_;
