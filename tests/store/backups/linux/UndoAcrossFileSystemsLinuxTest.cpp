@@ -3,13 +3,11 @@
 // file on another file system. Every file is first put beside its target
 // (a copy where no link can cross), so each restore is a rename within one
 // folder. As root, who alone mounts.
-#include "store/backups/RunBackup.h"
 #include "store/backups/RunUndo.h"
-#include "store/tables/DomainTable.h"
-#include "store/tables/MailboxTable.h"
 #include "tests/support/MountedTmpfs.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
+#include "tests/support/TwoTableRun.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +22,8 @@
 namespace bootwell {
 namespace {
 
-constexpr std::time_t Start = 1700000000;
-
-// A run that changes both tables.
-void RunAdding(const std::string& dir)
-{
-    const PrimaryDomain primary("example.com");
-    RunBackup backup(dir, Start);
-    DomainTable domains(dir, backup);
-    DomainRecord record{};
-    record.domain.Assign("one.org");
-    ASSERT_TRUE(domains.AddDomain(record, primary).Saved);
-    MailboxTable mailboxes(dir, primary, backup);
-    MailboxRecord box{};
-    box.name.Assign("first");
-    box.domain.Assign("one.org");
-    box.password.Assign("secret");
-    ASSERT_EQ(mailboxes.AddMailbox(box, Start).Outcome, AddMailboxOutcome::Added);
-}
+using test::RunAddingToBothTables;
+using test::TableTexts;
 
 class UndoAcrossFileSystems : public ::testing::Test {
 protected:
@@ -51,11 +33,6 @@ protected:
             GTEST_SKIP() << "only root can mount a file system";
         }
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
-    }
-
-    std::map<std::string, std::string> Tables() const
-    {
-        return {{"domain.cfg", install.ReadFile("domain.cfg")}, {"userauth.cfg", install.ReadFile("userauth.cfg")}};
     }
 
     ScratchFolder install;
@@ -70,9 +47,9 @@ TEST_F(UndoAcrossFileSystems, BackupsOnAFileSystemOfTheirOwnAreTakenBack)
     }
     // Nobody but root may write it, as a run makes it.
     ASSERT_EQ(chmod(install.PathOf("bootwell-backup").c_str(), 0700), 0);
-    const auto original = Tables();
-    RunAdding(install.Dir());
-    const auto written = Tables();
+    const auto original = TableTexts(install);
+    RunAddingToBothTables(install.Dir());
+    const auto written = TableTexts(install);
     ASSERT_NE(written, original);
     EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/userauth.cfg"), original.at("userauth.cfg"));
 
@@ -80,7 +57,7 @@ TEST_F(UndoAcrossFileSystems, BackupsOnAFileSystemOfTheirOwnAreTakenBack)
 
     EXPECT_EQ(undo.Result, UndoResult::Restored);
     EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
-    EXPECT_EQ(Tables(), original);
+    EXPECT_EQ(TableTexts(install), original);
     EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
     EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{});
 }
@@ -94,15 +71,15 @@ TEST_F(UndoAcrossFileSystems, AFileLinkedToAnotherFileSystemIsTakenBack)
     }
     const std::string real = elsewhere.WriteFile("mounted/userauth.cfg", test::EmptyUserFile());
     std::filesystem::create_symlink(real, install.PathOf("userauth.cfg"));
-    const auto original = Tables();
-    RunAdding(install.Dir());
-    ASSERT_NE(Tables(), original);
+    const auto original = TableTexts(install);
+    RunAddingToBothTables(install.Dir());
+    ASSERT_NE(TableTexts(install), original);
 
     const UndoOutcome undo = UndoLastRun(install.Dir());
 
     EXPECT_EQ(undo.Result, UndoResult::Restored);
     EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
-    EXPECT_EQ(Tables(), original);
+    EXPECT_EQ(TableTexts(install), original);
     EXPECT_TRUE(std::filesystem::is_symlink(install.PathOf("userauth.cfg")));
     EXPECT_EQ(test::FilesIn(elsewhere.PathOf("mounted")), std::set<std::string>{"userauth.cfg"});
 }
