@@ -11,26 +11,24 @@ namespace bootwell {
 
 namespace {
 
+// What a change needed in bootwell-backup: a copy of the file, the manifest.
+bool InBackups(const FileProblem& problem)
+{
+    return problem.Error == FileError::BackupFailed || problem.Error == FileError::ManifestFailed;
+}
+
 bool Denied(const FileProblem& problem)
 {
     return problem.Error == FileError::AccessDenied ||
-           (problem.Error == FileError::BackupFailed && problem.SystemCode != 0 &&
+           (InBackups(problem) && problem.SystemCode != 0 &&
             FileProblemOf(problem.SystemCode).Error == FileError::AccessDenied);
-}
-
-std::string WithoutTrailingSeparators(std::string folder)
-{
-    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
-        folder.pop_back();
-    }
-    return folder;
 }
 
 }  // namespace
 
 DeniedAccess DeniedAccessOf(const std::string& installDir, std::string_view file, const FileProblem& problem)
 {
-    if (problem.Error != FileError::BackupFailed) {
+    if (!InBackups(problem)) {
         return DeniedAccessAt(PathIn(installDir, file), file, problem);
     }
     const std::string backups = PathIn(installDir, BackupHistory::FolderName);

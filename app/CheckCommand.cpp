@@ -5,6 +5,7 @@
 #include "app/DisplayTexts.h"
 #include "app/HealthCheck.h"
 #include "app/InterruptSignals.h"
+#include "app/OutputFile.h"
 #include "app/PasswordFile.h"
 #include "app/PasswordInput.h"
 #include "app/PlainLineEnds.h"
@@ -34,31 +35,65 @@ namespace bootwell {
 
 namespace {
 
-std::string Output(bool json, bool prometheus, const CheckOutcome& outcome)
+std::string Output(const CheckOptions& options, const CheckOutcome& outcome)
 {
-    if (json) {
+    if (options.Json) {
         return CheckJson(outcome);
     }
-    return prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
+    return options.Prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
 }
 
 // What monitoring gets must have arrived: output lost on a full disk or a
 // closed pipe is no finding at all. What programs read ends its lines as
 // its format has them on every platform.
-int Print(bool json, bool prometheus, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
-          std::FILE* err)
+int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+            std::FILE* err)
 {
-    const CheckState state = outcome.State;
-    const std::string text = Output(json, prometheus, outcome);
-    if (json || prometheus) {
+    const std::string text = Output(options, outcome);
+    if (options.Json || options.Prometheus) {
         WritePlainLineEnds(out);
     }
     WriteUtf8(out, text);
     if (std::fflush(out) == 0 && std::ferror(out) == 0) {
-        return ExitCodeOf(state);
+        return ExitCodeOf(outcome.State);
     }
     WriteLine(err, texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)}));
     return ExitCodeOf(CheckState::Unknown);
+}
+
+std::string OutputFault(const DisplayTexts& texts, const std::string& path, const OutputWrite& written)
+{
+    const std::string& shown = path;
+    switch (written.Problem) {
+    case OutputProblem::NoFolder:
+        return texts.Format(TextId::CheckOutputNoFolder, {shown, FolderOf(path)});
+    case OutputProblem::Link:
+        return texts.Format(TextId::CheckOutputLink, {shown});
+    case OutputProblem::NotRegular:
+        return texts.Format(TextId::CheckOutputNotRegular, {shown});
+    case OutputProblem::None:
+    case OutputProblem::Failed:
+        break;
+    }
+    return texts.Format(TextId::CheckOutputFailed, {shown, written.System.SystemMessage()});
+}
+
+// To the file of --output, where given, and else to `out`. A check that
+// cannot leave its result where monitoring reads it says why where it was
+// started (the journal of a timer's run, the plugin's own output), as a
+// check that could not tell: the file keeps the last whole result, which
+// only the file's age then shows to be old.
+int Print(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+          std::FILE* err)
+{
+    if (!options.Output) {
+        return Deliver(options, outcome, texts, out, err);
+    }
+    const OutputWrite written = OutputFile::Write(*options.Output, Output(options, outcome));
+    if (written) {
+        return ExitCodeOf(outcome.State);
+    }
+    return Deliver(options, CheckOutcome::Unknown(OutputFault(texts, *options.Output, written)), texts, out, err);
 }
 
 // The installation's system.cfg must be there to be read: without it there
@@ -264,7 +299,7 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
     } catch (const std::exception& failure) {
         outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
     }
-    return Print(options.Json, options.Prometheus, outcome, texts, out, err);
+    return Print(options, outcome, texts, out, err);
 }
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -274,7 +309,7 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     const auto started = SocketClock::now();
     const SocketLayer sockets;
     if (!sockets.Started()) {
-        return RefuseCheck(BuiltInText(TextId::SocketError), options.Json, options.Prometheus, out, err);
+        return RefuseCheck(BuiltInText(TextId::SocketError), options, out, err);
     }
     // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
     // with its line: a check killed by them would say nothing at all.
@@ -286,11 +321,11 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     return RunCheck(options, environment, in, out, err);
 }
 
-int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err)
+int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err)
 {
     // Before the installation is known, so in the built-in texts.
     const DisplayTexts builtIn({});
-    return Print(json, prometheus, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
+    return Print(form, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
 }
 
 }  // namespace bootwell

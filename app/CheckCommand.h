@@ -40,7 +40,7 @@ struct CheckEnvironment {
 // bootwell --check: the proof a run gives, for the monitoring that
 // administrators already run. It reads the installation as a run does,
 // probes the four services at once, asks DNS beside them and signs in at
-// once, and changes nothing; all of it within the time-out less a second
+// once, and changes nothing but the file of --output; all of it within the time-out less a second
 // (WholeCheckTime). What it found goes to `out` in the format the
 // options choose, and the exit code is its state's: 0 OK, 1 WARNING, 2
 // CRITICAL, 3 UNKNOWN. Whatever keeps it from telling (no system.cfg, no
@@ -58,7 +58,8 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
 // A check that could not start, such as one with a wrong option: UNKNOWN,
-// saying why, in the format asked for.
-int RefuseCheck(std::string_view why, bool json, bool prometheus, std::FILE* out, std::FILE* err);
+// saying why, in the format `form` asks for (its Json, Prometheus and
+// Output), as a check that ran says what it found.
+int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err);
 
 }  // namespace bootwell

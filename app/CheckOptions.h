@@ -13,7 +13,7 @@ namespace bootwell {
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
-//                  [--json | --prometheus]
+//                  [--json | --prometheus] [--output FILE]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
     static constexpr int DefaultTimeoutSeconds = 10;
@@ -21,6 +21,8 @@ struct CheckOptions {
 
     bool Json = false;
     bool Prometheus = false;
+    // Where what it found goes instead of standard output (OutputFile).
+    std::optional<std::string> Output;
     // Signs in with this mailbox of the domain.
     std::string Mailbox;
     // Asks DNS about it, unless NoDns.

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "path/FilePath.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -36,6 +38,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--critical", "SECONDS", ForCheck},
     {"--cert-days", "DAYS", ForCheck},
     {"--prometheus", "", ForCheck},
+    {"--output", "FILE", ForCheck},
     {"--undo", "", Alone},
     {"--help", "", Alone},
     {"--version", "", Alone},
@@ -63,7 +66,7 @@ bool LooksLikeAnOption(std::string_view argument) { return argument.starts_with(
 
 ParsedArguments Refused(std::string error, RefusalForm form = RefusalForm::Usage)
 {
-    return {std::nullopt, std::nullopt, std::move(error), form};
+    return {std::nullopt, std::nullopt, std::move(error), form, std::nullopt};
 }
 
 // Each option given, by its rule's name, with its value ("" for a switch).
@@ -186,6 +189,34 @@ RefusalForm RefusalFormOf(std::span<const std::string_view> arguments)
                                  : RefusalForm::CheckPlugin;
 }
 
+// The file the only --output among the arguments names, found as
+// RefusalFormOf finds --check: before the arguments are read, so that a
+// check refused for any of them still says so where its result goes.
+// Nothing where there is none, or more than one.
+std::optional<std::string> OutputOf(std::span<const std::string_view> arguments)
+{
+    constexpr std::string_view name = "--output";
+    std::optional<std::string> output;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        const std::size_t sign = argument.starts_with(LongPrefix) ? argument.find(ValueSign) : std::string_view::npos;
+        if (argument.substr(0, sign) != name) {
+            continue;
+        }
+        std::string_view value;
+        if (sign != std::string_view::npos) {
+            value = argument.substr(sign + 1);
+        } else if (at + 1 < arguments.size() && !LooksLikeAnOption(arguments[at + 1])) {
+            value = arguments[++at];
+        }
+        if (output || value.empty()) {
+            return std::nullopt;
+        }
+        output = std::string(value);
+    }
+    return output;
+}
+
 ParsedArguments CheckArguments(const GivenOptions& given, RefusalForm form)
 {
     // Whatever else stands beside --check, --help, --version and --undo
@@ -200,6 +231,7 @@ ParsedArguments CheckArguments(const GivenOptions& given, RefusalForm form)
     options.Mailbox = Value(given, "--mailbox").value_or("");
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
+    options.Output = Value(given, "--output");
     if (std::string error = ReadShared(given, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
         return Refused(std::move(error), form);
@@ -227,7 +259,7 @@ ParsedArguments CheckArguments(const GivenOptions& given, RefusalForm form)
     if (std::string conflict = CheckOptionsConflict(options); !conflict.empty()) {
         return Refused(std::move(conflict), form);
     }
-    return {std::nullopt, options, {}, form};
+    return {std::nullopt, options, {}, form, std::nullopt};
 }
 
 ParsedArguments RunArguments(const GivenOptions& given)
@@ -252,7 +284,7 @@ ParsedArguments RunArguments(const GivenOptions& given)
         !error.empty()) {
         return Refused(std::move(error));
     }
-    return {options, std::nullopt, {}, RefusalForm::Usage};
+    return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
 }
 
 // Neither a run nor a check: the dialog, which takes --dns-server alone.
@@ -270,7 +302,7 @@ ParsedArguments DialogArguments(const GivenOptions& given)
     if (std::string error = ReadDnsServer(given, options.DnsServer); !error.empty()) {
         return Refused(std::move(error));
     }
-    return {options, std::nullopt, {}, RefusalForm::Usage};
+    return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
 }
 
 }  // namespace
@@ -297,7 +329,7 @@ std::string_view UsageText()
            "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
            "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
            "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
-           "                [--json | --prometheus]\n"
+           "                [--json | --prometheus] [--output FILE]\n"
            "                                     check the running server, for monitoring\n"
            "       bootwell -h | --help          print this help\n"
            "       bootwell --version            print the version\n"
@@ -326,6 +358,9 @@ std::string_view UsageText()
            "reads the admin service's certificate and asks DNS, and prints what it found\n"
            "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
            "(also for an argument it cannot run, or an interrupt, in the form asked for).\n"
+           "--output writes that to FILE instead, whole (beside it first, then renamed\n"
+           "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
+
            "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
            "other and waits for no service; it says on standard error what it saved, which\n"
            "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
@@ -338,27 +373,46 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
     const RefusalForm form = RefusalFormOf(arguments);
     GivenOptions given;
-    if (std::string error = Gather(arguments, given); !error.empty()) {
-        return Refused(std::move(error), form);
-    }
+    std::string error = Gather(arguments, given);
     if (form != RefusalForm::Usage) {
-        return CheckArguments(given, form);
+        ParsedArguments parsed = error.empty() ? CheckArguments(given, form) : Refused(std::move(error), form);
+        if (!parsed.Check) {
+            parsed.RefusalOutput = OutputOf(arguments);
+        }
+        return parsed;
+    }
+    if (!error.empty()) {
+        return Refused(std::move(error));
     }
     UnattendedOptions options;
     options.Help = given.contains("--help");
     options.Version = given.contains("--version");
     options.Undo = given.contains("--undo");
     if (options.Help || options.Version) {
-        return {options, std::nullopt, {}, RefusalForm::Usage};
+        return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
     }
     if (options.Undo) {
         // It takes back a run, whichever it was: nothing else to say.
         if (given.size() > 1) {
             return Refused("--undo takes no other option");
         }
-        return {options, std::nullopt, {}, RefusalForm::Usage};
+        return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
     }
     return given.contains("--unattended") ? RunArguments(given) : DialogArguments(given);
+}
+
+std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments)
+{
+    // Alone, --help and --version are what a plugin is asked them for, as
+    // every monitoring plugin answers them: not an argument of the check.
+    const bool alone =
+        arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "--version");
+    std::vector<std::string_view> read;
+    if (NameOf(std::string(program)) == PluginName && !alone) {
+        read.push_back("--check");
+    }
+    read.insert(read.end(), arguments.begin(), arguments.end());
+    return read;
 }
 
 }  // namespace bootwell

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -55,6 +56,10 @@ struct ParsedArguments {
     // Names the wrong argument when neither is there.
     std::string Error;
     RefusalForm Refusal = RefusalForm::Usage;
+    // Where a refused check says so: the file of --output, where the
+    // arguments name one, so that whoever reads it sees why the check did
+    // not run instead of the last result, which would stand otherwise.
+    std::optional<std::string> RefusalOutput;
 };
 
 // An option's value is the next argument or follows '=' in the same one
@@ -68,6 +73,14 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 // Whether running them reads a password from standard input: a run (dry
 // or not), and a check that signs in without a password file.
 bool ReadsPasswordFromInput(const ParsedArguments& parsed);
+// The name bootwell answers to among the monitoring plugins, where the
+// package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,
+// bootwell is bootwell --check, and its arguments are those of the check;
+// but --help (-h) or --version alone is answered as bootwell answers it.
+inline constexpr std::string_view PluginName = "check_bellwick";
+// The arguments as bootwell reads them, for the program started by the
+// path `program` (argv[0]) with `arguments`.
+std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments);
 
 std::string_view UsageText();
 

@@ -3,7 +3,8 @@
 // loads the toolkit, whose libraries would only cost time and memory at
 // every run; without any, or with --dns-server alone, it becomes the
 // dialog, bootwell-dialog beside it, in the same process, as bootwell.com
-// starts bootwell.exe on Windows.
+// starts bootwell.exe on Windows. Started as check_bellwick, the name the
+// monitoring plugins' folder links it by, it is bootwell --check.
 #include "app/DisplayAccess.h"
 #include "app/Unattended.h"
 #include "install/InstallPaths.h"
@@ -12,6 +13,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,10 @@ int main(int argc, char** argv)
     // file's peak does not stand on the last one's.
     mallopt(M_MMAP_THRESHOLD, LargeAllocation);
 
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    // A program may be started with no name at all (argc 0).
+    const std::string_view program = argc > 0 ? argv[0] : "";
+    const std::vector<std::string_view> given(argv + std::min(argc, 1), argv + argc);
+    const std::vector<std::string_view> arguments = ArgumentsAsStarted(program, given);
     const ParsedArguments parsed = ParseArguments(arguments);
     if (!parsed.Options || !parsed.Options->Dialog) {
         return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
@@ -49,7 +54,7 @@ int main(int argc, char** argv)
     }
     // Beside this program's own file, wherever a link to it was started.
     const std::optional<std::string> self = InstallPaths::ExecutablePath();
-    const std::string dialog = PathBeside(self.value_or(argv[0]), DialogProgram);
+    const std::string dialog = PathBeside(self.value_or(std::string(program)), DialogProgram);
     execv(dialog.c_str(), argv);
     std::fprintf(stderr, "bootwell: cannot start the dialog %s: %s\n", dialog.c_str(), std::strerror(errno));
     return ExitRunFailed;

@@ -43,9 +43,21 @@ FileChanges::FileChanges(const SetupEnvironment& environment, const SetupForm& f
 
 bool FileChanges::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
 
+// A run started where no domain was primary may find one now that it holds
+// the installation: a run that ended meanwhile made the first domain, and
+// this one must not make a second.
+PrimaryDomain FileChanges::PrimaryNow() const
+{
+    if (!environment_.Primary.Empty()) {
+        return environment_.Primary;
+    }
+    const std::string named = DomainTable(environment_.InstallDir, saves_).ReadPrimaryDomain();
+    return named.empty() ? environment_.Primary : PrimaryDomain(named);
+}
+
 void FileChanges::Make(SetupOutcome& outcome) const
 {
-    outcome.Primary = environment_.Primary;
+    outcome.Primary = PrimaryNow();
     if (Interrupted()) {
         return;
     }
@@ -111,41 +123,38 @@ FileChanges::FoundDomain FileChanges::CreateDomain(SetupOutcome& outcome) const
 FileChanges::AddedMailbox FileChanges::CreateMailbox(const FoundDomain& domain, SetupOutcome& outcome) const
 {
     MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves_);
-    if (mailboxes.FindUserAlias(form_.MailboxName, form_.DomainName) ||
-        mailboxes.FindMailbox(form_.MailboxName, form_.DomainName) ||
-        mailboxes.FindGroup(form_.MailboxName, form_.DomainName)) {
-        return {MailboxOutcome::Existed};
-    }
-    // Stored without its domain, the mailbox would land in whichever domain
-    // is primary, and the two files would disagree.
-    if (domain.Outcome == DomainOutcome::AddFailed) {
-        // What stands in the way of changing userauth.cfg itself, if
-        // anything, says more than its missing domain.
-        const FileProblem problem = mailboxes.SaveChange([] { return false; }).Problem;
-        RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, problem, !problem});
-        return {MailboxOutcome::AddFailed};
-    }
     MailboxRecord mailbox{};
     mailbox.name.Assign(form_.MailboxName);
     mailbox.domain.Assign(form_.DomainName);
     mailbox.password.Assign(form_.Password);
     // Only a domain that existed before the run has limits to apply.
+    QuotaChoice choice{true, 0};
     if (domain.Outcome == DomainOutcome::Existed) {
-        const QuotaChoice choice = ChooseMailboxQuota(domain.Record);
-        if (!choice.Admitted) {
-            return {MailboxOutcome::LimitReached};
-        }
+        choice = ChooseMailboxQuota(domain.Record);
         mailbox.mailquota = choice.Quota;
     }
-    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now());
+    // Stored without its domain, the mailbox would land in whichever domain
+    // is primary, and the two files would disagree. A name taken is named
+    // so before either reason not to add it.
+    const bool domainFailed = domain.Outcome == DomainOutcome::AddFailed;
+    const AddMailboxResult added = mailboxes.AddMailbox(mailbox, environment_.Now(), choice.Admitted && !domainFailed);
     switch (added.Outcome) {
     case AddMailboxOutcome::Added:
         break;
+    case AddMailboxOutcome::NotAdmitted:
+        if (domainFailed) {
+            // What stands in the way of changing userauth.cfg itself, if
+            // anything, says more than its missing domain.
+            RecordNotSaved(outcome, NotSavedFile{MailboxTable::FileName, added.Problem, !added.Problem});
+            return {MailboxOutcome::AddFailed};
+        }
+        return {MailboxOutcome::LimitReached};
     case AddMailboxOutcome::Failed:
         RecordNotSaved(outcome, MailboxTable::FileName, added.Problem);
         return {MailboxOutcome::AddFailed};
     default:
-        // The server made the name while this run was adding it.
+        // The name is taken, or the server made it while this run was
+        // adding it.
         return {MailboxOutcome::Existed};
     }
     return {MailboxOutcome::Added, mailbox.mailquota};

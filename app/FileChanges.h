@@ -39,6 +39,7 @@ private:
         uint32_t Quota = 0;
     };
 
+    PrimaryDomain PrimaryNow() const;
     FoundDomain CreateDomain(SetupOutcome& outcome) const;
     // The domain as its file holds it, or nothing.
     std::optional<DomainRecord> Existing(DomainTable& domains) const;

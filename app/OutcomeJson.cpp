@@ -46,13 +46,21 @@ const char* OutcomeName(MailboxOutcome outcome)
 
 std::string_view ReasonName(FileError error) { return RowOf(FileReasons(), error).JsonName; }
 
-// The owner and group a file has, the owner of a file this account may
-// not change, what the trust rule refused, or the system's message.
+// The owner and group a file has, the path of a file marked so that no
+// save may replace it, the owner of a file this account may not change,
+// what the trust rule refused, or the system's message.
 std::string DetailOf(const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
-    if (problem.Error == FileError::OwnerNotKept) {
+    switch (problem.Error) {
+    case FileError::OwnerNotKept:
+    case FileError::ReadOnly:
+    case FileError::ReadOnlyAttribute:
+    case FileError::Immutable:
+    case FileError::AppendOnly:
         return problem.Detail;
+    default:
+        break;
     }
     // What the trust rule refused: a folder of the backups, a link.
     if (problem.Refused) {
@@ -74,7 +82,8 @@ Json NotSavedJson(const NotSavedFile& file)
         json["detail"] = detail;
     }
     // A backup folder this account may not write: whom to run as.
-    if (file.Problem.Error == FileError::BackupFailed && file.Denied.Known()) {
+    const FileError error = file.Problem.Error;
+    if ((error == FileError::BackupFailed || error == FileError::ManifestFailed) && file.Denied.Known()) {
         json["owner"] = file.Denied.Owner;
     }
     return json;
@@ -102,6 +111,9 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         if (outcome.DryRun) {
             changed.back()["diff"] = file.Diff;
         }
+        if (file.SplitFromLinks) {
+            changed.back()["splitFromLinks"] = true;
+        }
     }
     Json smtp = {{"required", form.CloseOpenRelay}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
@@ -124,6 +136,13 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
         {"notes", outcome.Notes},
         {"report", PlainLineEnds(outcome.Report)},
     };
+    // Only where it was: the run changed nothing, and a script may try
+    // again once the holder has ended.
+    if (outcome.InstallHeld) {
+        const LockHolder& holder = *outcome.InstallHeld;
+        json["installHeld"] = {{"pid", holder.Process != 0 ? Json(holder.Process) : Json(nullptr)},
+                               {"program", holder.Program.empty() ? Json(nullptr) : Json(holder.Program)}};
+    }
     // Only where there is one: a rare failure that a script should see.
     for (const LeftoverFile& leftover : outcome.Leftovers) {
         json["leftovers"].push_back({{"path", leftover.Path}, {"detail", leftover.Problem.SystemMessage()}});

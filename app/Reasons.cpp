@@ -15,6 +15,10 @@ using enum ReasonAdds;
 // had to has met a file that is not what the server's files are.
 constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
     {FileError::AccessDenied, TextId::NotSavedAccessDenied, "access-denied"},
+    {FileError::ReadOnly, TextId::NotSavedReadOnly, "read-only", Detail},
+    {FileError::ReadOnlyAttribute, TextId::NotSavedReadOnlyAttribute, "read-only", Detail},
+    {FileError::Immutable, TextId::NotSavedImmutable, "immutable", Detail},
+    {FileError::AppendOnly, TextId::NotSavedAppendOnly, "append-only", Detail},
     {FileError::DiskFull, TextId::NotSavedDiskFull, "disk-full"},
     {FileError::Locked, TextId::NotSavedLocked, "locked"},
     {FileError::NotRegular, TextId::NotSavedNotRegular, "not-regular"},
@@ -23,6 +27,7 @@ constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
     {FileError::AccessNotKept, TextId::NotSavedAccessNotKept, "access-not-kept", SystemMessage},
     {FileError::Missing, TextId::NotSavedMissing, "missing"},
     {FileError::BackupFailed, TextId::NotSavedBackupFailed, "backup-failed", SystemMessage},
+    {FileError::ManifestFailed, TextId::NotSavedManifestFailed, "manifest-failed", SystemMessage},
     {FileError::Untrusted, TextId::NotSavedRefused, "untrusted", Refused},
     {FileError::DanglingLink, TextId::NotSavedRefused, "dangling-link", Refused},
     {FileError::ForeignLink, TextId::NotSavedRefused, "foreign-link", Refused},

@@ -6,6 +6,8 @@
 #include "app/ProbeLines.h"
 #include "app/Reasons.h"
 #include "app/StringTable.h"
+#include "path/FilePath.h"
+#include "text/AsciiText.h"
 
 #include <string_view>
 
@@ -111,6 +113,19 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
     const std::string refusal = problem.Refused ? RefusalLine(texts, *problem.Refused) : std::string();
     return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
                       {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}, .Refusal = refusal});
+}
+
+std::string InstallHeldLine(const DisplayTexts& texts, const std::string& installDir, const LockHolder& holder)
+{
+    const std::string folder = WithoutTrailingSeparators(installDir);
+    if (holder.Process == 0) {
+        return texts.Format(TextId::InstallHeld, {folder});
+    }
+    // Whoever may open the folder may hold its lock, and name the program
+    // that holds it as they like.
+    const std::string program = PrintableAscii(holder.Program, ShownDetailLimit);
+    return texts.Format(TextId::InstallHeldBy,
+                        {folder, program.empty() ? "?" : program, std::to_string(holder.Process)});
 }
 
 std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)

@@ -29,6 +29,10 @@ std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file);
 // The reason alone.
 std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file);
 
+// That another run or undo holds the installation in `installDir`, and
+// nothing was changed; the holder named where the system tells.
+std::string InstallHeldLine(const DisplayTexts& texts, const std::string& installDir, const LockHolder& holder);
+
 // The trust rule's line of what it refused, why, and what to do.
 std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused);
 

@@ -17,6 +17,11 @@ std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& fo
     if (turnedOff && outcome.SmtpAuthenticationBefore == true) {
         notes.push_back(texts.LoadText(TextId::NoteRelayOpened));
     }
+    for (const ChangedFile& changed : outcome.Changed) {
+        if (changed.SplitFromLinks) {
+            notes.push_back(texts.Format(TextId::NoteLinksSplit, {changed.File}));
+        }
+    }
     return notes;
 }
 

@@ -6,6 +6,7 @@
 #include "probe/ProbeResult.h"
 #include "probe/dns/DnsFindings.h"
 #include "store/files/FileProblem.h"
+#include "store/files/FolderLock.h"
 #include "store/tables/PrimaryDomain.h"
 
 #include <optional>
@@ -66,12 +67,19 @@ struct ChangedFile {
     // A dry run's unified diff of the file, password digests masked; ""
     // after a real run.
     std::string Diff;
+    // The file had other hard links, which keep its text from before the
+    // run: a save puts a new file in its place.
+    bool SplitFromLinks = false;
 };
 
 struct SetupOutcome {
     // A dry run (SetupRun::Preview): every outcome is what the run would
     // come to; nothing was written and no service probed.
     bool DryRun = false;
+    // Another run or undo held the installation all the while this one
+    // waited for it: nothing was read or changed, and no service probed.
+    // Who held it, as far as the system tells.
+    std::optional<LockHolder> InstallHeld;
     // The run's interrupt was raised: it finished the save in progress and
     // ended there. Changed and BackupFolder say what it saved; the other
     // outcomes are as far as it came.

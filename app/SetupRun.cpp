@@ -16,7 +16,10 @@
 #include "probe/ServiceProbe.h"
 #include "probe/dns/ThisMachine.h"
 #include "store/backups/DrySaves.h"
+#include "store/backups/LeftoverSweep.h"
 #include "store/backups/RunBackup.h"
+#include "store/files/InstallLock.h"
+#include "store/files/PlatformFolder.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
@@ -83,16 +86,12 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
     Show(true);
 
-    // Every file is changed before the first outcome line is written, and
-    // kept first as it was.
-    RunBackup backup(environment_.InstallDir, environment_.Now());
-    FileChanges(environment_, form, backup).Make(outcome);
-    outcome.BackupFolder = backup.Folder();
-    for (const BackupEntry& kept : backup.Entries()) {
-        outcome.Changed.push_back({kept.File, {}});
-    }
-    for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
-        outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
+    // Every file is changed before the first outcome line is written.
+    if (!MakeChanges(form, outcome)) {
+        ReportLine(InstallHeldLine(texts_, environment_.InstallDir, *outcome.InstallHeld));
+        Show(true);
+        outcome.Report = report_;
+        return outcome;
     }
     if (Interrupted()) {
         return Stopped(outcome);
@@ -125,6 +124,31 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
 
     outcome.Report = report_;
     return outcome;
+}
+
+bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
+{
+    FileProblem unopened;
+    const PlatformFolder install = PlatformFolder::Open(environment_.InstallDir, unopened);
+    const InstallLock lock(install);
+    if (!lock.Taken()) {
+        outcome.InstallHeld = lock.Holder();
+        return false;
+    }
+    // What a run or undo killed half-way left is nobody's now.
+    SweepLeftovers(environment_.InstallDir);
+    RunBackup backup(environment_.InstallDir, environment_.Now());
+    FileChanges(environment_, form, backup).Make(outcome);
+    outcome.BackupFolder = backup.Folder();
+    const std::vector<std::string>& split = backup.SplitFiles();
+    for (const BackupEntry& kept : backup.Entries()) {
+        const bool splitFromLinks = std::find(split.begin(), split.end(), kept.File) != split.end();
+        outcome.Changed.push_back({kept.File, {}, splitFromLinks});
+    }
+    for (const RunBackup::Leftover& leftover : backup.Leftovers()) {
+        outcome.Leftovers.push_back({leftover.Path, leftover.Problem});
+    }
+    return true;
 }
 
 std::string SetupRun::ProbeLimit() const { return std::to_string(environment_.ProbeTimeoutSeconds); }

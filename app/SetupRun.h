@@ -45,6 +45,10 @@ public:
     SetupOutcome Preview(const SetupForm& form);
 
 private:
+    // Every change to the server's files, each file kept first as it was,
+    // made while the run holds the installation; false, with the holder
+    // in the outcome, when another run or undo held it all the while.
+    bool MakeChanges(const SetupForm& form, SetupOutcome& outcome);
     // The domain's and the mailbox's lines, then the separator.
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
     // Reads where each service listens and starts its probe.

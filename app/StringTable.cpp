@@ -142,6 +142,30 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // What was denied, then its owner.
     {TextId::AccessFixRoot, "%s belongs to %s: run bootwell as that account or as root."},
     {TextId::AccessFixAdministrator, "%s belongs to %s: run bootwell as that account or as an administrator."},
+    // The file, then its path where the mark is lifted.
+    {TextId::NotSavedReadOnly,
+     "%s: the file is read-only: its mode lets not even its owner write it. Run chmod u+w %s if bootwell is to "
+     "change it."},
+    {TextId::NotSavedReadOnlyAttribute,
+     "%s: the file is read-only (its read-only attribute is set). Run attrib -r %s if bootwell is to change it."},
+    {TextId::NotSavedImmutable,
+     "%s: the file is immutable, which binds root too. Run chattr -i %s if bootwell is to change it."},
+    {TextId::NotSavedAppendOnly,
+     "%s: the file is append-only, so no new file may take its place. Run chattr -a %s if bootwell is to change it."},
+    // The file, then the system's message.
+    {TextId::NotSavedManifestFailed,
+     "%s: the manifest of this run could not be written in bootwell-backup (%s), so it was not changed."},
+    // The file.
+    {TextId::NoteLinksSplit,
+     "%s had other hard links: they still hold its text from before this run, since a save puts a new file in "
+     "its place."},
+    // The installation's folder, then the program that holds it and its
+    // process id.
+    {TextId::InstallHeldBy,
+     "%s is held by another run or --undo of bootwell (%s, pid %s); nothing was changed. Try again once it has "
+     "ended."},
+    {TextId::InstallHeld,
+     "%s is held by another run or --undo of bootwell; nothing was changed. Try again once it has ended."},
     // A folder in bootwell-backup/.
     {TextId::UndoPassedOver, "passed over %s: no run of bootwell (it holds no manifest of bootwell's)"},
     // A file of the installation.
@@ -161,6 +185,10 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     // The files not restored where more than one, then why.
     {TextId::UndoNotRestored, "not restored: %s%s"},
     {TextId::UndoTriesAgain, "%s keeps what is still to be restored; --undo tries again"},
+    // The run's folder, then the file another program wrote.
+    {TextId::UndoLeftAsWritten,
+     "%s keeps %s as it was before that run; --undo takes back nothing more while the file holds what the "
+     "other program wrote"},
     // The server asked, then the reason: one of 252 to 259, of which 256
     // and 259 take the resolver's own words.
     {TextId::DnsNoAnswer, "No answer from %s: %s; no record is judged."},
@@ -329,6 +357,11 @@ constexpr auto Texts = std::to_array<BuiltInTextEntry>({
     {TextId::CheckPasswordFileUtf16,
      "the password file %s holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
      "text"},
+    {TextId::CheckOutputNoFolder, "cannot write %s: the folder %s does not exist"},
+    {TextId::CheckOutputLink,
+     "cannot write %s: it is a link, and bootwell writes no file through a link; give the path of the file itself"},
+    {TextId::CheckOutputNotRegular, "cannot write %s: it is not a regular file"},
+    {TextId::CheckOutputFailed, "cannot write %s: %s"},
 });
 
 // The Windows string table is made from these in this order.

@@ -12,10 +12,11 @@ namespace bootwell {
 //   101-137  the dialog and the report as the server's language files know them
 //   140-163  why a service did not answer, why a change was not saved
 //   164-199  domain rules, backups, sign-ins, the dry run, what is not trusted
-//   200-205  the report's notes, whom to run as
-//   230-243  --undo
+//   200-229  the report's notes, whom to run as, what stands in a file's way,
+//            the installation held by another run
+//   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
-//   400-431  bootwell --check
+//   400-435  bootwell --check
 namespace TextId {
 inline constexpr unsigned About = 101;
 inline constexpr unsigned MailboxNameEmpty = 102;
@@ -141,6 +142,21 @@ inline constexpr unsigned NotSavedDomainNotAdded = 203;
 // platform's administrator.
 inline constexpr unsigned AccessFixRoot = 204;
 inline constexpr unsigned AccessFixAdministrator = 205;
+// Why a change was not saved where the file itself is marked so that no
+// save may replace it, and how to lift the mark: its mode, the Windows
+// read-only attribute, the immutable and append-only flags.
+inline constexpr unsigned NotSavedReadOnly = 206;
+inline constexpr unsigned NotSavedReadOnlyAttribute = 207;
+inline constexpr unsigned NotSavedImmutable = 208;
+inline constexpr unsigned NotSavedAppendOnly = 209;
+// Why a change was not saved where the run's manifest could not name it.
+inline constexpr unsigned NotSavedManifestFailed = 210;
+// A note: a file replaced that had other hard links.
+inline constexpr unsigned NoteLinksSplit = 211;
+// A run or --undo that found the installation held by another, which it
+// names where the system tells.
+inline constexpr unsigned InstallHeldBy = 212;
+inline constexpr unsigned InstallHeld = 213;
 // bootwell --undo: what it took back, or why it took nothing back. The
 // program's name before the lines on standard error is not part of them.
 inline constexpr unsigned UndoPassedOver = 230;
@@ -157,6 +173,7 @@ inline constexpr unsigned UndoNotAsKept = 240;
 inline constexpr unsigned UndoNothingRestored = 241;
 inline constexpr unsigned UndoNotRestored = 242;
 inline constexpr unsigned UndoTriesAgain = 243;
+inline constexpr unsigned UndoLeftAsWritten = 244;
 // DNS as the world sees the server: the section's lines after its fixed
 // heading, and the comment lines among the records to publish.
 // A resolver that did not answer: whom it asked, and why.
@@ -288,6 +305,11 @@ inline constexpr unsigned WhyNotHttp = 429;
 // A password given as UTF-16 text: on standard input, in the password file.
 inline constexpr unsigned CheckPasswordUtf16 = 430;
 inline constexpr unsigned CheckPasswordFileUtf16 = 431;
+// Why the file of --output was not written, its path first.
+inline constexpr unsigned CheckOutputNoFolder = 432;
+inline constexpr unsigned CheckOutputLink = 433;
+inline constexpr unsigned CheckOutputNotRegular = 434;
+inline constexpr unsigned CheckOutputFailed = 435;
 }  // namespace TextId
 
 struct BuiltInTextEntry {

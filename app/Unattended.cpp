@@ -186,8 +186,11 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
         return RunCheckCommand(*parsed.Check, in, out, err);
     }
     if (parsed.Refusal != RefusalForm::Usage) {
-        return RefuseCheck(parsed.Error, parsed.Refusal == RefusalForm::CheckJson,
-                           parsed.Refusal == RefusalForm::CheckPrometheus, out, err);
+        CheckOptions form;
+        form.Json = parsed.Refusal == RefusalForm::CheckJson;
+        form.Prometheus = parsed.Refusal == RefusalForm::CheckPrometheus;
+        form.Output = parsed.RefusalOutput;
+        return RefuseCheck(parsed.Error, form, out, err);
     }
     if (!parsed.Options || parsed.Options->Dialog) {
         // The dialog is opened by the program's main, before it comes here.

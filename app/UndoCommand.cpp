@@ -73,6 +73,9 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
             Say(out, texts.LoadText(TextId::UndoFolderRemoved));
         }
         return ExitSucceeded;
+    case UndoResult::Held:
+        tell(InstallHeldLine(texts, installFolder, undo.Holder));
+        break;
     case UndoResult::NothingKept:
         tell(texts.Format(TextId::UndoNothingKept, {folder}));
         break;
@@ -100,7 +103,13 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         }
         const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
-        tell(texts.Format(TextId::UndoTriesAgain, {folder}));
+        // A file another program wrote meanwhile is no longer what the run
+        // wrote: the next undo refuses to touch it, and so goes no further.
+        if (undo.Failed.Problem) {
+            tell(texts.Format(TextId::UndoTriesAgain, {folder}));
+        } else {
+            tell(texts.Format(TextId::UndoLeftAsWritten, {folder, undo.Failed.File}));
+        }
         break;
     }
     }

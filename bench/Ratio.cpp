@@ -9,6 +9,14 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
+const char* Verdict(const Ratio& r)
+{
+    if (!r.Judged) {
+        return "  (baseline spread too wide to judge)";
+    }
+    return *r.Limit >= r.Value ? "" : "  (over)";
+}
+
 }  // namespace
 
 std::string Milliseconds(double seconds)
@@ -30,8 +38,13 @@ void PrintTable(std::vector<Ratio> ratios)
     std::sort(ratios.begin(), ratios.end(), [](const Ratio& a, const Ratio& b) { return a.Goal < b.Goal; });
     std::printf("\n%-46s %12s  %-40s %6s %6s\n", "goal", "ours", "reference", "ratio", "limit");
     for (const Ratio& r : ratios) {
+        if (!r.Limit) {
+            std::printf("%-46s %12s  %-40s %6.2f %6s\n", r.Goal.c_str(), r.Ours.c_str(), r.Reference.c_str(), r.Value,
+                        "-");
+            continue;
+        }
         std::printf("%-46s %12s  %-40s %6.2f %6.1f%s\n", r.Goal.c_str(), r.Ours.c_str(), r.Reference.c_str(), r.Value,
-                    r.Limit, r.Value <= r.Limit ? "" : "  (over)");
+                    *r.Limit, Verdict(r));
     }
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace bootwell::bench {
 
 // One line of the table of ratios that ends ./run bench: what was measured
-// of ours, against what, and the limit the ratio is held to.
+// of ours, against what, and the limit the ratio is held to (none for a
+// figure only given beside the others). A ratio whose baseline wandered
+// too far over the rounds is shown but not held to its limit.
 struct Ratio {
     std::string Goal;
     std::string Ours;
     std::string Reference;
     double Value;
-    double Limit;
+    std::optional<double> Limit;
+    bool Judged = true;
 };
 
 std::string Milliseconds(double seconds);

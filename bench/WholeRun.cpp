@@ -21,7 +21,10 @@ namespace {
 constexpr int64_t LargeMailboxes = 100'000;
 constexpr int64_t SmallMailboxes = 1'000;
 constexpr int64_t Domains = 10'000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
+// The slowest baseline against the fastest, past which the rounds are too
+// unlike to judge a goal by.
+constexpr double MaxBaselineSpread = 2.0;
 // What the program itself may take beside the file it works on.
 constexpr double ProgramAllowance = 16.0 * 1024 * 1024;
 constexpr double RunLimit = 1.5;
@@ -83,15 +86,49 @@ Measured Timed(const std::string& program, const std::vector<std::string>& argum
     return {elapsed.count(), run.PeakBytes};
 }
 
-// The medians of each step over the rounds, interleaved so that a machine
-// that slows down meanwhile slows all of them alike.
+// One step of the wizard over the rounds: its seconds and its ratio to the
+// baseline of the same round, so that a machine that slowed down in one
+// round slows both sides of that round's ratio.
+struct Step {
+    std::vector<double> Seconds;
+    std::vector<double> Ratios;
+    int64_t PeakBytes = 0;  // the lowest over the rounds
+
+    void Add(const Measured& run, double baseline)
+    {
+        PeakBytes = Seconds.empty() ? run.PeakBytes : std::min(PeakBytes, run.PeakBytes);
+        Seconds.push_back(run.Seconds);
+        Ratios.push_back(run.Seconds / baseline);
+    }
+    double MedianSeconds() const { return Median(Seconds); }
+    double MedianRatio() const { return Median(Ratios); }
+};
+
 struct Figures {
     double FileBytes = 0;
-    double Baseline = 0;
-    Measured Add;
-    Measured Undo;
-    Measured DryRun;
+    // Every baseline taken, one between each two rounds.
+    std::vector<double> Baselines;
+    Step Add;
+    Step Undo;
+    Step DryRun;
+    // The same add and its undo where the run keeps a copy of userauth.cfg:
+    // another process holds the file open.
+    Step AddCopy;
+    Step UndoCopy;
+
+    double FastestBaseline() const { return *std::min_element(Baselines.begin(), Baselines.end()); }
+    double SlowestBaseline() const { return *std::max_element(Baselines.begin(), Baselines.end()); }
+    // Past this, the rounds saw machines too unlike for a ratio to judge by.
+    bool SpreadTooWide() const { return SlowestBaseline() > MaxBaselineSpread * FastestBaseline(); }
 };
+
+double Baseline(const std::string& mailboxFile, const std::string& domainFile)
+{
+    const Clock::time_point start = Clock::now();
+    PlainRewrite(mailboxFile);
+    PlainRewrite(domainFile);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 Figures Measure(const std::string& wizard, int64_t mailboxes)
 {
@@ -104,52 +141,56 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
     const std::string mailboxFile = install.WriteFile("userauth.cfg", MailboxFileText(mailboxes));
     const std::string domainFile = install.WriteFile("domain.cfg", DomainFileText(Domains));
 
-    std::vector<double> baseline;
-    std::vector<Measured> add;
-    std::vector<Measured> undo;
-    std::vector<Measured> dryRun;
+    Figures figures;
     const std::string domain = DomainName(Domains / 2);
+    figures.Baselines.push_back(Baseline(mailboxFile, domainFile));
     for (int round = 0; round < Rounds; ++round) {
         const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer" + std::to_string(round),
                                                     "--domain",     domain,      "--no-dns"};
-        const Clock::time_point start = Clock::now();
-        PlainRewrite(mailboxFile);
-        PlainRewrite(domainFile);
-        baseline.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-
         std::vector<std::string> dry = arguments;
         dry.push_back("--dry-run");
-        dryRun.push_back(Timed(program, dry, 0, "the dry run"));
+        const Measured dryRun = Timed(program, dry, 0, "the dry run");
         const auto size = std::filesystem::file_size(mailboxFile);
         // Every service refuses, so the run reports a failure.
-        add.push_back(Timed(program, arguments, ClosedServicesExit, "the unattended add"));
+        const Measured add = Timed(program, arguments, ClosedServicesExit, "the unattended add");
         Require(std::filesystem::file_size(mailboxFile) > size, "the unattended run did not add the mailbox");
-        undo.push_back(Timed(program, {"--undo"}, 0, "the undo"));
+        const Measured undo = Timed(program, {"--undo"}, 0, "the undo");
         Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the mailbox back");
+
+        // As a server that keeps its file open: the run may not keep the
+        // very file, and copies it.
+        const int held = ::open(mailboxFile.c_str(), O_RDONLY | O_CLOEXEC);
+        Require(held >= 0, "cannot hold " + mailboxFile + " open");
+        const Measured addCopy = Timed(program, arguments, ClosedServicesExit, "the unattended add beside a reader");
+        ::close(held);
+        const Measured undoCopy = Timed(program, {"--undo"}, 0, "the undo of a copy");
+        Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the copied mailbox back");
+
+        // The round's baseline brackets it: taken before and after it.
+        figures.Baselines.push_back(Baseline(mailboxFile, domainFile));
+        const double baseline = (figures.Baselines[round] + figures.Baselines[round + 1]) / 2;
+        figures.DryRun.Add(dryRun, baseline);
+        figures.Add.Add(add, baseline);
+        figures.Undo.Add(undo, baseline);
+        figures.AddCopy.Add(addCopy, baseline);
+        figures.UndoCopy.Add(undoCopy, baseline);
     }
-    const auto seconds = [](const std::vector<Measured>& all) {
-        std::vector<double> values;
-        for (const Measured& m : all) {
-            values.push_back(m.Seconds);
-        }
-        return Median(values);
-    };
-    const auto peak = [](const std::vector<Measured>& all) {
-        int64_t lowest = all.front().PeakBytes;
-        for (const Measured& m : all) {
-            lowest = std::min(lowest, m.PeakBytes);
-        }
-        return lowest;
-    };
-    return {static_cast<double>(std::filesystem::file_size(mailboxFile)),
-            Median(baseline),
-            {seconds(add), peak(add)},
-            {seconds(undo), peak(undo)},
-            {seconds(dryRun), peak(dryRun)}};
+    figures.FileBytes = static_cast<double>(std::filesystem::file_size(mailboxFile));
+    return figures;
+}
+
+// Each round's ratio, for a reader who wants to see how far they wander.
+void PrintRounds(const std::string& what, const Step& step)
+{
+    std::printf("  %-34s", what.c_str());
+    for (const double ratio : step.Ratios) {
+        std::printf(" %5.2f", ratio);
+    }
+    std::printf("   median %.2f\n", step.MedianRatio());
 }
 
 // Beyond what the program itself takes, against the file's size.
-double MemoryRatio(const Measured& run, double fileBytes)
+double MemoryRatio(const Step& run, double fileBytes)
 {
     return (static_cast<double>(run.PeakBytes) - ProgramAllowance) / fileBytes;
 }
@@ -164,14 +205,35 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
     const Figures large = Measure(program, LargeMailboxes);
     const Figures small = Measure(program, SmallMailboxes);
 
-    const std::string baseline = "read+write+fsync+rename of both " + Milliseconds(large.Baseline);
+    std::printf("Each round against its own baseline (%lld mailboxes):\n", static_cast<long long>(LargeMailboxes));
+    PrintRounds("whole add", large.Add);
+    PrintRounds("whole --undo", large.Undo);
+    PrintRounds("whole --dry-run", large.DryRun);
+    PrintRounds("whole add, the file held open", large.AddCopy);
+    PrintRounds("whole --undo of that copy", large.UndoCopy);
+    const bool judged = !large.SpreadTooWide();
+    std::printf("  baseline %s to %s%s\n", Milliseconds(large.FastestBaseline()).c_str(),
+                Milliseconds(large.SlowestBaseline()).c_str(),
+                judged ? "" : ": the spread is too wide to judge the goals; measure on a quieter machine");
+
+    // The fastest and the slowest baseline: how far the machine wandered.
+    char spread[32];
+    std::snprintf(spread, sizeof spread, "%.0f-%.0f ms", large.FastestBaseline() * 1000,
+                  large.SlowestBaseline() * 1000);
+    const std::string baseline = std::string("read+write+fsync+rename both ") + spread;
     const std::string file = "userauth.cfg " + Mebibytes(large.FileBytes) + " + 16 MiB";
+    const auto timed = [&](const std::string& goal, const Step& step, std::optional<double> limit) {
+        return Ratio{goal, Milliseconds(step.MedianSeconds()), baseline, step.MedianRatio(), limit, judged};
+    };
     std::vector<Ratio> ratios = {
-        {"5 whole add (backup, manifest)", Milliseconds(large.Add.Seconds), baseline,
-         large.Add.Seconds / large.Baseline, RunLimit},
-        {"5 whole --undo", Milliseconds(large.Undo.Seconds), baseline, large.Undo.Seconds / large.Baseline, RunLimit},
-        {"5 whole --dry-run", Milliseconds(large.DryRun.Seconds), baseline, large.DryRun.Seconds / large.Baseline,
-         DryRunLimit},
+        timed("5 whole add (backup, manifest)", large.Add, RunLimit),
+        timed("5 whole --undo", large.Undo, RunLimit),
+        timed("5 whole --dry-run", large.DryRun, DryRunLimit),
+        // Given beside them: a server that keeps the file open costs a copy.
+        timed("5 whole add, the file held open (a copy kept)", large.AddCopy, std::nullopt),
+        timed("5 whole --undo of that copy", large.UndoCopy, std::nullopt),
+        {"6 peak memory, whole add, a copy kept", Mebibytes(static_cast<double>(large.AddCopy.PeakBytes)), file,
+         MemoryRatio(large.AddCopy, large.FileBytes), std::nullopt},
         {"6 peak memory, whole add", Mebibytes(static_cast<double>(large.Add.PeakBytes)), file,
          MemoryRatio(large.Add, large.FileBytes), MemoryLimit},
         {"6 peak memory, whole --undo", Mebibytes(static_cast<double>(large.Undo.PeakBytes)), file,
@@ -181,8 +243,8 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
     };
     // Per byte of userauth.cfg, the large installation against the small.
     const auto perMegabyte = [](double value, double bytes) { return value / (bytes / (1024.0 * 1024.0)); };
-    const double timeLarge = perMegabyte(large.Add.Seconds, large.FileBytes);
-    const double timeSmall = perMegabyte(small.Add.Seconds, small.FileBytes);
+    const double timeLarge = perMegabyte(large.Add.MedianSeconds(), large.FileBytes);
+    const double timeSmall = perMegabyte(small.Add.MedianSeconds(), small.FileBytes);
     char ours[32];
     char reference[64];
     std::snprintf(ours, sizeof ours, "%.1f ms/MiB", timeLarge * 1000);

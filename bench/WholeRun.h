@@ -7,17 +7,23 @@
 
 namespace bootwell::bench {
 
-// The wizard's whole process, start to exit, on a large installation:
-// the unattended add of one mailbox (backup and manifest included), the
-// --undo of that run and a --dry-run of it, each against what the run
-// cannot do without: reading, writing, flushing and renaming the two files
-// it changes, timed in this process between the wizard's runs. Then the
-// same at a small installation, to show that both time and memory grow
-// with the file and with nothing else.
 // The bytes read whole, then written beside the file, flushed and renamed
 // over it: what any program that changes the file must do at least.
 void PlainRewrite(const std::string& path);
 
+// The wizard's whole process, start to exit, on a large installation:
+// the unattended add of one mailbox (backup and manifest included), the
+// --undo of that run and a --dry-run of it, each against what the run
+// cannot do without: reading, writing, flushing and renaming the two files
+// it changes, timed in this process before and after each round. Each
+// figure is the median of the rounds' own ratios, each round's wizard
+// against that round's baseline, since on a shared machine a single
+// baseline may be slow or fast by luck; when the baselines wander too far
+// apart the ratios are shown but not judged. Beside them, without a limit,
+// the add and its undo where another process holds userauth.cfg open, so
+// that the run keeps a copy of it, against the same baselines. Then the
+// same at a small installation, to show that both time and memory grow
+// with the file and with nothing else.
 std::vector<Ratio> WholeRunRatios(const std::string& program);
 
 }  // namespace bootwell::bench

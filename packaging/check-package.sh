@@ -2,7 +2,13 @@
 # Checks a built Debian package of bootwell: lintian reports no error, the
 # package links its libraries' packages, the dialog lies beside the program
 # and only it loads the toolkit, and the program, unpacked into a throw-away
-# root, runs there and says the package's version.
+# root, runs there and says the package's version. What it installs for
+# monitoring is read by the programs that use it: systemd-analyze verifies
+# the check's units in a tree that holds the package's files and systemd's
+# own units, the Nagios 4 core loads the command definitions, and Icinga 2
+# the CheckCommand of the examples (each with a configuration of this
+# script's own, writing nothing outside its folder); the conffiles are
+# what the administrator edits.
 #   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 deb=$1
@@ -62,7 +68,7 @@ expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-d
     --unattended --json --dry-ru=x ""
 expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json" --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --dns-server --no-dns --timeout --warning --critical --cert-days \
---json --prometheus" --check ""
+--json --prometheus --output" --check ""
 expect_completion "" --unattended --mailbox ""
 expect_completion "" --unattended --timeout ""
 for alone in --undo --help -h --version; do
@@ -71,4 +77,139 @@ for alone in --undo --help -h --version; do
 done
 expect_completion "" --unattended --json --json
 
-echo "check-package: $(basename "$deb"): lintian, libraries, --version, --help, completion and manual page fine"
+# Started by the plugin's name, the package's program is the check, which
+# answers --version alone as every plugin does.
+ln -s "$wizard" "$root/check_bellwick"
+said=$("$root/check_bellwick" --unattended) && rc=0 || rc=$?
+[ "$rc" = 3 ] && [ "$said" = "BELLWICK UNKNOWN - --unattended does not go with --check" ] ||
+    fail "started as check_bellwick --unattended it says '$said' (exit $rc)"
+said=$("$root/check_bellwick" --version) || fail "check_bellwick --version failed"
+[ "$said" = "$expected" ] || fail "check_bellwick --version says '$said', the package is $version"
+plugin=/usr/lib/nagios/plugins/check_bellwick
+[ "$(readlink "$root$plugin")" = "$server/bootwell" ] || fail "$plugin is no link to $server/bootwell"
+
+# What the administrator edits is kept across upgrades, and it is all that
+# the package puts into /etc.
+conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | sort)
+inEtc=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | grep '^/etc/' | sort)
+[ -n "$conffiles" ] && [ "$conffiles" = "$inEtc" ] || fail "conffiles '$conffiles', files in /etc '$inEtc'"
+
+# systemd reads the units as it would on a machine with the package: in a
+# tree with its own units beside them, the manual page they name there.
+units=$root/lib/systemd/system
+cp -an /lib/systemd/system/. "$units/"
+verified=$(MANPATH=$root/usr/share/man systemd-analyze verify --root="$root" bootwell-check.service \
+           bootwell-check.timer 2>&1) || fail "systemd-analyze verify: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify says: $verified"
+
+work=$root/monitoring
+mkdir -p "$work/nagios/checkresults" "$work/icinga2/cache" "$work/icinga2/data" "$work/icinga2/log" \
+         "$work/icinga2/spool"
+# Each command line starts the plugin the package installs.
+nagiosConfig=$root/etc/nagios-plugins/config/bellwick.cfg
+while read -r program; do
+    [ "$program" = "$plugin" ] || fail "a Nagios command starts $program, not $plugin"
+done < <(awk '$1 == "command_line" {print $2}' "$nagiosConfig")
+# A host whose services use each command as its comments say.
+cat >"$work/nagios/objects.cfg" <<'OBJECTS'
+define timeperiod {
+	timeperiod_name	always
+	alias		Always
+	sunday		00:00-24:00
+	monday		00:00-24:00
+	tuesday		00:00-24:00
+	wednesday	00:00-24:00
+	thursday	00:00-24:00
+	friday		00:00-24:00
+	saturday	00:00-24:00
+}
+define command {
+	command_name	notify_nobody
+	command_line	/bin/true
+}
+define contact {
+	contact_name			postmaster
+	host_notification_period	always
+	service_notification_period	always
+	host_notification_options	n
+	service_notification_options	n
+	host_notification_commands	notify_nobody
+	service_notification_commands	notify_nobody
+}
+define host {
+	host_name		mail1
+	address			127.0.0.1
+	max_check_attempts	1
+	check_period		always
+	contacts		postmaster
+	notification_period	always
+}
+define service {
+	name			bellwick
+	host_name		mail1
+	max_check_attempts	1
+	check_interval		5
+	retry_interval		1
+	check_period		always
+	contacts		postmaster
+	notification_period	always
+	register		0
+}
+define service {
+	use			bellwick
+	service_description	Bellwick
+	check_command		check_bellwick
+}
+define service {
+	use			bellwick
+	service_description	Bellwick mailbox
+	check_command		check_bellwick_mailbox!monitor!example.com
+}
+OBJECTS
+nagios=$work/nagios
+cat >"$nagios/nagios.cfg" <<MAIN
+cfg_file=$nagiosConfig
+cfg_file=$nagios/objects.cfg
+log_file=$nagios/nagios.log
+check_result_path=$nagios/checkresults
+lock_file=$nagios/nagios.lock
+temp_file=$nagios/nagios.tmp
+temp_path=$nagios
+status_file=$nagios/status.dat
+object_cache_file=$nagios/objects.cache
+precached_object_file=$nagios/objects.precache
+command_file=$nagios/nagios.cmd
+state_retention_file=$nagios/retention.dat
+nagios_user=$(id -un)
+nagios_group=$(id -gn)
+illegal_macro_output_chars=\`~\$&|'"<>
+MAIN
+checked=$(nagios4 -v "$nagios/nagios.cfg" 2>&1) || fail "nagios4 -v: $checked"
+grep -q '^Total Warnings: 0$' <<<"$checked" || fail "nagios4 -v warns: $checked"
+grep -q 'Checked 2 services\.' <<<"$checked" || fail "nagios4 -v: $checked"
+
+# Icinga 2 with the example included, where the checks' plugins lie on
+# Debian, and a host that names its mailbox: the example's service applies.
+icinga=$work/icinga2
+cat >"$icinga/icinga2.conf" <<CONFIG
+const PluginDir = "${plugin%/*}"
+include <itl>
+include <plugins>
+include "$root/usr/share/doc/bootwell/examples/bellwick-icinga2.conf"
+object Host "mail1" {
+  check_command = "dummy"
+  address = "127.0.0.1"
+  vars.bellwick_mailbox = "monitor"
+  vars.bellwick_domain = "example.com"
+}
+CONFIG
+checked=$(icinga2 daemon -C -c "$icinga/icinga2.conf" -DRunAsUser="$(id -un)" -DRunAsGroup="$(id -gn)" \
+          -DCacheDir="$icinga/cache" -DDataDir="$icinga/data" -DLogDir="$icinga/log" -DSpoolDir="$icinga/spool" 2>&1) ||
+    fail "icinga2 daemon -C: $checked"
+grep -q 'Instantiated 1 Service\.' <<<"$checked" || fail "icinga2 applied no service: $checked"
+if grep -qE ' (warning|critical)/' <<<"$checked"; then
+    fail "icinga2 daemon -C warns: $checked"
+fi
+
+echo "check-package: $(basename "$deb"): lintian, libraries, --version, --help, completion, manual page, conffiles," \
+     "the units, the Nagios and Icinga 2 definitions fine"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the RPM of bootwell against the Debian package built beside it: the
-# same files and link, requirements found from the libraries the program
-# links, and the program, unpacked into a throw-away root, runs there and
-# says the package's version.
+# same files and links, but the monitoring plugin and the systemd units
+# where Fedora keeps them, and the Nagios commands naming that plugin; only
+# what the administrator edits marked as configuration, kept across
+# upgrades; requirements found from the libraries the program links; and
+# the program, unpacked into a throw-away root, runs there and says the
+# package's version.
 #   packaging/check-rpm.sh build/package/bootwell-2.4.0530-1.x86_64.rpm build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 rpm=$1 deb=$2
@@ -13,9 +16,17 @@ echo "check-rpm: $(basename "$rpm") holds:"
 rpm -qlp "$rpm" | sed 's/^/  /'
 
 # Every file and link of the .deb, and nothing more; folders aside.
-debFiles=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort)
+debPlugins=/usr/lib/nagios/plugins rpmPlugins=/usr/lib64/nagios/plugins
+debFiles=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' |
+           sed -e 's|^\./|/|' -e "s|^$debPlugins/|$rpmPlugins/|" -e 's|^/lib/systemd/|/usr/lib/systemd/|' | sort)
 rpmFiles=$(rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ {print $2}' | sort)
 [ "$debFiles" = "$rpmFiles" ] || fail "the RPM's files differ from the .deb's: $(diff <(echo "$debFiles") <(echo "$rpmFiles") || true)"
+
+# Configuration is what the administrator edits, nothing else: the .deb's
+# conffiles, kept across upgrades.
+configs=$(rpm -qp --queryformat '[%{FILEFLAGS:fflags}|%{FILENAMES}\n]' "$rpm" | awk -F'|' '$1 ~ /c/ {print $1, $2}' | sort)
+expected=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | sed 's/^/cn /' | sort)
+[ "$configs" = "$expected" ] || fail "the RPM's configuration files are '$configs', not '$expected'"
 
 requires=$(rpm -qp --requires "$rpm")
 for library in libQt6Widgets.so.6 libssl.so.3; do
@@ -26,8 +37,13 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 (cd "$root" && rpm2cpio "$OLDPWD/$rpm" | cpio -idm --quiet)
 [ "$(readlink "$root/usr/bin/bootwell")" = "$server/bootwell" ] || fail "/usr/bin/bootwell is no link to $server/bootwell"
+[ "$(readlink "$root$rpmPlugins/check_bellwick")" = "$server/bootwell" ] ||
+    fail "$rpmPlugins/check_bellwick is no link to $server/bootwell"
+commands=$(awk '$1 == "command_line" {print $2}' "$root/etc/nagios-plugins/config/bellwick.cfg" | sort -u)
+[ "$commands" = "$rpmPlugins/check_bellwick" ] || fail "the RPM's Nagios commands start $commands"
 version=$(rpm -qp --queryformat '%{VERSION}' "$rpm")
 expected="bootwell ${version%.*} (build ${version##*.})"
 said=$("$root$server/bootwell" --version)
 [ "$said" = "$expected" ] || fail "--version says '$said', the RPM is $version"
-echo "check-rpm: $(basename "$rpm"): same files and link as the .deb, requirements, --version fine"
+echo "check-rpm: $(basename "$rpm"): the .deb's files and links where Fedora keeps them, configuration files," \
+     "requirements, --version fine"

@@ -53,4 +53,12 @@ std::string WithTrailingSeparator(std::string folder)
     return folder;
 }
 
+std::string WithoutTrailingSeparators(std::string folder)
+{
+    while (folder.size() > 1 && EndsWithSeparator(folder)) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
 }  // namespace bootwell

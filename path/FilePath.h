@@ -24,5 +24,8 @@ std::string PathBeside(const std::string& path, std::string_view name);
 // The folder ending in the platform's separator, as the installation
 // folder is kept.
 std::string WithTrailingSeparator(std::string folder);
+// The folder as a report names it: without separators at its end, but for
+// the root's own.
+std::string WithoutTrailingSeparators(std::string folder);
 
 }  // namespace bootwell

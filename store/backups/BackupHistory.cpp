@@ -198,6 +198,31 @@ void BackupHistory::Prune(std::size_t keep, std::string_view spare)
     }
 }
 
+void BackupHistory::SweepRuns()
+{
+    FileProblem problem;
+    for (const auto& [order, name] : RunLikeNames(root_, problem)) {
+        if (root_.KindOf(name) != PlatformFolder::Kind::Folder) {
+            continue;
+        }
+        PlatformFolder run = root_.OpenFolder(name, problem);
+        if (problem || rule_.Judge(run)) {
+            continue;
+        }
+        for (const std::string& entry : run.Names(problem)) {
+            const auto made = [&entry](std::string_view file) { return IsTemporaryOf(entry, file); };
+            if (made(ManifestName) || std::any_of(KeptFileNames.begin(), KeptFileNames.end(), made)) {
+                run.Remove(entry);
+            }
+        }
+        const bool empty = run.Names(problem).empty() && !problem;
+        run = PlatformFolder();
+        if (empty) {
+            root_.Remove(name);
+        }
+    }
+}
+
 void BackupHistory::DropIfMadeAndEmpty()
 {
     if (made_ && install_.IsOpen()) {

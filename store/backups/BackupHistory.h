@@ -59,6 +59,12 @@ public:
     void Prune(std::size_t keep, std::string_view spare);
     // Removes bootwell-backup again when MakeRun made it and nothing is in it.
     void DropIfMadeAndEmpty();
+    // Removes what a wizard killed while it wrote in a run's folder left:
+    // temporary files of a manifest or a kept copy, in every folder of a
+    // run's name the rule trusts, and such a folder itself where it then
+    // holds nothing (no manifest was written in it). Once Open has opened
+    // bootwell-backup; while this thread holds the installation.
+    void SweepRuns();
 
     // YYYYMMDD-HHMMSS in UTC.
     static std::string StampOf(std::time_t start);

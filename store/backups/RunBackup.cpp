@@ -3,13 +3,15 @@
 #include "path/FilePath.h"
 #include "store/digest/Digest.h"
 #include "store/files/FileSteps.h"
+#include "store/files/PhaseTrace.h"
 #include "store/files/PlatformFolder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -17,32 +19,61 @@ namespace {
 
 using DigestFuture = std::future<std::optional<std::string>>;
 
-// A SHA-256 made beside the save, on a thread of its own where one can be
+// Digests made beside the save, on a thread of their own where one can be
 // started, while the save writes and flushes the new text: the digests of
-// a large file then cost next to nothing of the run's time.
-DigestFuture DigestBeside(std::function<void(Digest&)> feed)
+// a large file then cost little of the run's time.
+template <typename Result>
+std::future<Result> Beside(std::function<Result()> make)
 {
-    return std::async(std::launch::async | std::launch::deferred, [feed = std::move(feed)] {
+    return std::async(std::launch::async | std::launch::deferred, [make = std::move(make)] {
+        const PhaseTrace phase("digest");
+        return make();
+    });
+}
+
+DigestFuture DigestBeside(std::string_view text)
+{
+    return Beside<std::optional<std::string>>([text] {
         Digest digest(DigestAlgorithm::Sha256);
-        feed(digest);
+        digest.Update(text);
         return digest.FinishHex();
     });
 }
 
-// Whether the text is the text as read, told without a digest: most of
-// what was read is the document's own buffer, which is not compared with
-// itself.
-bool SameAsRead(std::string_view text, const AsRead& asRead)
+struct BeforeAndAfter {
+    std::optional<std::string> Before;
+    std::optional<std::string> After;
+};
+
+// How much of the new text is the text as read, told without reading it: a
+// first piece that is the new text's own start (an edit leaves what comes
+// before it in place).
+std::size_t SharedStart(std::string_view text, const std::vector<std::string_view>& pieces)
 {
-    std::size_t at = 0;
-    for (const std::string_view piece : asRead.Pieces) {
-        if (piece.size() > text.size() - at ||
-            (piece.data() != text.data() + at && std::memcmp(piece.data(), text.data() + at, piece.size()) != 0)) {
-            return false;
-        }
-        at += piece.size();
+    if (pieces.empty() || pieces.front().data() != text.data()) {
+        return 0;
     }
-    return at == text.size();
+    return std::min(pieces.front().size(), text.size());
+}
+
+// The digests of the text as read and of the new one on one thread, the
+// start they share read once: a run's change is local, so a large file is
+// read about once instead of twice, and the save keeps the other processor.
+std::future<BeforeAndAfter> DigestsBeside(const AsRead& asRead, std::string_view text)
+{
+    return Beside<BeforeAndAfter>([&asRead, text] {
+        const std::size_t shared = SharedStart(text, asRead.Pieces);
+        Digest before(DigestAlgorithm::Sha256);
+        before.Update(text.substr(0, shared));
+        Digest after = before.Fork();
+        after.Update(text.substr(shared));
+        bool first = true;
+        for (const std::string_view piece : asRead.Pieces) {
+            before.Update(first ? piece.substr(shared) : piece);
+            first = false;
+        }
+        return BeforeAndAfter{before.FinishHex(), after.FinishHex()};
+    });
 }
 
 // What no digest could be made of: no change is made that undo could not
@@ -63,7 +94,7 @@ SaveResult RunBackup::Replace(const std::string& path, std::string_view text, co
     const auto known = std::find_if(entries_.begin(), entries_.end(),
                                     [&file](const BackupEntry& entry) { return entry.File == file; });
     if (SameAsRead(text, asRead)) {
-        // The same text again: nothing that was there is lost.
+        // The same text again: nothing is written, so nothing is lost.
         return FileSaves::Replace(path, text, asRead);
     }
     if (known != entries_.end()) {
@@ -72,42 +103,53 @@ SaveResult RunBackup::Replace(const std::string& path, std::string_view text, co
     return FirstChange(path, text, asRead);
 }
 
+FileProblem RunBackup::MakeRunIfNone()
+{
+    if (run_.IsOpen()) {
+        return {};
+    }
+    FileProblem problem;
+    run_ = history_.MakeRun(start_, problem);
+    if (problem) {
+        history_.DropIfMadeAndEmpty();
+    }
+    return problem;
+}
+
 SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text, const AsRead& asRead)
 {
-    if (!run_.IsOpen()) {
-        FileProblem problem;
-        run_ = history_.MakeRun(start_, problem);
-        if (problem) {
-            history_.DropIfMadeAndEmpty();
-            return {ReplaceOutcome::Failed, {}, AsBackupProblem(problem)};
-        }
-    }
-    DigestFuture before = DigestBeside([&asRead](Digest& digest) {
-        for (const std::string_view piece : asRead.Pieces) {
-            digest.Update(piece);
-        }
-    });
-    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
+    std::future<BeforeAndAfter> digests = DigestsBeside(asRead, text);
     const std::string file = NameOf(path);
     // The manifest names the change before it is made: a run cut off
     // before the replacement leaves the file as it was, which undo then
-    // has nothing to take back of.
+    // has nothing to take back of. The run's folder is made only once the
+    // save has proved the file replaceable and written the new text, so
+    // that what stands in the file's own way is named first, as a dry run
+    // names it.
     BackupSteps steps;
     steps.BeforeReplacing = [&]() -> FileProblem {
-        std::optional<std::string> beforeDigest = before.get();
-        std::optional<std::string> afterDigest = after.get();
-        if (!beforeDigest || !afterDigest) {
+        if (const FileProblem made = MakeRunIfNone()) {
+            return made;
+        }
+        std::optional<PhaseTrace> waited(std::in_place, "wait for digests", path);
+        BeforeAndAfter made = digests.get();
+        waited.reset();
+        if (!made.Before || !made.After) {
             return NoDigest;
         }
-        entries_.push_back({file, std::move(*beforeDigest), {std::move(*afterDigest)}});
+        entries_.push_back({file, std::move(*made.Before), {std::move(*made.After)}});
         return run_.WriteManifest(entries_);
     };
+    // The run's folder, once BeforeReplacing has made it.
     const KeptFile kept{run_.Folder(), file};
     steps.Kept = &kept;
     const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
     if (!saved.Replaced()) {
         Forget(path);
         return saved;
+    }
+    if (saved.OtherLinks > 0) {
+        split_.push_back(file);
     }
     if (!pruned_) {
         pruned_ = true;
@@ -119,13 +161,15 @@ SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text
 SaveResult RunBackup::LaterChange(BackupEntry& entry, const std::string& path, std::string_view text,
                                   const AsRead& asRead)
 {
-    DigestFuture after = DigestBeside([text](Digest& digest) { digest.Update(text); });
+    DigestFuture after = DigestBeside(text);
     // The text before this save is one the run wrote, and stays named: a
     // run cut off before the replacement leaves that text in the file.
     bool named = false;
     BackupSteps steps;
     steps.BeforeReplacing = [&]() -> FileProblem {
+        std::optional<PhaseTrace> waited(std::in_place, "wait for digests", path);
         std::optional<std::string> afterDigest = after.get();
+        waited.reset();
         if (!afterDigest) {
             return NoDigest;
         }
@@ -156,7 +200,7 @@ void RunBackup::Forget(const std::string& path)
     // Where the file is missing after a failed replacement, what the run
     // kept of it is the only text left: it stays, named by the manifest,
     // for undo to put back.
-    if (!FileExists(path)) {
+    if (!run_.IsOpen() || !FileExists(path)) {
         return;
     }
     const std::string file = NameOf(path);

@@ -19,7 +19,7 @@ namespace bootwell {
 // or where there can be none, a copy with the original's owner, mode and
 // access list; on Windows the file ReplaceFileA moves aside). A change
 // whose manifest or kept file cannot be written is not made
-// (BackupFailed). A run that changes nothing keeps nothing; once it keeps
+// (ManifestFailed, BackupFailed). A run that changes nothing keeps nothing; once it keeps
 // a file, runs beyond the newest BackupHistory::RunsKept are removed.
 class RunBackup : public FileSaves {
 public:
@@ -38,8 +38,13 @@ public:
     // The files kept, in the order the run first changed them.
     const std::vector<BackupEntry>& Entries() const { return entries_; }
     const std::vector<Leftover>& Leftovers() const { return leftovers_; }
+    // The files that had other hard links, which the run's new file in
+    // their place cut off: the other names keep the text from before.
+    const std::vector<std::string>& SplitFiles() const { return split_; }
 
 private:
+    // The run's folder, made for the first change the run keeps.
+    FileProblem MakeRunIfNone();
     SaveResult FirstChange(const std::string& path, std::string_view text, const AsRead& asRead);
     SaveResult LaterChange(BackupEntry& entry, const std::string& path, std::string_view text, const AsRead& asRead);
     // Takes back what the manifest said of a first change that was not made.
@@ -53,6 +58,7 @@ private:
     RunFolder run_;
     std::vector<BackupEntry> entries_;
     std::vector<Leftover> leftovers_;
+    std::vector<std::string> split_;
     bool pruned_ = false;
 };
 

@@ -2,21 +2,6 @@
 
 namespace bootwell {
 
-namespace {
-
-// What WriteFileIn leaves of a manifest when it is cut off: ".manifest.txt.<number>.tmp".
-bool IsManifestLeftover(std::string_view name)
-{
-    const std::string prefix = "." + std::string(ManifestName) + ".";
-    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
-        return false;
-    }
-    const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-}  // namespace
-
 RunFolder RunFolder::Open(const PlatformFolder& root, const TrustRule& rule, std::string_view name,
                           FileProblem& problem)
 {
@@ -58,12 +43,14 @@ RunFolder RunFolder::Make(const PlatformFolder& root, const TrustRule& rule, std
 
 FileProblem RunFolder::WriteManifest(const std::vector<BackupEntry>& entries)
 {
-    const FileProblem problem = WriteFileIn(folder_, ManifestName, ManifestText(entries),
-                                            [this](const PlatformFile& file) { return rule_.HandOver(file); });
-    if (!problem) {
-        manifest_ = {ParsedManifest::State::Valid, entries};
+    const FileProblem problem =
+        WriteFileIn(folder_, ManifestName, ManifestText(entries),
+                    [this](const PlatformFile& file, const std::string&) { return rule_.HandOver(file); });
+    if (problem) {
+        return {FileError::ManifestFailed, problem.SystemCode};
     }
-    return problem;
+    manifest_ = {ParsedManifest::State::Valid, entries};
+    return {};
 }
 
 FileProblem RunFolder::RemoveKept(std::string_view file) const
@@ -97,7 +84,7 @@ FileProblem RunFolder::Remove(const PlatformFolder& root)
     }
     FileProblem unlisted;
     for (const std::string& name : folder_.Names(unlisted)) {
-        if (IsManifestLeftover(name)) {
+        if (IsTemporaryOf(name, ManifestName)) {
             note(folder_.Remove(name));
         }
     }

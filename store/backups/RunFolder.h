@@ -36,7 +36,8 @@ public:
     const PlatformFolder& Folder() const { return folder_; }
     const ParsedManifest& Manifest() const { return manifest_; }
 
-    // The manifest written anew, naming these files.
+    // The manifest written anew, naming these files; ManifestFailed, with
+    // the system's reason, where it cannot be.
     FileProblem WriteManifest(const std::vector<BackupEntry>& entries);
     // Removes what the run keeps of one file; none there is no problem.
     FileProblem RemoveKept(std::string_view file) const;

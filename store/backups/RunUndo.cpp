@@ -3,16 +3,21 @@
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
+#include "store/backups/LeftoverSweep.h"
 #include "store/backups/RunFolder.h"
 #include "store/digest/Digest.h"
 #include "store/files/FileAttributes.h"
+#include "store/files/FileSteps.h"
+#include "store/files/InstallLock.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/TargetFile.h"
+#include "store/files/TemporaryFile.h"
 #include "store/files/TextFile.h"
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace bootwell {
@@ -33,6 +38,11 @@ struct RestoreStep {
     FileAttributes Rights;
     // What the run kept of it, open.
     PlatformFile Kept;
+    // The kept text beside the target, with the rights it is to have, ready
+    // to take the target's place; removed again unless it does.
+    std::unique_ptr<TemporaryFile> Staged;
+    // Who the target is, checked once more before the first file is put back.
+    FileSnapshot Checked;
 };
 
 // The SHA-256 of an open file, read piece by piece; nothing when it cannot
@@ -85,6 +95,59 @@ FileProblem ReadCurrent(RestoreStep& step)
     return read.Problem ? read.Problem : step.Rights.ReadFrom(current);
 }
 
+// The kept file's bytes, read afresh, into the new file, flushed.
+FileProblem CopyKept(const RunFolder& run, const std::string& file, PlatformFile& copy)
+{
+    FileProblem problem;
+    const PlatformFile kept = run.OpenKept(file, problem);
+    if (!kept.IsOpen()) {
+        return problem;
+    }
+    std::string chunk(ReadChunkSize, '\0');
+    for (;;) {
+        const long count = kept.ReadSome(chunk.data(), chunk.size(), &problem);
+        if (count < 0) {
+            return problem;
+        }
+        if (count == 0) {
+            break;
+        }
+        if (!copy.WriteAll(std::string_view(chunk.data(), static_cast<std::size_t>(count)), problem)) {
+            return problem;
+        }
+    }
+    copy.Flush(problem);
+    return problem;
+}
+
+// The kept text put beside the target under a temporary name: the kept
+// file itself, linked, where both lie on one file system, else a copy of
+// it, flushed (bootwell-backup on a file system of its own, a file linked
+// to another). It gets the rights of the file it is to replace; one put
+// back where there is none, the kept file's own.
+FileProblem Stage(RestoreStep& step, const RunFolder& run)
+{
+    const std::string& file = step.Entry->File;
+    step.Staged = std::make_unique<TemporaryFile>(step.Target, !step.Missing);
+    FileProblem problem = step.Staged->Link(run.Folder(), file);
+    if (!problem) {
+        return step.Missing ? FileProblem{} : step.Rights.GiveTo(step.Kept);
+    }
+    if (!LinkRefused(problem) || (problem = step.Staged->Create())) {
+        return problem;
+    }
+    PlatformFile& copy = step.Staged->File();
+    if ((problem = CopyKept(run, file, copy))) {
+        return problem;
+    }
+    const std::string path = step.Target.Folder().PathOf(step.Staged->Name());
+    if ((problem = step.Missing ? GuardCopy(step.Kept, copy, path) : step.Rights.GiveTo(copy))) {
+        return problem;
+    }
+    copy.Close(problem);
+    return problem;
+}
+
 UndoOutcome Refused(UndoResult result, std::string what, FileProblem problem, UndoOutcome outcome)
 {
     outcome.Result = result;
@@ -99,7 +162,16 @@ UndoOutcome UndoLastRun(std::string_view installDir)
     UndoOutcome outcome;
     BackupHistory history(installDir);
     outcome.Folder = history.Root();
-    FileProblem problem = history.Open();
+    FileProblem problem;
+    const PlatformFolder install = PlatformFolder::Open(std::string(installDir), problem);
+    const InstallLock lock(install);
+    if (!lock.Taken()) {
+        outcome.Result = UndoResult::Held;
+        outcome.Holder = lock.Holder();
+        return outcome;
+    }
+    SweepLeftovers(installDir);
+    problem = history.Open();
     if (problem.Error == FileError::Missing) {
         return outcome;
     }
@@ -194,30 +266,48 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             return Refused(UndoResult::NotReplaceable, folder->Path(), proved, std::move(outcome));
         }
     }
-    // The kept file is to have the rights of the file it replaces, given
-    // before anything is renamed; a missing file's keeps its own.
+    // Every file is put beside its target with its rights first, so that
+    // nothing but renames within one folder is left once the first file is
+    // put back: where any of this fails, nothing is.
     for (RestoreStep& step : steps) {
-        if (const FileProblem given = step.Missing ? FileProblem{} : step.Rights.GiveTo(step.Kept)) {
-            return Refused(UndoResult::NotReplaceable, step.Entry->File, given, std::move(outcome));
+        if (const FileProblem staged = Stage(step, run)) {
+            return Refused(UndoResult::NotReplaceable, step.Entry->File, staged, std::move(outcome));
         }
         // Windows moves no file another handle holds.
         step.Kept = PlatformFile();
     }
+    for (RestoreStep& step : steps) {
+        if (step.Missing) {
+            continue;
+        }
+        const AsRead asRead{step.Snapshot, {step.Current}};
+        switch (CheckAsRead(step.Target, asRead, step.Checked, problem)) {
+        case ReplaceOutcome::Replaced:
+            break;
+        case ReplaceOutcome::FileChanged:
+            outcome.Result = UndoResult::FilesChanged;
+            outcome.Files = {step.Entry->File};
+            return outcome;
+        case ReplaceOutcome::Failed:
+            return Refused(UndoResult::NotReplaceable, step.Entry->File, problem, std::move(outcome));
+        }
+    }
 
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const RestoreStep& step = steps[i];
-        const AsRead asRead{step.Snapshot, {step.Current}};
-        const SaveResult restored =
-            RestoreFile(step.Target, step.Missing ? nullptr : &asRead, run.Folder(), step.Entry->File);
-        if (restored.Replaced()) {
+        RestoreStep& step = steps[i];
+        const ReplaceOutcome moved = MoveInPlace(step.Target.Folder(), step.Staged->Name(), step.Target,
+                                                 step.Missing ? nullptr : &step.Checked, problem);
+        if (moved == ReplaceOutcome::Replaced) {
+            step.Staged->Placed();
+            step.Target.Folder().Flush();
             outcome.Restored.push_back(step.Entry->File);
             continue;
         }
-        // Written meanwhile, by the server or another wizard: that file and
-        // the rest stay as they are, and the run stays for another try.
+        // Written meanwhile, by the server or another program, or refused by
+        // the system: that file and the rest stay as they are, and the run
+        // keeps what is still to be restored.
         outcome.Result = UndoResult::RestoreFailed;
-        outcome.Failed = {step.Entry->File,
-                          restored.Outcome == ReplaceOutcome::FileChanged ? FileProblem{} : restored.Problem};
+        outcome.Failed = {step.Entry->File, moved == ReplaceOutcome::FileChanged ? FileProblem{} : problem};
         for (std::size_t j = i; j < steps.size(); ++j) {
             outcome.NotRestored.push_back(steps[j].Entry->File);
         }

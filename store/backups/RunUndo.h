@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/files/FileProblem.h"
+#include "store/files/FolderLock.h"
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ enum class UndoResult {
     NotReplaceable,  // a file cannot be replaced now (Failed says which and why): nothing restored
     Untrusted,       // someone else may have written the backups (Failed says what): nothing restored
     RestoreFailed,   // a restore failed after others were made: Restored and NotRestored say which
+    Held,            // another run or undo held the installation all the while: nothing read or restored
 };
 
 // A file, and why it could not be restored.
@@ -44,9 +46,13 @@ struct UndoOutcome {
     UndoFailure Failed;
     // After a restore: the run's folder could not be removed, and why.
     FileProblem Leftover;
+    // Held: who held the installation, as far as the system tells.
+    LockHolder Holder;
 };
 
-// Takes back the newest run kept in the installation's bootwell-backup/.
+// Takes back the newest run kept in the installation's bootwell-backup/,
+// holding the installation all the while (InstallLock), so that no run or
+// other undo changes it meanwhile.
 // Only domain.cfg, userauth.cfg and system.cfg are restored, and only when
 // every one the run wrote still holds, byte for byte, a text the run wrote
 // there (a file that still holds its text from before the run was never

@@ -57,6 +57,18 @@ void Digest::Update(std::string_view piece)
     }
 }
 
+Digest Digest::Fork() const
+{
+    Digest fork(algorithm_);
+    if (context_) {
+        fork.context_ = Copy(*context_);
+        fork.failed_ = !fork.context_;
+    } else {
+        fork.failed_ = failed_;
+    }
+    return fork;
+}
+
 std::optional<std::string> Digest::FinishHex()
 {
     Context* context = Active();

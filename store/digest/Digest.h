@@ -30,6 +30,12 @@ public:
     // Adds the text's next piece, of any length, none too.
     void Update(std::string_view piece);
 
+    // A digest that goes on from the pieces added so far, apart from this
+    // one: of two texts that begin alike, the start they share is read once.
+    // It fails wherever this one would, and where the platform cannot copy
+    // the state.
+    Digest Fork() const;
+
     // The digest of the pieces since the start or the last FinishHex, in
     // lower-case hexadecimal, and a fresh start for another text. Nothing when
     // the platform failed at any step (it may offer no MD5 at all, as a system
@@ -45,6 +51,7 @@ private:
     };
     using ContextHandle = std::unique_ptr<Context, ContextEnd>;
     static ContextHandle Start(DigestAlgorithm algorithm);
+    static ContextHandle Copy(const Context& context);
     static bool Add(Context& context, std::string_view piece);
     static bool Finish(Context& context, std::span<uint8_t> digest);
 

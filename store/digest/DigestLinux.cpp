@@ -31,6 +31,15 @@ Digest::ContextHandle Digest::Start(DigestAlgorithm algorithm)
     return context;
 }
 
+Digest::ContextHandle Digest::Copy(const Context& context)
+{
+    ContextHandle copy(new Context{std::unique_ptr<EVP_MD_CTX, EvpContextFree>(EVP_MD_CTX_new())});
+    if (!copy->evp || EVP_MD_CTX_copy_ex(copy->evp.get(), context.evp.get()) != 1) {
+        return nullptr;
+    }
+    return copy;
+}
+
 bool Digest::Add(Context& context, std::string_view piece)
 {
     return EVP_DigestUpdate(context.evp.get(), piece.data(), piece.size()) == 1;

@@ -94,6 +94,18 @@ Digest::ContextHandle Digest::Start(DigestAlgorithm algorithm)
     return context;
 }
 
+Digest::ContextHandle Digest::Copy(const Context& context)
+{
+    ContextHandle copy(new Context);
+    copy->state.resize(context.state.size());
+    if (!BCRYPT_SUCCESS(BCryptDuplicateHash(context.hash, &copy->hash, copy->state.data(),
+                                            static_cast<ULONG>(copy->state.size()), 0))) {
+        copy->hash = nullptr;
+        return nullptr;
+    }
+    return copy;
+}
+
 bool Digest::Add(Context& context, std::string_view piece)
 {
     // CNG counts a piece in a ULONG: a longer one goes in several.

@@ -12,6 +12,12 @@ enum class FileError {
     Missing,
     NotRegular,    // a folder, a named pipe, a device: never read or replaced
     AccessDenied,  // the file or its folder may not be written (or read)
+    // What keeps the file from being replaced by anyone who may not first
+    // lift it; Detail is the path of the file itself, where it is lifted.
+    ReadOnly,           // its mode lets not even its owner, this account, write it
+    ReadOnlyAttribute,  // Windows: its read-only attribute is set
+    Immutable,          // Linux: its immutable flag, which binds root too
+    AppendOnly,         // Linux: its append-only flag: it may grow, not be replaced
     DiskFull,
     Locked,             // another program holds the folder's lock, or the file itself
     OwnerNotKept,       // this account cannot give a new file the owner and group the old one has
@@ -21,6 +27,7 @@ enum class FileError {
     Malformed,          // read, but not a configuration file that may be changed
     ChangedEveryRound,  // the running server wrote it anew each time a change was ready
     BackupFailed,       // no copy of it could be kept before it was changed, so it was not
+    ManifestFailed,     // the run's manifest could not name the change first, so it was not made
     // What another account could have planted: the trust rule refused it
     // (TrustRule.h), and FileProblem::Refused says what and why.
     Untrusted,     // a folder, manifest or kept file of the backups
@@ -61,7 +68,8 @@ struct FileProblem {
     // The system's code (errno, GetLastError()) behind it, 0 when none.
     int SystemCode = 0;
     // OwnerNotKept: the owner and group the file has ("5002:5002"); for
-    // BackupFailed the same when that is why the copy could not be made.
+    // BackupFailed the same when that is why the copy could not be made;
+    // ReadOnly, ReadOnlyAttribute, Immutable, AppendOnly: the file's path.
     std::string Detail;
     // Untrusted, DanglingLink, ForeignLink: what was refused.
     std::shared_ptr<const Refusal> Refused;
@@ -73,11 +81,11 @@ struct FileProblem {
 };
 
 // Why a change was not made where no copy of its file could be kept first:
-// BackupFailed with the reason, unless the trust rule refused, which says
-// why itself.
+// BackupFailed with the reason, unless the trust rule refused or the
+// manifest could not be written, which say why themselves.
 inline FileProblem AsBackupProblem(const FileProblem& problem)
 {
-    if (problem.Error == FileError::BackupFailed || problem.Refused) {
+    if (problem.Error == FileError::BackupFailed || problem.Error == FileError::ManifestFailed || problem.Refused) {
         return problem;
     }
     return {FileError::BackupFailed, problem.SystemCode, problem.Detail};

@@ -39,4 +39,9 @@ struct AsRead {
     std::vector<std::string_view> Pieces;
 };
 
+// Whether the text is the text as read, byte for byte, told without a
+// digest: most of what was read is a document's own buffer, which is not
+// compared with itself. A save of such a text has nothing to write.
+bool SameAsRead(std::string_view text, const AsRead& asRead);
+
 }  // namespace bootwell

@@ -1,9 +1,11 @@
 #include "store/files/FileSteps.h"
 
+#include "store/files/ExpectedBytes.h"
 #include "store/files/FileAttributes.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/TargetFile.h"
+#include "store/files/WriterExclusion.h"
 #include "store/files/linux/FileCalls.h"
 
 #include <fcntl.h>
@@ -56,66 +58,94 @@ ReplaceOutcome PutInPlace(std::string_view replacement, const TargetFile& target
 
 namespace {
 
-// A link the file system cannot or may not make, where a copy still can be.
-bool LinkRefused(int error)
+// Whether the file just written holds the bytes as read, read from its start.
+bool HoldsBytes(const PlatformFolder& folder, const std::string& name, const std::vector<std::string_view>& bytes)
 {
-    return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-           error == ENOSYS;
+    FileProblem problem;
+    const PlatformFile written = folder.OpenFile(name, problem);
+    if (!written.IsOpen()) {
+        return false;
+    }
+    ExpectedBytes expected([&written](char* buffer, std::size_t size) { return written.ReadSome(buffer, size); },
+                           ReadChunkSize);
+    for (const std::string_view piece : bytes) {
+        expected.Expect(piece);
+    }
+    return expected.Result() == Comparison::Same;
 }
 
-// The bytes as read, in a new file of the kept folder that is guarded as
-// the file itself is: it holds the same text.
-ReplaceOutcome CopyKept(const TargetFile& target, const KeptFile& kept, const FileSnapshot& checked,
-                        const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
+// The file's blocks shared into the kept name, nothing copied, where the
+// file system can; only where they still hold the bytes as read, since a
+// writer of the file may have written it since the check.
+bool CloneKept(const PlatformFile& original, const KeptFile& kept, const std::vector<std::string_view>& bytes)
 {
-    const PlatformFile original = target.Folder().OpenFile(target.Name(), problem);
-    if (!original.IsOpen()) {
+    FileProblem problem;
+    std::string temporary;
+    PlatformFile clone = MakeTemporaryFile(kept.Folder, kept.Name, temporary, problem);
+    if (!clone.IsOpen()) {
+        return false;
+    }
+    const bool cloned = Files().Clone(Fd(clone), Fd(original)) == 0 && !GuardCopy(original, clone, {}) &&
+                        clone.Flush(problem) && clone.Close(problem) && HoldsBytes(kept.Folder, temporary, bytes) &&
+                        !kept.Folder.Rename(temporary, kept.Name);
+    if (!cloned) {
+        clone = PlatformFile();
+        kept.Folder.Remove(temporary);
+    }
+    return cloned;
+}
+
+// A copy of the bytes as read under the kept name, guarded as the file
+// itself is: it holds the same text.
+FileProblem CopyKept(const PlatformFile& original, const KeptFile& kept, const std::vector<std::string_view>& bytes)
+{
+    if (CloneKept(original, kept, bytes)) {
+        return {};
+    }
+    return WriteFileIn(kept.Folder, kept.Name, bytes, [&original](const PlatformFile& copy, const std::string&) {
+        return GuardCopy(original, copy, {});
+    });
+}
+
+// The target's own name given to the kept one, while nobody else can write
+// the file: then the kept name must be that very file, not whatever was
+// renamed into the target's place meanwhile.
+ReplaceOutcome LinkKept(const TargetFile& target, const KeptFile& kept, const PlatformFile& current,
+                        FileSnapshot& checked, FileProblem& problem)
+{
+    if ((problem = kept.Folder.LinkFrom(target.Folder(), target.Name(), kept.Name))) {
         return ReplaceOutcome::Failed;
     }
-    FileSnapshot now;
-    if (!original.Identity(now) || !now.SameIdentity(checked)) {
+    struct stat linked {};
+    struct stat open {};
+    const std::string name(kept.Name);
+    if (Files().StatAt(static_cast<int>(kept.Folder.Get()), name.c_str(), linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+        Files().Fstat(Fd(current), open) != 0 || linked.st_dev != open.st_dev || linked.st_ino != open.st_ino) {
+        kept.Folder.Remove(kept.Name);
         return ReplaceOutcome::FileChanged;
     }
-    PlatformFile copy = kept.Folder.MakeFile(kept.Name, problem);
-    if (!copy.IsOpen()) {
-        return ReplaceOutcome::Failed;
-    }
-    bool written = !(problem = GuardCopy(original, copy, {}));
-    for (const std::string_view piece : bytesAsRead) {
-        written = written && copy.WriteAll(piece, problem);
-    }
-    if (!written || !copy.Flush(problem) || !copy.Close(problem)) {
-        kept.Folder.Remove(kept.Name);
-        return ReplaceOutcome::Failed;
-    }
+    // The link changed the file's status time, and nothing else: who the
+    // file is now is what the rename checks.
+    checked = IdentityOf(open);
     return ReplaceOutcome::Replaced;
 }
 
 }  // namespace
 
-ReplaceOutcome KeepBeforeReplacing(const TargetFile& target, const KeptFile& kept, FileSnapshot& checked,
-                                   const std::vector<std::string_view>& bytesAsRead, FileProblem& problem)
+ReplaceOutcome KeepBeforeReplacing(const TargetFile& target, const KeptFile& kept, const PlatformFile& current,
+                                   const WriterExclusion& exclusion, FileSnapshot& checked,
+                                   const std::vector<std::string_view>& bytesAsRead, bool& itself, FileProblem& problem)
 {
-    const std::string name(kept.Name);
-    const int folder = static_cast<int>(kept.Folder.Get());
-    if (Files().LinkAt(FolderOf(target), target.Name().c_str(), folder, name.c_str(), 0) == 0) {
-        // The link changed the file's status time, and nothing else may
-        // have changed: who the file is now is what the rename checks.
-        FileSnapshot now;
-        Now(target, now);
-        const int64_t linked = now.Changed;
-        now.Changed = checked.Changed;
-        if (!now.SameIdentity(checked)) {
-            kept.Folder.Remove(kept.Name);
-            return ReplaceOutcome::FileChanged;
+    itself = false;
+    if (exclusion.Held()) {
+        const ReplaceOutcome linked = LinkKept(target, kept, current, checked, problem);
+        if (linked == ReplaceOutcome::FileChanged || (linked == ReplaceOutcome::Failed && !LinkRefused(problem))) {
+            return linked;
         }
-        checked.Changed = linked;
-    } else if (!LinkRefused(errno)) {
-        problem = LastFileProblem();
+        itself = linked == ReplaceOutcome::Replaced;
+    }
+    if (!itself && (problem = CopyKept(current, kept, bytesAsRead))) {
         return ReplaceOutcome::Failed;
-    } else if (const ReplaceOutcome copied = CopyKept(target, kept, checked, bytesAsRead, problem);
-               copied != ReplaceOutcome::Replaced) {
-        return copied;
     }
     // The kept file must outlive a crash before the old one gives way.
     if ((problem = kept.Folder.Flush())) {
@@ -125,6 +155,20 @@ ReplaceOutcome KeepBeforeReplacing(const TargetFile& target, const KeptFile& kep
     return ReplaceOutcome::Replaced;
 }
 
+void KeepAfterReplacing(const KeptFile& kept, const PlatformFile& current, const WriterExclusion& exclusion,
+                        bool itself, const std::vector<std::string_view>& bytesAsRead)
+{
+    if (!itself || exclusion.HeldThroughout()) {
+        return;
+    }
+    // Where not even a copy can be written, the kept link stays: whoever
+    // opened the file may have only read it, and undo refuses a kept file
+    // that no longer holds what the manifest says.
+    if (!CopyKept(current, kept, bytesAsRead)) {
+        kept.Folder.Flush();
+    }
+}
+
 ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const TargetFile& target,
                            const FileSnapshot* checked, FileProblem& problem)
 {
@@ -132,11 +176,22 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
         return ReplaceOutcome::FileChanged;
     }
     const std::string source(name);
-    if (Files().RenameAt(static_cast<int>(folder.Get()), source.c_str(), FolderOf(target), target.Name().c_str()) !=
-        0) {
+    const int from = static_cast<int>(folder.Get());
+    if (checked != nullptr) {
+        if (Files().RenameAt(from, source.c_str(), FolderOf(target), target.Name().c_str()) != 0) {
+            problem = LastFileProblem();
+            return ReplaceOutcome::Failed;
+        }
+        return ReplaceOutcome::Replaced;
+    }
+    // A file put back where there was none takes the name only while it is
+    // free: a new link there, then the old name gone (or left for the
+    // leftover sweep, should that fail).
+    if (Files().LinkAt(from, source.c_str(), FolderOf(target), target.Name().c_str(), 0) != 0) {
         problem = LastFileProblem();
         return ReplaceOutcome::Failed;
     }
+    Files().UnlinkAt(from, source.c_str(), 0);
     return ReplaceOutcome::Replaced;
 }
 

@@ -1,10 +1,12 @@
 #include "store/files/FileSteps.h"
 
 #include "path/FilePath.h"
+#include "store/files/FileAttributes.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
 #include "store/files/TargetFile.h"
+#include "store/files/WriterExclusion.h"
 #include "store/files/win32/FileCalls.h"
 
 #include <string>
@@ -116,10 +118,29 @@ ReplaceOutcome PutInPlace(std::string_view replacementName, const TargetFile& ta
     return outcome;
 }
 
-ReplaceOutcome KeepBeforeReplacing(const TargetFile& /*target*/, const KeptFile& /*kept*/, FileSnapshot& /*checked*/,
-                                   const std::vector<std::string_view>& /*bytesAsRead*/, FileProblem& /*problem*/)
+// Where no other handle writes the file, ReplaceFileA moves the very file
+// into the kept name (PutInPlace); elsewhere a copy of the bytes as read is
+// written there first, with the file's own access list, which a new file
+// in the kept folder would not get.
+ReplaceOutcome KeepBeforeReplacing(const TargetFile& /*target*/, const KeptFile& kept, const PlatformFile& current,
+                                   const WriterExclusion& exclusion, FileSnapshot& /*checked*/,
+                                   const std::vector<std::string_view>& bytesAsRead, bool& itself, FileProblem& problem)
 {
-    return ReplaceOutcome::Replaced;
+    itself = exclusion.Held();
+    if (itself) {
+        return ReplaceOutcome::Replaced;
+    }
+    problem =
+        WriteFileIn(kept.Folder, kept.Name, bytesAsRead, [&](const PlatformFile& copy, const std::string& temporary) {
+            return GuardCopy(current, copy, kept.Folder.PathOf(temporary));
+        });
+    return problem ? ReplaceOutcome::Failed : ReplaceOutcome::Replaced;
+}
+
+// The handle that refused writers held throughout: nothing to mend.
+void KeepAfterReplacing(const KeptFile& /*kept*/, const PlatformFile& /*current*/, const WriterExclusion& /*exclusion*/,
+                        bool /*itself*/, const std::vector<std::string_view>& /*bytesAsRead*/)
+{
 }
 
 ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, const TargetFile& targetFile,

@@ -126,6 +126,12 @@ int FileSystem::ListFolder(int folder, std::vector<std::string>& names)
 
 int FileSystem::InodeFlags(int fd, int& flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }
 
+int FileSystem::SetLease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
+
+int FileSystem::GetLease(int fd) { return ::fcntl(fd, F_GETLEASE); }
+
+int FileSystem::Clone(int to, int from) { return ::ioctl(to, FICLONE, from); }
+
 int FileSystem::AclExtended(int fd) { return ::acl_extended_fd(fd); }
 
 acl_t FileSystem::AclGet(int fd) { return ::acl_get_fd(fd); }

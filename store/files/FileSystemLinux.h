@@ -54,6 +54,14 @@ public:
     virtual int ListFolder(int folder, std::vector<std::string>& names);
     // The file's inode flags (FS_IOC_GETFLAGS): immutable, append-only.
     virtual int InodeFlags(int fd, int& flags);
+    // A lease on the open file (fcntl F_SETLEASE, F_GETLEASE): F_WRLCK is
+    // granted only while no other descriptor has the file open, and breaks
+    // as soon as one opens it.
+    virtual int SetLease(int fd, int type);
+    virtual int GetLease(int fd);
+    // The whole of `from` shared into the empty file `to`, nothing copied,
+    // where the file system can (ioctl FICLONE).
+    virtual int Clone(int to, int from);
     // The file's access list (libacl) and its other extended attributes.
     virtual int AclExtended(int fd);                                                          // acl_extended_fd
     virtual acl_t AclGet(int fd);                                                             // acl_get_fd

@@ -43,6 +43,8 @@ BOOL FileSystem::Move(const char* from, const char* to, DWORD flags) { return ::
 
 BOOL FileSystem::Remove(const char* path) { return ::DeleteFileA(path); }
 
+BOOL FileSystem::Link(const char* link, const char* existing) { return ::CreateHardLinkA(link, existing, nullptr); }
+
 BOOL FileSystem::SetAttributes(const char* path, DWORD attributes) { return ::SetFileAttributesA(path, attributes); }
 
 BOOL FileSystem::MakeFolder(const char* path, PSECURITY_DESCRIPTOR security)

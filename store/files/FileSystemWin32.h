@@ -30,6 +30,7 @@ public:
     virtual BOOL Replace(const char* target, const char* replacement, const char* backup);
     virtual BOOL Move(const char* from, const char* to, DWORD flags);  // MoveFileExA
     virtual BOOL Remove(const char* path);                             // DeleteFileA
+    virtual BOOL Link(const char* link, const char* existing);         // CreateHardLinkA
     virtual BOOL SetAttributes(const char* path, DWORD attributes);    // SetFileAttributesA
     // CreateDirectoryA, with that security descriptor, or none (the
     // folder's access list then comes from its parent).

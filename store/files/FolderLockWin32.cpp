@@ -1,14 +1,10 @@
 #include "store/files/FolderLock.h"
 
-#include "path/FilePath.h"
-
 #include "store/files/PlatformFile.h"
 #include "store/files/win32/FileCalls.h"
 
-#include <cctype>
-#include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace bootwell {
 
@@ -18,65 +14,129 @@ void PauseBeforeRetry(unsigned milliseconds) { Files().Pause(milliseconds); }
 
 namespace {
 
-// The folder's full path, in any letter case, as one number (FNV-1a).
-uint64_t FolderHash(const std::string& path)
-{
-    std::vector<char> full(MAX_PATH);
-    DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length >= full.size()) {
-        full.resize(length + 1);
-        length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    std::string folder = length > 0 && length < full.size() ? std::string(full.data(), length) : path;
-    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
-        folder.pop_back();
-    }
-    uint64_t hash = 14695981039346656037ULL;
-    for (const char c : folder) {
-        hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ULL;
-    }
-    return hash;
-}
+constexpr std::string_view HolderSuffix = "-holder";
 
-// A named mutex per folder leaves no file behind. It lives in this
-// session's own namespace, with the default security of this account, so
-// that no other user's session can take it and stop every save.
-PlatformFile::Native MutexOf(const std::string& folder)
+// The names are ASCII: their wide form is a plain widening.
+std::wstring Wide(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+HANDLE Handle(PlatformFile::Native native) { return reinterpret_cast<HANDLE>(native); }
+
+// The program's file name, in the system's code page, as the report
+// writes every text.
+std::string ProgramOf(DWORD process)
 {
-    const std::string name = "Local\\bootwell-save-" + std::to_string(FolderHash(folder));
-    const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-    return mutex != nullptr ? NativeOf(mutex) : PlatformFile::Closed;
+    const HANDLE opened = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (opened == nullptr) {
+        return {};
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    const bool named = QueryFullProcessImageNameW(opened, 0, path.data(), &length) != FALSE;
+    CloseHandle(opened);
+    if (!named) {
+        return {};
+    }
+    path.resize(length);
+    const std::wstring file = path.substr(path.find_last_of(L"\\/") + 1);
+    const int count = static_cast<int>(file.size());
+    const int size = WideCharToMultiByte(CP_ACP, 0, file.data(), count, nullptr, 0, nullptr, nullptr);
+    std::string name(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, file.data(), count, name.data(), size, nullptr, nullptr);
+    return name;
 }
 
 }  // namespace
 
-FolderLock::FolderLock(const PlatformFolder& folder) : native_(MutexOf(folder.Path())) {}
-
-FolderLock::FolderLock(const std::string& path) : native_(MutexOf(FolderOf(path))) {}
-
-FolderLock::~FolderLock()
+// A mutex named after the folder's volume and index, which no path to it,
+// link or letter case can change, in the global namespace, so that runs in
+// two sessions (an administrator's and a service's) see each other.
+void FolderLock::Open(const PlatformFolder& folder)
 {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!folder.IsOpen() || !Files().Information(Handle(folder.Get()), information)) {
+        return;
+    }
+    const uint64_t index = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    identity_ = {information.dwVolumeSerialNumber, index, true};
+    char name[64];
+    std::snprintf(name, sizeof name, "Global\\bootwell-lock-%08lx-%016llx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber), static_cast<unsigned long long>(index));
+    name_ = name;
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, Wide(name_).c_str());
+    // One that another account made and keeps from this one: held by
+    // someone this account cannot see.
+    refused_ = mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED;
+    native_ = mutex != nullptr ? NativeOf(mutex) : PlatformFile::Closed;
+}
+
+void FolderLock::Release() noexcept
+{
+    if (holderName_ != PlatformFile::Closed) {
+        CloseHandle(Handle(holderName_));
+        holderName_ = PlatformFile::Closed;
+    }
     if (native_ == PlatformFile::Closed) {
         return;
     }
     if (held_) {
-        ReleaseMutex(reinterpret_cast<HANDLE>(native_));
+        ReleaseMutex(Handle(native_));
     }
-    CloseHandle(reinterpret_cast<HANDLE>(native_));
+    CloseHandle(Handle(native_));
+    native_ = PlatformFile::Closed;
 }
 
-bool FolderLock::TryTake()
+bool FolderLock::TakeOnce()
 {
-    if (native_ == PlatformFile::Closed || held_) {
+    if (refused_) {
+        return false;
+    }
+    if (native_ == PlatformFile::Closed) {
         return true;
     }
     // An owner that ended without letting go leaves the lock to us.
-    const DWORD waited = WaitForSingleObject(reinterpret_cast<HANDLE>(native_), 0);
+    const DWORD waited = WaitForSingleObject(Handle(native_), 0);
     if (waited == WAIT_TIMEOUT) {
         return false;
     }
     held_ = waited != WAIT_FAILED;
+    if (!held_) {
+        return true;
+    }
+    // Who holds it, for whoever waits for it: where the mapping cannot be
+    // made (a global one takes a privilege administrators hold), nobody is
+    // named.
+    const std::wstring mapping = Wide(name_ + std::string(HolderSuffix));
+    const HANDLE named =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), mapping.c_str());
+    if (named != nullptr) {
+        if (void* view = MapViewOfFile(named, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
+            *static_cast<DWORD*>(view) = GetCurrentProcessId();
+            UnmapViewOfFile(view);
+        }
+        holderName_ = NativeOf(named);
+    }
     return true;
+}
+
+LockHolder FolderLock::Holder() const
+{
+    LockHolder holder;
+    if (name_.empty()) {
+        return holder;
+    }
+    const HANDLE named = OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(name_ + std::string(HolderSuffix)).c_str());
+    if (named == nullptr) {
+        return holder;
+    }
+    if (const void* view = MapViewOfFile(named, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+        holder.Process = *static_cast<const DWORD*>(view);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(named);
+    if (holder.Process != 0) {
+        holder.Program = ProgramOf(static_cast<DWORD>(holder.Process));
+    }
+    return holder;
 }
 
 }  // namespace bootwell

@@ -14,6 +14,7 @@ namespace bootwell {
 namespace {
 
 constexpr int MaxTemporaryNameAttempts = 100;
+constexpr std::string_view TemporaryEnd = ".tmp";
 
 }  // namespace
 
@@ -43,28 +44,61 @@ PlatformFolder PlatformFolder::Adopt(PlatformFile folder, std::string path)
     return PlatformFolder(folder.Release(), std::move(path));
 }
 
+PlatformFile MakeTemporaryFile(const PlatformFolder& folder, std::string_view name, std::string& temporary,
+                               FileProblem& problem)
+{
+    std::random_device entropy;
+    for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
+        std::string candidate = "." + std::string(name) + "." + std::to_string(entropy()) + std::string(TemporaryEnd);
+        PlatformFile file = folder.MakeFile(candidate, problem);
+        if (file.IsOpen()) {
+            temporary = std::move(candidate);
+            return file;
+        }
+        if (problem.Error != FileError::Exists) {
+            break;
+        }
+    }
+    return {};
+}
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name)
+{
+    const std::string start = "." + std::string(name) + ".";
+    if (!entry.starts_with(start) || !entry.ends_with(TemporaryEnd) ||
+        entry.size() <= start.size() + TemporaryEnd.size()) {
+        return false;
+    }
+    const std::string_view number = entry.substr(start.size(), entry.size() - start.size() - TemporaryEnd.size());
+    return number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text,
                         const PrepareFile& prepare)
 {
-    std::random_device entropy;
+    return WriteFileIn(folder, name, std::vector<std::string_view>{text}, prepare);
+}
+
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name,
+                        const std::vector<std::string_view>& pieces, const PrepareFile& prepare)
+{
     FileProblem problem;
-    for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
-        const std::string temporary = "." + std::string(name) + "." + std::to_string(entropy()) + ".tmp";
-        PlatformFile file = folder.MakeFile(temporary, problem);
-        if (problem.Error == FileError::Exists) {
-            continue;
-        }
-        if (problem) {
-            return problem;
-        }
-        if ((prepare && (problem = prepare(file))) || !file.WriteAll(text, problem) || !file.Flush(problem) ||
-            !file.Close(problem) || (problem = folder.Rename(temporary, name))) {
-            folder.Remove(temporary);
-            return problem;
-        }
-        return folder.Flush();
+    std::string temporary;
+    PlatformFile file = MakeTemporaryFile(folder, name, temporary, problem);
+    if (!file.IsOpen()) {
+        return problem;
     }
-    return problem;
+    bool written = !(prepare && (problem = prepare(file, temporary)));
+    for (const std::string_view piece : pieces) {
+        written = written && file.WriteAll(piece, problem);
+    }
+    if (!written || !file.Flush(problem) || !file.Close(problem) || (problem = folder.Rename(temporary, name))) {
+        // Closed first: Windows removes no file that is still open.
+        file = PlatformFile();
+        folder.Remove(temporary);
+        return problem;
+    }
+    return folder.Flush();
 }
 
 std::string ReadWholeFile(const PlatformFile& file, std::size_t limit, FileProblem& problem)

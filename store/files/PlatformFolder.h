@@ -71,6 +71,11 @@ public:
     FileProblem Remove(std::string_view name) const;
     // Puts the file `from` of this folder in the place of `to`.
     FileProblem Rename(std::string_view from, std::string_view to) const;
+    // A new name `name` in this folder for the file `existing` of `folder`
+    // (a hard link); Exists when the name is taken. Where the two lie on
+    // different file systems, or the file system takes no links, the
+    // system's refusal says so (LinkRefused).
+    FileProblem LinkFrom(const PlatformFolder& folder, std::string_view existing, std::string_view name) const;
     // Makes the folder's entries survive a crash, where the platform needs it.
     FileProblem Flush() const;
     // Whether this account may add entries to the folder and remove them.
@@ -84,13 +89,30 @@ private:
     std::string path_;
 };
 
-// A whole text written as a file of the folder: under another name first,
-// flushed, then renamed over `name`, so that the file is always either the
-// old text or the new one. `prepare`, when given, is done to the new file
-// before it takes the name.
-using PrepareFile = std::function<FileProblem(const PlatformFile& file)>;
+// Whether the system refused a link only because the file system cannot
+// or may not make it there (another file system, no links at all), where a
+// copy still can be made.
+bool LinkRefused(const FileProblem& problem);
+
+// A new file of the folder for what is to become `name`, under a name no
+// other entry has: ".<name>.<number>.tmp", which is what is left of it
+// where the writer is cut off, and what the leftover sweep knows.
+PlatformFile MakeTemporaryFile(const PlatformFolder& folder, std::string_view name, std::string& temporary,
+                               FileProblem& problem);
+// Whether the entry is such a name for `name`.
+bool IsTemporaryOf(std::string_view entry, std::string_view name);
+
+// A whole text written as a file of the folder: under a temporary name
+// first (MakeTemporaryFile), flushed, then renamed over `name`, so that the
+// file is always either the old text or the new one. `prepare`, when
+// given, is done to the new file, named `temporary` in the folder, before
+// it takes the name.
+using PrepareFile = std::function<FileProblem(const PlatformFile& file, const std::string& temporary)>;
 FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name, std::string_view text,
                         const PrepareFile& prepare = {});
+// The same of a text in pieces, written one after the other.
+FileProblem WriteFileIn(const PlatformFolder& folder, std::string_view name,
+                        const std::vector<std::string_view>& pieces, const PrepareFile& prepare = {});
 
 // A whole file open for reading, which must hold no more than `limit`
 // bytes; the problem when it cannot be read or is longer.

@@ -111,18 +111,26 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
     if (!file.IsOpen()) {
         return file;
     }
+    // A flag that binds root too is named as such (an append-only file
+    // would pass the check below, and still could not be replaced).
+    int flags = 0;
+    if (Files().InodeFlags(Fd(file.Get()), flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        const FileError flag = (flags & FS_IMMUTABLE_FL) != 0 ? FileError::Immutable : FileError::AppendOnly;
+        problem = {flag, EPERM, PathOf(name)};
+        return {};
+    }
     // The right to write the file is asked of the kernel, which judges it
     // as it would an open for writing, without such an open: a program that
     // watches the file for writes (a server that reloads it) sees none.
     const std::string entry(name);
     if (Files().AccessAt(Fd(native_), entry.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         problem = LastFileProblem();
-        return {};
-    }
-    // An append-only file passes that, and still cannot be replaced.
-    int flags = 0;
-    if (Files().InodeFlags(Fd(file.Get()), flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-        problem = {FileError::AccessDenied, EPERM};
+        // Its owner, denied by the file's own mode, need only lift that.
+        struct stat status {};
+        if (problem.SystemCode == EACCES && Files().Fstat(Fd(file.Get()), status) == 0 &&
+            status.st_uid == Files().EffectiveUser() && (status.st_mode & S_IWUSR) == 0) {
+            problem = {FileError::ReadOnly, EACCES, PathOf(name)};
+        }
         return {};
     }
     return file;
@@ -150,6 +158,29 @@ FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) c
     const std::string target(to);
     const int fd = Fd(native_);
     return Files().RenameAt(fd, source.c_str(), fd, target.c_str()) == 0 ? FileProblem{} : LastFileProblem();
+}
+
+FileProblem PlatformFolder::LinkFrom(const PlatformFolder& folder, std::string_view existing,
+                                     std::string_view name) const
+{
+    const std::string from(existing);
+    const std::string to(name);
+    return Files().LinkAt(Fd(folder.native_), from.c_str(), Fd(native_), to.c_str(), 0) == 0 ? FileProblem{}
+                                                                                             : LastFileProblem();
+}
+
+bool LinkRefused(const FileProblem& problem)
+{
+    switch (problem.SystemCode) {
+    case EXDEV:
+    case EPERM:  // hard links protected (fs.protected_hardlinks), or none at all
+    case EMLINK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 FileProblem PlatformFolder::Flush() const

@@ -17,7 +17,7 @@ constexpr DWORD FolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // A reparse point (a symbolic link, a junction) is opened as itself.
 constexpr DWORD AsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 // What a link in place of a folder or file is refused with.
-constexpr DWORD LinkRefused = ERROR_CANT_RESOLVE_FILENAME;
+constexpr DWORD LinkInPlace = ERROR_CANT_RESOLVE_FILENAME;
 // The rights a folder must grant for its entries to be added and removed.
 constexpr DWORD Rights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
 
@@ -70,7 +70,7 @@ PlatformFolder PlatformFolder::OpenFolder(std::string_view name, FileProblem& pr
         return {};
     }
     if (IsLink(attributes) || !IsFolder(attributes)) {
-        problem = FileProblemOf(static_cast<int>(IsLink(attributes) ? LinkRefused : ERROR_DIRECTORY));
+        problem = FileProblemOf(static_cast<int>(IsLink(attributes) ? LinkInPlace : ERROR_DIRECTORY));
         return {};
     }
     problem = {};
@@ -133,7 +133,7 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
         return {};
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        problem = {FileError::AccessDenied, ERROR_ACCESS_DENIED};
+        problem = {FileError::ReadOnlyAttribute, ERROR_ACCESS_DENIED, path};
         return {};
     }
     // The file's security may still forbid writing or replacing it.
@@ -184,6 +184,26 @@ FileProblem PlatformFolder::Rename(std::string_view from, std::string_view to) c
     return Files().Move(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? FileProblem{}
                : LastFileProblem();
+}
+
+FileProblem PlatformFolder::LinkFrom(const PlatformFolder& folder, std::string_view existing,
+                                     std::string_view name) const
+{
+    return Files().Link(PathOf(name).c_str(), folder.PathOf(existing).c_str()) ? FileProblem{} : LastFileProblem();
+}
+
+bool LinkRefused(const FileProblem& problem)
+{
+    switch (static_cast<DWORD>(problem.SystemCode)) {
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_INVALID_FUNCTION:  // a file system without links (FAT)
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_ACCESS_DENIED:  // a link takes the right to write the file's attributes
+        return true;
+    default:
+        return false;
+    }
 }
 
 // MOVEFILE_WRITE_THROUGH leaves nothing for a folder to flush.

@@ -5,10 +5,13 @@
 #include "store/files/FileAttributes.h"
 #include "store/files/FileSteps.h"
 #include "store/files/FolderLock.h"
+#include "store/files/PhaseTrace.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
 #include "store/files/TargetFile.h"
+#include "store/files/TemporaryFile.h"
+#include "store/files/WriterExclusion.h"
 
 #include <charconv>
 #include <cstring>
@@ -21,126 +24,11 @@ namespace bootwell {
 
 namespace {
 
-constexpr int MaxTemporaryNameAttempts = 100;
-// Another wizard holds the folder's lock for milliseconds. A program that
-// keeps holding it is waited for a few seconds in all; then the save fails
-// and says so, instead of hanging without a word.
-constexpr int LockAttempts = 100;
-constexpr unsigned LockPauseMilliseconds = 50;
-// What a save leaves beside the file only while it runs:
-// .<name>.<process>.<number>.tmp, the new text, and on Windows
-// .<name>.<process>.<number>.bak, the old one while it is being replaced.
-constexpr std::string_view TemporarySuffix = ".tmp";
-constexpr std::string_view BackupSuffix = ".bak";
-
-std::string LeftoverPrefix(const TargetFile& target) { return "." + target.Name() + "."; }
-
-// The process that made a leftover's name, when the name is one of ours.
-std::optional<unsigned long> LeftoverOwner(std::string_view name, std::string_view prefix)
-{
-    if (!name.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(prefix.size());
-    if (name.ends_with(TemporarySuffix)) {
-        name.remove_suffix(TemporarySuffix.size());
-    } else if (name.ends_with(BackupSuffix)) {
-        name.remove_suffix(BackupSuffix.size());
-    } else {
-        return std::nullopt;
-    }
-    unsigned long owner = 0;
-    const auto [afterOwner, ownerError] = std::from_chars(name.data(), name.data() + name.size(), owner);
-    if (ownerError != std::errc() || afterOwner == name.data() + name.size() || *afterOwner != '.') {
-        return std::nullopt;
-    }
-    const std::string_view number(afterOwner + 1, static_cast<std::size_t>(name.data() + name.size() - afterOwner - 1));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return owner;
-}
-
-// A wizard killed during a save leaves its new text beside the file. Such
-// a file is removed once its process is gone, and only while the file it
-// belongs to is in place: where the file is missing, a leftover may hold
-// its only text.
-void RemoveLeftovers(const TargetFile& target)
-{
-    const PlatformFolder& folder = target.Folder();
-    const std::string prefix = LeftoverPrefix(target);
-    const unsigned long self = CurrentProcessId();
-    FileProblem unlisted;
-    for (const std::string& name : folder.Names(unlisted)) {
-        const std::optional<unsigned long> owner = LeftoverOwner(name, prefix);
-        if (owner && *owner != self && !ProcessIsRunning(*owner) &&
-            folder.KindOf(target.Name()) != PlatformFolder::Kind::Missing) {
-            folder.Remove(name);
-        }
-    }
-}
-
-// The new text's file beside the target, removed again unless it took the
-// target's place; never while the target it was to replace is missing,
-// since it may then hold the only text.
-class TemporaryFile {
-public:
-    TemporaryFile(const TargetFile& target, bool targetExists) : target_(target), targetExists_(targetExists) {}
-    ~TemporaryFile()
-    {
-        FileProblem ignored;
-        file_.Close(ignored);
-        const PlatformFolder& folder = target_.Folder();
-        if (!name_.empty() && (!targetExists_ || folder.KindOf(target_.Name()) != PlatformFolder::Kind::Missing)) {
-            folder.Remove(name_);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    FileProblem Create()
-    {
-        std::random_device entropy;
-        const std::string stem = LeftoverPrefix(target_) + std::to_string(CurrentProcessId()) + ".";
-        // A file that replaces another is private until it is given that
-        // file's rights.
-        const auto access = targetExists_ ? PlatformFolder::NewFile::Private : PlatformFolder::NewFile::Shared;
-        FileProblem problem;
-        for (int attempt = 0; attempt < MaxTemporaryNameAttempts; ++attempt) {
-            std::string candidate = stem + std::to_string(entropy()) + std::string(TemporarySuffix);
-            file_ = target_.Folder().MakeFile(candidate, problem, access);
-            if (file_.IsOpen()) {
-                name_ = std::move(candidate);
-                return {};
-            }
-            if (problem.Error != FileError::Exists) {
-                return problem;
-            }
-        }
-        return problem;
-    }
-
-    PlatformFile& File() { return file_; }
-    const std::string& Name() const { return name_; }
-    // It is the target now.
-    void Placed() { name_.clear(); }
-
-private:
-    const TargetFile& target_;
-    bool targetExists_;
-    std::string name_;
-    PlatformFile file_;
-};
-
-// Whether the file at the path still is the one read. A different identity
+// Whether the open file still is the one read. A different identity
 // settles "changed" at once; "the same" takes the bytes, since two writes
 // within one clock tick keep the size and the times.
-Comparison CompareWithRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
+Comparison CompareWithRead(const PlatformFile& file, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
 {
-    const PlatformFile file = target.Folder().OpenFile(target.Name(), problem);
-    if (!file.IsOpen()) {
-        return problem.Error == FileError::Missing ? Comparison::Changed : Comparison::Unreadable;
-    }
     if (!file.Identity(now)) {
         problem = {FileError::Other};
         return Comparison::Unreadable;
@@ -157,30 +45,26 @@ Comparison CompareWithRead(const TargetFile& target, const AsRead& asRead, FileS
     return expected.Result();
 }
 
-// Waits a few seconds at most for another wizard's check and replacement.
-bool TakeWithinBound(FolderLock& lock)
+// Checks that the target is still the file read, holding it open in
+// `current` from here to its replacement: Failed with the problem,
+// FileChanged, or Replaced to go on, with who the file is now in `checked`.
+// With `exclusion`, other writers are kept out first where they can be, so
+// that none can write between the check and the replacement unseen.
+ReplaceOutcome Check(const TargetFile& target, const AsRead& asRead, PlatformFile& current, WriterExclusion* exclusion,
+                     FileSnapshot& checked, FileProblem& problem)
 {
-    for (int attempt = 1; !lock.TryTake(); ++attempt) {
-        if (attempt == LockAttempts) {
-            return false;
+    current = target.Folder().OpenFile(target.Name(), problem);
+    if (!current.IsOpen()) {
+        if (problem.Error != FileError::Missing) {
+            return ReplaceOutcome::Failed;
         }
-        PauseBeforeRetry(LockPauseMilliseconds);
+        problem = {};
+        return ReplaceOutcome::FileChanged;
     }
-    return true;
-}
-
-// Takes the lock other wizards take too, then checks that the file is
-// still the one read: Failed with the problem (Locked when the lock stayed
-// taken), FileChanged, or Replaced to go on, with who the file is now in
-// `checked`.
-ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, FileSnapshot& checked,
-                            FileProblem& problem)
-{
-    if (!TakeWithinBound(lock)) {
-        problem = {FileError::Locked};
-        return ReplaceOutcome::Failed;
+    if (exclusion != nullptr) {
+        exclusion->Take(target, current);
     }
-    switch (CompareWithRead(target, asRead, checked, problem)) {
+    switch (CompareWithRead(current, asRead, checked, problem)) {
     case Comparison::Unreadable:
         return ReplaceOutcome::Failed;
     case Comparison::Changed:
@@ -190,6 +74,18 @@ ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const As
         break;
     }
     return ReplaceOutcome::Replaced;
+}
+
+// Takes the lock other wizards take too (or finds it held by this thread's
+// run or undo), then checks.
+ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, PlatformFile& current,
+                            WriterExclusion* exclusion, FileSnapshot& checked, FileProblem& problem)
+{
+    if (!lock.TakeWithinBound()) {
+        problem = {FileError::Locked};
+        return ReplaceOutcome::Failed;
+    }
+    return Check(target, asRead, current, exclusion, checked, problem);
 }
 
 // The right to replace the file is proved first, without changing it (a
@@ -248,6 +144,13 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     SaveResult result;
     FileProblem& problem = result.Problem;
     text = text.substr(0, text.find('\0'));
+    // A file that would hold its own text again is left as it is: a new
+    // file in its place would tell a server that watches it of a change
+    // there is not, and cut it from its other hard links.
+    if (asRead != nullptr && SameAsRead(text, *asRead)) {
+        return {ReplaceOutcome::Replaced, asRead->Snapshot, {}};
+    }
+    std::optional<PhaseTrace> phase(std::in_place, "prove replaceable", path);
     const TargetFile target = TargetFile::Resolve(path, problem);
     if (problem) {
         return result;
@@ -258,7 +161,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         return result;
     }
     if (exists) {
-        RemoveLeftovers(target);
+        RemoveLeftoversBeside(target);
     }
 
     TemporaryFile temporary(target, exists);
@@ -269,9 +172,15 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         return result;
     }
     PlatformFile& file = temporary.File();
-    if (!file.WriteAll(text, problem) || !file.Flush(problem) || !file.Close(problem)) {
+    phase.emplace("write", path);
+    if (!file.WriteAll(text, problem)) {
         return result;
     }
+    phase.emplace("flush", path);
+    if (!file.Flush(problem) || !file.Close(problem)) {
+        return result;
+    }
+    phase.emplace("before replacing", path);
     if (backup != nullptr && backup->BeforeReplacing && (problem = backup->BeforeReplacing())) {
         problem = AsBackupProblem(problem);
         return result;
@@ -291,13 +200,21 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         // the same clock tick; nothing short of a lock the server shares can
         // close that gap of microseconds. Other wizards wait on the folder
         // lock.
+        phase.emplace("check as read", path);
         FolderLock lock(target.Folder());
+        PlatformFile current;
+        WriterExclusion exclusion;
         FileSnapshot checked;
-        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
+        result.Outcome =
+            LockAndCheck(lock, target, *asRead, current, kept != nullptr ? &exclusion : nullptr, checked, problem);
+        if (result.Outcome != ReplaceOutcome::Replaced) {
             return result;
         }
+        bool keptItself = false;
+        phase.emplace("keep", path);
         if (kept != nullptr) {
-            result.Outcome = KeepBeforeReplacing(target, *kept, checked, asRead->Pieces, problem);
+            result.Outcome =
+                KeepBeforeReplacing(target, *kept, current, exclusion, checked, asRead->Pieces, keptItself, problem);
             if (result.Outcome == ReplaceOutcome::Failed) {
                 problem = AsBackupProblem(problem);
             }
@@ -307,10 +224,17 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         }
         // Who the file is afterwards is what the next save checks; a write
         // of the server's that came in between shows there, by its bytes.
-        result.Outcome = PutInPlace(temporary.Name(), target, &checked, &result.Written, problem, kept);
+        phase.emplace("replace", path);
+        result.Outcome =
+            PutInPlace(temporary.Name(), target, &checked, &result.Written, problem, keptItself ? kept : nullptr);
+        if (kept != nullptr && result.Replaced()) {
+            KeepAfterReplacing(*kept, current, exclusion, keptItself, asRead->Pieces);
+            result.OtherLinks = exclusion.OtherLinks();
+        }
     }
     if (result.Replaced()) {
         temporary.Placed();
+        phase.emplace("flush folder", path);
         // The new text is in place already, so a folder that cannot be
         // flushed changes nothing for the caller.
         target.Folder().Flush();
@@ -369,26 +293,10 @@ SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const A
     return Save(path, text, &asRead, backup);
 }
 
-SaveResult RestoreFile(const TargetFile& target, const AsRead* asRead, const PlatformFolder& folder,
-                       std::string_view name)
+ReplaceOutcome CheckAsRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
 {
-    SaveResult result;
-    FileProblem& problem = result.Problem;
-    if (asRead == nullptr) {
-        result.Outcome = MoveInPlace(folder, name, target, nullptr, problem);
-    } else {
-        FolderLock lock(target.Folder());
-        FileSnapshot checked;
-        if ((result.Outcome = LockAndCheck(lock, target, *asRead, checked, problem)) != ReplaceOutcome::Replaced) {
-            return result;
-        }
-        result.Outcome = MoveInPlace(folder, name, target, &checked, problem);
-    }
-    if (result.Replaced()) {
-        target.Folder().Flush();
-        folder.Flush();
-    }
-    return result;
+    PlatformFile current;
+    return Check(target, asRead, current, nullptr, now, problem);
 }
 
 }  // namespace bootwell

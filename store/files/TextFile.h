@@ -38,6 +38,9 @@ struct SaveResult {
     ReplaceOutcome Outcome = ReplaceOutcome::Failed;
     FileSnapshot Written;
     FileProblem Problem;
+    // A run's save that kept the file: how many other hard links the file
+    // replaced had. They still name it, with its text from before.
+    unsigned OtherLinks = 0;
 
     bool Replaced() const { return Outcome == ReplaceOutcome::Replaced; }
 };
@@ -73,18 +76,18 @@ struct BackupSteps {
 };
 
 // As WriteTextFile, but only while the file still is the one read and holds
-// exactly the bytes it was read with. The check and the replacement are
+// exactly the bytes it was read with. A text that is the one read is not
+// written at all: the file stays as it is, and the save has succeeded. The check and the replacement are
 // made under a lock that other wizards take too; when another program holds
 // it for longer than a few seconds, the save fails as Locked.
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
                            const BackupSteps* backup = nullptr);
 
-// Puts the file `name` of the folder back in the place of the target,
-// moving it there (nothing is written): with `asRead`, only while the
-// target is still the file read, checked under the lock as ReplaceTextFile
-// checks; without, where the file is missing.
-SaveResult RestoreFile(const TargetFile& target, const AsRead* asRead, const PlatformFolder& folder,
-                       std::string_view name);
+// Whether the target is still the file read, checked as a save checks it
+// before it replaces the file: who it is and, where that is the same, every
+// byte. Replaced to go on, with who it is now in `now`; FileChanged, or
+// Failed with the problem. Undo checks so with the installation held.
+ReplaceOutcome CheckAsRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

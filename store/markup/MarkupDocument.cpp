@@ -242,6 +242,19 @@ bool MarkupDocument::EnterChild()
     return true;
 }
 
+bool MarkupDocument::LeaveElement()
+{
+    // The path holds the document first: an element with only the document
+    // above it has no parent element to go back to.
+    if (current_ == 0 || path_.size() < 2) {
+        return false;
+    }
+    currentChild_ = current_;
+    current_ = path_.back();
+    path_.pop_back();
+    return true;
+}
+
 bool MarkupDocument::AddChild(std::string_view name, std::string_view data)
 {
     // A name the parser would not read back, or nesting that a later Parse

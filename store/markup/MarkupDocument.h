@@ -64,6 +64,10 @@ public:
     bool FindNext(std::string_view name = {});
     bool FindChild(std::string_view name = {});
     bool EnterChild();
+    // The way back from EnterChild: the parent becomes the current element
+    // and the element left its current child, so that AddChild adds after
+    // it. False, moving nowhere, at a top-level element or none.
+    bool LeaveElement();
     bool AddChild(std::string_view name, std::string_view data = {});
 
     std::string ElementName() const;

@@ -1,7 +1,10 @@
 #include "store/tables/ConfigFile.h"
 
 #include "path/FilePath.h"
+#include "store/files/PhaseTrace.h"
 #include "store/files/TextFile.h"
+
+#include <optional>
 
 #include <utility>
 
@@ -21,9 +24,11 @@ ConfigFile::ConfigFile(std::string_view installDir, std::string_view fileName, F
 
 void ConfigFile::Load()
 {
+    std::optional<PhaseTrace> phase(std::in_place, "read", path_);
     ReadResult read = saves_.Read(path_, &MarkupDocument::EditRoom);
     loaded_ = read.Snapshot;
     loadProblem_ = read.Problem;
+    phase.emplace("parse", path_);
     if (!document_.ParseOwned(std::move(read.Text)) && !loadProblem_) {
         loadProblem_ = {FileError::Malformed};
     }
@@ -53,10 +58,12 @@ void ConfigFile::AppendRecord(std::string_view recordName)
 
 SaveResult ConfigFile::SaveChecked()
 {
+    std::optional<PhaseTrace> phase(std::in_place, "serialise", path_);
     const std::string& text = document_.Text();
     if (text.empty()) {
         return {ReplaceOutcome::Failed, {}, loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed}};
     }
+    phase.emplace("save", path_);
     SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces()});
     if (saved.Replaced()) {
         // The file now holds this text: the next save checks against it.
@@ -75,10 +82,12 @@ TableChange ConfigFile::Save()
 TableChange ConfigFile::SaveChange(const std::function<bool()>& change)
 {
     for (int round = 1; round <= MaxChangeRounds; ++round) {
+        std::optional<PhaseTrace> phase(std::in_place, "change", path_);
         if (!change()) {
             // An unreadable file gives nothing to change, and says why.
             return {false, document_.Text().empty() ? loadProblem_ : FileProblem{}};
         }
+        phase.reset();
         SaveResult saved = SaveChecked();
         switch (saved.Outcome) {
         case ReplaceOutcome::Replaced:

@@ -198,20 +198,18 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record)
     return AddMailbox(record, std::time(nullptr));
 }
 
-AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now)
+AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time_t now, bool admitted)
 {
     const std::string_view name = record.name.View();
     // Looked up as it is stored, so that a mailbox stored without its
     // domain is found where it lands.
     const std::string_view domain = StoredDomain(primary_, record.domain.View());
     std::optional<std::string> password = StoredPassword(record.password.View());
-    if (!password) {
-        return {};
-    }
+    const bool digested = password.has_value();
     const std::vector<std::pair<std::string_view, std::string>> fields = {
         {NameField, std::string(name)},
         {DomainFieldName, std::string(domain)},
-        {PasswordField, std::move(*password)},
+        {PasswordField, std::move(password).value_or(std::string())},
         {"fullname", std::string(record.fullname.View())},
         {"description", std::string(record.description.View())},
         {"authtype", WriteDecimal(record.authtype)},
@@ -229,16 +227,23 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     };
 
     // Looked up in every round: the server may have added the name since.
+    // The mailboxes are walked last, once, and the new one goes after the
+    // last of them without another walk of a large file.
     AddMailboxOutcome outcome = AddMailboxOutcome::Failed;
     TableChange change = SaveChange([&] {
+        const bool userAlias = FindUserAlias(name, domain);
+        const bool group = !userAlias && FindGroup(name, domain);
         if (FindMailbox(name, domain)) {
             outcome = AddMailboxOutcome::MailboxExists;
-        } else if (FindUserAlias(name, domain)) {
+        } else if (userAlias) {
             outcome = AddMailboxOutcome::UserAliasExists;
-        } else if (FindGroup(name, domain)) {
+        } else if (group) {
             outcome = AddMailboxOutcome::GroupExists;
-        } else if (OpenContainer(MailboxContainer)) {
-            AppendRecord(RecordElement);
+        } else if (!admitted) {
+            outcome = AddMailboxOutcome::NotAdmitted;
+        } else if (!digested) {
+            outcome = AddMailboxOutcome::Failed;
+        } else if (AppendAfterVisits(*this, MailboxContainer)) {
             MarkupDocument& document = Document();
             for (const auto& [fieldName, value] : fields) {
                 document.AddChild(fieldName, value);
@@ -252,6 +257,9 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     });
     if (!change.Saved && outcome == AddMailboxOutcome::Added) {
         outcome = AddMailboxOutcome::Failed;
+    }
+    if (outcome == AddMailboxOutcome::Failed && !digested) {
+        return {};  // the platform's failure, not the file's
     }
     return {outcome, std::move(change.Problem)};
 }

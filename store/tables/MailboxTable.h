@@ -16,6 +16,8 @@ enum class AddMailboxOutcome {
     MailboxExists = 2,
     UserAliasExists = 3,
     GroupExists = 4,
+    // The name is free, but the caller did not admit the mailbox.
+    NotAdmitted = 5,
 };
 
 struct AddMailboxResult {
@@ -53,10 +55,14 @@ public:
 
     // Stores the domain as StoredDomain says, and the password as "{md5}"
     // and its digest unless it already carries that prefix; Failed, with
-    // nothing written, where the platform offers no MD5. `now` is the
-    // lastvisittime written.
+    // nothing written, where the name is free but the platform offers no
+    // MD5. `now` is the lastvisittime written. A mailbox not `admitted` (its
+    // domain's limits, a domain that could not be saved) is NotAdmitted once
+    // its name is known to be free, so that a name taken is named first, in
+    // one walk of the file; the Problem is then what stands in the way of
+    // the file itself, if anything.
     AddMailboxResult AddMailbox(const MailboxRecord& record);
-    AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now);
+    AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now, bool admitted = true);
 
     // The text of the file, or of whole lines of it, with the whole of what
     // each password field holds shown as `mask`, after "{md5}" where the

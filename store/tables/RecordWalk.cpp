@@ -23,6 +23,24 @@ bool VisitRecords(ConfigFile& file, std::string_view container, const std::funct
     return false;
 }
 
+bool AppendAfterVisits(ConfigFile& file, std::string_view container)
+{
+    MarkupDocument& document = file.Document();
+    // Only a walk that ended on a record has the last one at hand; any other
+    // element last in the container, or no record in it, takes the walk.
+    if (document.ElementIs(RecordElement) && document.LeaveElement() && document.ElementIs(container) &&
+        document.Current() != 0) {
+        document.AddChild(RecordElement);
+        document.EnterChild();
+        return true;
+    }
+    if (!file.OpenContainer(container)) {
+        return false;
+    }
+    file.AppendRecord(RecordElement);
+    return true;
+}
+
 void VisitFields(MarkupDocument& document, const std::function<void(std::string_view name)>& visit)
 {
     document.ClearChild();

@@ -21,6 +21,13 @@ inline constexpr std::string_view RecordElement = "item";
 // root or the container is missing, or when no visit returned true.
 bool VisitRecords(ConfigFile& file, std::string_view container, const std::function<bool(MarkupDocument&)>& visit);
 
+// After VisitRecords walked the whole container with no visit returning
+// true: appends an empty record after the container's last one and enters
+// it, as ConfigFile::AppendRecord does, without walking the records again
+// where the walk ended on the last. False, adding nothing, where the file
+// has no such container.
+bool AppendAfterVisits(ConfigFile& file, std::string_view container);
+
 // Makes each field of the current record the current child, in file order,
 // and hands its name to visit.
 void VisitFields(MarkupDocument& document, const std::function<void(std::string_view name)>& visit);

@@ -207,7 +207,10 @@ protected:
         checked.ExitCode = RunCheck(options, environment, in.Get(), out.Get(), err.Get());
         checked.Out = out.Contents();
         checked.Err = err.Contents();
-        if (!options.Json && !options.Prometheus) {
+        // With --output, standard output says only why the file could not
+        // be written.
+        const bool printed = !options.Output || !checked.Out.empty();
+        if (!options.Json && !options.Prometheus && printed) {
             checked.Reading = ReadPluginOutput(checked.Out);
             EXPECT_EQ(checked.Reading.Error, "") << checked.Out;
         }

@@ -161,9 +161,10 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
 
 TEST(CommandLine, CheckTakesItsOwnOptions)
 {
-    const ParsedArguments parsed = Parse({"--check", "--mailbox", "monitor", "--domain", "example.com",
-                                          "--password-file", "/etc/pw", "--dns-server", "127.0.0.1:5353", "--timeout",
-                                          "5", "--warning", "0.5", "--critical=2", "--cert-days", "30", "--json"});
+    const ParsedArguments parsed =
+        Parse({"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "/etc/pw",
+               "--dns-server", "127.0.0.1:5353", "--timeout", "5", "--warning", "0.5", "--critical=2", "--cert-days",
+               "30", "--json", "--output", "/var/lib/bellwick.json"});
     ASSERT_TRUE(parsed.Check) << parsed.Error;
     EXPECT_FALSE(parsed.Options);
     const CheckOptions& check = *parsed.Check;
@@ -176,6 +177,7 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     EXPECT_EQ(check.Thresholds.Critical, std::chrono::seconds(2));
     EXPECT_EQ(check.Thresholds.CertificateDays, 30);
     EXPECT_TRUE(check.Json);
+    EXPECT_EQ(check.Output, "/var/lib/bellwick.json");
 
     const ParsedArguments plain = Parse({"--check"});
     ASSERT_TRUE(plain.Check) << plain.Error;
@@ -276,6 +278,53 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         EXPECT_FALSE(parsed.Options || parsed.Check) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.Refusal, c.form) << testing::PrintToString(c.arguments);
+    }
+}
+
+// A refused check is written where the one --output given sends it,
+// whatever else is wrong; told before anything else is read.
+TEST(CommandLine, RefusedCheckGoesWhereItsOneOutputIsGiven)
+{
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> output;
+    } cases[] = {
+        {{"--check", "--bogus", "--output", "a.prom"}, "a.prom"},
+        {{"--check", "--output=a.prom", "--warning", "soon"}, "a.prom"},
+        {{"--output", "a.prom", "--check", "--mailbox"}, "a.prom"},
+        {{"--check", "--output", "--json"}, std::nullopt},
+        {{"--check", "--output=", "--json"}, std::nullopt},
+        {{"--check", "--output", "a.prom", "--output=b.prom"}, std::nullopt},
+        {{"--unattended", "--output", "a.prom"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.Check) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.RefusalOutput, c.output) << testing::PrintToString(c.arguments);
+    }
+}
+
+TEST(CommandLine, StartedAsThePluginItIsTheCheck)
+{
+    const struct {
+        std::string_view program;
+        std::vector<std::string_view> given;
+        std::vector<std::string_view> read;
+    } cases[] = {
+        {"/usr/lib/nagios/plugins/check_bellwick", {"--warning", "2"}, {"--check", "--warning", "2"}},
+        {"check_bellwick", {}, {"--check"}},
+        {"./check_bellwick", {"--check"}, {"--check", "--check"}},
+        {"check_bellwick", {"--help"}, {"--help"}},
+        {"check_bellwick", {"-h"}, {"-h"}},
+        {"check_bellwick", {"--version"}, {"--version"}},
+        {"check_bellwick", {"--help", "--json"}, {"--check", "--help", "--json"}},
+        {"/usr/bin/bootwell", {"--undo"}, {"--undo"}},
+        {"/opt/check_bellwick.old", {}, {}},
+        {"/opt/check_bellwick/bootwell", {"--json"}, {"--json"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ArgumentsAsStarted(c.program, c.given), c.read) << c.program;
     }
 }
 

@@ -34,7 +34,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
                         Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
                         Service("http", 6080, ProbeResult::Success())};
-    outcome.Changed = {{"userauth.cfg", {}}, {"system.cfg", {}}};
+    outcome.Changed = {{"userauth.cfg", {}, true}, {"system.cfg", {}}};
     outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
 
@@ -56,7 +56,7 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
         "signIn": [],
         "dns": null,
         "notSaved": [],
-        "changed": [{"file": "userauth.cfg"}, {"file": "system.cfg"}],
+        "changed": [{"file": "userauth.cfg", "splitFromLinks": true}, {"file": "system.cfg"}],
         "backup": "/opt/bellwick/server/bootwell-backup/20231114-221320",
         "notes": [],
         "report": "Bootwell starting......\n\nThe domain example.com has existed.\n"
@@ -178,7 +178,13 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
                         // Refused: what was.
                         {"domain.cfg", Refused(Refusal::Why::OpenToOthers, "/opt/b/bootwell-backup")},
                         {"userauth.cfg", Refused(Refusal::Why::DanglingLink, "/opt/b/userauth.cfg")},
-                        {"system.cfg", Refused(Refusal::Why::ForeignLink, "/opt/b/system.cfg")}};
+                        {"system.cfg", Refused(Refusal::Why::ForeignLink, "/opt/b/system.cfg")},
+                        // Marked against saves: the file to lift the mark of.
+                        {"domain.cfg", {FileError::ReadOnly, 13, "/opt/b/domain.cfg"}},
+                        {"userauth.cfg", {FileError::ReadOnlyAttribute, 5, "C:\\b\\userauth.cfg"}},
+                        {"system.cfg", {FileError::Immutable, 1, "/opt/b/system.cfg"}},
+                        {"domain.cfg", {FileError::AppendOnly, 1, "/opt/b/domain.cfg"}},
+                        {"system.cfg", {FileError::ManifestFailed, DiskFull}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -192,12 +198,33 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "domain.cfg", "reason": "backup-failed", "owner": "root"},
         {"file": "domain.cfg", "reason": "untrusted", "detail": "/opt/b/bootwell-backup"},
         {"file": "userauth.cfg", "reason": "dangling-link", "detail": "/opt/b/userauth.cfg"},
-        {"file": "system.cfg", "reason": "foreign-link", "detail": "/opt/b/system.cfg"}
+        {"file": "system.cfg", "reason": "foreign-link", "detail": "/opt/b/system.cfg"},
+        {"file": "domain.cfg", "reason": "read-only", "detail": "/opt/b/domain.cfg"},
+        {"file": "userauth.cfg", "reason": "read-only", "detail": "C:\\b\\userauth.cfg"},
+        {"file": "system.cfg", "reason": "immutable", "detail": "/opt/b/system.cfg"},
+        {"file": "domain.cfg", "reason": "append-only", "detail": "/opt/b/domain.cfg"},
+        {"file": "system.cfg", "reason": "manifest-failed"}
     ])");
+    expected[14]["detail"] = FileProblem(FileError::ManifestFailed, DiskFull).SystemMessage();
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();
     expected[6]["detail"] = FileProblem(FileError::BackupFailed, 13).SystemMessage();
     EXPECT_EQ(json["notSaved"], expected);
     EXPECT_EQ(json["smtpAuthentication"]["inFile"], nullptr);
+}
+
+// A run that found the installation held changed nothing: who held it, for
+// a script to try again.
+TEST(OutcomeJson, NamesWhoHeldTheInstallation)
+{
+    SetupOutcome outcome;
+    EXPECT_FALSE(Json::parse(OutcomeJson(Form(), outcome)).contains("installHeld"));
+
+    outcome.InstallHeld = LockHolder{4242, "bootwell"};
+    EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["installHeld"],
+              Json::parse(R"({"pid": 4242, "program": "bootwell"})"));
+    outcome.InstallHeld = LockHolder{};
+    EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["installHeld"],
+              Json::parse(R"({"pid": null, "program": null})"));
 }
 
 // The server's texts are in its own code page; a language file in Latin-1

@@ -264,12 +264,13 @@ TEST_F(SetupRunFaultTest, ChargeThatCannotBeSavedFailsTheRun)
 }
 
 // A system.cfg that could not be switched is reported as it stands: with
-// authentication required by an earlier run, the summary says enabled.
+// authentication required by an earlier run (whose bounce address the run
+// would change), the summary says enabled.
 TEST_F(SetupRunFaultTest, SmtpLineSaysWhatSystemCfgHoldsWhenItCouldNotBeWritten)
 {
     ScratchFolder install;
     LayOut(install);
-    install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@example.com"));
+    install.WriteFile("system.cfg", test::SystemFile(Services, "1", "postmaster@other.org"));
     const auto failing = test::SaveFaults().front().Arm(install.PathOf("system.cfg"));
 
     const SetupOutcome outcome = Run(install);

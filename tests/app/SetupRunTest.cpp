@@ -1,10 +1,14 @@
 #include "app/SetupRun.h"
 
 #include "path/FilePath.h"
+#include "store/files/ProcessCheck.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tests/probe/SocketSteps.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
+#include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SplitGreetings.h"
 #include "tests/support/TableResolver.h"
@@ -16,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -225,18 +230,75 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
               SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
 }
 
-TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndChargesNothing)
+// Nothing to change is nothing written: no file is put anew in the place
+// of one that holds the same text (a server that watches it would reload
+// it, and another hard link of it would be cut off).
+TEST_F(SetupRunTest, SecondRunWithTheSameInputFindsEverythingAndWritesNothing)
 {
     Run();
     const std::string domains = install.ReadFile("domain.cfg");
     const std::string users = install.ReadFile("userauth.cfg");
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        std::filesystem::create_hard_link(install.PathOf(file), install.PathOf(std::string(file) + ".link"));
+    }
 
     const SetupOutcome outcome = Run();
 
     EXPECT_EQ(outcome.Report, ReportLines(Concat(ExistingHead, ServiceLines("admin", "", true, {AdminExisted}))));
     EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.Changed.empty());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        EXPECT_TRUE(std::filesystem::equivalent(install.PathOf(file), install.PathOf(std::string(file) + ".link")))
+            << file;
+    }
+}
+
+// A run waits a few seconds for another run or undo that holds the
+// installation (no time passes here), then names it and ends: nothing is
+// read, changed or probed.
+TEST_F(SetupRunTest, InstallationHeldByAnotherIsNamedAndNothingChanged)
+{
+    const std::string domains = install.ReadFile("domain.cfg");
+    SetupOutcome outcome;
+    {
+        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        const test::FailingFileSystem files;
+        outcome = Run();
+        EXPECT_GT(files.Pauses(), 0);
+    }
+
+    ASSERT_TRUE(outcome.InstallHeld);
+    EXPECT_EQ(outcome.InstallHeld->Process, CurrentProcessId());
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(
+        outcome.Report,
+        ReportLines({"Bootwell starting......", "",
+                     WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (" +
+                         outcome.InstallHeld->Program + ", pid " + std::to_string(CurrentProcessId()) +
+                         "); nothing was changed. Try again once it has ended."}));
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+    EXPECT_FALSE(install.Exists("bootwell-backup"));
+    EXPECT_TRUE(probes.empty());
+}
+
+// Once it holds the installation, a run removes what a run killed half-way
+// left: a folder in which it never finished its first manifest, and its
+// new text beside a file this run does not write.
+TEST_F(SetupRunTest, RemovesWhatAKilledRunLeft)
+{
+    Run();
+    install.WriteFile("bootwell-backup/20231114-221300/.manifest.txt.5.tmp", "cut off");
+    install.WriteFile(".system.cfg.4000000000.9.tmp", "cut off");
+    const std::set<std::string> kept = test::FilesIn(install.PathOf("bootwell-backup"));
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.Changed.empty());
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")).size(), kept.size() - 1);
+    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221300"));
+    EXPECT_FALSE(install.Exists(".system.cfg.4000000000.9.tmp"));
 }
 
 TEST_F(SetupRunTest, NameTakenByAUserAliasOrAGroupIsReportedAsExisting)
@@ -712,6 +774,29 @@ TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
     install.WriteFile("language/english.ini", "[InitResult]\r\n200=Hinweise:\r\n201=%s@%s: Passwort bleibt.\r\n");
     const SetupOutcome existed = Run("admin", "example.com", false);
     EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
+}
+
+// A save puts a new file in the place of the old one: another hard link of
+// it keeps the text from before the run, and the notes say so.
+TEST_F(SetupRunTest, FileCutOffFromItsOtherHardLinksIsNoted)
+{
+    const std::string users = install.ReadFile("userauth.cfg");
+    std::filesystem::create_hard_link(install.PathOf("userauth.cfg"), install.PathOf("users-by-hand.cfg"));
+
+    const SetupOutcome outcome = Run();
+
+    test::ServiceReport report;
+    report.Pop3User = "admin";
+    report.BackupFolder = Kept();
+    report.Notes = {
+        "userauth.cfg had other hard links: they still hold its text from before this run, since a "
+        "save puts a new file in its place."};
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(NewDomainNewMailbox, test::ServiceReportLines(report))));
+    ASSERT_EQ(outcome.Changed.size(), 3U);
+    EXPECT_EQ(outcome.Changed[1].File, "userauth.cfg");
+    EXPECT_TRUE(outcome.Changed[1].SplitFromLinks);
+    EXPECT_FALSE(outcome.Changed[0].SplitFromLinks);
+    EXPECT_EQ(install.ReadFile("users-by-hand.cfg"), users);
 }
 
 TEST_F(SetupRunTest, LanguageFileOverridesReportLinesAndUnsafeFormatsFallBack)

@@ -6,10 +6,12 @@
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"
+#include "store/files/ProcessCheck.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldFolderLock.h"
 #include "tests/support/RunningServer.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,23 +160,95 @@ TEST_F(UndoCommandTest, AfterTheServerWroteAFileRefusesAndChangesNothing)
     EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
 }
 
-TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatIsLeftToRestore)
+// A restore that fails after it put files back says which, why, and what
+// the next --undo will do, which then does just that.
+TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatTheNextUndoDoes)
+{
+    const std::map<std::string, std::string> original = Files();
+    const std::string serverText = test::SystemFile({{"smtp", "", "0.0.0.0"}}, "1", "its own");
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    const std::string io =
+        FileProblem(FileError::Other, test::FailingFileSystem::CodeOf(test::FailingFileSystem::Error::IoError))
+            .SystemMessage();
+    const struct {
+        const char* what;
+        std::function<void(test::FailingFileSystem&)> spoil;
+        std::string said;
+        CommandResult next;
+    } cases[] = {
+        {"the system refuses the last rename",
+         [&](test::FailingFileSystem& files) {
+             files.FailAt(test::FailingFileSystem::Call::Rename, install.PathOf("system.cfg"),
+                          test::FailingFileSystem::Error::IoError);
+         },
+         "bootwell: not restored: system.cfg: " + io + ".\nbootwell: " + folder +
+             " keeps what is still to be restored; --undo tries again\n",
+         {0,
+          "Restored from " + folder +
+              ": system.cfg\nThat backup is removed; another --undo takes back the run "
+              "before it.\n",
+          ""}},
+        {"another program writes the last file meanwhile",
+         [&](test::FailingFileSystem& files) {
+             files.OnCall(test::FailingFileSystem::Call::Rename, install.PathOf("userauth.cfg"),
+                          [&] { install.WriteFile("system.cfg", serverText); });
+         },
+         "bootwell: not restored: system.cfg: written by another program while it was being restored.\nbootwell: " +
+             folder +
+             " keeps system.cfg as it was before that run; --undo takes back nothing more while the file holds what "
+             "the other program wrote\n",
+         {1, "", "bootwell: nothing restored: changed since the run of " + folder + ": system.cfg\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [file, text] : original) {
+            install.WriteFile(file, text);
+        }
+        Run();
+        CommandResult undo;
+        {
+            test::FailingFileSystem files;
+            c.spoil(files);
+            undo = Undo();
+        }
+
+        EXPECT_EQ(undo.ExitCode, 1);
+        EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg\n");
+        EXPECT_EQ(undo.Err, c.said);
+        const CommandResult next = Undo();
+        EXPECT_EQ(next.ExitCode, c.next.ExitCode);
+        EXPECT_EQ(next.Out, c.next.Out);
+        EXPECT_EQ(next.Err, c.next.Err);
+        std::filesystem::remove_all(install.PathOf("bootwell-backup"));
+    }
+}
+
+// Another run or undo that holds the installation is waited for a few
+// seconds (no time passes here), then named; nothing is restored.
+TEST_F(UndoCommandTest, InstallationHeldByAnotherIsNamedAndNothingIsRestored)
 {
     Run();
-    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
-    const std::string serverText = test::SystemFile({{"smtp", "", "0.0.0.0"}}, "1", "its own");
-    test::RunningServer server(
-        install.PathOf("system.cfg"), [&](const std::string&) { return serverText; }, 1,
-        test::RunningServer::Moment::Check);
-
-    const CommandResult undo = Undo();
+    const std::map<std::string, std::string> written = Files();
+    CommandResult undo;
+    int pauses = 0;
+    {
+        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        const test::FailingFileSystem files;
+        undo = Undo();
+        pauses = files.Pauses();
+    }
 
     EXPECT_EQ(undo.ExitCode, 1);
-    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg\n");
-    EXPECT_EQ(undo.Err,
-              "bootwell: not restored: system.cfg: written by another program while it was being "
-              "restored.\nbootwell: " +
-                  folder + " keeps what is still to be restored; --undo tries again\n");
+    EXPECT_EQ(undo.Out, "");
+    const std::string held =
+        "bootwell: " + WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (";
+    EXPECT_TRUE(undo.Err.starts_with(held)) << undo.Err;
+    EXPECT_TRUE(undo.Err.ends_with(", pid " + std::to_string(CurrentProcessId()) +
+                                   "); nothing was changed. Try again once it has ended.\n"))
+        << undo.Err;
+    EXPECT_GT(pauses, 0);
+    EXPECT_EQ(Files(), written);
+    EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
 }
 
 // What undo says where it restores nothing: the system's reason, and the

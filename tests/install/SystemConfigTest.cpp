@@ -205,21 +205,24 @@ TEST(SystemConfig, FileWithoutSmtpOptionsIsLeftAlone)
 
 TEST(SystemConfig, ReadOnlyFileGivesFalseAndKeepsItsContent)
 {
-    const std::string files[] = {
-        OptionFile(OptionFields("0", "old@a.example")),
-        // Written back even though nothing in it changes.
-        OptionFile("      <maxrecipients>100</maxrecipients>\r\n"),
+    const struct {
+        std::string file;
+        bool saved;
+    } cases[] = {
+        {OptionFile(OptionFields("0", "old@a.example")), false},
+        // Nothing in it changes, so nothing is written, and nothing fails.
+        {OptionFile("      <maxrecipients>100</maxrecipients>\r\n"), true},
     };
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         ScratchFolder install;
-        install.WriteFile("system.cfg", file);
+        install.WriteFile("system.cfg", c.file);
         install.MakeReadOnly("system.cfg");
         FailingFileSystem readOnly;
         readOnly.FailAt(FailingFileSystem::Call::OpenForWriting, install.PathOf("system.cfg"));
 
-        EXPECT_FALSE(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved);
-        EXPECT_EQ(install.ReadFile("system.cfg"), file);
+        EXPECT_EQ(SystemConfig(install.Dir()).SetSmtpAuthentication(1, "postmaster@b.example").Saved, c.saved);
+        EXPECT_EQ(install.ReadFile("system.cfg"), c.file);
     }
 }
 

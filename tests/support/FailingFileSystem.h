@@ -35,7 +35,7 @@ public:
         Unlink,  // a file or an empty folder removed
         MakeFolder,
         ListFolder,
-        Link,  // a hard link made (Linux), named by the new name
+        Link,  // a hard link made, named by the new name
         // Linux only: the steps that keep the owner, the permissions, the
         // access list, the other extended attributes and links.
         Fstat,
@@ -45,6 +45,10 @@ public:
         Fchown,
         CopyAccessList,  // acl_set_fd on the new file
         CopyAttribute,   // fsetxattr on the new file
+        // Other writers kept out of a file: a lease taken (F_SETLEASE), on
+        // Windows a handle opened that refuses to share writing.
+        Lease,
+        Clone,  // a file's blocks shared into a new one (FICLONE), named by the new file
         // Windows only: the look at the attributes before a save.
         Attributes,
     };

@@ -187,6 +187,13 @@ public:
         return rules_.FailsOn(Call::CopyAttribute, fd) ? -1 : FileSystem::SetAttribute(fd, name, value, size);
     }
 
+    int SetLease(int fd, int type) override
+    {
+        return type != F_UNLCK && rules_.FailsOn(Call::Lease, fd) ? -1 : FileSystem::SetLease(fd, type);
+    }
+
+    int Clone(int to, int from) override { return rules_.FailsOn(Call::Clone, to) ? -1 : FileSystem::Clone(to, from); }
+
     void Pause(unsigned /*milliseconds*/) override { rules_.CountPause(); }
 
 private:

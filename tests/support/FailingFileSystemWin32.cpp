@@ -20,7 +20,8 @@ public:
         const bool writing =
             creating ||
             (access & (GENERIC_WRITE | DELETE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD)) != 0;
-        if ((creating && rules_.Fails(Call::Create, path)) ||
+        const bool refusingWriters = !creating && (share & FILE_SHARE_WRITE) == 0;
+        if ((creating && rules_.Fails(Call::Create, path)) || (refusingWriters && rules_.Fails(Call::Lease, path)) ||
             rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
             return INVALID_HANDLE_VALUE;
         }
@@ -88,6 +89,11 @@ public:
     {
         return rules_.Fails(Call::Rename, from) || rules_.Fails(Call::Rename, to) ? FALSE
                                                                                   : FileSystem::Move(from, to, flags);
+    }
+
+    BOOL Link(const char* link, const char* existing) override
+    {
+        return rules_.Fails(Call::Link, link) ? FALSE : FileSystem::Link(link, existing);
     }
 
     BOOL Remove(const char* path) override

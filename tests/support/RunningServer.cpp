@@ -17,15 +17,7 @@ void RunningServer::Creating(std::string_view path)
     // The save's temporary file is a hidden one beside the target.
     const bool saveBegins = created.parent_path() == watched.parent_path() &&
                             created.filename().string().starts_with("." + watched.filename().string() + ".");
-    if (moment_ == Moment::SaveBegins && saveBegins && timesLeft_ > 0) {
-        --timesLeft_;
-        Write();
-    }
-}
-
-void RunningServer::Checking(std::string_view path)
-{
-    if (moment_ == Moment::Check && (path.empty() || path == path_) && timesLeft_ > 0) {
+    if (saveBegins && timesLeft_ > 0) {
         --timesLeft_;
         Write();
     }

@@ -9,20 +9,16 @@ namespace bootwell::test {
 
 // Stands in as the store's active file system while it lives and plays the
 // running server: whenever a save of the watched file begins (its temporary
-// file is created), the server rewrites that file first, as it does, with a
-// new file renamed over it. Every other call goes to the real file system.
+// file is created, or undo's beside it), the server rewrites that file
+// first, as it does, with a new file renamed over it. Every other call goes
+// to the real file system.
 class RunningServer {
 public:
     // The server's edit: takes the file's current text and gives the next.
     using Edit = std::function<std::string(const std::string& current)>;
-    // When the server writes: as a save begins, or as it is about to check
-    // that the file is still the one read (on Linux as it takes the
-    // folder's lock, on Windows as it opens the file to be replaced), which
-    // a restore from a kept file, which writes no temporary file, meets.
-    enum class Moment { SaveBegins, Check };
 
     // Edits the file at the start of each of its next `times` saves.
-    RunningServer(std::string path, Edit edit, int times = 1, Moment moment = Moment::SaveBegins);
+    RunningServer(std::string path, Edit edit, int times = 1);
     ~RunningServer();
 
     RunningServer(const RunningServer&) = delete;
@@ -30,10 +26,8 @@ public:
 
     int WritesMade() const { return writes_; }
 
-    // For the platform's side: called as a file is created, before it is,
-    // and as a save is about to check the file (`path` when it is known).
+    // For the platform's side: called as a file is created, before it is.
     void Creating(std::string_view path);
-    void Checking(std::string_view path = {});
 
 private:
     class Seam;  // RunningServerLinux.cpp, RunningServerWin32.cpp
@@ -43,7 +37,6 @@ private:
     std::string path_;
     Edit edit_;
     int timesLeft_;
-    Moment moment_;
     int writes_ = 0;
     std::unique_ptr<Seam> seam_;
 };

@@ -3,7 +3,6 @@
 #include "store/files/FileSystemLinux.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -37,25 +36,13 @@ public:
         return FileSystem::OpenAt(folder, name, flags, mode);
     }
 
-    int Flock(int fd, int operation) override
-    {
-        if ((operation & LOCK_EX) != 0) {
-            server_.Checking();
-        }
-        return FileSystem::Flock(fd, operation);
-    }
-
 private:
     RunningServer& server_;
     ScopedFileSystem active_;
 };
 
-RunningServer::RunningServer(std::string path, Edit edit, int times, Moment moment)
-    : path_(std::move(path)),
-      edit_(std::move(edit)),
-      timesLeft_(times),
-      moment_(moment),
-      seam_(std::make_unique<Seam>(*this))
+RunningServer::RunningServer(std::string path, Edit edit, int times)
+    : path_(std::move(path)), edit_(std::move(edit)), timesLeft_(times), seam_(std::make_unique<Seam>(*this))
 {
 }
 

@@ -14,9 +14,6 @@ public:
         if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
             server_.Creating(path);
         }
-        if ((access & DELETE) != 0 && disposition == OPEN_EXISTING) {
-            server_.Checking(path);
-        }
         return FileSystem::Open(path, access, share, disposition, flags);
     }
 
@@ -25,12 +22,8 @@ private:
     ScopedFileSystem active_;
 };
 
-RunningServer::RunningServer(std::string path, Edit edit, int times, Moment moment)
-    : path_(std::move(path)),
-      edit_(std::move(edit)),
-      timesLeft_(times),
-      moment_(moment),
-      seam_(std::make_unique<Seam>(*this))
+RunningServer::RunningServer(std::string path, Edit edit, int times)
+    : path_(std::move(path)), edit_(std::move(edit)), timesLeft_(times), seam_(std::make_unique<Seam>(*this))
 {
 }
 

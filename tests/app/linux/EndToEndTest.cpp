@@ -4,6 +4,7 @@
 #include "app/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
+#include "tests/support/PluginFormat.h"
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentServices.h"
@@ -162,10 +163,12 @@ protected:
                                 sendauth, bounce);
     }
 
-    test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n")
+    test::ProgramResult Run(std::vector<std::string> arguments, std::string_view input = "secret\n",
+                            const std::vector<test::EnvironmentChange>& environment = {})
     {
         before = std::time(nullptr);
-        test::ProgramResult result = test::RunProgram(install.PathOf("bootwell"), NoDnsUnlessGiven(arguments), input);
+        test::ProgramResult result =
+            test::RunProgram(install.PathOf("bootwell"), NoDnsUnlessGiven(arguments), input, environment);
         after = std::time(nullptr);
         return result;
     }
@@ -847,6 +850,61 @@ TEST_F(EndToEndTest, CheckOutputIsReadByPromtoolAndTheMonitoringPluginsModule)
     }
 }
 
+// The package links the wizard among the monitoring plugins as
+// check_bellwick: started by that name it is bootwell --check, on the
+// installation it lives in.
+TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
+{
+    const ScratchFolder plugins;
+    std::filesystem::create_symlink(install.PathOf("bootwell"), plugins.PathOf("check_bellwick"));
+    const std::string domains = install.ReadFile("domain.cfg");
+
+    const test::ProgramResult plugin = test::RunProgram(plugins.PathOf("check_bellwick"), {"--warning", "2.5"}, "");
+    const test::ProgramResult refused = test::RunProgram(plugins.PathOf("check_bellwick"), {"--unattended"}, "");
+    const test::ProgramResult version = test::RunProgram(plugins.PathOf("check_bellwick"), {"--version"}, "");
+
+    EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
+    const test::PluginReading reading = test::ReadPluginOutput(plugin.Out);
+    EXPECT_EQ(reading.State, "OK") << plugin.Out;
+    ASSERT_NE(reading.Find("smtp"), nullptr) << plugin.Out;
+    EXPECT_EQ(reading.Find("smtp")->Warning, "2.5");
+    EXPECT_EQ(refused.ExitCode, 3);
+    EXPECT_EQ(refused.Out, "BELLWICK UNKNOWN - --unattended does not go with --check\n");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, std::string(VersionText()) + "\n");
+    EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
+}
+
+// node_exporter may read the file at any moment: a check killed as it puts
+// its new file in place (strace kills it at the rename) leaves the last
+// whole one, and beside it only a name the collector does not read.
+TEST_F(EndToEndTest, CheckKilledAsItWritesLeavesTheLastWholeFile)
+{
+    const ScratchFolder collector;
+    const std::string output = collector.PathOf("bellwick.prom");
+    const std::vector<std::string> arguments = {"--check", "--prometheus", "--output", output};
+    ASSERT_EQ(Run(arguments, "").ExitCode, 0);
+    const std::string last = collector.ReadFile("bellwick.prom");
+    ASSERT_NE(last.find("\nbellwick_check_state 0\n"), std::string::npos) << last;
+    standIn->Stop();
+
+    std::vector<std::string> traced = {
+        "-f", "-o", "/dev/null", "-e", "inject=renameat,renameat2:signal=KILL", install.PathOf("bootwell")};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    const test::ProgramResult killed = test::RunProgram("/usr/bin/strace", traced, "");
+
+    EXPECT_EQ(killed.ExitCode, -1) << killed.Out << killed.Err;
+    EXPECT_EQ(collector.ReadFile("bellwick.prom"), last);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(collector.Dir())) {
+        left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 2u);
+    const std::string leftover = left[0] == "bellwick.prom" ? left[1] : left[0];
+    EXPECT_TRUE(leftover.starts_with(".bellwick.prom.") && leftover.ends_with(".tmp")) << leftover;
+    EXPECT_NE(collector.ReadFile(leftover).find("\nbellwick_check_state 2\n"), std::string::npos);
+}
+
 // The stand-in's DNS server holds the demo domain's MX, which leads to a
 // loopback address: whatever this machine's own addresses, that verdict is
 // the same everywhere.
@@ -964,6 +1022,47 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_EQ(outcome["changed"][2]["diff"].get<std::string>().rfind("--- system.cfg\n+++ system.cfg\n@@ ", 0), 0U);
     EXPECT_EQ(json.Out.find(SecretDigest.substr(5)), std::string::npos);
     EXPECT_FALSE(install.Exists("bootwell-backup"));
+}
+
+// The trace of a run's phases is for whoever looks for where its time goes:
+// the run says and writes what it does untraced. It is written only to a
+// file the run makes: a name that stands already, a link among them, is
+// not written through.
+TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
+{
+    const ScratchFolder traces;
+    const auto tracedTo = [&](std::string_view name) {
+        return std::vector<test::EnvironmentChange>{{"BOOTWELL_PHASE_TRACE", traces.PathOf(name)}};
+    };
+    std::vector<std::string> dryRun = freshArguments;
+    dryRun.push_back("--dry-run");
+    const test::ProgramResult plain = Run(dryRun);
+
+    const test::ProgramResult dry = Run(dryRun, "secret\n", tracedTo("dry.txt"));
+
+    EXPECT_EQ(dry.ExitCode, plain.ExitCode);
+    EXPECT_EQ(dry.Out, plain.Out);
+    EXPECT_EQ(dry.Err, plain.Err);
+    const std::string traced = traces.ReadFile("dry.txt");
+    EXPECT_NE(traced.find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
+    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("dry.txt")).Out, plain.Out);
+    EXPECT_EQ(traces.ReadFile("dry.txt"), traced);
+    const std::string planted = traces.WriteFile("planted.txt", "another account's\n");
+    std::filesystem::create_symlink(planted, traces.PathOf("link.txt"));
+    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("link.txt")).Out, plain.Out);
+    EXPECT_EQ(traces.ReadFile("planted.txt"), "another account's\n");
+
+    const test::ProgramResult run = Run(freshArguments, "secret\n", tracedTo("run.txt"));
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
+    ExpectOneMailbox();
+    const std::string phases = traces.ReadFile("run.txt");
+    for (const std::string phase : {"write ", "flush ", "digest ", "wait for digests "}) {
+        EXPECT_NE(phases.find("\n" + phase), std::string::npos) << phase;
+    }
 }
 
 TEST_F(EndToEndTest, UndoTakesTheLastRunBack)

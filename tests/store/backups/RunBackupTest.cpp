@@ -3,6 +3,7 @@
 #include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
 #include "store/digest/Digest.h"
+#include "store/files/TextFile.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
@@ -68,6 +69,42 @@ TEST_F(RunBackupTest, KeepsTheFileAsReadBeforeItsFirstChangeAndNamesEveryTextItW
     EXPECT_EQ(backup.Leftovers().size(), 0U);
 }
 
+// The text as read comes in pieces, some of them the new text's own bytes:
+// whichever of them are, the manifest names the file as read and the text
+// written by their whole digests.
+TEST_F(RunBackupTest, NamesTheWholeTextsHoweverTheTextAsReadIsHeld)
+{
+    const std::string asRead = "<database>head-middle-tail</database>";
+    const std::string text = "<database>head-MIDDLE-tail</database>";
+    const std::string_view view(text);
+    const std::string elsewhere = asRead;
+    const std::string_view other(elsewhere);
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"its start the new text's, up to the change", {view.substr(0, 15), other.substr(15, 6), view.substr(21)}},
+        {"none of it the new text's", {other}},
+        {"its start held apart", {other.substr(0, 21), view.substr(21)}},
+        {"an empty piece first", {view.substr(0, 0), other}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder;
+        folder.WriteFile("domain.cfg", asRead);
+        const std::string path = folder.PathOf("domain.cfg");
+        const ReadResult read = ReadTextFile(path);
+        ASSERT_FALSE(read.Problem);
+        RunBackup backup(folder.Dir(), Start);
+        ASSERT_TRUE(backup.Replace(path, text, {read.Snapshot, c.pieces}).Replaced());
+        ASSERT_EQ(backup.Entries().size(), 1U);
+        EXPECT_EQ(backup.Entries()[0].Before, Sha256Hex(asRead));
+        EXPECT_EQ(backup.Entries()[0].Written, std::vector<std::string>{Sha256Hex(text)});
+        EXPECT_EQ(folder.ReadFile("domain.cfg"), text);
+    }
+}
+
 TEST_F(RunBackupTest, ASaveThatChangesNothingKeepsNothing)
 {
     RunBackup backup(install.Dir(), Start);
@@ -90,10 +127,14 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         Call call;
         std::string under;
         Error error;
+        FileError reason;
     } cases[] = {
-        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied},
-        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull},
-        {"the manifest cannot be written", Call::Rename, root, Error::IoError},
+        {"bootwell-backup cannot be made", Call::MakeFolder, root, Error::AccessDenied, FileError::BackupFailed},
+        {"the run's folder cannot be made", Call::MakeFolder, PathIn(root, ""), Error::DiskFull,
+         FileError::BackupFailed},
+        // Its own reason: the file itself could have been kept.
+        {"the manifest cannot be written", Call::Rename, root, Error::IoError, FileError::ManifestFailed},
+        {"the disk fills up under the manifest", Call::Write, root, Error::DiskFull, FileError::ManifestFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +149,7 @@ TEST_F(RunBackupTest, ChangeWhoseFileCannotBeKeptIsNotMade)
         }
 
         EXPECT_FALSE(added.Saved);
-        EXPECT_EQ(added.Problem.Error, FileError::BackupFailed);
+        EXPECT_EQ(added.Problem.Error, c.reason);
         EXPECT_NE(added.Problem.SystemCode, 0);
         EXPECT_EQ(install.ReadFile("domain.cfg"), original);
         EXPECT_EQ(backup.Folder(), "");

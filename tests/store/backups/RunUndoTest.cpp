@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,108 @@ TEST_F(RunUndoTest, FileThatCannotBeReplacedRestoresNothing)
     }
 }
 
+// Every file is put beside its target before the first takes its place;
+// where that fails, nothing is restored, and nothing is left beside them.
+TEST_F(RunUndoTest, FileThatCannotBePutBesideItsTargetRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    const Files before = Now();
+    const std::string beside = test::TemporaryPrefixOf(install.PathOf("userauth.cfg"));
+    const struct {
+        const char* what;
+        std::function<void(FailingFileSystem&)> spoil;
+        FileError reason;
+    } cases[] = {
+        {"no link, and no room for a copy",
+         [&](FailingFileSystem& files) {
+             files.FailUnder(Call::Link, beside, Error::CrossDevice);
+             files.FailUnder(Call::Write, beside, Error::DiskFull);
+         },
+         FileError::DiskFull},
+        {"no link, and no copy may be made",
+         [&](FailingFileSystem& files) {
+             files.FailUnder(Call::Link, beside, Error::CrossDevice);
+             files.FailUnder(Call::Create, beside, Error::AccessDenied);
+         },
+         FileError::AccessDenied},
+        {"a link the system refuses for another reason",
+         [&](FailingFileSystem& files) { files.FailUnder(Call::Link, beside, Error::IoError); }, FileError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            c.spoil(files);
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::NotReplaceable);
+        EXPECT_EQ(undo.Failed.File, "userauth.cfg");
+        EXPECT_EQ(undo.Failed.Problem.Error, c.reason);
+        EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+        EXPECT_EQ(Now(), before);
+        EXPECT_EQ(test::FilesIn(install.Dir()),
+                  (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
+    }
+    EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+}
+
+// Where no link can be made beside a file (the kept file on another file
+// system or volume), a copy of it is put back instead, with the rights of
+// the file it replaces, or the kept file's where that file is missing.
+TEST_F(RunUndoTest, WhereNoLinkCanBeMadeACopyIsPutBack)
+{
+    const Files original = Now();
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "userauth.cfg is missing" : "both files are there");
+        RunAdding("one.org", "first", Start);
+        if (missing) {
+            std::filesystem::remove(install.PathOf("userauth.cfg"));
+        }
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            for (const char* file : {"domain.cfg", "userauth.cfg"}) {
+                files.FailUnder(Call::Link, test::TemporaryPrefixOf(install.PathOf(file)), Error::CrossDevice);
+            }
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::Restored);
+        EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(Now(), original);
+        EXPECT_EQ(test::FilesIn(install.Dir()),
+                  (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
+        EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 0U);
+    }
+}
+
+// What wizards killed half-way left is removed, and no longer named: a
+// save's file beside a server file, a manifest begun in a run's folder, a
+// run's folder that never had one. What is no wizard's stays.
+TEST_F(RunUndoTest, RemovesWhatKilledWizardsLeftAndNamesItNot)
+{
+    const Files original = Now();
+    RunAdding("one.org", "first", Start);
+    // No process has so large a number.
+    const std::string gone = "4000000000";
+    install.WriteFile(".userauth.cfg." + gone + ".17.tmp", "a killed save's text");
+    install.WriteFile(".domain.cfg." + gone + ".3.bak", "a killed save's old text");
+    install.WriteFile("bootwell-backup/20231114-221320/.manifest.txt.99.tmp", "a manifest cut off");
+    install.WriteFile("bootwell-backup/20231114-221330/.manifest.txt.12.tmp", "a first manifest cut off");
+    install.WriteFile("bootwell-backup/20231114-221340/notes.txt", "the administrator's");
+    install.WriteFile(".userauth.cfg.notes", "the administrator's");
+
+    const UndoOutcome undo = UndoLastRun(install.Dir());
+
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(undo.PassedOver, std::vector<std::string>{RunPath("20231114-221340")});
+    EXPECT_EQ(Now(), original);
+    EXPECT_EQ(test::FilesIn(install.Dir()),
+              (std::set<std::string>{".userauth.cfg.notes", "bootwell-backup", "domain.cfg", "userauth.cfg"}));
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{"20231114-221340"});
+}
+
 TEST_F(RunUndoTest, BackupsThatCannotBeReadAreSaidToBeSo)
 {
     RunAdding("one.org", "first", Start);
@@ -261,23 +365,25 @@ TEST_F(RunUndoTest, RestoreThatFailsHalfWayIsFinishedByTheNextTry)
     EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{});
 }
 
-// The server writes the file between undo's check and its restore: the
+// The server writes a file while undo restores the one before it: the
 // server's text stays.
 TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
 {
     RunAdding("one.org", "first", Start);
-    const std::string serverText = test::EmptyDomainFile() + "<!-- the server's -->\r\n";
-    test::RunningServer server(
-        install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; }, 1,
-        test::RunningServer::Moment::Check);
-
-    const UndoOutcome undo = UndoLastRun(install.Dir());
+    const std::string serverText = test::EmptyUserFile() + "<!-- the server's -->\r\n";
+    UndoOutcome undo;
+    {
+        FailingFileSystem files;
+        files.OnCall(Call::Rename, install.PathOf("domain.cfg"),
+                     [&] { install.WriteFile("userauth.cfg", serverText); });
+        undo = UndoLastRun(install.Dir());
+    }
 
     EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
-    EXPECT_EQ(undo.Failed.File, "domain.cfg");
+    EXPECT_EQ(undo.Failed.File, "userauth.cfg");
     EXPECT_FALSE(undo.Failed.Problem);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
-    EXPECT_EQ(install.ReadFile("domain.cfg"), serverText);
+    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), serverText);
 }
 
 }  // namespace

@@ -84,6 +84,32 @@ TEST(Digest, GivesTheWholeTextsDigestForEverySplitIntoPieces)
     }
 }
 
+// Two texts that share their start, told apart anywhere: within a block or
+// across one, at either end. The fork and the digest it came from go on
+// apart, each to its own text's digest, and a fork of a fresh digest starts
+// from nothing.
+TEST(Digest, ForkGoesOnFromTheSharedStartApartFromItsOrigin)
+{
+    std::string first;
+    for (int i = 0; i < 150; ++i) {
+        first.push_back(static_cast<char>(i * 97 + 13));
+    }
+    const std::string second = first + "and a tail of its own";
+    for (const DigestAlgorithm algorithm : {DigestAlgorithm::Md5, DigestAlgorithm::Sha256}) {
+        SCOPED_TRACE(NameOf(algorithm));
+        for (const std::size_t shared :
+             {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{100}, first.size()}) {
+            Digest digest(algorithm);
+            digest.Update(std::string_view(first).substr(0, shared));
+            Digest fork = digest.Fork();
+            fork.Update(std::string_view(second).substr(shared));
+            digest.Update(std::string_view(first).substr(shared));
+            EXPECT_EQ(fork.FinishHex(), WholeText(algorithm, second)) << "shared " << shared;
+            EXPECT_EQ(digest.FinishHex(), WholeText(algorithm, first)) << "shared " << shared;
+        }
+    }
+}
+
 TEST(Digest, GivesTheLongPublishedDigestFedInUnevenPieces)
 {
     const std::string text(1'000'000, 'a');

@@ -317,6 +317,30 @@ TEST(MarkupDocument, CursorMovesStartAtTheRoot)
     EXPECT_EQ(document.ElementName(), "r");
 }
 
+// The way back from EnterChild, so that a walk of the records can add
+// after the last without walking them again.
+TEST(MarkupDocument, LeaveElementMakesTheElementLeftTheParentsChild)
+{
+    MarkupDocument document("<r><a><x/><y/></a><b/></r>");
+    EXPECT_FALSE(document.LeaveElement());  // no current element yet
+    ASSERT_TRUE(document.EnterChild());
+    ASSERT_TRUE(document.EnterChild());
+    ASSERT_TRUE(document.FindNext("y"));
+    ASSERT_TRUE(document.LeaveElement());
+    EXPECT_EQ(document.ElementName(), "a");
+    EXPECT_EQ(document.ChildName(), "y");
+    ASSERT_TRUE(document.AddChild("z"));
+    ASSERT_TRUE(document.LeaveElement());
+    EXPECT_EQ(document.ElementName(), "r");
+    EXPECT_EQ(document.ChildName(), "a");
+    // The root has only the document above it.
+    EXPECT_FALSE(document.LeaveElement());
+    EXPECT_EQ(document.ElementName(), "r");
+    EXPECT_EQ(document.ChildName(), "a");
+    EXPECT_EQ(document.Text(), "<r><a><x/><y/><z/>\r\n</a><b/></r>");
+    ExpectSameIndexAsFreshParse(document);
+}
+
 TEST(MarkupDocument, GrowsItsRecordsByHalf)
 {
     MarkupDocument document("<r/>");

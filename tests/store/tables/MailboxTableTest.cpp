@@ -321,17 +321,27 @@ TEST(MailboxTable, RefusesANameTakenInItsDomainWithoutChangingTheFile)
         {"Postmaster", "", AddMailboxOutcome::UserAliasExists},
         {"staff", "Other.Example", AddMailboxOutcome::GroupExists},
         {"TEAM", "EXAMPLE.COM", AddMailboxOutcome::GroupExists},
+        // Free, but a mailbox its caller does not admit: a taken name is
+        // named so above, admitted or not.
+        {"carol", "", AddMailboxOutcome::NotAdmitted},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain);
-        const PrimaryDomain primary("example.com");
-        ScratchFolder install;
-        install.WriteFile(File, ServerLayout);
-        MailboxTable table(install.Dir(), primary);
+        for (const bool admitted : {true, false}) {
+            if (admitted && c.result == AddMailboxOutcome::NotAdmitted) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << c.name << "@" << c.domain << (admitted ? "" : ", not admitted"));
+            const PrimaryDomain primary("example.com");
+            ScratchFolder install;
+            install.WriteFile(File, ServerLayout);
+            MailboxTable table(install.Dir(), primary);
 
-        EXPECT_EQ(table.AddMailbox(Mailbox(c.name, c.domain)).Outcome, c.result);
+            const AddMailboxResult added = table.AddMailbox(Mailbox(c.name, c.domain), 1700000000, admitted);
+            EXPECT_EQ(added.Outcome, c.result);
+            EXPECT_FALSE(added.Problem);
 
-        EXPECT_EQ(install.ReadFile(File), ServerLayout);
+            EXPECT_EQ(install.ReadFile(File), ServerLayout);
+        }
     }
 }
 

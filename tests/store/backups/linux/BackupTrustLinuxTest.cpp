@@ -105,8 +105,10 @@ TEST(BackupTrust, PruningLeavesARunItDoesNotTrust)
 }
 
 // Whoever may write the installation swaps domain.cfg for a file with
-// other rights right after undo checked it: the kept file gets the rights
-// of the file undo checked, never those of the one swapped in.
+// other rights right after undo read it: the kept file gets the rights of
+// the file undo read, never those of the one swapped in, and undo, which
+// checks every file once more before it puts the first back, restores
+// nothing.
 TEST(BackupTrust, UndoGivesTheRightsOfTheFileItChecked)
 {
     ScratchFolder install;
@@ -130,7 +132,8 @@ TEST(BackupTrust, UndoGivesTheRightsOfTheFileItChecked)
         undo = UndoLastRun(install.Dir());
     }
 
-    EXPECT_EQ(undo.Result, UndoResult::RestoreFailed);
+    EXPECT_EQ(undo.Result, UndoResult::FilesChanged);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), written);
     struct stat kept {};
     ASSERT_EQ(stat(install.PathOf("bootwell-backup/" + BackupHistory::StampOf(Start) + "/domain.cfg").c_str(), &kept),
               0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +139,9 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
     const std::string original = test::EmptyDomainFile();
     const std::string root = install.PathOf("bootwell-backup");
     const std::string kept = root + "/20231114-221320/domain.cfg";
+    // The copy is written under a name of its own first; no file system
+    // here shares the file's blocks, whatever this machine's could.
+    const std::string copy = test::TemporaryPrefixOf(kept);
     const struct {
         const char* what;
         Call call;
@@ -156,7 +160,8 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
         {
             FailingFileSystem files;
             files.FailUnder(Call::Link, root, Error::CrossDevice);
-            files.FailAt(c.call, kept, c.error);
+            files.FailUnder(Call::Clone, copy, Error::NotPermitted);
+            files.FailUnder(c.call, copy, c.error);
             added = domains.AddDomain(Domain("other.org"), primary);
         }
         EXPECT_FALSE(added.Saved);
@@ -182,6 +187,7 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
     {
         FailingFileSystem files;
         files.FailUnder(Call::Link, root, Error::CrossDevice);
+        files.FailUnder(Call::Clone, copy, Error::NotPermitted);
         ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
     }
     EXPECT_NE(InodeOf(kept), before);
@@ -191,88 +197,158 @@ TEST(RunBackup, KeepsACopyWhereNoLinkCanBeMade)
 }
 
 // Whoever holds another link to the file the run replaced can still write
-// it: undo trusts no kept file with another link, whatever it holds now,
-// and restores nothing.
-TEST(RunBackup, KeptFileWithAnotherLinkIsNotRestored)
+// it: such a file is kept as a copy, which an edit through the other link
+// after the run does not reach, and undo puts back the text as it was.
+TEST(RunBackup, FileWithAnotherLinkIsKeptAsACopy)
 {
     ScratchFolder install;
     const PrimaryDomain primary("example.com");
-    const std::string path = install.WriteFile("domain.cfg", test::EmptyDomainFile());
+    const std::string original = test::EmptyDomainFile();
+    const std::string path = install.WriteFile("domain.cfg", original);
     const std::string other = install.PathOf("other-link.cfg");
     ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
 
-    {
-        RunBackup backup(install.Dir(), Start);
-        DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
-    }
-    const std::string written = install.ReadFile("domain.cfg");
+    RunBackup backup(install.Dir(), Start);
+    DomainTable domains(install.Dir(), backup);
+    const AddDomainResult added = domains.AddDomain(Domain("other.org"), primary);
+    ASSERT_TRUE(added.Saved);
+    EXPECT_EQ(backup.SplitFiles(), std::vector<std::string>{"domain.cfg"});
+    const std::string kept = install.PathOf("bootwell-backup/20231114-221320/domain.cfg");
+    EXPECT_NE(InodeOf(kept), InodeOf(other));
     std::ofstream(other, std::ios::app) << "<!-- changed through another link -->\r\n";
 
     const UndoOutcome undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::Untrusted);
-    ASSERT_TRUE(undo.Failed.Problem.Refused);
-    EXPECT_EQ(undo.Failed.Problem.Refused->Is, Refusal::Why::OtherLinks);
-    EXPECT_EQ(undo.Failed.Problem.Refused->Path, install.PathOf("bootwell-backup/20231114-221320/domain.cfg"));
-    EXPECT_EQ(install.ReadFile("domain.cfg"), written);
+    EXPECT_EQ(undo.Result, UndoResult::Restored);
+    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
 }
 
-// The file system of a wizard that is killed as it is about to put a file
-// in place: the process ends there, and nothing after it runs.
+// A server that keeps its file open can write it after the run replaced it:
+// the kernel grants no lease on a file another descriptor holds, so the run
+// keeps a copy, and what the server writes to the old file afterwards
+// changes nothing that undo puts back. So too where another opens the file
+// while the run replaces it: the lease breaks, and a copy takes the kept
+// link's place.
+TEST(RunBackup, FileAnotherHoldsOrOpensIsKeptAsACopy)
+{
+    const struct {
+        const char* what;
+        bool heldAcrossTheRun;
+    } cases[] = {
+        {"a writer holds the file open across the run", true},
+        {"a reader opens the file as it is being replaced", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder install;
+        const PrimaryDomain primary("example.com");
+        const std::string original = test::EmptyDomainFile();
+        const std::string path = install.WriteFile("domain.cfg", original);
+        const ino_t before = InodeOf(path);
+        const int writer = c.heldAcrossTheRun ? open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        {
+            FailingFileSystem files;
+            if (!c.heldAcrossTheRun) {
+                // It waits for no lease to end.
+                files.OnCall(Call::Rename, path, [&path] {
+                    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (reader >= 0) {
+                        close(reader);
+                    }
+                });
+            }
+            RunBackup backup(install.Dir(), Start);
+            DomainTable domains(install.Dir(), backup);
+            ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
+        }
+        const std::string kept = install.PathOf("bootwell-backup/20231114-221320/domain.cfg");
+        EXPECT_NE(InodeOf(kept), before);
+        EXPECT_EQ(install.ReadFile("bootwell-backup/20231114-221320/domain.cfg"), original);
+        if (writer >= 0) {
+            const std::string late = "<!-- the server's, late -->";
+            EXPECT_EQ(pwrite(writer, late.data(), late.size(), 0), static_cast<ssize_t>(late.size()));
+            close(writer);
+        }
+
+        EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+    }
+}
+
+// The file system of a wizard that is killed as it is about to give a
+// file its name: the process ends there, and nothing after it runs.
 class KilledAtRename : public FileSystem {
 public:
-    explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
+    explicit KilledAtRename(std::string name) : name_(std::move(name)) {}
     int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
     {
-        if (to == NameOf(target_)) {
+        if (to == name_) {
             _exit(0);
         }
         return FileSystem::RenameAt(fromFolder, from, toFolder, to);
     }
 
 private:
-    std::string target_;
+    std::string name_;
 };
 
 // A run killed after its manifest named a file and before it replaced it
 // leaves a run all the same; undo finds the file as it was before that run,
-// has nothing to take back of it, and then takes back the run before.
-TEST(RunBackup, RunKilledBeforeItReplacedAFileLeavesUndoAbleToGoOn)
+// has nothing to take back of it, and then takes back the run before. One
+// killed as it wrote its first manifest leaves a folder that is no run; the
+// next undo removes it and the killed save's file beside domain.cfg, and
+// takes back the run before. Neither is named, nor left for ever.
+TEST(RunBackup, RunKilledHalfWayLeavesNothingUndoStumblesOn)
 {
-    ScratchFolder install;
-    const PrimaryDomain primary("example.com");
-    const std::string original = test::EmptyDomainFile();
-    const std::string path = install.WriteFile("domain.cfg", original);
-    {
-        RunBackup backup(install.Dir(), Start);
-        DomainTable domains(install.Dir(), backup);
-        ASSERT_TRUE(domains.AddDomain(Domain("one.org"), primary).Saved);
-    }
-    const std::string afterFirst = install.ReadFile("domain.cfg");
+    const struct {
+        const char* what;
+        const char* killedAt;
+        std::vector<std::string> restoredFirst;
+    } cases[] = {
+        {"killed before it replaced the file", "domain.cfg", {}},
+        {"killed as it wrote its first manifest", "manifest.txt", {"domain.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder install;
+        const PrimaryDomain primary("example.com");
+        const std::string original = test::EmptyDomainFile();
+        install.WriteFile("domain.cfg", original);
+        {
+            RunBackup backup(install.Dir(), Start);
+            DomainTable domains(install.Dir(), backup);
+            ASSERT_TRUE(domains.AddDomain(Domain("one.org"), primary).Saved);
+        }
+        const std::string afterFirst = install.ReadFile("domain.cfg");
 
-    const pid_t child = fork();
-    if (child == 0) {
-        KilledAtRename killed(path);
-        const ScopedFileSystem active(killed);
-        RunBackup backup(install.Dir(), Start + 60);
-        DomainTable domains(install.Dir(), backup);
-        domains.AddDomain(Domain("two.org"), primary);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
-    EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420/manifest.txt"));
+        const pid_t child = fork();
+        if (child == 0) {
+            KilledAtRename killed(c.killedAt);
+            const ScopedFileSystem active(killed);
+            RunBackup backup(install.Dir(), Start + 60);
+            DomainTable domains(install.Dir(), backup);
+            domains.AddDomain(Domain("two.org"), primary);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), afterFirst);
+        EXPECT_TRUE(install.Exists("bootwell-backup/20231114-221420"));
+        EXPECT_EQ(test::FilesIn(install.Dir()).size(), 3U);  // and the killed save's new text
 
-    UndoOutcome undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::Restored);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{});
-    EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
-    undo = UndoLastRun(install.Dir());
-    EXPECT_EQ(undo.Result, UndoResult::Restored);
-    EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
-    EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+        UndoOutcome undo = UndoLastRun(install.Dir());
+        EXPECT_EQ(undo.Result, UndoResult::Restored);
+        EXPECT_EQ(undo.PassedOver, std::vector<std::string>{});
+        EXPECT_EQ(undo.Restored, c.restoredFirst);
+        EXPECT_FALSE(install.Exists("bootwell-backup/20231114-221420"));
+        EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell-backup", "domain.cfg"}));
+        if (c.restoredFirst.empty()) {
+            undo = UndoLastRun(install.Dir());
+            EXPECT_EQ(undo.Result, UndoResult::Restored);
+            EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
+        }
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,20 @@ namespace {
 using test::AccessListOf;
 using test::SetAccessList;
 
+// Who the file is on its volume.
+std::string IndexOf(const std::string& path)
+{
+    const HANDLE file =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return known ? std::to_string(information.nFileIndexHigh) + ":" + std::to_string(information.nFileIndexLow) : "?";
+}
+
 DomainRecord Domain(std::string_view name)
 {
     DomainRecord record{};
@@ -65,7 +79,8 @@ TEST(RunBackup, ChangeToAReadOnlyFileLeavesNothing)
     const AddDomainResult added = domains.AddDomain(Domain("other.org"), primary);
 
     EXPECT_FALSE(added.Saved);
-    EXPECT_EQ(added.Problem.Error, FileError::AccessDenied);
+    EXPECT_EQ(added.Problem.Error, FileError::ReadOnlyAttribute);
+    EXPECT_EQ(added.Problem.Detail, install.PathOf("domain.cfg"));
     EXPECT_EQ(test::FilesIn(install.Dir()), std::set<std::string>{"domain.cfg"});
     EXPECT_TRUE(backup.Leftovers().empty());
 }
@@ -86,6 +101,44 @@ TEST(RunBackup, PruningRemovesAKeptFileThatIsReadOnly)
         }
     }
     EXPECT_FALSE(install.Exists("bootwell-backup\\20231114-221320"));
+}
+
+// A server that holds its file open for writing could change the old file
+// after the run replaced it: no handle that refuses writers opens, so the
+// run keeps a copy of the text as read, which the late write does not
+// reach, and undo puts that back. Where no other handle writes, the very
+// file is kept.
+TEST(RunBackup, FileAnotherHandleWritesIsKeptAsACopy)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a writer holds the file" : "nobody else holds it");
+        ScratchFolder install;
+        const PrimaryDomain primary("example.com");
+        const std::string original = test::EmptyDomainFile();
+        const std::string path = install.WriteFile("domain.cfg", original);
+        const HANDLE writer =
+            held ? CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr)
+                 : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(writer != INVALID_HANDLE_VALUE, held);
+        const std::string before = IndexOf(path);
+        {
+            RunBackup backup(install.Dir(), 1700000000);
+            DomainTable domains(install.Dir(), backup);
+            ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
+        }
+        const std::string kept = install.PathOf("bootwell-backup\\20231114-221320\\domain.cfg");
+        EXPECT_EQ(IndexOf(kept) == before, !held);
+        if (held) {
+            DWORD written = 0;
+            EXPECT_TRUE(WriteFile(writer, "late", 4, &written, nullptr));
+            CloseHandle(writer);
+        }
+        EXPECT_EQ(install.ReadFile("bootwell-backup\\20231114-221320\\domain.cfg"), original);
+
+        EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::Restored);
+        EXPECT_EQ(install.ReadFile("domain.cfg"), original);
+    }
 }
 
 // ReplaceFileA moved the old file to the run's folder, then could not move

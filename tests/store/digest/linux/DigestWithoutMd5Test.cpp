@@ -18,6 +18,11 @@ TEST(DigestWithoutMd5, GivesNoDigestRatherThanAWrongOne)
         digest.Update("secret");
         EXPECT_EQ(digest.FinishHex(), std::nullopt);
         EXPECT_EQ(Md5Hex("secret"), "");
+        digest.Update("sec");
+        Digest fork = digest.Fork();
+        fork.Update("ret");
+        EXPECT_EQ(fork.FinishHex(), std::nullopt);
+        EXPECT_EQ(digest.FinishHex(), std::nullopt);
     }
     // The next text is digested where MD5 is offered again.
     digest.Update("secret");

@@ -1,13 +1,17 @@
-#!/usr/bin/python3
+#!/usr/bin/python
 # Drives bootwell, the initialise wizard of a Bellwick mail server, on a
 # managed host: the installation's own wizard runs unattended and answers
 # in JSON, which this module turns into Ansible's changed, failed and diff.
 
-from __future__ import annotations
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
 
 DOCUMENTATION = r"""
-module: bellwick_setup
+module: setup
 short_description: Set up the first mail domain and mailbox of a Bellwick mail server
+version_added: 2.4.530
+author: Bellwick packaging (@bellwick)
 description:
   - Runs the installation's own C(bootwell --unattended --json) on the managed host. It creates the
     domain and the mailbox unless the server knows them, and closes or opens the relay (SMTP
@@ -57,22 +61,42 @@ options:
     description: The DNS server to ask instead of the host's resolvers, as an address with an optional
       port (C(192.0.2.53), C(192.0.2.53:5353), C([2001:db8::53]:5353)), for a split-horizon set-up.
     type: str
+extends_documentation_fragment:
+  - ansible.builtin.action_common_attributes
+attributes:
+  check_mode:
+    support: full
+    details: Check mode runs C(bootwell --dry-run), which changes, makes and probes nothing.
+  diff_mode:
+    support: full
+    details: The unified diff of each file the run changed (or would change), with the stored password
+      digest masked.
+  platform:
+    platforms: posix
 notes:
-  - Check mode runs C(bootwell --dry-run), which changes, makes and probes nothing.
-  - Diff mode returns the unified diff of each file the run changed (or would change), with the
-    stored password digest masked.
   - C(changed) is true when the run changed a file; a second run with the same input changes nothing.
   - A warning says what the run left as it was or turned off, in the wizard's words (its report's
     notes) - that a mailbox that existed kept its password, or that C(close_relay=false) turned off
     the authentication the server required.
+  - The managed host needs Python 3.
+seealso:
+  - module: bellwick.server.check
 """
 
 EXAMPLES = r"""
 - name: First domain and mailbox, relay closed
-  bellwick_setup:
+  bellwick.server.setup:
     mailbox: admin
     domain: example.com
     password: "{{ vault_bellwick_admin_password }}"
+
+- name: See first what it would change
+  bellwick.server.setup:
+    mailbox: admin
+    domain: example.com
+    password: "{{ vault_bellwick_admin_password }}"
+  check_mode: true
+  diff: true
 """
 
 RETURN = r"""
@@ -103,20 +127,14 @@ outcome:
   returned: when the wizard answered
 """
 
-import json
-import os
-
 from ansible.module_utils.basic import AnsibleModule
-
-# The wizard's exit code for wrong arguments or a refused form: it then says
-# why on standard error and changes nothing.
-EXIT_USAGE = 2
+from ansible_collections.bellwick.server.plugins.module_utils.bootwell import run_json, wizard
 
 
 def wizard_arguments(module, dry_run):
     params = module.params
     arguments = [
-        os.path.join(params["path"], "bootwell"),
+        wizard(module),
         "--unattended",
         "--mailbox", params["mailbox"],
         "--domain", params["domain"],
@@ -136,15 +154,7 @@ def wizard_arguments(module, dry_run):
 
 def run_wizard(module, dry_run):
     """The wizard's JSON answer, or the task failed with its own message."""
-    rc, out, err = module.run_command(
-        wizard_arguments(module, dry_run), data=module.params["password"], cwd=module.params["path"]
-    )
-    if rc == EXIT_USAGE:
-        module.fail_json(msg=err.strip() or "bootwell refused its arguments", rc=rc)
-    try:
-        return rc, json.loads(out)
-    except ValueError:
-        module.fail_json(msg=err.strip() or "bootwell gave no JSON answer", rc=rc, stdout=out)
+    return run_json(module, wizard_arguments(module, dry_run), module.params["password"])
 
 
 def section(lines, count, end):
@@ -215,10 +225,6 @@ def main():
         ),
         supports_check_mode=True,
     )
-    wizard = os.path.join(module.params["path"], "bootwell")
-    if not os.access(wizard, os.X_OK):
-        module.fail_json(msg="%s is no bootwell that can be run" % wizard)
-
     # A real run's JSON has no diffs: in diff mode a dry run comes first,
     # and its diff of each file the real run then changed is returned.
     preview = None

@@ -1,0 +1,172 @@
+#!/usr/bin/python
+# bootwell --check on a managed host, for a play: what the Bellwick mail
+# server there answers, as facts the play's later tasks decide on.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+module: check
+short_description: Check a running Bellwick mail server and return what it found as facts
+version_added: 2.4.530
+author: Bellwick packaging (@bellwick)
+description:
+  - Runs the installation's own C(bootwell --check --json) on the managed host and returns its answer
+    as the fact C(bellwick_check) - the state (OK, WARNING, CRITICAL or UNKNOWN), its summary, each
+    service with whether it answered and in how many seconds, each sign-in, the admin service's
+    certificate and the DNS findings - as a monitoring system would read it.
+  - It changes nothing on the host. A state that is not OK does not fail the task; the play decides
+    what to do with it, as in the examples.
+  - The password goes to C(bootwell) on its standard input, never in its arguments.
+options:
+  path:
+    description: The server's installation folder, which holds C(bootwell) and the configuration files.
+    type: path
+    default: /opt/bellwick/server
+  mailbox:
+    description: Sign in with this mailbox of I(domain) at POP3, and at SMTP where the server requires
+      authentication. A mailbox of its own for the monitoring keeps the administrator's password out of it.
+    type: str
+  domain:
+    description: The mailbox's domain, which DNS is asked about unless I(dns=false).
+    type: str
+  password:
+    description: The mailbox's password, at most 32 bytes. Give this or I(password_file) with I(mailbox).
+    type: str
+    no_log: true
+  password_file:
+    description: A file on the managed host whose first line is the mailbox's password; it must be readable
+      by its owner alone, the account the task runs as.
+    type: path
+  dns:
+    description: Ask DNS about I(domain) beside the probes.
+    type: bool
+    default: true
+  dns_server:
+    description: The DNS server to ask instead of the host's resolvers (C(192.0.2.53), C(192.0.2.53:5353),
+      C([2001:db8::53]:5353)).
+    type: str
+  timeout:
+    description: Seconds the whole check may take, from 1 to 120; it ends a second before.
+    type: int
+    default: 10
+  warning:
+    description: Seconds above which a service's answer is slow (WARNING), with at most six decimals.
+    type: float
+  critical:
+    description: Seconds above which a service's answer is too slow (CRITICAL); more than I(warning).
+    type: float
+  cert_days:
+    description: Days the admin service's certificate must still have before it is a WARNING.
+    type: int
+    default: 14
+extends_documentation_fragment:
+  - ansible.builtin.action_common_attributes
+attributes:
+  check_mode:
+    support: full
+    details: The check changes nothing, so it runs in check mode as well.
+  diff_mode:
+    support: none
+  platform:
+    platforms: posix
+notes:
+  - The managed host needs Python 3.
+  - A check that could not tell (a wrong option, a password file others may read) is the state UNKNOWN
+    with its reason as the summary, as monitoring would show it.
+seealso:
+  - module: bellwick.server.setup
+"""
+
+EXAMPLES = r"""
+- name: Check the mail server
+  bellwick.server.check:
+    mailbox: monitor
+    domain: example.com
+    password: "{{ vault_bellwick_monitor_password }}"
+    warning: 2
+    critical: 5
+
+- name: Stop where it is not OK
+  ansible.builtin.assert:
+    that: ansible_facts.bellwick_check.state == 'OK'
+    fail_msg: "{{ ansible_facts.bellwick_check.summary }}"
+"""
+
+RETURN = r"""
+ansible_facts:
+  description: The facts the check gives.
+  returned: always
+  type: dict
+  contains:
+    bellwick_check:
+      description: C(bootwell --check --json) as it answered - C(state), C(exitCode), C(summary),
+        C(services), C(signIn), C(certificate), C(dns) and C(thresholds) (man bootwell).
+      type: dict
+      returned: always
+state:
+  description: The check's state, C(OK), C(WARNING), C(CRITICAL) or C(UNKNOWN).
+  type: str
+  returned: always
+summary:
+  description: What the check found, in short, or why it could not tell.
+  type: str
+  returned: always
+"""
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.bellwick.server.plugins.module_utils.bootwell import run_json, wizard
+
+
+def seconds(value):
+    """Seconds as bootwell takes them: digits, and at most six after a point."""
+    return ("%.6f" % value).rstrip("0").rstrip(".")
+
+
+def check_arguments(module):
+    params = module.params
+    arguments = [wizard(module), "--check", "--json", "--timeout", str(params["timeout"]),
+                 "--cert-days", str(params["cert_days"])]
+    for option in ("mailbox", "domain", "password_file"):
+        if params[option] is not None:
+            arguments += ["--" + option.replace("_", "-"), params[option]]
+    for option in ("warning", "critical"):
+        if params[option] is not None:
+            arguments += ["--" + option, seconds(params[option])]
+    if not params["dns"]:
+        arguments.append("--no-dns")
+    elif params["dns_server"]:
+        arguments += ["--dns-server", params["dns_server"]]
+    return arguments
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            path=dict(type="path", default="/opt/bellwick/server"),
+            mailbox=dict(type="str"),
+            domain=dict(type="str"),
+            password=dict(type="str", no_log=True),
+            password_file=dict(type="path"),
+            dns=dict(type="bool", default=True),
+            dns_server=dict(type="str"),
+            timeout=dict(type="int", default=10),
+            warning=dict(type="float"),
+            critical=dict(type="float"),
+            cert_days=dict(type="int", default=14),
+        ),
+        mutually_exclusive=[("password", "password_file")],
+        required_by=dict(mailbox=("domain",)),
+        supports_check_mode=True,
+    )
+    password = module.params["password"]
+    if module.params["mailbox"] and password is None and module.params["password_file"] is None:
+        module.fail_json(msg="mailbox needs password or password_file")
+    _, found = run_json(module, check_arguments(module), password)
+    module.exit_json(changed=False, state=found["state"], summary=found["summary"],
+                     ansible_facts=dict(bellwick_check=found))
+
+
+if __name__ == "__main__":
+    main()
