@@ -17,7 +17,7 @@ namespace bootwell {
 // the file with the SHA-256 of its text as read and of the text the run
 // writes; the save then keeps the very file it replaces there (a hard link,
 // or where there can be none, a copy with the original's owner, mode and
-// access list; on Windows the file ReplaceFileA moves aside). A change
+// access list; on Windows the file ReplaceFileW moves aside). A change
 // whose manifest or kept file cannot be written is not made
 // (ManifestFailed, BackupFailed). A run that changes nothing keeps nothing; once it keeps
 // a file, runs beyond the newest BackupHistory::RunsKept are removed.

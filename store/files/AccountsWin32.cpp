@@ -1,10 +1,11 @@
 #include "store/files/win32/Accounts.h"
 
 #include "store/files/FileSystemWin32.h"
+#include "wide/win32/WideText.h"
 
 #include <sddl.h>
 
-#include <cstring>
+#include <cwchar>
 #include <memory>
 
 namespace bootwell {
@@ -21,30 +22,32 @@ PSID Pointer(const Sid& account) { return const_cast<BYTE*>(account.data()); }
 
 std::string SidText(const Sid& account)
 {
-    char* text = nullptr;
-    if (account.empty() || !ConvertSidToStringSidA(Pointer(account), &text)) {
+    wchar_t* text = nullptr;
+    if (account.empty() || !ConvertSidToStringSidW(Pointer(account), &text)) {
         return {};
     }
-    const std::unique_ptr<char, LocalFreer> held(text);
-    return text;
+    const std::unique_ptr<wchar_t, LocalFreer> held(text);
+    return Utf8FromWide(text);
 }
 
+// In UTF-8, as every name the store gives: an account may be named in any
+// script, whatever the system's code page.
 std::string AccountName(PSID account)
 {
     DWORD nameSize = 0;
     DWORD domainSize = 0;
     SID_NAME_USE use{};
-    LookupAccountSidA(nullptr, account, nullptr, &nameSize, nullptr, &domainSize, &use);
-    std::string name(nameSize, '\0');
-    std::string domain(domainSize, '\0');
+    LookupAccountSidW(nullptr, account, nullptr, &nameSize, nullptr, &domainSize, &use);
+    std::wstring name(nameSize, L'\0');
+    std::wstring domain(domainSize, L'\0');
     if (nameSize == 0 ||
-        !LookupAccountSidA(nullptr, account, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
+        !LookupAccountSidW(nullptr, account, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
         return SidText(SidOf(account));
     }
     // Up to the NUL each ends with: not every system gives back their lengths.
-    name.resize(std::strlen(name.c_str()));
-    domain.resize(std::strlen(domain.c_str()));
-    return domain.empty() ? name : domain + "\\" + name;
+    name.resize(std::wcslen(name.c_str()));
+    domain.resize(std::wcslen(domain.c_str()));
+    return Utf8FromWide(domain.empty() ? name : domain + L"\\" + name);
 }
 
 std::string AccountName(const Sid& account)

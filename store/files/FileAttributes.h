@@ -11,7 +11,7 @@ namespace bootwell {
 
 // What a replaced file has that its replacement does not get by itself:
 // on Linux its owner and group, permissions, access list and other extended
-// attributes; on Windows nothing, since ReplaceFileA keeps them. Read while
+// attributes; on Windows nothing, since ReplaceFileW keeps them. Read while
 // the old file is open for a moment, given to the new file later (a save's
 // temporary file, or the kept file that undo puts back, which so gets the
 // rights of the file it replaces, not those it had before the run).

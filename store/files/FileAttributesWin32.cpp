@@ -2,6 +2,7 @@
 
 #include "store/files/PlatformFile.h"
 #include "store/files/win32/FileCalls.h"
+#include "wide/win32/WideText.h"
 
 #include <aclapi.h>
 
@@ -12,7 +13,7 @@ namespace bootwell {
 
 using namespace win32_files;
 
-// ReplaceFileA gives the new file the old one's attributes and security.
+// ReplaceFileW gives the new file the old one's attributes and security.
 struct FileAttributes::State {};
 
 FileAttributes::FileAttributes() = default;
@@ -24,7 +25,7 @@ FileProblem FileAttributes::ReadFrom(const PlatformFile& /*file*/) { return {}; 
 
 FileProblem FileAttributes::GiveTo(const PlatformFile& /*file*/) const { return {}; }
 
-// ReplaceFileA keeps them; whether the folder lets this account add the
+// ReplaceFileW keeps them; whether the folder lets this account add the
 // temporary file would take the folder's access list evaluated against the
 // account's token, which only the save itself settles.
 FileProblem FileAttributes::ProveGivable(const PlatformFolder& /*folder*/) const { return {}; }
@@ -41,7 +42,7 @@ FileProblem GuardCopy(const PlatformFile& original, const PlatformFile& /*copy*/
         return {FileError::AccessNotKept, static_cast<int>(error)};
     }
     const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
-    if (!SetFileSecurityA(copyPath.c_str(), DACL_SECURITY_INFORMATION, descriptor)) {
+    if (!SetFileSecurityW(SystemPath(copyPath).c_str(), DACL_SECURITY_INFORMATION, descriptor)) {
         return {FileError::AccessNotKept, static_cast<int>(GetLastError())};
     }
     return {};

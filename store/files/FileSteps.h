@@ -42,7 +42,7 @@ bool FileExists(const std::string& path);
 // written but the folder's entry; `checked` is then who the file is, since
 // a link changes its status time, and FileChanged says that it is no longer
 // the checked file); on Windows nothing is done here: PutInPlace hands the
-// name to ReplaceFileA, which moves the old file there. Elsewhere the kept
+// name to ReplaceFileW, which moves the old file there. Elsewhere the kept
 // file is a copy of the bytes as read (on Linux the file's blocks shared
 // first, where the file system can and they still hold those bytes), given
 // everything that guards the file itself.

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr std::string_view BackupSuffix = ".bak";
 
-// The name ReplaceFileA keeps the old file under until the new one is in
+// The name ReplaceFileW keeps the old file under until the new one is in
 // place: the temporary file's own, with its other ending.
 std::string BackupNameOf(const std::string& replacement)
 {
@@ -31,7 +31,7 @@ std::string BackupNameOf(const std::string& replacement)
     return backup + std::string(BackupSuffix);
 }
 
-// After ReplaceFileA gave up half-way, the old file is under the backup's
+// After ReplaceFileW gave up half-way, the old file is under the backup's
 // name and the target's place is empty: it is put back. Should that fail
 // too, both files stay where they are, and neither is removed.
 void PutBack(const std::string& backup, const std::string& target)
@@ -43,10 +43,10 @@ void PutBack(const std::string& backup, const std::string& target)
 
 namespace {
 
-// ReplaceFileA keeps the target's attributes and security, and holds the
+// ReplaceFileW keeps the target's attributes and security, and holds the
 // old file under `backup` until the new one is in place. Whether another
 // process holds the target is asked first, through a handle with the rights
-// a replacement takes: a ReplaceFileA that fails on a held file may leave a
+// a replacement takes: a ReplaceFileW that fails on a held file may leave a
 // stray file of its own beside it (as Wine's does). With `checked`, that
 // handle also shows the target is still the file checked, right before it
 // is replaced.
@@ -108,7 +108,7 @@ ReplaceOutcome PutInPlace(std::string_view replacementName, const TargetFile& ta
         }
         return ReplaceOutcome::Replaced;
     }
-    // A run keeps the old file where ReplaceFileA puts it aside: nothing is
+    // A run keeps the old file where ReplaceFileW puts it aside: nothing is
     // copied, and the file keeps its own attributes and security there.
     const std::string backup = kept != nullptr ? kept->Folder.PathOf(kept->Name) : BackupNameOf(replacement);
     const ReplaceOutcome outcome = ReplaceHeld(replacement, target, checked, written, problem, backup);
@@ -118,7 +118,7 @@ ReplaceOutcome PutInPlace(std::string_view replacementName, const TargetFile& ta
     return outcome;
 }
 
-// Where no other handle writes the file, ReplaceFileA moves the very file
+// Where no other handle writes the file, ReplaceFileW moves the very file
 // into the kept name (PutInPlace); elsewhere a copy of the bytes as read is
 // written there first, with the file's own access list, which a new file
 // in the kept folder would not get.

@@ -1,5 +1,7 @@
 #include "store/files/FileSystemWin32.h"
 
+#include "wide/win32/WideText.h"
+
 #include <aclapi.h>
 #include <winioctl.h>
 
@@ -8,9 +10,18 @@
 
 namespace bootwell {
 
+namespace {
+
+// Every path the store holds is UTF-8; here, and only here, it becomes the
+// full, long form the wide calls take, so that any folder name and any
+// length reaches the system as it is.
+std::wstring Sys(const char* path) { return SystemPath(path); }
+
+}  // namespace
+
 HANDLE FileSystem::Open(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
-    return ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+    return ::CreateFileW(Sys(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
 BOOL FileSystem::Read(HANDLE file, void* buffer, DWORD count, DWORD& read)
@@ -32,43 +43,53 @@ BOOL FileSystem::Information(HANDLE file, BY_HANDLE_FILE_INFORMATION& informatio
     return ::GetFileInformationByHandle(file, &information);
 }
 
-DWORD FileSystem::Attributes(const char* path) { return ::GetFileAttributesA(path); }
+DWORD FileSystem::Attributes(const char* path) { return ::GetFileAttributesW(Sys(path).c_str()); }
 
 BOOL FileSystem::Replace(const char* target, const char* replacement, const char* backup)
 {
-    return ::ReplaceFileA(target, replacement, backup, 0, nullptr, nullptr);
+    return ::ReplaceFileW(Sys(target).c_str(), Sys(replacement).c_str(),
+                          backup != nullptr ? Sys(backup).c_str() : nullptr, 0, nullptr, nullptr);
 }
 
-BOOL FileSystem::Move(const char* from, const char* to, DWORD flags) { return ::MoveFileExA(from, to, flags); }
+BOOL FileSystem::Move(const char* from, const char* to, DWORD flags)
+{
+    return ::MoveFileExW(Sys(from).c_str(), Sys(to).c_str(), flags);
+}
 
-BOOL FileSystem::Remove(const char* path) { return ::DeleteFileA(path); }
+BOOL FileSystem::Remove(const char* path) { return ::DeleteFileW(Sys(path).c_str()); }
 
-BOOL FileSystem::Link(const char* link, const char* existing) { return ::CreateHardLinkA(link, existing, nullptr); }
+BOOL FileSystem::Link(const char* link, const char* existing)
+{
+    return ::CreateHardLinkW(Sys(link).c_str(), Sys(existing).c_str(), nullptr);
+}
 
-BOOL FileSystem::SetAttributes(const char* path, DWORD attributes) { return ::SetFileAttributesA(path, attributes); }
+BOOL FileSystem::SetAttributes(const char* path, DWORD attributes)
+{
+    return ::SetFileAttributesW(Sys(path).c_str(), attributes);
+}
 
 BOOL FileSystem::MakeFolder(const char* path, PSECURITY_DESCRIPTOR security)
 {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
-    return ::CreateDirectoryA(path, security != nullptr ? &attributes : nullptr);
+    return ::CreateDirectoryW(Sys(path).c_str(), security != nullptr ? &attributes : nullptr);
 }
 
-BOOL FileSystem::RemoveFolder(const char* path) { return ::RemoveDirectoryA(path); }
+BOOL FileSystem::RemoveFolder(const char* path) { return ::RemoveDirectoryW(Sys(path).c_str()); }
 
 BOOL FileSystem::ListFolder(const char* path, std::vector<std::string>& names)
 {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = ::FindFirstFileA((std::string(path) + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((Sys(path) + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return FALSE;
     }
     names.clear();
     do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") {
-            names.push_back(name);
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(Utf8FromWide(name));
         }
-    } while (::FindNextFileA(search, &found));
+    } while (::FindNextFileW(search, &found));
     const DWORD error = ::GetLastError();
     ::FindClose(search);
     ::SetLastError(error);
@@ -80,18 +101,72 @@ DWORD FileSystem::Security(HANDLE file, SECURITY_INFORMATION what, PSECURITY_DES
     return ::GetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr, &security);
 }
 
-BOOL FileSystem::FinalPath(HANDLE file, std::string& path)
+namespace {
+
+// The process's own token in the form AccessCheck takes: an impersonation
+// token made from it once.
+HANDLE ImpersonationToken()
 {
-    path.assign(MAX_PATH, '\0');
-    DWORD length = ::GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length >= path.size()) {
-        path.assign(length + 1, '\0');
-        length = ::GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()), 0);
-    }
-    if (length == 0 || length >= path.size()) {
+    static const HANDLE token = [] {
+        HANDLE process = nullptr;
+        HANDLE copy = nullptr;
+        if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process)) {
+            if (!::DuplicateToken(process, SecurityImpersonation, &copy)) {
+                copy = nullptr;
+            }
+            ::CloseHandle(process);
+        }
+        return copy;
+    }();
+    return token;
+}
+
+}  // namespace
+
+BOOL FileSystem::Access(HANDLE object, DWORD rights)
+{
+    const HANDLE token = ImpersonationToken();
+    if (token == nullptr) {
         return FALSE;
     }
-    path.resize(length);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    constexpr SECURITY_INFORMATION Parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (const DWORD error =
+            ::GetSecurityInfo(object, SE_FILE_OBJECT, Parts, nullptr, nullptr, nullptr, nullptr, &descriptor);
+        error != ERROR_SUCCESS) {
+        ::SetLastError(error);
+        return FALSE;
+    }
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD allowed = 0;
+    BOOL granted = FALSE;
+    const BOOL checked =
+        ::AccessCheck(descriptor, token, rights, &mapping, &privileges, &privilegesSize, &allowed, &granted);
+    const DWORD error = checked ? ERROR_ACCESS_DENIED : ::GetLastError();
+    ::LocalFree(descriptor);
+    if (checked && granted) {
+        return TRUE;
+    }
+    ::SetLastError(error);
+    return FALSE;
+}
+
+BOOL FileSystem::FinalPath(HANDLE file, std::string& path)
+{
+    std::wstring reached(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(file, reached.data(), static_cast<DWORD>(reached.size()), 0);
+    if (length >= reached.size()) {
+        reached.assign(length + 1, L'\0');
+        length = ::GetFinalPathNameByHandleW(file, reached.data(), static_cast<DWORD>(reached.size()), 0);
+    }
+    if (length == 0 || length >= reached.size()) {
+        return FALSE;
+    }
+    reached.resize(length);
+    path = Utf8FromSystemPath(reached);
     return TRUE;
 }
 
@@ -135,10 +210,7 @@ BOOL FileSystem::ReparseTarget(HANDLE link, std::string& target)
         return FALSE;
     }
     const auto* wide = reinterpret_cast<const wchar_t*>(buffer.data() + start);
-    const int count = static_cast<int>(data.PrintLength / sizeof(wchar_t));
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, wide, count, nullptr, 0, nullptr, nullptr);
-    target.assign(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide, count, target.data(), size, nullptr, nullptr);
+    target = Utf8FromWide(std::wstring_view(wide, data.PrintLength / sizeof(wchar_t)));
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/files/PlatformFile.h"
 #include "store/files/win32/FileCalls.h"
+#include "wide/win32/WideText.h"
 
 #include <cstdio>
 #include <string>
@@ -21,8 +22,7 @@ std::wstring Wide(std::string_view ascii) { return std::wstring(ascii.begin(), a
 
 HANDLE Handle(PlatformFile::Native native) { return reinterpret_cast<HANDLE>(native); }
 
-// The program's file name, in the system's code page, as the report
-// writes every text.
+// The program's file name, in UTF-8 as every text inside.
 std::string ProgramOf(DWORD process)
 {
     const HANDLE opened = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
@@ -37,12 +37,7 @@ std::string ProgramOf(DWORD process)
         return {};
     }
     path.resize(length);
-    const std::wstring file = path.substr(path.find_last_of(L"\\/") + 1);
-    const int count = static_cast<int>(file.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, file.data(), count, nullptr, 0, nullptr, nullptr);
-    std::string name(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, file.data(), count, name.data(), size, nullptr, nullptr);
-    return name;
+    return Utf8FromWide(std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1));
 }
 
 }  // namespace

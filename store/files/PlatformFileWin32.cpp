@@ -1,6 +1,7 @@
 #include "store/files/PlatformFile.h"
 
 #include "store/files/win32/FileCalls.h"
+#include "wide/win32/WideText.h"
 
 #include <algorithm>
 #include <string>
@@ -65,13 +66,14 @@ FileProblem FileProblemOf(int systemCode) { return ProblemOf(static_cast<DWORD>(
 
 FileProblem LastFileProblem() { return LastProblem(); }
 
+// In UTF-8, as every text the store gives: the system's messages are in its
+// own language, whose letters the code page may lack.
 std::string FileProblem::SystemMessage() const
 {
-    char buffer[512] = {};
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(SystemCode), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
-    std::string message(buffer, length);
+    wchar_t buffer[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(SystemCode), 0, buffer, 512, nullptr);
+    std::string message = Utf8FromWide(std::wstring_view(buffer, length));
     while (!message.empty() &&
            (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' ')) {
         message.pop_back();

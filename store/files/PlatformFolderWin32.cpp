@@ -19,7 +19,13 @@ constexpr DWORD AsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_P
 // What a link in place of a folder or file is refused with.
 constexpr DWORD LinkInPlace = ERROR_CANT_RESOLVE_FILENAME;
 // The rights a folder must grant for its entries to be added and removed.
-constexpr DWORD Rights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+constexpr DWORD FolderRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+// The rights a file must grant for a save to replace it (or, for DELETE,
+// its folder FILE_DELETE_CHILD).
+constexpr DWORD FileRights = FILE_GENERIC_WRITE | DELETE;
+// What proving rights opens a file or folder with: enough to read its
+// security and who it is, and nothing a watcher would see as a write.
+constexpr DWORD ToJudge = READ_CONTROL | FILE_READ_ATTRIBUTES;
 
 HANDLE Handle(PlatformFile::Native native) { return reinterpret_cast<HANDLE>(native); }
 
@@ -36,6 +42,12 @@ bool AttributesOf(HANDLE handle, DWORD& attributes)
     }
     attributes = information.dwFileAttributes;
     return true;
+}
+
+// Refused as an open for the rights would be: "access denied".
+FileProblem Allowed(HANDLE object, DWORD rights)
+{
+    return Files().Access(object, rights) ? FileProblem{} : LastFileProblem();
 }
 
 }  // namespace
@@ -136,8 +148,12 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
         problem = {FileError::ReadOnlyAttribute, ERROR_ACCESS_DENIED, path};
         return {};
     }
-    // The file's security may still forbid writing or replacing it.
-    PlatformFile file = OpenRetrying(path, GENERIC_WRITE | DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    // The file's security may still forbid writing or replacing it. It is
+    // asked without an open for writing, as on Linux: a program that
+    // watches the file sees nothing, and a dry run opens nothing to write.
+    // (A file another program holds without sharing its deletion is then
+    // met only by the save itself, which waits for it.)
+    PlatformFile file = OpenRetrying(path, GENERIC_READ | READ_CONTROL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file.IsOpen()) {
         problem = LastFileProblem();
         return {};
@@ -146,8 +162,13 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
         problem = {FileError::NotRegular};
         return {};
     }
-    problem = {};
-    return file;
+    problem = Allowed(Handle(file.Get()), FileRights);
+    // The folder's right to remove its entries lets it go as its own would.
+    if (problem.SystemCode == ERROR_ACCESS_DENIED && !Allowed(Handle(file.Get()), FILE_GENERIC_WRITE) &&
+        !Allowed(Handle(native_), FILE_DELETE_CHILD)) {
+        problem = {};
+    }
+    return problem ? PlatformFile() : std::move(file);
 }
 
 // A new file takes its folder's access list whichever way: there is no
@@ -209,16 +230,13 @@ bool LinkRefused(const FileProblem& problem)
 // MOVEFILE_WRITE_THROUGH leaves nothing for a folder to flush.
 FileProblem PlatformFolder::Flush() const { return {}; }
 
-// Opening the folder with the rights to add and remove entries proves them
-// as the system judges them, and changes nothing in it.
+// The folder's security held against this account's token proves the
+// rights as the system would judge an open for them, without one. (A
+// folder's read-only attribute forbids nothing on Windows.)
 FileProblem PlatformFolder::ProveWritable() const
 {
-    const HANDLE folder = Files().Open(path_.c_str(), Rights, ShareAll, OPEN_EXISTING, AsItself);
-    if (folder == INVALID_HANDLE_VALUE) {
-        return LastFileProblem();
-    }
-    Files().Close(folder);
-    return {};
+    const PlatformFile folder(NativeOf(Files().Open(path_.c_str(), ToJudge, ShareAll, OPEN_EXISTING, AsItself)));
+    return folder.IsOpen() ? Allowed(Handle(folder.Get()), FolderRights) : LastFileProblem();
 }
 
 }  // namespace bootwell

@@ -13,18 +13,6 @@ namespace {
 // What is asked of a link and of the file it names: who owns them.
 constexpr DWORD OwnerOnly = READ_CONTROL | FILE_READ_ATTRIBUTES;
 constexpr DWORD AsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-constexpr std::string_view LocalPrefix = "\\\\?\\";
-constexpr std::string_view NetworkPrefix = "\\\\?\\UNC\\";
-
-// The path as the A functions take it: without the prefix that lifts the
-// length limit, which the rest of the saves do not use.
-std::string Plain(const std::string& path)
-{
-    if (path.starts_with(NetworkPrefix)) {
-        return "\\\\" + path.substr(NetworkPrefix.size());
-    }
-    return path.starts_with(LocalPrefix) ? path.substr(LocalPrefix.size()) : path;
-}
 
 FileProblem Dangling(const std::string& path, const Sid& linkOwner, const PlatformFile& link)
 {
@@ -81,7 +69,6 @@ TargetFile TargetFile::Follow(PlatformFolder folder, std::string name, FileProbl
         problem = FileProblemOf(static_cast<int>(error));
         return {};
     }
-    reached = Plain(reached);
     const PSID owner = linkOwner.data();
     if (!IsAdministration(owner) && !SameAccount(ProcessUser(), owner) && !SameAccount(fileOwner, owner)) {
         Refusal refused;

@@ -58,7 +58,7 @@ ReadResult ReadOpenFile(const PlatformFile& file);
 // owner and group, permissions, access list and extended attributes (a save
 // that cannot give them to the new file is refused), and a symbolic link
 // stays a link where it may be followed (TargetFile: DanglingLink and
-// ForeignLink where not); on Windows ReplaceFileA keeps its attributes and security,
+// ForeignLink where not); on Windows ReplaceFileW keeps its attributes and security,
 // a read-only file is never replaced, and a file that another process holds
 // open is tried again for about a second. Only regular files are replaced.
 // Temporary files that a wizard killed meanwhile left beside the file are

@@ -25,13 +25,13 @@ public:
     // The steps of reading and saving a file, as both platforms take them.
     enum class Call {
         OpenForReading,
-        OpenForWriting,  // an existing file, proved writable (on Windows opened for writing)
+        OpenForWriting,  // an existing file or folder, proved writable (asked of the system, or opened to write)
         Create,          // a new file, such as a save's temporary file
         Read,
         Write,
         Flush,   // fsync, FlushFileBuffers
         Close,   // the file is closed all the same, as close(2) does
-        Rename,  // rename, ReplaceFileA, MoveFileExA
+        Rename,  // rename, ReplaceFileW, MoveFileExW
         Unlink,  // a file or an empty folder removed
         MakeFolder,
         ListFolder,
@@ -63,7 +63,7 @@ public:
         Interrupted,
         NotPermitted,
         SharingViolation,
-        // Windows only, for a replace: ReplaceFileA moved the old file to
+        // Windows only, for a replace: ReplaceFileW moved the old file to
         // the backup's name, then could not move the new one into its place
         // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
         ReplacementNotMoved,

@@ -7,6 +7,13 @@
 
 namespace bootwell::test {
 
+// The rights that prove a file or folder writable.
+bool IsWriting(DWORD access)
+{
+    return (access & (GENERIC_WRITE | FILE_WRITE_DATA | DELETE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                      FILE_DELETE_CHILD)) != 0;
+}
+
 // The Win32 calls, each asking the rules first. Pauses pass no time.
 class FailingFileSystem::Seam final : public FileSystem {
 public:
@@ -17,9 +24,7 @@ public:
         const bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS;
         // A folder opened with the rights to add and remove entries is
         // proved writable so.
-        const bool writing =
-            creating ||
-            (access & (GENERIC_WRITE | DELETE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD)) != 0;
+        const bool writing = creating || IsWriting(access);
         const bool refusingWriters = !creating && (share & FILE_SHARE_WRITE) == 0;
         if ((creating && rules_.Fails(Call::Create, path)) || (refusingWriters && rules_.Fails(Call::Lease, path)) ||
             rules_.Fails(writing ? Call::OpenForWriting : Call::OpenForReading, path)) {
@@ -30,6 +35,14 @@ public:
             rules_.Opened(Key(file), path);
         }
         return file;
+    }
+
+    // Rights judged without an open are proved as an open asking for them.
+    BOOL Access(HANDLE object, DWORD rights) override
+    {
+        return rules_.FailsOn(IsWriting(rights) ? Call::OpenForWriting : Call::OpenForReading, Key(object))
+                   ? FALSE
+                   : FileSystem::Access(object, rights);
     }
 
     BOOL Read(HANDLE file, void* buffer, DWORD count, DWORD& read) override

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -87,6 +88,43 @@ TEST(ConsoleForm, ShowsAFolderNamedInAnyScriptWholeAtAConsoleAndInTheCodePageEls
         const std::wstring shown = console.Shown();
         EXPECT_NE(shown.find(WideFromUtf8(said)), std::wstring::npos)
             << Utf8FromWide(shown.substr(0, shown.find_last_not_of(L' ') + 1));
+    }
+}
+
+// The whole life of a run in an installation named in any script: the
+// files are found and changed, the backup is named as it is, undo takes
+// it back, and the check reads the same files.
+TEST(ConsoleForm, SetsUpAndTakesBackAnInstallationInAFolderNamedInAnyScript)
+{
+    for (const std::string_view name : {test::GreekName, test::UmlautName}) {
+        SCOPED_TRACE(std::string(name));
+        ScratchFolder scratch;
+        const std::string folder = scratch.PathOf(name);
+        const std::string systemFile = test::SystemFile({{"smtp", "25", "127.0.0.1"}});
+        scratch.WriteFile(std::string(name) + "/domain.cfg", test::EmptyDomainFile());
+        scratch.WriteFile(std::string(name) + "/userauth.cfg", test::EmptyUserFile());
+        scratch.WriteFile(std::string(name) + "/system.cfg", systemFile);
+        const std::string program = test::CopyPrograms({BOOTWELL_CONSOLE_FORM}, folder).front();
+
+        const test::ProgramResult run = test::RunProgram(
+            program, {"--unattended", "--json", "--no-dns", "--mailbox", "admin", "--domain", "example.com"},
+            "secret\n");
+        const nlohmann::json report = nlohmann::json::parse(run.Out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << run.Out << run.Err;
+        const std::string backup = report.value("backup", "");
+        EXPECT_TRUE(backup.starts_with(folder + "\\bootwell-backup\\")) << backup;
+        const DWORD kept = GetFileAttributesW(SystemPath(backup).c_str());
+        EXPECT_TRUE(kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) != 0) << backup;
+        EXPECT_NE(scratch.ReadFile(std::string(name) + "/domain.cfg").find("example.com"), std::string::npos);
+
+        const test::ProgramResult check = test::RunProgram(program, {"--check", "--no-dns"}, "");
+        EXPECT_EQ(check.Out.find("cannot be read"), std::string::npos) << check.Out;
+
+        const test::ProgramResult undo = test::RunProgram(program, {"--undo"}, "");
+        EXPECT_EQ(undo.ExitCode, 0) << undo.Err;
+        EXPECT_EQ(scratch.ReadFile(std::string(name) + "/domain.cfg"), test::EmptyDomainFile());
+        EXPECT_EQ(scratch.ReadFile(std::string(name) + "/userauth.cfg"), test::EmptyUserFile());
+        EXPECT_EQ(scratch.ReadFile(std::string(name) + "/system.cfg"), systemFile);
     }
 }
 

@@ -111,7 +111,7 @@ public:
 
     BOOL FinalPath(HANDLE file, std::string& path) override
     {
-        path = "\\\\?\\" + PathOf(file);
+        path = PathOf(file);
         return TRUE;
     }
 

@@ -8,6 +8,7 @@
 #include "tests/support/SaveFault.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "wide/win32/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ using test::SetAccessList;
 std::string IndexOf(const std::string& path)
 {
     const HANDLE file =
-        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
+        CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information);
     if (file != INVALID_HANDLE_VALUE) {
@@ -116,10 +117,10 @@ TEST(RunBackup, FileAnotherHandleWritesIsKeptAsACopy)
         const PrimaryDomain primary("example.com");
         const std::string original = test::EmptyDomainFile();
         const std::string path = install.WriteFile("domain.cfg", original);
-        const HANDLE writer =
-            held ? CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr)
-                 : INVALID_HANDLE_VALUE;
+        const HANDLE writer = held ? CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr)
+                                   : INVALID_HANDLE_VALUE;
         ASSERT_EQ(writer != INVALID_HANDLE_VALUE, held);
         const std::string before = IndexOf(path);
         {
@@ -141,7 +142,7 @@ TEST(RunBackup, FileAnotherHandleWritesIsKeptAsACopy)
     }
 }
 
-// ReplaceFileA moved the old file to the run's folder, then could not move
+// ReplaceFileW moved the old file to the run's folder, then could not move
 // the new one into place, nor the old one back: the file is missing, what
 // the run kept is its only text, and it stays for undo to put back.
 TEST(RunBackup, KeptFileThatIsTheOnlyOriginalStaysForUndo)

@@ -6,6 +6,7 @@
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
 #include "tools/devkit/ScratchFolder.h"
+#include "wide/win32/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bootwell {
 namespace {
@@ -33,8 +35,8 @@ constexpr int SharingAttempts = 20;
 class HeldFile {
 public:
     HeldFile(const std::string& path, bool exclusive)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr))
+        : handle_(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                              exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))
     {
     }
     ~HeldFile() { Release(); }
@@ -82,7 +84,7 @@ TEST(TextFileWin32, WriteRespectsTheReadOnlyAttribute)
     ScratchFolder install;
     install.WriteFile("domain.cfg", OldText);
     install.MakeReadOnly("domain.cfg");
-    ASSERT_NE(GetFileAttributesA(install.PathOf("domain.cfg").c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+    ASSERT_NE(GetFileAttributesW(SystemPath(install.PathOf("domain.cfg")).c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
 
     EXPECT_FALSE(WriteTextFile(install.PathOf("domain.cfg"), NewText).Replaced());
     EXPECT_EQ(install.ReadFile("domain.cfg"), OldText);
@@ -125,8 +127,9 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
         const char* step;
         Call call;
     } steps[] = {
+        // (The right to replace it is proved without an open for writing,
+        // which no holder can stand in the way of.)
         {"reading", Call::OpenForReading},
-        {"proving the file writable", Call::OpenForWriting},
         {"replacing", Call::Rename},
     };
     for (const auto& s : steps) {
@@ -156,7 +159,7 @@ TEST(TextFileWin32, EachStepTriesAHeldFileABoundedNumberOfTimes)
     }
 }
 
-// ReplaceFileA may stop half-way, as documented for
+// ReplaceFileW may stop half-way, as documented for
 // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file has gone to the backup's
 // name and the new one is still under its own. The old one goes back.
 TEST(TextFileWin32, ReplaceThatStopsHalfWayPutsTheOldFileBack)
@@ -205,6 +208,50 @@ TEST(TextFileWin32, ReadWaitsForTheServerToLetGoOfTheFile)
 
     EXPECT_EQ(ReadTextFile(install.PathOf("domain.cfg")).Text, OldText);
     EXPECT_FALSE(server.Held());
+}
+
+// Folders nested past the old limit of a path's length, made and removed
+// in the long form (which the scratch folder's own clean-up cannot take).
+class DeepFolder {
+public:
+    explicit DeepFolder(const std::string& base) : path_(base)
+    {
+        while (path_.size() < 2 * MAX_PATH) {
+            path_ += "\\" + std::string(40, 'd');
+            made_.push_back(path_);
+            CreateDirectoryW(SystemPath(path_).c_str(), nullptr);
+        }
+    }
+    ~DeepFolder()
+    {
+        DeleteFileW(SystemPath(path_ + "\\domain.cfg").c_str());
+        for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+            RemoveDirectoryW(SystemPath(*folder).c_str());
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::string> made_;
+};
+
+// A path of any length is taken whole, as the long form lets the system
+// take it: reading, saving and replacing.
+TEST(TextFileWin32, SavesAFileWhosePathIsLongerThanTheOldLimit)
+{
+    ScratchFolder scratch;
+    const DeepFolder deep(scratch.Dir());
+    const std::string path = deep.Path() + "\\domain.cfg";
+    ASSERT_TRUE(WriteTextFile(path, OldText).Replaced());
+
+    const ReadResult read = ReadTextFile(path);
+    EXPECT_EQ(read.Text, OldText);
+    EXPECT_TRUE(ReplaceTextFile(path, NewText, {read.Snapshot, {read.Text}}).Replaced());
+    EXPECT_EQ(ReadTextFile(path).Text, NewText);
 }
 
 }  // namespace
