@@ -106,6 +106,12 @@ TEST(ConsoleForm, SetsUpAndTakesBackAnInstallationInAFolderNamedInAnyScript)
         scratch.WriteFile(std::string(name) + "/system.cfg", systemFile);
         const std::string program = test::CopyPrograms({BOOTWELL_CONSOLE_FORM}, folder).front();
 
+        const test::ProgramResult dry = test::RunProgram(
+            program, {"--unattended", "--dry-run", "--mailbox", "admin", "--domain", "example.com"}, "secret\n");
+        EXPECT_EQ(dry.ExitCode, 0) << dry.Err;
+        EXPECT_NE(dry.Out.find("would add the domain example.com"), std::string::npos) << dry.Out;
+        EXPECT_EQ(scratch.ReadFile(std::string(name) + "/domain.cfg"), test::EmptyDomainFile());
+
         const test::ProgramResult run = test::RunProgram(
             program, {"--unattended", "--json", "--no-dns", "--mailbox", "admin", "--domain", "example.com"},
             "secret\n");
