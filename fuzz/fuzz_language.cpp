@@ -7,8 +7,8 @@
 // choosing how many arguments (0 to 3) follow as NUL-ended parts, then
 // NUL-ended parts for a format, a section and a key.
 
-#include "app/DisplayTexts.h"
-#include "app/StringTable.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
 #include "tools/devkit/ScratchFolder.h"

@@ -4,7 +4,7 @@
 // makes the check unable to tell.
 #include "tests/app/CheckFixture.h"
 
-#include "app/RunInterrupt.h"
+#include "app/host/RunInterrupt.h"
 #include "tests/support/SplitGreetings.h"
 #include "tools/loopback/DnsStub.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CheckCommand.h"
+#include "app/check/CheckCommand.h"
 #include "tests/probe/SocketSteps.h"
 #include "tests/support/PluginFormat.h"
 #include "tests/support/ServerFiles.h"

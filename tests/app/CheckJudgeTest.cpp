@@ -1,8 +1,8 @@
 // How the check judges what it found: each finding's state, the whole's,
 // the summary, and the figures as it writes them.
-#include "app/CheckJudge.h"
+#include "app/check/CheckJudge.h"
 
-#include "app/DisplayTexts.h"
+#include "app/texts/DisplayTexts.h"
 #include "tests/app/CheckSamples.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The values --check takes: seconds with decimals, whole days, and the
 // options that mean nothing together.
-#include "app/CheckOptions.h"
+#include "app/check/CheckOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // output, where it could not be.
 #include "tests/app/CheckFixture.h"
 
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
 #include "tests/support/FailingFileSystem.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The check's three forms: the monitoring plugin's lines and performance
 // data, one JSON object, Prometheus's text format; and UNKNOWN in each.
-#include "app/CheckJson.h"
-#include "app/CheckJudge.h"
-#include "app/DisplayTexts.h"
-#include "app/PluginOutput.h"
-#include "app/PrometheusOutput.h"
+#include "app/check/CheckJson.h"
+#include "app/check/CheckJudge.h"
+#include "app/check/PluginOutput.h"
+#include "app/check/PrometheusOutput.h"
+#include "app/texts/DisplayTexts.h"
 #include "tests/app/CheckSamples.h"
 #include "tests/support/PluginFormat.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CheckOutcome.h"
-#include "app/DisplayTexts.h"
+#include "app/check/CheckOutcome.h"
+#include "app/texts/DisplayTexts.h"
 
 #include <cstdint>
 #include <string>

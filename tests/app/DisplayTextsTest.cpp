@@ -1,6 +1,6 @@
-#include "app/DisplayTexts.h"
+#include "app/texts/DisplayTexts.h"
 
-#include "app/StringTable.h"
+#include "app/texts/StringTable.h"
 #include "install/InstallPaths.h"
 #include "install/ServerInstall.h"
 #include "path/FilePath.h"

@@ -2,8 +2,8 @@
 // the check made of answers in a table: the lines each verdict gives, the
 // zone lines to paste, texts from the language file, and records from the
 // network that try to break a line.
-#include "app/DisplayTexts.h"
-#include "app/DnsReport.h"
+#include "app/report/DnsReport.h"
+#include "app/texts/DisplayTexts.h"
 #include "probe/dns/DnsCheck.h"
 #include "tests/support/TableResolver.h"
 #include "tools/devkit/ScratchFolder.h"

@@ -1,4 +1,4 @@
-#include "app/FileOwner.h"
+#include "app/host/FileOwner.h"
 
 #include "tools/devkit/ScratchFolder.h"
 

@@ -1,6 +1,6 @@
-#include "app/DisplayTexts.h"
+#include "app/texts/DisplayTexts.h"
 
-#include "app/StringTable.h"
+#include "app/texts/StringTable.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>

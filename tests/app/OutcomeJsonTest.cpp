@@ -1,7 +1,7 @@
-#include "app/OutcomeJson.h"
+#include "app/report/OutcomeJson.h"
 
-#include "app/SetupForm.h"
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
+#include "app/setup/SetupForm.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

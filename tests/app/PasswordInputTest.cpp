@@ -1,6 +1,6 @@
 // The one reader of a password, for the run and the check, typed, piped or
 // kept in a file.
-#include "app/PasswordInput.h"
+#include "app/host/PasswordInput.h"
 
 #include <gtest/gtest.h>
 

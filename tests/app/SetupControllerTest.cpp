@@ -1,10 +1,10 @@
 // A press of Setup as both dialogs handle it, against a face that records
 // what it is asked to show: the run works on its own thread and everything
 // reaches the face on the thread that delivers, in order.
-#include "app/SetupController.h"
+#include "app/run/SetupController.h"
 
-#include "app/ControlIds.h"
-#include "app/RunInterrupt.h"
+#include "app/host/RunInterrupt.h"
+#include "app/texts/ControlIds.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"

@@ -1,7 +1,7 @@
-#include "app/SetupForm.h"
+#include "app/setup/SetupForm.h"
 
-#include "app/DisplayTexts.h"
-#include "app/StringTable.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A run interrupted at a step of the test's choosing, as Ctrl-C or SIGTERM
 // would interrupt it: it finishes the save it is in, starts no other, and
 // waits for no probe or sign-in.
-#include "app/RunInterrupt.h"
-#include "app/SetupRun.h"
+#include "app/host/RunInterrupt.h"
+#include "app/run/SetupRun.h"
 
 #include "store/backups/RunUndo.h"
 #include "tests/support/FailingFileSystem.h"

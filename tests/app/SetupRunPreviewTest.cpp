@@ -1,6 +1,6 @@
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
-#include "app/UnifiedDiff.h"
+#include "app/run/UnifiedDiff.h"
 #include "install/ServerInstall.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"

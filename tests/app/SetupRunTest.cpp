@@ -1,4 +1,4 @@
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include "path/FilePath.h"
 #include "store/files/ProcessCheck.h"

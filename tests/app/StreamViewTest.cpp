@@ -1,6 +1,6 @@
-#include "app/StreamView.h"
+#include "app/report/StreamView.h"
 
-#include "app/LocalText.h"
+#include "app/texts/LocalText.h"
 
 #include <gtest/gtest.h>
 

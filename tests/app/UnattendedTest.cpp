@@ -1,6 +1,6 @@
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
 
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/UndoCommand.h"
+#include "app/run/UndoCommand.h"
 
-#include "app/DisplayTexts.h"
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
+#include "app/texts/DisplayTexts.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"

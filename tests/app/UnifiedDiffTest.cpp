@@ -1,4 +1,4 @@
-#include "app/UnifiedDiff.h"
+#include "app/run/UnifiedDiff.h"
 
 #include <gtest/gtest.h>
 

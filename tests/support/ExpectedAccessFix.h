@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileOwner.h"
-#include "app/StringTable.h"
+#include "app/host/FileOwner.h"
+#include "app/texts/StringTable.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReportView.h"
+#include "app/report/ReportView.h"
 
 namespace bootwell::test {
 

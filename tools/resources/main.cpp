@@ -13,8 +13,8 @@
 // The files are committed under resources/windows/; a test checks that they
 // are what this tool makes of the current code. Pictures are checked for
 // what they show, since their bytes depend on the processor that drew them.
-#include "app/DialogTexts.h"
-#include "app/StringTable.h"
+#include "app/texts/DialogTexts.h"
+#include "app/texts/StringTable.h"
 #include "tools/resources/IconFile.h"
 #include "tools/resources/ResourceDifference.h"
 #include "ui/qt/Artwork.h"

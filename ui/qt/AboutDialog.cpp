@@ -1,6 +1,6 @@
 #include "ui/qt/AboutDialog.h"
 
-#include "app/DialogTexts.h"
+#include "app/texts/DialogTexts.h"
 #include "ui/qt/Artwork.h"
 #include "ui/qt/DialogTextAccess.h"
 #include "ui/qt/DialogUnits.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayTexts.h"
+#include "app/texts/DisplayTexts.h"
 #include "install/ServerInstall.h"
 
 #include <QDialog>

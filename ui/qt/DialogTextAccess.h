@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogTexts.h"
+#include "app/texts/DialogTexts.h"
 #include "ui/qt/LocalText.h"
 
 #include <QWidget>

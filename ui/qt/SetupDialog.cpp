@@ -1,7 +1,7 @@
 #include "ui/qt/SetupDialog.h"
 
-#include "app/DialogTexts.h"
-#include "app/StringTable.h"
+#include "app/texts/DialogTexts.h"
+#include "app/texts/StringTable.h"
 #include "ui/qt/AboutDialog.h"
 #include "ui/qt/Artwork.h"
 #include "ui/qt/DialogTextAccess.h"

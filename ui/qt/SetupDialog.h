@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/DisplayTexts.h"
-#include "app/SetupController.h"
-#include "app/SetupForm.h"
-#include "app/SetupRun.h"
+#include "app/run/SetupController.h"
+#include "app/run/SetupRun.h"
+#include "app/setup/SetupForm.h"
+#include "app/texts/DisplayTexts.h"
 #include "install/ServerInstall.h"
 
 #include <QDialog>

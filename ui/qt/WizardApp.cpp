@@ -1,8 +1,8 @@
 #include "ui/qt/WizardApp.h"
 
-#include "app/DisplayAccess.h"
-#include "app/StringTable.h"
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
+#include "app/host/DisplayAccess.h"
+#include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
 #include "ui/qt/Artwork.h"

@@ -1,7 +1,7 @@
 // bootwell-dialog, the wizard's window on Linux: the program bootwell
 // becomes when it is started without arguments.
-#include "app/DisplayAccess.h"
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
+#include "app/host/DisplayAccess.h"
 #include "ui/qt/WizardApp.h"
 
 #include <cstdio>

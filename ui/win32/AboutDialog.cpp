@@ -1,8 +1,8 @@
 #include "ui/win32/AboutDialog.h"
 
-#include "app/ControlIds.h"
-#include "app/DialogTexts.h"
-#include "app/DisplayTexts.h"
+#include "app/texts/ControlIds.h"
+#include "app/texts/DialogTexts.h"
+#include "app/texts/DisplayTexts.h"
 #include "ui/win32/DialogTextAccess.h"
 
 namespace bootwell {

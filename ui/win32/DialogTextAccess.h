@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogTexts.h"
+#include "app/texts/DialogTexts.h"
 #include "wide/win32/WideText.h"
 
 #include <windows.h>

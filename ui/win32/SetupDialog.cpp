@@ -1,8 +1,8 @@
 #include "ui/win32/SetupDialog.h"
 
-#include "app/ControlIds.h"
-#include "app/DialogTexts.h"
-#include "app/StringTable.h"
+#include "app/texts/ControlIds.h"
+#include "app/texts/DialogTexts.h"
+#include "app/texts/StringTable.h"
 #include "ui/win32/AboutDialog.h"
 #include "ui/win32/DialogTextAccess.h"
 #include "wide/win32/WideText.h"

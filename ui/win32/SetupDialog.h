@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SetupController.h"
+#include "app/run/SetupController.h"
 #include "install/ServerInstall.h"
 
 #include <windows.h>

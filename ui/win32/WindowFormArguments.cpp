@@ -1,9 +1,9 @@
 #include "ui/win32/WindowFormArguments.h"
 
-#include "app/ProgramConventions.h"
-#include "app/StreamText.h"
-#include "app/StringTable.h"
-#include "app/win32/ConsoleForm.h"
+#include "app/cli/win32/ConsoleForm.h"
+#include "app/host/ProgramConventions.h"
+#include "app/host/StreamText.h"
+#include "app/texts/StringTable.h"
 #include "wide/win32/WideText.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <span>
 #include <string_view>

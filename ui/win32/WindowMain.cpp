@@ -2,8 +2,8 @@
 // the one option it takes, --dns-server. Given any other arguments it runs
 // them as the console form beside it, bootwell.com, does
 // (WindowFormArguments.h).
-#include "app/Unattended.h"
-#include "app/win32/ConsoleForm.h"
+#include "app/cli/Unattended.h"
+#include "app/cli/win32/ConsoleForm.h"
 #include "ui/win32/WindowFormArguments.h"
 #include "ui/win32/WizardApp.h"
 

@@ -1,6 +1,6 @@
 #include "ui/win32/WizardApp.h"
 
-#include "app/StringTable.h"
+#include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "ui/win32/SetupDialog.h"
 #include "wide/win32/WideText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SetupEnvironment.h"
+#include "app/setup/SetupEnvironment.h"
 #include "net/SocketLayer.h"
 
 #include <optional>

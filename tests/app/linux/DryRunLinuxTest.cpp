@@ -1,6 +1,6 @@
 // A dry run proves each save as the run would make it, and writes nothing:
 // a program that watches the server's files for writes sees none.
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include "store/tables/DomainTable.h"
 #include "tests/support/ServerFiles.h"

@@ -1,7 +1,7 @@
 // The built bootwell, copied into a temporary installation, run unattended
 // against the stand-in services on loopback; and beside it the Windows
 // build's console form, run under Wine.
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/PluginFormat.h"

@@ -3,7 +3,7 @@
 // gives: a file read-only to its own owner, an immutable or append-only
 // file, a file system mounted read-only. As root, who alone sets the flags,
 // mounts, and acts as the installation's owner.
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include "tests/support/InodeFlag.h"
 #include "tests/support/MountedTmpfs.h"

@@ -2,7 +2,7 @@
 // whole of its work, so they follow each other and every one of them can be
 // taken back in turn. Child processes started together, many times over, as
 // two administrators (or a script and a hand) would start them.
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"

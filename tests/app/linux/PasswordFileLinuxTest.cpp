@@ -1,6 +1,6 @@
 // The password file on Linux: its first line, and only from a regular file
 // that its group and others may not read and this account owns.
-#include "app/PasswordFile.h"
+#include "app/host/PasswordFile.h"
 #include "tests/app/CheckFixture.h"
 
 #include <gtest/gtest.h>

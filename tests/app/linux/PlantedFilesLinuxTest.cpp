@@ -4,9 +4,9 @@
 // refuse each with its reason and exit code 1, change nothing outside the
 // installation (a folder only root may enter stays as it was), and leave
 // the server's files as they were.
-#include "app/DisplayTexts.h"
-#include "app/SetupRun.h"
-#include "app/UndoCommand.h"
+#include "app/run/SetupRun.h"
+#include "app/run/UndoCommand.h"
+#include "app/texts/DisplayTexts.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/digest/Digest.h"

@@ -1,6 +1,6 @@
 // bootwell.com as cmd.exe starts it: from the wide command line, whatever
 // the console's code page holds.
-#include "app/LocalText.h"
+#include "app/texts/LocalText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ConsoleScreen.h"
 #include "tests/support/ProgramCopies.h"

@@ -1,4 +1,4 @@
-#include "app/SetupRun.h"
+#include "app/run/SetupRun.h"
 
 #include "install/ServerInstall.h"
 #include "store/files/FileSystemWin32.h"

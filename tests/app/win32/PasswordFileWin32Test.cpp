@@ -1,7 +1,7 @@
 // The password file on Windows: refused when its access list lets
 // Everyone, Users or Authenticated Users read it, as Windows reads the list.
-#include "app/PasswordFile.h"
-#include "app/win32/AccessListReaders.h"
+#include "app/host/PasswordFile.h"
+#include "app/host/win32/AccessListReaders.h"
 #include "tests/support/AccessList.h"
 #include "tools/devkit/ScratchFolder.h"
 

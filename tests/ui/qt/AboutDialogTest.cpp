@@ -1,4 +1,4 @@
-#include "app/DialogTexts.h"
+#include "app/texts/DialogTexts.h"
 #include "tools/devkit/ScratchFolder.h"
 #include "ui/qt/AboutDialog.h"
 #include "ui/qt/Artwork.h"

@@ -2,7 +2,7 @@
 //   ui_win32_DialogScreenshot.exe INSTALL_DIR OUT.bmp
 // tools/screenshot.sh runs it under Wine and Xvfb against the stand-in
 // services of a demo installation.
-#include "app/ControlIds.h"
+#include "app/texts/ControlIds.h"
 #include "ui/win32/SetupDialog.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The Windows dialogs, driven with window messages as a user's keys and
 // clicks would drive them. Each test runs the modal dialog on a thread of
 // its own and talks to it from the test's thread.
-#include "app/ControlIds.h"
-#include "app/StringTable.h"
+#include "app/texts/ControlIds.h"
+#include "app/texts/StringTable.h"
 #include "ui/win32/SetupDialog.h"
 
 #include "tests/support/ExpectedReport.h"

@@ -1,6 +1,6 @@
 // bootwell.exe given arguments, as a script or a shortcut gives them.
-#include "app/StringTable.h"
-#include "app/Unattended.h"
+#include "app/cli/Unattended.h"
+#include "app/texts/StringTable.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ConsoleScreen.h"
 #include "tests/support/ProgramCopies.h"

@@ -1,8 +1,0 @@
-#include "app/PlainLineEnds.h"
-
-namespace bootwell {
-
-// Streams here write what they are given.
-void WritePlainLineEnds(std::FILE* /*stream*/) {}
-
-}  // namespace bootwell

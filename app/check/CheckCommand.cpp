@@ -1,0 +1,331 @@
+#include "app/check/CheckCommand.h"
+
+#include "app/check/CheckJson.h"
+#include "app/check/CheckJudge.h"
+#include "app/check/HealthCheck.h"
+#include "app/check/PluginOutput.h"
+#include "app/check/PrometheusOutput.h"
+#include "app/host/InterruptSignals.h"
+#include "app/host/OutputFile.h"
+#include "app/host/PasswordFile.h"
+#include "app/host/PasswordInput.h"
+#include "app/host/PlainLineEnds.h"
+#include "app/host/RunInterrupt.h"
+#include "app/host/StreamText.h"
+#include "app/host/Terminal.h"
+#include "app/setup/SetupForm.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+#include "install/SystemConfig.h"
+#include "net/SocketLayer.h"
+#include "path/FilePath.h"
+#include "store/files/TextFile.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
+#include "text/AsciiText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+
+namespace bootwell {
+
+namespace {
+
+std::string Output(const CheckOptions& options, const CheckOutcome& outcome)
+{
+    if (options.Json) {
+        return CheckJson(outcome);
+    }
+    return options.Prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
+}
+
+// What monitoring gets must have arrived: output lost on a full disk or a
+// closed pipe is no finding at all. What programs read ends its lines as
+// its format has them on every platform.
+int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+            std::FILE* err)
+{
+    const std::string text = Output(options, outcome);
+    if (options.Json || options.Prometheus) {
+        WritePlainLineEnds(out);
+    }
+    WriteUtf8(out, text);
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
+        return ExitCodeOf(outcome.State);
+    }
+    WriteLine(err, texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)}));
+    return ExitCodeOf(CheckState::Unknown);
+}
+
+std::string OutputFault(const DisplayTexts& texts, const std::string& path, const OutputWrite& written)
+{
+    const std::string& shown = path;
+    switch (written.Problem) {
+    case OutputProblem::NoFolder:
+        return texts.Format(TextId::CheckOutputNoFolder, {shown, FolderOf(path)});
+    case OutputProblem::Link:
+        return texts.Format(TextId::CheckOutputLink, {shown});
+    case OutputProblem::NotRegular:
+        return texts.Format(TextId::CheckOutputNotRegular, {shown});
+    case OutputProblem::None:
+    case OutputProblem::Failed:
+        break;
+    }
+    return texts.Format(TextId::CheckOutputFailed, {shown, written.System.SystemMessage()});
+}
+
+// To the file of --output, where given, and else to `out`. A check that
+// cannot leave its result where monitoring reads it says why where it was
+// started (the journal of a timer's run, the plugin's own output), as a
+// check that could not tell: the file keeps the last whole result, which
+// only the file's age then shows to be old.
+int Print(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
+          std::FILE* err)
+{
+    if (!options.Output) {
+        return Deliver(options, outcome, texts, out, err);
+    }
+    const OutputWrite written = OutputFile::Write(*options.Output, Output(options, outcome));
+    if (written) {
+        return ExitCodeOf(outcome.State);
+    }
+    return Deliver(options, CheckOutcome::Unknown(OutputFault(texts, *options.Output, written)), texts, out, err);
+}
+
+// The installation's system.cfg must be there to be read: without it there
+// is no server to check, and the default ports would be probed instead.
+std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const std::string& installDir)
+{
+    const std::string path = PathIn(installDir, SystemConfig::FileName);
+    const FileProblem problem = ReadTextFile(path).Problem;
+    if (problem.Error == FileError::Missing) {
+        return texts.Format(TextId::CheckNoSystemConfig, {FolderOf(path), SystemConfig::FileName});
+    }
+    // A file that is there but no configuration is read as a run reads it.
+    if (problem && problem.SystemCode != 0) {
+        return texts.Format(TextId::CheckSystemConfigUnreadable, {SystemConfig::FileName, problem.SystemMessage()});
+    }
+    return std::nullopt;
+}
+
+// The mailbox and the domain as the tables hold them, or why they cannot be.
+std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mailbox, std::string& domain,
+                                     std::string_view typedDomain)
+{
+    const std::optional<FormFault> fault = CheckNames(mailbox, domain);
+    if (!fault) {
+        return std::nullopt;
+    }
+    if (fault->Rule == FormRule::MailboxTooLong) {
+        return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
+    }
+    std::string message = FormFaultMessage(texts, *fault);
+    if (fault->Domain) {
+        message.append(" --domain '").append(typedDomain).append("': ");
+        message.append(DomainRuleText(*fault->Domain));
+    }
+    return message;
+}
+
+std::string PasswordFileFault(const DisplayTexts& texts, const std::string& shown, const PasswordFileRead& read)
+{
+    switch (read.Problem) {
+    case PasswordFileProblem::NotRegular:
+        return texts.Format(TextId::CheckPasswordFileNotRegular, {shown});
+    case PasswordFileProblem::ModeOpen:
+        return texts.Format(TextId::CheckPasswordFileModeOpen, {shown, read.Detail});
+    case PasswordFileProblem::OtherOwner:
+        return texts.Format(TextId::CheckPasswordFileOtherOwner, {shown, read.Detail});
+    case PasswordFileProblem::AccessListOpen:
+        return texts.Format(TextId::CheckPasswordFileAclOpen, {shown, read.Detail});
+    case PasswordFileProblem::None:
+    case PasswordFileProblem::Unreadable:
+        break;
+    }
+    return texts.Format(TextId::CheckPasswordFileUnreadable, {shown, read.Detail});
+}
+
+// Why the line read cannot be the password; nothing when it can. `file`
+// names the password file it came from, if any.
+std::optional<std::string> PasswordFault(const DisplayTexts& texts, const PasswordLine& line,
+                                         const std::optional<std::string>& file)
+{
+    switch (line.Problem) {
+    case PasswordLine::Fault::NoInput:
+        return file ? texts.Format(TextId::CheckPasswordFileEmpty, {*file}) : texts.LoadText(TextId::CheckNoPassword);
+    case PasswordLine::Fault::TooLong:
+        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLine::MostBytes)});
+    case PasswordLine::Fault::Utf16:
+        return file ? texts.Format(TextId::CheckPasswordFileUtf16, {*file})
+                    : texts.LoadText(TextId::CheckPasswordUtf16);
+    case PasswordLine::Fault::None:
+        break;
+    }
+    if (line.Text.find('\0') != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordNulByte);
+    }
+    if (line.Text.find_first_of("\r\n") != std::string::npos) {
+        return texts.LoadText(TextId::CheckPasswordLineBreak);
+    }
+    if (line.Text.empty()) {
+        return texts.LoadText(TextId::CheckPasswordEmpty);
+    }
+    return std::nullopt;
+}
+
+// The password, read once and never confirmed: from the file, or one line
+// of standard input; or why there is none to use. `asked` tells whether it
+// was asked for at a terminal.
+std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
+                                        std::FILE* err, const RunInterrupt* interrupt, std::string& password,
+                                        bool& asked)
+{
+    PasswordLine line;
+    std::optional<std::string> file;
+    if (options.PasswordFile) {
+        file = *options.PasswordFile;
+        const PasswordFileRead read = PasswordFile::Read(*options.PasswordFile);
+        if (read.Problem != PasswordFileProblem::None) {
+            return PasswordFileFault(texts, *file, read);
+        }
+        line = read.Line;
+    } else if (IsTerminal(in)) {
+        asked = true;
+        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt), [interrupt] {
+                   return interrupt != nullptr && interrupt->Raised();
+               }).value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
+    } else {
+        line = PasswordLine::Read(in);
+    }
+    if (std::optional<std::string> fault = PasswordFault(texts, line, file)) {
+        return fault;
+    }
+    password = std::move(line.Text);
+    return std::nullopt;
+}
+
+// The mailbox's login name as the server's tables keep it, with the primary
+// domain as domain.cfg names it now.
+std::string LoginName(const std::string& installDir, const std::string& mailbox, const std::string& domain)
+{
+    return MailboxTable::Login(PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain()), mailbox, domain);
+}
+
+bool Interrupted(const CheckEnvironment& environment)
+{
+    return environment.Interrupt != nullptr && environment.Interrupt->Raised();
+}
+
+// What the check found, or why it could not tell.
+CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environment, const DisplayTexts& texts,
+                    std::FILE* in, std::FILE* err)
+{
+    // For a password typed at a terminal the whole check counts from the
+    // moment it was typed.
+    auto started = environment.Started.value_or(SocketClock::now());
+    const std::string& installDir = environment.Context.InstallDir;
+    if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
+        return CheckOutcome::Unknown(*missing);
+    }
+    std::string mailbox = options.Mailbox;
+    std::string domain = options.Domain;
+    if (const std::optional<std::string> fault = NameFault(texts, mailbox, domain, options.Domain)) {
+        return CheckOutcome::Unknown(*fault);
+    }
+    HealthCheckRequest request;
+    if (!mailbox.empty()) {
+        bool asked = false;
+        const std::optional<std::string> fault =
+            ReadPassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
+        // An interrupt ends the wait for input too; that is not the reason.
+        if (Interrupted(environment)) {
+            return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+        }
+        if (fault) {
+            return CheckOutcome::Unknown(*fault);
+        }
+        if (asked) {
+            started = SocketClock::now();
+        }
+        request.Login = LoginName(installDir, mailbox, domain);
+    }
+    if (!options.NoDns) {
+        request.Domain = domain;
+    }
+    const auto deadline = started + NetworkTime(options.TimeoutSeconds);
+    HealthCheckEnvironment checkEnvironment{
+        installDir,
+        environment.Context.HostAddress,
+        environment.Machine,
+        ServiceProbe(options.TimeoutSeconds, environment.Resolver),
+        MailboxSignIn(options.TimeoutSeconds, environment.Resolver),
+        options.DnsServer,
+        deadline,
+        environment.Now,
+        environment.Interrupt,
+    };
+    checkEnvironment.Probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
+    checkEnvironment.SignIn.LimitTo(deadline);
+    std::optional<CheckOutcome> outcome = HealthCheck(checkEnvironment).Run(request);
+    if (!outcome) {
+        return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
+    }
+    JudgeCheck(texts, options.Thresholds, *outcome);
+    return std::move(*outcome);
+}
+
+}  // namespace
+
+CheckEnvironment CheckEnvironment::For(InstallContext context)
+{
+    CheckEnvironment environment;
+    environment.Machine = ThisMachine::Local(context.HostName);
+    environment.Context = std::move(context);
+    environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    return environment;
+}
+
+int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, std::FILE* in, std::FILE* out,
+             std::FILE* err)
+{
+    const DisplayTexts texts(DisplayTexts::LanguageFilePath(environment.Context));
+    CheckOutcome outcome;
+    try {
+        outcome = Gather(options, environment, texts, in, err);
+    } catch (const std::exception& failure) {
+        outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
+    }
+    return Print(options, outcome, texts, out, err);
+}
+
+int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    // The scheduler that runs the check counts from its start: so does the
+    // check, looking up this machine's address among it.
+    const auto started = SocketClock::now();
+    const SocketLayer sockets;
+    if (!sockets.Started()) {
+        return RefuseCheck(BuiltInText(TextId::SocketError), options, out, err);
+    }
+    // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
+    // with its line: a check killed by them would say nothing at all.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
+    CheckEnvironment environment = CheckEnvironment::For(ServerInstall::Locate());
+    environment.Interrupt = &interrupt;
+    environment.Started = started;
+    return RunCheck(options, environment, in, out, err);
+}
+
+int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err)
+{
+    // Before the installation is known, so in the built-in texts.
+    const DisplayTexts builtIn({});
+    return Print(form, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
+}
+
+}  // namespace bootwell

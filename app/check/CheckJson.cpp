@@ -1,0 +1,103 @@
+#include "app/check/CheckJson.h"
+
+#include "app/check/CheckJudge.h"
+#include "app/report/DnsReport.h"
+#include "app/report/ProbeJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace bootwell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int Indent = 2;
+constexpr double MicrosecondsPerSecond = 1e6;
+
+Json Seconds(const std::optional<std::chrono::microseconds>& duration)
+{
+    return duration ? Json(static_cast<double>(duration->count()) / MicrosecondsPerSecond) : Json(nullptr);
+}
+
+void AddState(Json& json, CheckState state, const std::string& line)
+{
+    json["state"] = StateWord(state);
+    json["line"] = line;
+}
+
+Json ServicesJson(const CheckOutcome& outcome)
+{
+    Json services = Json::array();
+    for (const ServiceCheck& service : outcome.Services) {
+        Json json = ServiceJson(service.Name, service.Host, service.Port, service.Result);
+        json["seconds"] = Seconds(service.Result.Answered ? std::optional(service.Took) : std::nullopt);
+        AddState(json, service.State, service.Line);
+        services.push_back(std::move(json));
+    }
+    return services;
+}
+
+Json SignInsJson(const CheckOutcome& outcome)
+{
+    Json signIns = Json::array();
+    for (const SignInCheck& signIn : outcome.SignIns) {
+        Json json =
+            signIn.Result
+                ? SignInJson(signIn.Name, signIn.Host, signIn.Port, *signIn.Result)
+                : Json{
+                      {"service", signIn.Name}, {"host", signIn.Host}, {"port", signIn.Port}, {"outcome", "not-tried"}};
+        AddState(json, signIn.State, signIn.Line);
+        signIns.push_back(std::move(json));
+    }
+    return signIns;
+}
+
+Json CertificateJson(const std::optional<CertificateCheck>& certificate)
+{
+    if (!certificate) {
+        return nullptr;
+    }
+    Json json = {{"host", certificate->Host}, {"port", certificate->Port}};
+    json["expires"] = certificate->Expires ? Json(*certificate->Expires) : Json(nullptr);
+    json["daysLeft"] = certificate->Expires ? Json(certificate->DaysLeft) : Json(nullptr);
+    AddState(json, certificate->State, certificate->Line);
+    return json;
+}
+
+Json DnsCheckJson(const std::optional<DnsCheckResult>& dns)
+{
+    if (!dns) {
+        return nullptr;
+    }
+    Json json = DnsJson(dns->Findings);
+    json["everyQuestionAnswered"] = dns->EveryQuestionAnswered;
+    json["state"] = StateWord(dns->State);
+    Json lines = Json::array();
+    for (const CheckLine& line : dns->Lines) {
+        lines.push_back({{"state", StateWord(line.State)}, {"line", line.Text}});
+    }
+    json["lines"] = std::move(lines);
+    return json;
+}
+
+}  // namespace
+
+std::string CheckJson(const CheckOutcome& outcome)
+{
+    Json json = {{"state", StateWord(outcome.State)}, {"exitCode", ExitCodeOf(outcome.State)},
+                 {"summary", outcome.Summary},        {"services", ServicesJson(outcome)},
+                 {"signIn", SignInsJson(outcome)},    {"certificate", CertificateJson(outcome.Certificate)},
+                 {"dns", DnsCheckJson(outcome.Dns)}};
+    if (outcome.Gathered()) {
+        json["thresholds"] = {{"warningSeconds", Seconds(outcome.Thresholds.Warning)},
+                              {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
+                              {"certificateDays", outcome.Thresholds.CertificateDays}};
+    }
+    // Texts are UTF-8, but what a file or the system gave may hold any
+    // bytes: one that is no UTF-8 stays readable as U+FFFD instead of
+    // failing the dump.
+    return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace bootwell

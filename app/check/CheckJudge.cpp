@@ -1,0 +1,309 @@
+#include "app/check/CheckJudge.h"
+
+#include "app/report/DnsReport.h"
+#include "app/report/ProbeLines.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
+constexpr std::int64_t MicrosecondsPerSecond = 1'000'000;
+constexpr int MostDecimals = 6;
+// Seconds in a line are read by people: milliseconds are enough.
+constexpr int LineDecimals = 3;
+constexpr std::string_view PartSeparator = "; ";
+constexpr std::string_view ListSeparator = ", ";
+
+// What a state weighs in the whole: a finding outweighs what could not be
+// told, so UNKNOWN stands only where nothing was found wrong.
+int Weight(CheckState state)
+{
+    switch (state) {
+    case CheckState::Ok:
+        return 0;
+    case CheckState::Unknown:
+        return 1;
+    case CheckState::Warning:
+        return 2;
+    case CheckState::Critical:
+        break;
+    }
+    return 3;
+}
+
+CheckState Worse(CheckState a, CheckState b) { return Weight(a) >= Weight(b) ? a : b; }
+
+void JudgeService(const DisplayTexts& texts, const CheckThresholds& thresholds, ServiceCheck& service)
+{
+    const std::string port = std::to_string(service.Port);
+    if (!service.Result.Answered) {
+        service.State = CheckState::Critical;
+        service.Line = ReasonLine(texts, service.Label, service.Host, service.Port, service.Result);
+        return;
+    }
+    const std::string took = SecondsText(service.Took, LineDecimals);
+    for (const auto& [limit, state] :
+         {std::pair{thresholds.Critical, CheckState::Critical}, {thresholds.Warning, CheckState::Warning}}) {
+        if (limit && service.Took > *limit) {
+            service.State = state;
+            service.Line = texts.Format(TextId::CheckServiceSlow,
+                                        {service.Label, service.Host, port, took, SecondsText(*limit, -1)});
+            return;
+        }
+    }
+    service.State = CheckState::Ok;
+    service.Line = texts.Format(TextId::CheckServiceAnswered, {service.Label, service.Host, port, took});
+}
+
+void JudgeSignIn(const DisplayTexts& texts, SignInCheck& signIn)
+{
+    if (!signIn.Result) {
+        signIn.State = CheckState::Critical;
+        signIn.Line =
+            texts.Format(TextId::CheckSignInNotTried, {signIn.Label, signIn.Host, std::to_string(signIn.Port)});
+        return;
+    }
+    signIn.State = signIn.Result->Outcome == SignInOutcome::Accepted ? CheckState::Ok : CheckState::Critical;
+    signIn.Line = SignInLine(texts, signIn.Name, signIn.Label, signIn.Host, signIn.Port, *signIn.Result);
+}
+
+// "2027-12-14 09:30:15 UTC": the same on every machine and platform.
+std::string UtcText(std::int64_t secondsSince1970)
+{
+    using namespace std::chrono;
+    const sys_seconds moment{seconds(secondsSince1970)};
+    const sys_days day = floor<days>(moment);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> time(moment - day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld UTC", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
+    return text;
+}
+
+void JudgeCertificate(const DisplayTexts& texts, const CheckThresholds& thresholds, std::int64_t checkedAt,
+                      CertificateCheck& certificate)
+{
+    const std::string port = std::to_string(certificate.Port);
+    if (!certificate.Expires) {
+        certificate.State = CheckState::Warning;
+        certificate.Line = texts.Format(TextId::CheckCertificateNone, {certificate.Label, certificate.Host, port});
+        return;
+    }
+    certificate.DaysLeft = DaysUntil(*certificate.Expires, checkedAt);
+    const std::string end = UtcText(*certificate.Expires);
+    // Its end is the last moment it is valid.
+    if (*certificate.Expires < checkedAt) {
+        certificate.State = CheckState::Critical;
+        certificate.Line =
+            texts.Format(TextId::CheckCertificateExpired, {certificate.Label, certificate.Host, port, end});
+        return;
+    }
+    certificate.State = certificate.DaysLeft < thresholds.CertificateDays ? CheckState::Warning : CheckState::Ok;
+    certificate.Line = texts.Format(TextId::CheckCertificateValid, {certificate.Label, certificate.Host, port, end,
+                                                                    std::to_string(certificate.DaysLeft)});
+}
+
+// Whether a finding's question, or one it led to, went without an answer:
+// then the check could not tell, and another check may. A verdict that
+// cannot be told for what this machine cannot see (its public address, a
+// private address's name, an SPF term it does not evaluate) would be the
+// same at every check: it is no reason to alert.
+bool Unanswered(const MxFinding& mx)
+{
+    return mx.Found == MxFinding::Kind::NoAnswer ||
+           std::any_of(mx.Exchanges.begin(), mx.Exchanges.end(),
+                       [](const MxExchange& exchange) { return exchange.Where == Destination::NoAnswer; });
+}
+
+bool Unanswered(const SpfFinding& spf)
+{
+    return spf.Found == SpfFinding::Kind::NoAnswer ||
+           std::any_of(spf.Addresses.begin(), spf.Addresses.end(), [](const SpfAddressFinding& address) {
+               return address.Outcome.Is == SpfOutcome::Result::TempError;
+           });
+}
+
+// For each group of DnsFindingLines, in its order (MX, SPF, DMARC, each
+// reverse name; or one group for a resolver that did not answer), whether
+// its question went without an answer.
+std::vector<bool> UnansweredGroups(const DnsFindings& findings)
+{
+    if (!findings.Answered) {
+        return {true};
+    }
+    std::vector<bool> groups{Unanswered(findings.Mx), Unanswered(findings.Spf),
+                             findings.Dmarc.Found == DmarcFinding::Kind::NoAnswer};
+    for (const PtrFinding& ptr : findings.Ptr) {
+        groups.push_back(ptr.Found == PtrFinding::Kind::NoAnswer);
+    }
+    return groups;
+}
+
+CheckState DnsState(Verdict verdict, bool unanswered)
+{
+    switch (verdict) {
+    case Verdict::Missing:
+    case Verdict::Wrong:
+        return CheckState::Warning;
+    case Verdict::CannotTell:
+        return unanswered ? CheckState::Unknown : CheckState::Ok;
+    case Verdict::Ok:
+        break;
+    }
+    return CheckState::Ok;
+}
+
+// Each finding's lines after the section's fixed heading, so that each line
+// says which domain it speaks of.
+void JudgeDns(const DisplayTexts& texts, DnsCheckResult& dns)
+{
+    const std::string heading = DnsSectionHeading(dns.Findings);
+    const std::vector<DnsVerdictLines> groups = DnsFindingLines(texts, dns.Findings);
+    std::vector<bool> unanswered = UnansweredGroups(dns.Findings);
+    // Should the groups ever be others than the findings above, a verdict
+    // that cannot be told is taken for one without an answer: never OK.
+    if (unanswered.size() != groups.size()) {
+        unanswered.assign(groups.size(), true);
+    }
+    dns.State = CheckState::Ok;
+    dns.EveryQuestionAnswered = true;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const CheckState state = DnsState(groups[i].Judged, unanswered[i]);
+        dns.EveryQuestionAnswered = dns.EveryQuestionAnswered && !unanswered[i];
+        dns.State = Worse(dns.State, state);
+        for (const std::string& line : groups[i].Lines) {
+            dns.Lines.push_back({state, heading + " " + line});
+        }
+    }
+}
+
+// A line as a part of the summary: without its full stop.
+std::string AsPart(std::string_view line)
+{
+    if (!line.empty() && line.back() == '.') {
+        line.remove_suffix(1);
+    }
+    return std::string(line);
+}
+
+void Append(std::string& summary, std::string_view part)
+{
+    if (!summary.empty()) {
+        summary += PartSeparator;
+    }
+    summary += part;
+}
+
+// What passed, in short, when everything did.
+std::string PassedSummary(const DisplayTexts& texts, const CheckOutcome& outcome)
+{
+    std::chrono::microseconds slowest{0};
+    for (const ServiceCheck& service : outcome.Services) {
+        slowest = std::max(slowest, service.Took);
+    }
+    std::string summary = texts.Format(TextId::CheckSummaryServices,
+                                       {std::to_string(outcome.Services.size()), SecondsText(slowest, LineDecimals)});
+    if (!outcome.SignIns.empty()) {
+        std::string labels;
+        for (const SignInCheck& signIn : outcome.SignIns) {
+            labels += labels.empty() ? "" : ListSeparator;
+            labels += signIn.Label;
+        }
+        Append(summary, texts.Format(TextId::CheckSummarySignedIn, {labels}));
+    }
+    if (outcome.Certificate) {
+        Append(summary, texts.Format(TextId::CheckSummaryCertificate, {std::to_string(outcome.Certificate->DaysLeft)}));
+    }
+    if (outcome.Dns) {
+        Append(summary, texts.Format(TextId::CheckSummaryDns, {outcome.Dns->Findings.Domain}));
+    }
+    return summary;
+}
+
+// What is wrong, the critical first, then what could not be told, each
+// line once.
+std::string ProblemSummary(const CheckOutcome& outcome)
+{
+    const std::vector<CheckLine> lines = outcome.Lines();
+    std::string summary;
+    for (const CheckState state : {CheckState::Critical, CheckState::Warning, CheckState::Unknown}) {
+        for (const CheckLine& line : lines) {
+            if (line.State == state) {
+                Append(summary, AsPart(line.Text));
+            }
+        }
+    }
+    return summary;
+}
+
+}  // namespace
+
+void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, CheckOutcome& outcome)
+{
+    outcome.Thresholds = thresholds;
+    outcome.State = CheckState::Ok;
+    for (ServiceCheck& service : outcome.Services) {
+        JudgeService(texts, thresholds, service);
+        outcome.State = Worse(outcome.State, service.State);
+    }
+    for (SignInCheck& signIn : outcome.SignIns) {
+        JudgeSignIn(texts, signIn);
+        outcome.State = Worse(outcome.State, signIn.State);
+    }
+    if (outcome.Certificate) {
+        JudgeCertificate(texts, thresholds, outcome.CheckedAt, *outcome.Certificate);
+        outcome.State = Worse(outcome.State, outcome.Certificate->State);
+    }
+    if (outcome.Dns) {
+        JudgeDns(texts, *outcome.Dns);
+        outcome.State = Worse(outcome.State, outcome.Dns->State);
+    }
+    outcome.Summary = outcome.State == CheckState::Ok ? PassedSummary(texts, outcome) : ProblemSummary(outcome);
+}
+
+std::string SecondsText(std::chrono::microseconds duration, int decimals)
+{
+    const long long total = std::max<long long>(duration.count(), 0);
+    const int places = decimals < 0 ? MostDecimals : std::min(decimals, MostDecimals);
+    long long scale = 1;
+    for (int i = places; i < MostDecimals; ++i) {
+        scale *= 10;
+    }
+    // Rounded to the places shown.
+    const long long units = (total + scale / 2) / scale;
+    const long long perSecond = MicrosecondsPerSecond / scale;
+    std::string text = std::to_string(units / perSecond);
+    if (places == 0) {
+        return text;
+    }
+    std::string fraction = std::to_string(units % perSecond);
+    fraction.insert(0, static_cast<std::size_t>(places) - fraction.size(), '0');
+    if (decimals < 0) {
+        while (!fraction.empty() && fraction.back() == '0') {
+            fraction.pop_back();
+        }
+        if (fraction.empty()) {
+            return text;
+        }
+    }
+    return text + "." + fraction;
+}
+
+std::int64_t DaysUntil(std::int64_t end, std::int64_t now)
+{
+    const std::int64_t left = end - now;
+    // Rounded down, also below 0: a certificate that ended an hour ago has
+    // -1 days left, not 0.
+    return left >= 0 ? left / SecondsPerDay : -((-left + SecondsPerDay - 1) / SecondsPerDay);
+}
+
+}  // namespace bootwell

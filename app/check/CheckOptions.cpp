@@ -1,0 +1,110 @@
+#include "app/check/CheckOptions.h"
+
+#include "app/check/CheckJudge.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace bootwell {
+
+namespace {
+
+constexpr int MostDecimals = 6;
+constexpr long long MicrosecondsPerSecond = 1'000'000;
+// As long as the longest time-out a stage may have.
+constexpr long long MostSeconds = 120;
+constexpr std::size_t MostWholeDigits = 3;
+constexpr std::size_t MostDayDigits = 4;
+
+bool IsDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+template <typename Number>
+std::optional<Number> Whole(std::string_view text)
+{
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!IsDigits(text) || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WholeCheckTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds timeout = std::chrono::seconds(timeoutSeconds);
+    const std::chrono::milliseconds spare = std::min<std::chrono::milliseconds>(std::chrono::seconds(1), timeout / 2);
+    return timeout - spare;
+}
+
+std::chrono::milliseconds NetworkTime(int timeoutSeconds)
+{
+    const std::chrono::milliseconds whole = WholeCheckTime(timeoutSeconds);
+    return whole - std::min<std::chrono::milliseconds>(std::chrono::milliseconds(250), whole / 4);
+}
+
+std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (point != std::string_view::npos && (fraction.empty() || !IsDigits(fraction))) {
+        return std::nullopt;
+    }
+    if (fraction.size() > MostDecimals || whole.size() > MostWholeDigits) {
+        return std::nullopt;
+    }
+    const std::optional<long long> seconds = Whole<long long>(whole);
+    long long micro = 0;
+    for (int i = 0; i < MostDecimals; ++i) {
+        micro = micro * 10 + (static_cast<std::size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
+    }
+    if (!seconds) {
+        return std::nullopt;
+    }
+    const long long total = *seconds * MicrosecondsPerSecond + micro;
+    if (total <= 0 || total > MostSeconds * MicrosecondsPerSecond) {
+        return std::nullopt;
+    }
+    return std::chrono::microseconds(total);
+}
+
+std::optional<int> ParseCertificateDays(std::string_view text)
+{
+    const std::optional<int> days = text.size() <= MostDayDigits ? Whole<int>(text) : std::nullopt;
+    if (!days || *days > CheckOptions::MaxCertificateDays) {
+        return std::nullopt;
+    }
+    return days;
+}
+
+std::string CheckOptionsConflict(const CheckOptions& options)
+{
+    if (options.Json && options.Prometheus) {
+        return "--json and --prometheus exclude each other";
+    }
+    if (!options.Mailbox.empty() && options.Domain.empty()) {
+        return "--mailbox needs --domain DOMAIN";
+    }
+    if (options.PasswordFile && options.Mailbox.empty()) {
+        return "--password-file needs --mailbox NAME";
+    }
+    if (options.DnsServer && options.NoDns) {
+        return "--dns-server and --no-dns exclude each other";
+    }
+    if (options.DnsServer && options.Domain.empty()) {
+        return "--dns-server needs --domain DOMAIN";
+    }
+    const CheckThresholds& limits = options.Thresholds;
+    if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
+        return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +
+               SecondsText(*limits.Critical, -1) + ": a service is slow (WARNING) before it is too slow (CRITICAL)";
+    }
+    return {};
+}
+
+}  // namespace bootwell

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/check/CheckOutcome.h"
+#include "probe/dns/DnsServerAddress.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+// bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
+//                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
+//                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
+//                  [--json | --prometheus] [--output FILE]
+struct CheckOptions {
+    // Plugins are given seconds, not minutes: monitoring runs them often.
+    static constexpr int DefaultTimeoutSeconds = 10;
+    static constexpr int MaxCertificateDays = 3650;
+
+    bool Json = false;
+    bool Prometheus = false;
+    // Where what it found goes instead of standard output (OutputFile).
+    std::optional<std::string> Output;
+    // Signs in with this mailbox of the domain.
+    std::string Mailbox;
+    // Asks DNS about it, unless NoDns.
+    std::string Domain;
+    // Where the password is; nothing: one line of standard input.
+    std::optional<std::string> PasswordFile;
+    std::optional<DnsServerAddress> DnsServer;
+    bool NoDns = false;
+    // What the whole check may take, every part together (WholeCheckTime).
+    int TimeoutSeconds = DefaultTimeoutSeconds;
+    CheckThresholds Thresholds;
+};
+
+// How long the whole check may take for a time-out of so many seconds: a
+// second less, so that the scheduler that gives up at the time-out (NRPE
+// at 10 seconds, as a plugin's default is) reads the check's own line
+// first; for a time-out of one second, half of it.
+std::chrono::milliseconds WholeCheckTime(int timeoutSeconds);
+// What the probes, the sign-ins and DNS may take of it: a quarter second
+// (at most a quarter of it) is kept for what follows the last answer or
+// time-out, naming the process that holds a silent port among it, which
+// reads every process's descriptors, and writing the output.
+std::chrono::milliseconds NetworkTime(int timeoutSeconds);
+
+// --warning and --critical: seconds above 0 and at most the longest
+// time-out, in digits with at most six after a '.' ("0.5", "2").
+std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text);
+// --cert-days: whole days from 0 to MaxCertificateDays.
+std::optional<int> ParseCertificateDays(std::string_view text);
+// What the options given together cannot mean, in the words of the
+// program's other option messages; "" when they can.
+std::string CheckOptionsConflict(const CheckOptions& options);
+
+}  // namespace bootwell

@@ -1,0 +1,87 @@
+#include "app/check/PrometheusOutput.h"
+
+#include "app/check/CheckJudge.h"
+
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view Prefix = "BELLWICK ";
+constexpr std::string_view StateSeparator = " - ";
+
+struct Sample {
+    std::string Service;  // the label's value; "" for none
+    std::string Value;
+};
+
+// A comment holds no line break.
+std::string OneLine(std::string_view text)
+{
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
+void AddFamily(std::string& output, std::string_view name, std::string_view help, const std::vector<Sample>& samples)
+{
+    if (samples.empty()) {
+        return;
+    }
+    output.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    output.append("# TYPE ").append(name).append(" gauge\n");
+    for (const Sample& sample : samples) {
+        output.append(name);
+        if (!sample.Service.empty()) {
+            output.append("{service=\"").append(sample.Service).append("\"}");
+        }
+        output.append(" ").append(sample.Value).append("\n");
+    }
+}
+
+}  // namespace
+
+std::string PrometheusOutput(const CheckOutcome& outcome)
+{
+    std::string output;
+    if (outcome.State == CheckState::Unknown) {
+        output.append("# ").append(Prefix).append(StateWord(outcome.State)).append(StateSeparator);
+        output.append(OneLine(outcome.Summary)).append("\n");
+    }
+    AddFamily(output, "bellwick_check_state", "The check's state: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.",
+              {{"", std::to_string(ExitCodeOf(outcome.State))}});
+    std::vector<Sample> up;
+    std::vector<Sample> seconds;
+    for (const ServiceCheck& service : outcome.Services) {
+        up.push_back({std::string(service.Name), service.Result.Answered ? "1" : "0"});
+        if (service.Result.Answered) {
+            seconds.push_back({std::string(service.Name), SecondsText(service.Took, -1)});
+        }
+    }
+    AddFamily(output, "bellwick_service_up", "Whether the service answered as the Bellwick server (1) or not (0).", up);
+    AddFamily(output, "bellwick_service_response_seconds", "How long the service took to answer the probe.", seconds);
+    std::vector<Sample> signIns;
+    for (const SignInCheck& signIn : outcome.SignIns) {
+        const bool accepted = signIn.Result && signIn.Result->Outcome == SignInOutcome::Accepted;
+        signIns.push_back({std::string(signIn.Name), accepted ? "1" : "0"});
+    }
+    AddFamily(output, "bellwick_signin_ok", "Whether the mailbox signed in at the service (1) or not (0).", signIns);
+    if (outcome.Dns) {
+        AddFamily(output, "bellwick_dns_answered",
+                  "Whether every DNS question about the domain got an answer (1) or some did not (0).",
+                  {{"", outcome.Dns->EveryQuestionAnswered ? "1" : "0"}});
+    }
+    if (outcome.Certificate && outcome.Certificate->Expires) {
+        AddFamily(output, "bellwick_admin_cert_expiry_timestamp_seconds",
+                  "When the admin service's certificate stops being valid, in seconds since 1970.",
+                  {{"", std::to_string(*outcome.Certificate->Expires)}});
+    }
+    return output;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,285 @@
+#include "app/cli/Unattended.h"
+
+#include "app/check/CheckCommand.h"
+#include "app/host/BackgroundWork.h"
+#include "app/host/InterruptSignals.h"
+#include "app/host/PasswordInput.h"
+#include "app/host/PlainLineEnds.h"
+#include "app/host/RunInterrupt.h"
+#include "app/host/StreamText.h"
+#include "app/host/Terminal.h"
+#include "app/report/OutcomeJson.h"
+#include "app/report/StreamView.h"
+#include "app/run/SetupRun.h"
+#include "app/run/UndoCommand.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+#include "app/texts/Version.h"
+#include "install/ServerInstall.h"
+#include "install/SystemConfig.h"
+#include "net/SocketLayer.h"
+#include "path/FilePath.h"
+#include "store/files/FileSteps.h"
+#include "store/tables/DomainTable.h"
+#include "store/tables/MailboxTable.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view Program = "bootwell";
+constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
+                                                         SystemConfig::FileName};
+
+// What was to be printed must have arrived: a report lost on a full disk
+// or a closed pipe is a failed run, not a success.
+int Delivered(std::FILE* out, std::FILE* err, int exitCode)
+{
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
+        return exitCode;
+    }
+    const int error = errno;
+    WriteLine(err, std::string(Program) + ": cannot write to standard output: " + std::strerror(error));
+    return ExitRunFailed;
+}
+
+int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
+{
+    WriteLine(err, InterruptedLine(outcome));
+    return exitCode;
+}
+
+// Where none of the server's files is, there is no server to set up: a run
+// would only report every change failed and every service silent.
+bool NoServerHere(const std::string& installDir, std::FILE* err)
+{
+    for (const std::string_view file : ServerFiles) {
+        if (FileExists(PathIn(installDir, file))) {
+            return false;
+        }
+    }
+    std::string folder = installDir;
+    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
+    }
+    std::string line(Program);
+    line.append(": no Bellwick server in ").append(folder).append(": ");
+    line.append(ServerFiles[0]).append(", ").append(ServerFiles[1]).append(" and ").append(ServerFiles[2]);
+    line.append(" are missing; nothing was changed");
+    WriteLine(err, line);
+    return true;
+}
+
+// Why the form cannot be used: the options' rules in the command line's
+// words, the others in the dialog's, and for a domain the rule it breaks.
+void SayFormFault(const FormFault& fault, const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* err)
+{
+    switch (fault.Rule) {
+    case FormRule::MailboxTooLong:
+    case FormRule::DomainTooLong:
+        WriteLine(err, std::string(Program) + ": " +
+                           (fault.Rule == FormRule::MailboxTooLong ? "--mailbox" : "--domain") + " is longer than " +
+                           std::to_string(SetupForm::NameLimit) + " characters");
+        return;
+    case FormRule::PasswordNulByte:
+        WriteLine(err, std::string(Program) + ": the password contains a NUL byte");
+        return;
+    case FormRule::PasswordTooLong:
+        WriteLine(err, std::string(Program) + ": the password is longer than " +
+                           std::to_string(SetupForm::PasswordLimit) + " bytes");
+        return;
+    case FormRule::NameEmpty:
+    case FormRule::PasswordEmpty:
+    case FormRule::MailboxCharacters:
+    case FormRule::Domain:
+    case FormRule::PasswordMismatch:
+        break;
+    }
+    WriteLine(err, FormFaultMessage(texts, fault));
+    // The dialog's message names no rule (nor, for a domain, the field):
+    // a script's log gets the rule that the value breaks.
+    if (fault.Domain) {
+        WriteLine(err, std::string(Program) + ": --domain '" + options.Domain +
+                           "': " + std::string(DomainRuleText(*fault.Domain)));
+    }
+}
+
+// The form from the options and the password on `in`, checked as the
+// dialog checks it; false, with the reason on `err`, when it cannot be used.
+bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
+              const RunInterrupt& interrupt, SetupForm& form)
+{
+    form.MailboxName = options.Mailbox;
+    form.DomainName = options.Domain;
+    form.CloseOpenRelay = !options.OpenRelay;
+    // No password is asked for names that cannot be used.
+    if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
+        SayFormFault(*fault, options, texts, err);
+        return false;
+    }
+    std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
+    // An interrupt at the prompt ends the input too; it is not the reason.
+    if (interrupt.Raised()) {
+        return false;
+    }
+    if (!passwords) {
+        WriteLine(err, std::string(Program) + ": no password on standard input");
+        return false;
+    }
+    if (passwords->Problem == PasswordLine::Fault::TooLong) {
+        SayFormFault({FormRule::PasswordTooLong, std::nullopt}, options, texts, err);
+        return false;
+    }
+    // The check's words, since a run takes it only from standard input too.
+    if (passwords->Problem == PasswordLine::Fault::Utf16) {
+        WriteLine(err, std::string(Program) + ": " + texts.LoadText(TextId::CheckPasswordUtf16));
+        return false;
+    }
+    form.Password = std::move(passwords->Password);
+    form.ConfirmPassword = std::move(passwords->Confirmation);
+    if (const std::optional<FormFault> fault = CheckForm(form)) {
+        SayFormFault(*fault, options, texts, err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
+
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop)
+{
+    if (!IsTerminal(in)) {
+        const PasswordLine line = PasswordLine::Read(in);
+        if (line.Problem == PasswordLine::Fault::NoInput) {
+            return std::nullopt;
+        }
+        return Passwords{line.Text, line.Text, line.Problem};
+    }
+    const std::optional<PasswordLine> first = AskPassword(in, prompt, "Password: ", stop);
+    if (!first || first->Problem == PasswordLine::Fault::NoInput) {
+        return std::nullopt;
+    }
+    if (first->Problem != PasswordLine::Fault::None) {
+        return Passwords{{}, {}, first->Problem};
+    }
+    const std::optional<PasswordLine> second = AskPassword(in, prompt, "Confirm password: ", stop);
+    if (second && second->Problem != PasswordLine::Fault::None && second->Problem != PasswordLine::Fault::NoInput) {
+        return Passwords{{}, {}, second->Problem};
+    }
+    return Passwords{first->Text, second ? second->Text : std::string(), PasswordLine::Fault::None};
+}
+
+int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (parsed.Check) {
+        return RunCheckCommand(*parsed.Check, in, out, err);
+    }
+    if (parsed.Refusal != RefusalForm::Usage) {
+        CheckOptions form;
+        form.Json = parsed.Refusal == RefusalForm::CheckJson;
+        form.Prometheus = parsed.Refusal == RefusalForm::CheckPrometheus;
+        form.Output = parsed.RefusalOutput;
+        return RefuseCheck(parsed.Error, form, out, err);
+    }
+    if (!parsed.Options || parsed.Options->Dialog) {
+        // The dialog is opened by the program's main, before it comes here.
+        const std::string error =
+            parsed.Options ? "--dns-server opens the dialog, which this program cannot show" : parsed.Error;
+        WriteLine(err, std::string(Program) + ": " + error + " (see " + std::string(Program) + " --help)");
+        return ExitUsage;
+    }
+    return RunUnattended(*parsed.Options, in, out, err);
+}
+
+std::string InterruptedLine(const SetupOutcome& outcome)
+{
+    std::string line(Program);
+    if (outcome.DryRun || outcome.Changed.empty()) {
+        return line.append(": interrupted; nothing was changed");
+    }
+    line.append(": interrupted after saving ");
+    for (std::size_t i = 0; i < outcome.Changed.size(); ++i) {
+        if (i > 0) {
+            line.append(i + 1 == outcome.Changed.size() ? " and " : ", ");
+        }
+        line.append(outcome.Changed[i].File);
+    }
+    line.append("; ").append(Program).append(" --undo takes that back (the files as they were are kept in ");
+    return line.append(outcome.BackupFolder).append(")");
+}
+
+int EndIfInterrupted(int exitCode)
+{
+    if (RunInterrupt::IsExitOfOne(exitCode) || WorksLeftBehind() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
+}
+
+int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
+{
+    if (options.Help) {
+        WriteText(out, UsageText());
+        return Delivered(out, err, ExitSucceeded);
+    }
+    if (options.Version) {
+        WriteLine(out, VersionText());
+        return Delivered(out, err, ExitSucceeded);
+    }
+    const SocketLayer sockets;
+    if (!sockets.Started()) {
+        // As at the dialog's start: the built-in text, before any language file.
+        WriteLine(err, BuiltInText(TextId::SocketError));
+        return ExitRunFailed;
+    }
+
+    const InstallContext context = ServerInstall::Locate();
+    const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
+    if (options.Undo) {
+        return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
+    }
+
+    if (NoServerHere(context.InstallDir, err)) {
+        return ExitRunFailed;
+    }
+    // From here on Ctrl-C and SIGTERM end the run between its saves, never
+    // in the middle of one, and do not wait for a silent service.
+    RunInterrupt interrupt;
+    const InterruptSignals signals(interrupt);
+    SetupForm form;
+    if (!TakeForm(options, texts, in, err, interrupt, form)) {
+        return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
+    }
+
+    SetupEnvironment environment = SetupEnvironment::For(
+        context, options.TimeoutSeconds, options.NoDns ? DnsChoice::None() : DnsChoice::Asking(options.DnsServer));
+    environment.Interrupt = &interrupt;
+    // The wait is shown only to someone watching: a script's log gets none of it.
+    StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
+    SetupRun run(environment, texts, view);
+    const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
+    if (outcome.Interrupted) {
+        std::fflush(out);
+        return SayInterrupted(err, outcome, interrupt.ExitCode());
+    }
+    if (options.Json) {
+        const std::string json = OutcomeJson(form, outcome);
+        WritePlainLineEnds(out);
+        WriteUtf8(out, json);
+    }
+    return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
+}
+
+}  // namespace bootwell

@@ -1,0 +1,22 @@
+#include "app/host/FileOwner.h"
+
+#include "app/texts/StringTable.h"
+#include "store/files/linux/Accounts.h"
+
+#include <sys/stat.h>
+
+namespace bootwell {
+
+const unsigned AccessFixText = TextId::AccessFixRoot;
+const unsigned RefusedOpenText = TextId::RefusedOpenToOthers;
+
+std::optional<std::string> FileOwner(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return AccountName(status.st_uid);
+}
+
+}  // namespace bootwell

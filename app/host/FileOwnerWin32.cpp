@@ -1,0 +1,38 @@
+#include "app/host/FileOwner.h"
+
+#include "app/texts/StringTable.h"
+#include "store/files/win32/Accounts.h"
+#include "wide/win32/WideText.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <memory>
+
+namespace bootwell {
+
+namespace {
+
+struct LocalFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+}  // namespace
+
+const unsigned AccessFixText = TextId::AccessFixAdministrator;
+const unsigned RefusedOpenText = TextId::RefusedOpenToOthersWindows;
+
+std::optional<std::string> FileOwner(const std::string& path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(SystemPath(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<void, LocalFreer> held(descriptor);
+    return AccountName(owner);
+}
+
+}  // namespace bootwell

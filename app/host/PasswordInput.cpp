@@ -1,0 +1,86 @@
+#include "app/host/PasswordInput.h"
+
+#include "app/host/StreamText.h"
+#include "app/host/Terminal.h"
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
+
+}  // namespace
+
+PasswordLine PasswordLine::Read(const std::function<int()>& next)
+{
+    std::string line;
+    bool marked = false;
+    for (;;) {
+        const int c = next();
+        if (c == EOF) {
+            if (line.empty() && !marked) {
+                return {{}, Fault::NoInput};
+            }
+            break;
+        }
+        if (c == '\n') {
+            break;
+        }
+        line += static_cast<char>(c);
+        if (!marked && line == Utf8Mark) {
+            line.clear();
+            marked = true;
+        }
+        if (!marked && (line == Utf16LittleEndianMark || line == Utf16BigEndianMark)) {
+            return {{}, Fault::Utf16};
+        }
+        // One byte more than the password may be its "\r".
+        if (line.size() > MostBytes + 1) {
+            return {{}, Fault::TooLong};
+        }
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.size() > MostBytes) {
+        return {{}, Fault::TooLong};
+    }
+    return {std::move(line), Fault::None};
+}
+
+PasswordLine PasswordLine::Read(std::FILE* in)
+{
+    return Read([in] { return std::fgetc(in); });
+}
+
+PasswordLine PasswordLine::Read(std::string_view bytes)
+{
+    std::size_t at = 0;
+    return Read([&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF; });
+}
+
+std::optional<PasswordLine> AskPassword(std::FILE* in, std::FILE* prompt, std::string_view question,
+                                        const std::function<bool()>& stop)
+{
+    WriteText(prompt, question);
+    std::fflush(prompt);
+    std::optional<PasswordLine> answer;
+    {
+        const EchoOff quiet(in);
+        if (AwaitInput(in, stop)) {
+            answer = PasswordLine::Read(in);
+        }
+        const bool refused =
+            answer && answer->Problem != PasswordLine::Fault::None && answer->Problem != PasswordLine::Fault::NoInput;
+        if (refused && IsTerminal(in)) {
+            for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+            }
+        }
+    }
+    WriteText(prompt, "\n");
+    return answer;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,97 @@
+#include "app/report/DnsReasons.h"
+
+#include "app/texts/StringTable.h"
+
+#include <array>
+
+namespace bootwell {
+
+namespace {
+
+using enum ReasonAdds;
+using Problem = SpfOutcome::Problem;
+using Result = SpfOutcome::Result;
+using Kind = PublishStep::Kind;
+
+// The last row stands for any reason not named: a time-out, as no answer
+// at all is.
+constexpr auto FailureRows = std::to_array<ReasonRow<NoAnswerReason>>({
+    {NoAnswerReason::ServerFailure, TextId::DnsServerFailure, "servfail"},
+    {NoAnswerReason::Refused, TextId::DnsRefused, "refused"},
+    {NoAnswerReason::NotImplemented, TextId::DnsNotImplemented, "notimp"},
+    {NoAnswerReason::Unreadable, TextId::DnsUnreadable, "unreadable", Detail},
+    {NoAnswerReason::ConnectionRefused, TextId::DnsConnectionRefused, "connection-refused"},
+    {NoAnswerReason::InvalidName, TextId::DnsInvalidName, "invalid-name"},
+    {NoAnswerReason::ResolverFailed, TextId::DnsResolverFailed, "resolver-failed", Detail},
+    {NoAnswerReason::OtherName, TextId::DnsOtherName, "other-name", Detail},
+    {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
+});
+
+constexpr auto DestinationRows = std::to_array<ReasonRow<Destination>>({
+    {Destination::Loopback, TextId::DnsLoopback, "loopback"},
+    {Destination::Private, TextId::DnsPrivate, "private"},
+    {Destination::OwnPrivate, TextId::DnsOwnPrivate, "this-machine-private"},
+    {Destination::ThisMachine, TextId::DnsThisMachine, "this-machine"},
+    {Destination::CannotTell, TextId::DnsCannotTellMachine, "cannot-tell"},
+    {Destination::NoAddress, 0, "no-address"},
+    {Destination::NoAnswer, 0, "no-answer"},
+    {Destination::OtherMachine, TextId::DnsOtherMachine, "other-machine"},
+});
+
+constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
+    {Problem::None, 0, "none"},
+    {Problem::TooManyLookups, TextId::SpfTooManyLookups, "too-many-lookups", Detail},
+    {Problem::TooManyVoidLookups, TextId::SpfTooManyVoidLookups, "too-many-void-lookups", Detail},
+    {Problem::TooManyMxNames, TextId::SpfTooManyMxNames, "too-many-mx-names", Detail},
+    {Problem::IncludeWithoutRecord, TextId::SpfIncludeWithoutRecord, "include-without-record", Detail},
+    {Problem::RedirectWithoutRecord, TextId::SpfRedirectWithoutRecord, "redirect-without-record", Detail},
+    {Problem::Loop, TextId::SpfLoop, "loop", Detail},
+    {Problem::TwoRecords, TextId::SpfTwoRecordsAt, "two-records"},
+    {Problem::DuplicateModifier, TextId::SpfDuplicateModifier, "duplicate-modifier", Detail},
+    {Problem::NotEvaluated, 0, "not-evaluated"},
+    {Problem::PublicAddressUnknown, TextId::SpfAllowsEveryServerUnknown, "public-address-unknown", Detail},
+    {Problem::NoAnswer, 0, "no-answer"},
+    {Problem::BadRecord, TextId::SpfBadTerm, "bad-term", Detail},
+});
+
+constexpr auto ResultRows = std::to_array<ReasonRow<Result>>({
+    {Result::Pass, 0, "pass"},
+    {Result::Fail, 0, "fail"},
+    {Result::SoftFail, 0, "softfail"},
+    {Result::Neutral, 0, "neutral"},
+    {Result::None, 0, "none"},
+    {Result::PermError, 0, "permerror"},
+    {Result::TempError, 0, "temperror"},
+    {Result::CannotTell, 0, "cannot-tell"},
+});
+
+constexpr auto VerdictRows = std::to_array<ReasonRow<Verdict>>({
+    {Verdict::Ok, 0, "ok"},
+    {Verdict::Missing, 0, "missing"},
+    {Verdict::Wrong, 0, "wrong"},
+    {Verdict::CannotTell, 0, "cannot-tell"},
+});
+
+constexpr auto ActionRows = std::to_array<ReasonRow<Kind>>({
+    {Kind::Add, 0, "add"},
+    {Kind::Remove, TextId::PublishRemove, "remove"},
+    {Kind::AskProvider, TextId::PublishAskProvider, "ask-provider"},
+    {Kind::NeedsPublicAddress, TextId::PublishNeedsPublicAddress, "needs-public-address"},
+    {Kind::FixByHand, TextId::PublishFixByHand, "fix-by-hand"},
+});
+
+}  // namespace
+
+std::span<const ReasonRow<NoAnswerReason>> DnsFailureReasons() { return FailureRows; }
+
+std::span<const ReasonRow<Destination>> DestinationReasons() { return DestinationRows; }
+
+std::span<const ReasonRow<Problem>> SpfProblemReasons() { return ProblemRows; }
+
+std::span<const ReasonRow<Result>> SpfResultNames() { return ResultRows; }
+
+std::span<const ReasonRow<Verdict>> VerdictNames() { return VerdictRows; }
+
+std::span<const ReasonRow<Kind>> PublishActions() { return ActionRows; }
+
+}  // namespace bootwell

@@ -1,0 +1,91 @@
+#include "app/report/PreviewReport.h"
+
+#include "app/report/ReportLines.h"
+#include "app/setup/RunOutcome.h"
+#include "app/setup/SetupForm.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+unsigned DomainText(DomainOutcome outcome)
+{
+    switch (outcome) {
+    case DomainOutcome::Added:
+        return TextId::PreviewDomainAdded;
+    case DomainOutcome::Existed:
+        return TextId::PreviewDomainExisted;
+    case DomainOutcome::AddFailed:
+        break;
+    }
+    return TextId::PreviewDomainFailed;
+}
+
+unsigned MailboxText(MailboxOutcome outcome)
+{
+    switch (outcome) {
+    case MailboxOutcome::Added:
+        return TextId::PreviewMailboxAdded;
+    case MailboxOutcome::Existed:
+        return TextId::PreviewMailboxExisted;
+    case MailboxOutcome::LimitReached:
+        return TextId::PreviewMailboxLimitReached;
+    case MailboxOutcome::AddFailed:
+        break;
+    }
+    return TextId::PreviewMailboxFailed;
+}
+
+unsigned SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
+{
+    if (!outcome.SmtpOptionWritten) {
+        return TextId::PreviewSmtpAuthFailed;
+    }
+    const bool required = form.CloseOpenRelay;
+    if (before == required) {
+        return required ? TextId::PreviewSmtpAuthStaysOn : TextId::PreviewSmtpAuthStaysOff;
+    }
+    return required ? TextId::PreviewSmtpAuthOn : TextId::PreviewSmtpAuthOff;
+}
+
+void AppendLine(std::string& report, std::string_view line)
+{
+    report += line;
+    report += LineEnd;
+}
+
+}  // namespace
+
+std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome,
+                          std::optional<bool> smtpBefore)
+{
+    std::string report;
+    for (const ChangedFile& file : outcome.Changed) {
+        for (std::size_t at = 0; at < file.Diff.size();) {
+            const std::size_t end = file.Diff.find('\n', at);
+            AppendLine(report, std::string_view(file.Diff).substr(at, end - at));
+            at = end == std::string::npos ? file.Diff.size() : end + 1;
+        }
+    }
+    if (!report.empty()) {
+        report += LineEnd;
+    }
+    AppendLine(report, texts.Format(DomainText(outcome.Domain), {form.DomainName}));
+    AppendLine(report, texts.Format(MailboxText(outcome.Mailbox), {form.MailboxName, form.DomainName}));
+    AppendLine(report, texts.LoadText(SmtpText(form, outcome, smtpBefore)));
+    if (outcome.Changed.empty()) {
+        AppendLine(report, texts.LoadText(TextId::PreviewNoChange));
+    }
+    std::vector<std::string> notSaved;
+    for (const NotSavedFile& file : outcome.NotSaved) {
+        notSaved.push_back(NotSavedLine(texts, file));
+    }
+    AppendPart(report, Headed(texts, TextId::PreviewNotSavedHeading, std::move(notSaved)));
+    return report;
+}
+
+}  // namespace bootwell

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/texts/ReasonTable.h"
+#include "probe/MailboxSignIn.h"
+#include "probe/ProbeResult.h"
+#include "store/files/FileProblem.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+class DisplayTexts;
+
+// Why a change was not saved: "domain.cfg: permission denied." and
+// "access-denied".
+std::span<const ReasonRow<FileError>> FileReasons();
+// Why a service did not answer: "... nothing listens there (connection
+// refused)." and "refused".
+std::span<const ReasonRow<ProbeFailure>> ProbeReasons();
+// How a sign-in went: "... signed in." and "accepted". A refusal whose
+// answer repeated the password, a POP3 password that cannot be sent and a
+// sign-in without an answer have lines of their own (ProbeLines.h).
+std::span<const ReasonRow<SignInOutcome>> SignInReasons();
+
+// What a row's line may add to its place.
+struct ReasonParts {
+    std::string_view Detail;
+    std::string_view SystemMessage;
+    std::string_view Holder;
+    std::string_view Refusal = {};  // the trust rule's line, where it refused
+};
+
+// The row's line: the place (the file, or label, host and port) first,
+// then what the row adds of `parts`.
+template <typename Reason>
+std::string ReasonText(const DisplayTexts& texts, const ReasonRow<Reason>& row, std::vector<std::string_view> place,
+                       const ReasonParts& parts);
+
+std::string FormatReason(const DisplayTexts& texts, unsigned text, ReasonAdds adds, std::vector<std::string_view> place,
+                         const ReasonParts& parts);
+
+template <typename Reason>
+std::string ReasonText(const DisplayTexts& texts, const ReasonRow<Reason>& row, std::vector<std::string_view> place,
+                       const ReasonParts& parts)
+{
+    return FormatReason(texts, row.Text, row.Adds, std::move(place), parts);
+}
+
+}  // namespace bootwell

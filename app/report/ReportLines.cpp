@@ -1,0 +1,147 @@
+#include "app/report/ReportLines.h"
+
+#include "app/host/FileOwner.h"
+#include "app/report/DnsReport.h"
+#include "app/report/ProbeLines.h"
+#include "app/report/Reasons.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+#include "path/FilePath.h"
+#include "text/AsciiText.h"
+
+#include <string_view>
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+std::vector<std::string> SignInLines(const DisplayTexts& texts, const std::vector<SignInAttempt>& attempts)
+{
+    std::vector<std::string> lines;
+    for (const SignInAttempt& attempt : attempts) {
+        lines.push_back(SignInLine(texts, attempt.Name, attempt.Label, attempt.Host, attempt.Port, attempt.Result));
+    }
+    return lines;
+}
+
+// Each file, then what the run made in bootwell-backup/ and could not
+// remove again.
+std::vector<std::string> NotSavedLines(const DisplayTexts& texts, const SetupOutcome& outcome)
+{
+    std::vector<std::string> lines;
+    for (const NotSavedFile& file : outcome.NotSaved) {
+        lines.push_back(NotSavedLine(texts, file));
+    }
+    for (const LeftoverFile& leftover : outcome.Leftovers) {
+        lines.push_back(texts.Format(TextId::BackupLeftover, {leftover.Path, leftover.Problem.SystemMessage()}));
+    }
+    return lines;
+}
+
+std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceOutcome>& services)
+{
+    std::vector<std::string> lines;
+    for (const ServiceOutcome& service : services) {
+        if (!service.Result.Answered) {
+            lines.push_back(ReasonLine(texts, service.Label, service.Host, service.Port, service.Result));
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string ReportTail(const DisplayTexts& texts, const SetupOutcome& outcome)
+{
+    std::string tail;
+    // Where the files are kept as they were, for --undo or by hand.
+    if (!outcome.BackupFolder.empty()) {
+        AppendPart(tail, {texts.Format(TextId::BackupFolder, {outcome.BackupFolder})});
+    }
+    AppendPart(tail, Headed(texts, TextId::NotesHeading, outcome.Notes));
+    AppendPart(tail, Headed(texts, TextId::SignInHeading, SignInLines(texts, outcome.SignIns)));
+    if (outcome.Dns) {
+        // Their headings are fixed, and part of their lines.
+        AppendPart(tail, DnsSectionLines(texts, *outcome.Dns));
+        AppendPart(tail, PublishSectionLines(texts, *outcome.Dns));
+    }
+    AppendPart(tail, Headed(texts, TextId::NotSavedHeading, NotSavedLines(texts, outcome)));
+    AppendPart(tail, Headed(texts, TextId::WhyHeading, SilentServiceLines(texts, outcome.Services)));
+    return tail;
+}
+
+void AppendPart(std::string& report, const std::vector<std::string>& lines)
+{
+    if (lines.empty()) {
+        return;
+    }
+    report += LineEnd;
+    for (const std::string& line : lines) {
+        report += line;
+        report += LineEnd;
+    }
+}
+
+std::vector<std::string> Headed(const DisplayTexts& texts, unsigned heading, std::vector<std::string> lines)
+{
+    if (!lines.empty()) {
+        lines.insert(lines.begin(), texts.LoadText(heading));
+    }
+    return lines;
+}
+
+std::string NotSavedLine(const DisplayTexts& texts, const NotSavedFile& file)
+{
+    std::string line = NotSavedReason(texts, file);
+    if (file.Denied.Known()) {
+        line += ' ';
+        line += AccessFixSentence(texts, file.Denied);
+    }
+    return line;
+}
+
+std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
+{
+    const FileProblem& problem = file.Problem;
+    const std::string_view name = file.File;
+    if (file.DomainNotAdded) {
+        return texts.Format(TextId::NotSavedDomainNotAdded, {name});
+    }
+    const std::string message = problem.SystemMessage();
+    const std::string refusal = problem.Refused ? RefusalLine(texts, *problem.Refused) : std::string();
+    return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
+                      {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}, .Refusal = refusal});
+}
+
+std::string InstallHeldLine(const DisplayTexts& texts, const std::string& installDir, const LockHolder& holder)
+{
+    const std::string folder = WithoutTrailingSeparators(installDir);
+    if (holder.Process == 0) {
+        return texts.Format(TextId::InstallHeld, {folder});
+    }
+    // Whoever may open the folder may hold its lock, and name the program
+    // that holds it as they like.
+    const std::string program = PrintableAscii(holder.Program, ShownDetailLimit);
+    return texts.Format(TextId::InstallHeldBy,
+                        {folder, program.empty() ? "?" : program, std::to_string(holder.Process)});
+}
+
+std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
+{
+    switch (refused.Is) {
+    case Refusal::Why::OpenToOthers:
+        return texts.Format(RefusedOpenText,
+                            {refused.Path, refused.Owner, refused.Rights, refused.Trusted, refused.Trusted});
+    case Refusal::Why::OtherLinks:
+        return texts.Format(TextId::RefusedOtherLinks, {refused.Path});
+    case Refusal::Why::DanglingLink:
+        return texts.Format(TextId::RefusedDanglingLink, {refused.Path, refused.Target});
+    case Refusal::Why::ForeignLink:
+        break;
+    }
+    return texts.Format(TextId::RefusedForeignLink, {refused.Path, refused.Owner, refused.Target, refused.TargetOwner});
+}
+
+}  // namespace bootwell

@@ -1,0 +1,28 @@
+#include "app/report/RunNotes.h"
+
+#include "app/setup/RunOutcome.h"
+#include "app/setup/SetupForm.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/StringTable.h"
+
+namespace bootwell {
+
+std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome)
+{
+    std::vector<std::string> notes;
+    if (outcome.Mailbox == MailboxOutcome::Existed) {
+        notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.DomainName}));
+    }
+    const bool turnedOff = !form.CloseOpenRelay && outcome.SmtpOptionWritten;
+    if (turnedOff && outcome.SmtpAuthenticationBefore == true) {
+        notes.push_back(texts.LoadText(TextId::NoteRelayOpened));
+    }
+    for (const ChangedFile& changed : outcome.Changed) {
+        if (changed.SplitFromLinks) {
+            notes.push_back(texts.Format(TextId::NoteLinksSplit, {changed.File}));
+        }
+    }
+    return notes;
+}
+
+}  // namespace bootwell

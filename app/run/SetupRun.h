@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/host/BackgroundWork.h"
+#include "app/report/ProbeLines.h"
+#include "app/report/ReportView.h"
+#include "app/setup/RunOutcome.h"
+#include "app/setup/SetupEnvironment.h"
+#include "app/setup/SetupForm.h"
+#include "app/texts/DisplayTexts.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+class SystemConfig;
+struct PlannedService;
+
+// One press of Setup after the form check passed: creates the domain and
+// the mailbox, sets SMTP authentication, probes the four services at once,
+// and writes the report to the view as it goes, from the thread that runs
+// it: the view hears of each service in order, as soon as its probe and
+// the ones before it are done.
+class SetupRun {
+public:
+    // Shown in place of the typed password: the report is on screen and
+    // may be copied anywhere.
+    static constexpr std::string_view PasswordMask = "********";
+    static constexpr std::string_view Separator = "=========================================";
+    // What the report shows at most of a text from the network.
+    static constexpr std::size_t ShownDetailLimit = bootwell::ShownDetailLimit;
+
+    SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
+
+    SetupOutcome Run(const SetupForm& form);
+    // A dry run: the files are read, the names looked up and the limits
+    // applied as Run does, but nothing is written or made and no service
+    // is probed. The report is the diff of each file the run would change,
+    // then what it would do in plain words (PreviewReport).
+    SetupOutcome Preview(const SetupForm& form);
+
+private:
+    // Every change to the server's files, each file kept first as it was,
+    // made while the run holds the installation; false, with the holder
+    // in the outcome, when another run or undo held it all the while.
+    bool MakeChanges(const SetupForm& form, SetupOutcome& outcome);
+    // The domain's and the mailbox's lines, then the separator.
+    void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
+    // Reads where each service listens and starts its probe.
+    std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
+    // Nothing when the run was interrupted while it waited for the probe.
+    std::optional<ServiceOutcome> ReportService(PlannedService& service, const SetupForm& form,
+                                                const SetupOutcome& outcome, std::string& summary);
+    // The work's result, telling the view from time to time how long it
+    // has waited since `started` (`progressLine` says what is awaited,
+    // given the seconds); nothing, at once, when the run is interrupted
+    // meanwhile.
+    using ProgressLine = std::function<std::string(std::string_view seconds)>;
+    template <typename Result>
+    std::optional<Result> Await(std::future<Result>& work, std::chrono::steady_clock::time_point started,
+                                const ProgressLine& progressLine);
+    // Asks DNS about the domain of the run, if it has one, beside the probes.
+    std::optional<BackgroundWork<DnsFindings>> StartDns(const SetupForm& form, const SetupOutcome& outcome) const;
+    // False when the run was interrupted meanwhile.
+    bool AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome);
+    // The probes' and sign-ins' time-out, as the progress names it.
+    std::string ProbeLimit() const;
+    bool Interrupted() const;
+    // Ends an interrupted run where it stands.
+    SetupOutcome& Stopped(SetupOutcome& outcome);
+    // The sign-ins run at once, so that together they end within one
+    // time-out. False when the run was interrupted meanwhile.
+    bool SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
+    BackgroundWork<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
+                                             const SetupForm& form, const SetupOutcome& outcome) const;
+    // The end of the report: the summary again, then its parts (ReportTail).
+    void Finish(std::string_view summary, const SetupOutcome& outcome);
+
+    void Append(std::string_view text, std::string_view ending);
+    void Show(bool repaint);
+    // Appends the line and shows it; a summary line is also kept for the end.
+    void ReportLine(std::string_view line);
+    void SummaryLine(std::string_view line, std::string& summary);
+
+    const SetupEnvironment& environment_;
+    const DisplayTexts& texts_;
+    ReportView& view_;
+    std::string report_;
+    std::chrono::steady_clock::time_point probesStarted_;
+    bool progressShown_ = false;
+};
+
+}  // namespace bootwell

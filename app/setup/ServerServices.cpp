@@ -1,0 +1,23 @@
+#include "app/setup/ServerServices.h"
+
+#include "install/SystemConfig.h"
+
+namespace bootwell {
+
+namespace {
+
+constexpr std::string_view AllAddresses = "0.0.0.0";
+
+}  // namespace
+
+ServiceAddress ServiceAddressOf(const SystemConfig& systemConfig, const ReportedService& service,
+                                std::string_view hostAddress)
+{
+    ServiceEndpoint endpoint;
+    const bool read = systemConfig.ReadServiceEndpoint(service.Name, endpoint);
+    std::string host = endpoint.BindAddress == AllAddresses ? std::string(hostAddress) : endpoint.BindAddress;
+    const int port = endpoint.Port != 0 ? endpoint.Port : service.DefaultPort;
+    return {read, std::move(host), port};
+}
+
+}  // namespace bootwell

@@ -1,0 +1,50 @@
+#include "app/setup/SetupEnvironment.h"
+
+#include "install/ServerInstall.h"
+#include "probe/dns/ThisMachine.h"
+
+#include <algorithm>
+
+namespace bootwell {
+
+SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeoutSeconds, DnsChoice dns)
+{
+    const ServiceProbe probe(timeoutSeconds);
+    SetupEnvironment environment;
+    if (dns.Ask) {
+        const auto within =
+            std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds), DnsCheck::LongestWait);
+        environment.DnsTimeoutSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(within).count());
+        environment.DnsServerName = dns.Server ? dns.Server->Text() : std::string();
+        // The machine's addresses are read on the check's own thread, beside
+        // the probes.
+        environment.Dns = [hostName = context.HostName, server = dns.Server, within](std::string_view domain) {
+            return DnsCheck::Run(domain, ThisMachine::Local(hostName), server, within);
+        };
+    }
+    environment.InstallDir = context.InstallDir;
+    environment.HostAddress = context.HostAddress;
+    environment.Primary = context.Primary;
+    environment.Probe = ProbeWith(probe);
+    environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
+    environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
+    return environment;
+}
+
+SetupEnvironment::ProbeFunction SetupEnvironment::ProbeWith(ServiceProbe probe)
+{
+    return [probe = std::move(probe)](std::string_view service, std::string_view host, int port, bool ssl) {
+        return probe.Probe(service, host, port, ssl);
+    };
+}
+
+SetupEnvironment::SignInFunction SetupEnvironment::SignInWith(MailboxSignIn signIn)
+{
+    return [signIn = std::move(signIn)](const SignInRequest& request) {
+        return request.At == Service::Smtp
+                   ? signIn.Smtp(request.Host, request.Port, request.HelloName, request.Login, request.Password)
+                   : signIn.Pop3(request.Host, request.Port, request.Login, request.Password);
+    };
+}
+
+}  // namespace bootwell

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/host/PasswordInput.h"
+#include "app/setup/DomainName.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bootwell {
+
+class DisplayTexts;
+
+// What the administrator typed into the dialog.
+struct SetupForm {
+    // The records' sizes: a name's bytes, a password's bytes.
+    static constexpr std::size_t NameLimit = 64;
+    static constexpr std::size_t PasswordLimit = PasswordLine::MostBytes;
+
+    std::string MailboxName;
+    std::string DomainName;
+    std::string Password;
+    std::string ConfirmPassword;
+    bool CloseOpenRelay = true;
+};
+
+// The rules of the form, in the order the check applies them.
+enum class FormRule {
+    MailboxTooLong,     // more than NameLimit bytes as typed
+    DomainTooLong,      // typed in ASCII, more than NameLimit characters
+    PasswordNulByte,    // the record would end the password at it
+    PasswordTooLong,    // more than PasswordLimit bytes
+    NameEmpty,          // the mailbox or the domain, once trimmed
+    PasswordEmpty,      // the password or its confirmation
+    MailboxCharacters,  // other than letters, digits, '.', '_' and '-' in ASCII
+    Domain,             // a rule of DomainRule, named in FormFault::Domain
+    PasswordMismatch,
+};
+
+// Why a form cannot be used: the rule it breaks and, when the domain is at
+// fault, the domain's rule (DomainRule::TooLong for FormRule::DomainTooLong).
+struct FormFault {
+    FormRule Rule;
+    std::optional<DomainRule> Domain;
+
+    bool operator==(const FormFault&) const = default;
+};
+
+// The one form check of every face. Turns both names to lower case (in
+// ASCII) and trims them in place (the run uses these values), turns a
+// domain typed outside ASCII (in UTF-8) into its ASCII (IDNA) form, then
+// checks the rules in FormRule's order. The first failing rule, or nullopt
+// when the form may be used.
+std::optional<FormFault> CheckForm(SetupForm& form);
+
+// The first rules of CheckForm, those of the names' lengths as typed: a
+// face that asks for the password after the names applies them before it
+// asks.
+std::optional<FormFault> CheckNameLengths(std::string_view mailbox, std::string_view domain);
+
+// The rules of the names alone, for a face that works with a mailbox that
+// exists: neither is trimmed, and either may be empty (not given). Turns
+// them to lower case and the domain into its ASCII form in place.
+std::optional<FormFault> CheckNames(std::string& mailbox, std::string& domain);
+
+// What the dialogs say of a fault, in the language file's words.
+std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault);
+
+// The domain as the server's tables and the name service take it: typed
+// outside ASCII (in UTF-8), it is turned into its ASCII form in place.
+// The first rule of DomainRule that it breaks, or nullopt.
+std::optional<DomainRule> CheckDomainName(std::string& domain);
+
+// Letters, digits, '.', '_' and '-' in ASCII, anywhere.
+bool IsValidMailboxName(std::string_view name);
+// Letters, digits, '.' and '-' in ASCII; neither '.' nor '-' first or last.
+bool IsValidDomainName(std::string_view name);
+
+}  // namespace bootwell
