@@ -16,19 +16,16 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view SmtpService = "smtp";
-constexpr std::string_view Pop3Service = "pop3";
-constexpr std::string_view WebService = "http";
 constexpr std::string_view Goodbye = "QUIT\r\n";
 constexpr int HttpDefaultPort = 80;
 
 // Only the mail services greet.
-std::optional<Dialect> GreetingDialect(std::string_view serviceName)
+std::optional<Dialect> GreetingDialect(Service service)
 {
-    if (EqualsIgnoringAsciiCase(serviceName, SmtpService)) {
+    if (service == Service::Smtp) {
         return Dialect::Smtp;
     }
-    if (EqualsIgnoringAsciiCase(serviceName, Pop3Service)) {
+    if (service == Service::Pop3) {
         return Dialect::Pop3;
     }
     return std::nullopt;
@@ -146,7 +143,7 @@ ServiceProbe& ServiceProbe::AskingWeb(WebAnswer answer)
     return *this;
 }
 
-ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const
+ProbeResult ServiceProbe::Probe(Service service, std::string_view host, int port) const
 {
     const auto deadline = std::min(DeadlineAfter(timeoutSeconds_), limit_);
     ProbeFailure unreachable = ProbeFailure::None;
@@ -154,7 +151,7 @@ ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view h
     if (!address) {
         return ProbeResult::Failed(unreachable);
     }
-    ProbeResult result = Converse(serviceName, host, *address, ssl, deadline);
+    ProbeResult result = Converse(service, host, *address, deadline);
     if (!result.Answered) {
         // Whoever listens there is the first suspect, whatever went wrong.
         result.HeldBy = FindPortHolder(static_cast<uint16_t>(port));
@@ -162,18 +159,18 @@ ProbeResult ServiceProbe::Probe(std::string_view serviceName, std::string_view h
     return result;
 }
 
-ProbeResult ServiceProbe::Converse(std::string_view serviceName, std::string_view host, const sockaddr_in& address,
-                                   bool ssl, SocketClock::time_point deadline) const
+ProbeResult ServiceProbe::Converse(Service service, std::string_view host, const sockaddr_in& address,
+                                   SocketClock::time_point deadline) const
 {
     ClientSocket socket;
     try {
         socket.Create(SOCK_STREAM, timeoutSeconds_, false);
         socket.LimitTo(deadline);
-        if (ssl) {
+        if (ServerServiceOf(service).Ssl) {
             socket.InitSsl(true, nullptr, nullptr);
         }
         socket.Connect(address);
-        ProbeResult result = Answer(socket, serviceName, host, address);
+        ProbeResult result = Answer(socket, service, host, address);
         // Read while the connection stands: whoever monitors the service
         // asks how long its certificate has left.
         result.CertificateExpires = socket.PeerCertificateExpiry();
@@ -188,12 +185,12 @@ ProbeResult ServiceProbe::Converse(std::string_view serviceName, std::string_vie
     }
 }
 
-ProbeResult ServiceProbe::Answer(ClientSocket& socket, std::string_view serviceName, std::string_view host,
+ProbeResult ServiceProbe::Answer(ClientSocket& socket, Service service, std::string_view host,
                                  const sockaddr_in& address) const
 {
-    const std::optional<Dialect> dialect = GreetingDialect(serviceName);
+    const std::optional<Dialect> dialect = GreetingDialect(service);
     if (!dialect) {
-        const bool asksHttp = web_ == WebAnswer::HttpStatus && EqualsIgnoringAsciiCase(serviceName, WebService);
+        const bool asksHttp = web_ == WebAnswer::HttpStatus && service == Service::Http;
         return asksHttp ? AskForHttpStatus(socket, host, address) : ProbeResult::Success();
     }
     ProbeResult greeted = JudgeGreeting(ReplyReader(socket, *dialect).Reply());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/HostResolver.h"
+#include "net/Service.h"
 #include "probe/ProbeResult.h"
 #include "probe/SocketWait.h"
 
@@ -44,21 +45,21 @@ public:
     // mail service's greeting is read whole, however TCP cuts it up: all
     // of a multi-line SMTP greeting, each line up to 4096 bytes (as far as
     // it came before the server closed the connection), and judged by the
-    // banner anywhere in it before a zero byte.
-    ProbeResult Probe(std::string_view serviceName, std::string_view host, int port, bool ssl) const;
+    // banner anywhere in it before a zero byte. The administration service
+    // is spoken to over SSL/TLS, as ServerServices has it.
+    ProbeResult Probe(Service service, std::string_view host, int port) const;
 
     int TimeoutSeconds() const { return timeoutSeconds_; }
 
 private:
     // One connection: connect, and for the mail services the greeting and
     // the goodbye, for web mail what it is asked.
-    ProbeResult Converse(std::string_view serviceName, std::string_view host, const sockaddr_in& address, bool ssl,
+    ProbeResult Converse(Service service, std::string_view host, const sockaddr_in& address,
                          SocketClock::time_point deadline) const;
 
     // What the connected service says: its greeting, judged, and the
     // goodbye, or for web mail what it is asked. Throws as the socket does.
-    ProbeResult Answer(ClientSocket& socket, std::string_view serviceName, std::string_view host,
-                       const sockaddr_in& address) const;
+    ProbeResult Answer(ClientSocket& socket, Service service, std::string_view host, const sockaddr_in& address) const;
 
     int timeoutSeconds_;
     Resolver resolver_;

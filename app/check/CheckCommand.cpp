@@ -257,20 +257,24 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
         request.Domain = domain;
     }
     const auto deadline = started + NetworkTime(options.TimeoutSeconds);
-    HealthCheckEnvironment checkEnvironment{
-        installDir,
-        environment.Context.HostAddress,
-        environment.Machine,
-        ServiceProbe(options.TimeoutSeconds, environment.Resolver),
-        MailboxSignIn(options.TimeoutSeconds, environment.Resolver),
-        options.DnsServer,
-        deadline,
-        environment.Now,
-        environment.Interrupt,
+    ServiceProbe probe(options.TimeoutSeconds, environment.Resolver);
+    probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
+    MailboxSignIn signIn(options.TimeoutSeconds, environment.Resolver);
+    signIn.LimitTo(deadline);
+    SetupEnvironment sweep;
+    sweep.InstallDir = installDir;
+    sweep.HostAddress = environment.Context.HostAddress;
+    sweep.Probe = SetupEnvironment::ProbeWith(std::move(probe));
+    sweep.SignIn = SetupEnvironment::SignInWith(std::move(signIn));
+    // DNS too ends by the deadline, and within DnsCheck::LongestWait.
+    sweep.Dns = [machine = environment.Machine, server = options.DnsServer, deadline](std::string_view asked) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SocketClock::now());
+        return DnsCheck::Run(
+            asked, machine, server,
+            std::clamp<std::chrono::milliseconds>(left, std::chrono::milliseconds(0), DnsCheck::LongestWait));
     };
-    checkEnvironment.Probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
-    checkEnvironment.SignIn.LimitTo(deadline);
-    std::optional<CheckOutcome> outcome = HealthCheck(checkEnvironment).Run(request);
+    sweep.Interrupt = environment.Interrupt;
+    std::optional<CheckOutcome> outcome = GatherHealth(sweep, request, environment.Now);
     if (!outcome) {
         return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
     }

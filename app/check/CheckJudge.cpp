@@ -70,7 +70,7 @@ void JudgeSignIn(const DisplayTexts& texts, SignInCheck& signIn)
         return;
     }
     signIn.State = signIn.Result->Outcome == SignInOutcome::Accepted ? CheckState::Ok : CheckState::Critical;
-    signIn.Line = SignInLine(texts, signIn.Name, signIn.Label, signIn.Host, signIn.Port, *signIn.Result);
+    signIn.Line = SignInLine(texts, signIn);
 }
 
 // "2027-12-14 09:30:15 UTC": the same on every machine and platform.

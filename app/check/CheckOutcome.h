@@ -1,7 +1,6 @@
 #pragma once
 
-#include "probe/MailboxSignIn.h"
-#include "probe/ProbeResult.h"
+#include "app/setup/ServiceSweep.h"
 #include "probe/dns/DnsFindings.h"
 
 #include <chrono>
@@ -39,29 +38,15 @@ struct CheckThresholds {
     int CertificateDays = DefaultCertificateDays;
 };
 
-struct ServiceCheck {
-    std::string_view Name;   // "smtp", "pop3", "admin", "http"
-    std::string_view Label;  // "SMTP", ...
-    std::string Host;
-    int Port = 0;
-    // Its detail and holder already fit to show.
-    ProbeResult Result;
-    // From the connect to the goodbye; measured only where it answered.
-    std::chrono::microseconds Took{0};
-
+// A service as the sweep found it, judged. Its time is judged only where
+// it answered.
+struct ServiceCheck : ServiceFinding {
     CheckState State = CheckState::Ok;
     std::string Line;
 };
 
-struct SignInCheck {
-    std::string_view Name;   // "pop3", "smtp"
-    std::string_view Label;  // "POP3", "SMTP"
-    std::string Host;
-    int Port = 0;
-    // Its answer already fit to show; nothing when it was not tried, since
-    // the service did not answer its probe.
-    std::optional<SignInResult> Result;
-
+// A sign-in as the sweep found it, judged: one not tried is critical.
+struct SignInCheck : SignInFinding {
     CheckState State = CheckState::Ok;
     std::string Line;
 };

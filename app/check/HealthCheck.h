@@ -1,12 +1,7 @@
 #pragma once
 
 #include "app/check/CheckOutcome.h"
-#include "probe/MailboxSignIn.h"
-#include "probe/ServiceProbe.h"
-#include "probe/SocketWait.h"
-#include "probe/dns/DnsCheck.h"
-#include "probe/dns/DnsServerAddress.h"
-#include "probe/dns/ThisMachine.h"
+#include "app/setup/SetupEnvironment.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +9,6 @@
 #include <string>
 
 namespace bootwell {
-
-class RunInterrupt;
 
 // What the check asks beyond the four services.
 struct HealthCheckRequest {
@@ -26,44 +19,14 @@ struct HealthCheckRequest {
     std::string Domain;
 };
 
-// Everything the check takes from its surroundings, so that tests can
-// point it at a temporary installation, loopback services, a DNS stub and
-// a fixed clock.
-struct HealthCheckEnvironment {
-    std::string InstallDir;
-    // Where a service that listens on every address is probed.
-    std::string HostAddress;
-    // This machine as the DNS verdicts see it.
-    ThisMachine Machine;
-    // Each of their calls ends within its time-out as a whole, and by the
-    // deadline.
-    ServiceProbe Probe;
-    MailboxSignIn SignIn;
-    // The DNS server asked; nothing: the system's.
-    std::optional<DnsServerAddress> DnsServer;
-    // When the whole check ends, every part of it: the probes, the sign-ins
-    // and DNS (which has DnsCheck::LongestWait at most).
-    SocketClock::time_point Deadline = SocketClock::time_point::max();
-    // Seconds since 1970, for the certificate's days.
-    std::function<std::int64_t()> Now;
-    // Asked while the check waits; none: it is never cut short.
-    const RunInterrupt* Interrupt = nullptr;
-};
-
-// bootwell --check's findings, gathered as a run gathers them and with
-// nothing written: the four services probed at once, DNS asked beside
-// them, and each sign-in as soon as its service answered its probe. The
-// outcome's states and lines are left to JudgeCheck.
-class HealthCheck {
-public:
-    explicit HealthCheck(const HealthCheckEnvironment& environment);
-
-    // Nothing when the interrupt was raised: the check then waits for
-    // nothing it started, which ends on its own by the deadline.
-    std::optional<CheckOutcome> Run(const HealthCheckRequest& request) const;
-
-private:
-    const HealthCheckEnvironment& environment_;
-};
+// bootwell --check's findings, gathered by the sweep a run makes
+// (ServiceSweep) and with nothing written: the four services probed at
+// once, DNS asked beside them, and each sign-in as soon as its service
+// answered, at SMTP where system.cfg requires authentication. `now` gives
+// the seconds since 1970 the certificate's days count from. The outcome's
+// states and lines are left to JudgeCheck. Nothing when the environment's
+// interrupt was raised: the check then waits for nothing it started.
+std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request,
+                                         const std::function<std::int64_t()>& now);
 
 }  // namespace bootwell

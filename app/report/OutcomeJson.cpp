@@ -94,12 +94,12 @@ Json NotSavedJson(const NotSavedFile& file)
 std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
 {
     Json services = Json::array();
-    for (const ServiceOutcome& service : outcome.Services) {
+    for (const ServiceFinding& service : outcome.Services) {
         services.push_back(ServiceJson(service.Name, service.Host, service.Port, service.Result));
     }
     Json signIns = Json::array();
-    for (const SignInAttempt& attempt : outcome.SignIns) {
-        signIns.push_back(SignInJson(attempt.Name, attempt.Host, attempt.Port, attempt.Result));
+    for (const SignInFinding& signIn : outcome.SignIns) {
+        signIns.push_back(SignInJson(signIn.Name, signIn.Host, signIn.Port, *signIn.Result));
     }
     Json notSaved = Json::array();
     for (const NotSavedFile& file : outcome.NotSaved) {

@@ -1,36 +1,12 @@
 #include "app/report/ProbeLines.h"
 
 #include "app/report/Reasons.h"
-#include "app/setup/ServerServices.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
-#include "text/AsciiText.h"
 
 #include <initializer_list>
 
 namespace bootwell {
-
-namespace {
-
-constexpr std::string_view Pop3Service = ReportedServiceOf(Service::Pop3).Name;
-
-}  // namespace
-
-ProbeResult FitToShow(ProbeResult result)
-{
-    result.Detail = PrintableAscii(result.Detail, ShownDetailLimit);
-    if (result.HeldBy) {
-        result.HeldBy->Name = PrintableAscii(result.HeldBy->Name, ShownDetailLimit);
-    }
-    return result;
-}
-
-SignInResult FitToShow(SignInResult result)
-{
-    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
-    result.Why = FitToShow(std::move(result.Why));
-    return result;
-}
 
 std::string ReasonLine(const DisplayTexts& texts, std::string_view label, std::string_view host, int portNumber,
                        const ProbeResult& result)
@@ -46,17 +22,17 @@ std::string ReasonLine(const DisplayTexts& texts, std::string_view label, std::s
                       {.Detail = result.Detail, .SystemMessage = {}, .Holder = holder});
 }
 
-std::string SignInLine(const DisplayTexts& texts, std::string_view service, std::string_view label,
-                       std::string_view host, int portNumber, const SignInResult& result)
+std::string SignInLine(const DisplayTexts& texts, const SignInFinding& signIn)
 {
-    const std::string port = std::to_string(portNumber);
-    const std::initializer_list<std::string_view> where = {label, host, port};
+    const SignInResult& result = *signIn.Result;
+    const std::string port = std::to_string(signIn.Port);
+    const std::initializer_list<std::string_view> where = {signIn.Label, signIn.Host, port};
     if (result.Outcome == SignInOutcome::Refused && result.AnswerWithheld) {
         return texts.Format(TextId::SignInAnswerWithheld, where);
     }
     // POP3 offers no mechanism: what it could not be offered is a password
     // that cannot be sent.
-    if (result.Outcome == SignInOutcome::NotOffered && service == Pop3Service) {
+    if (result.Outcome == SignInOutcome::NotOffered && signIn.Id == Service::Pop3) {
         return texts.Format(TextId::SignInUnsendable, where);
     }
     if (result.Outcome != SignInOutcome::NoAnswer) {
@@ -69,7 +45,7 @@ std::string SignInLine(const DisplayTexts& texts, std::string_view service, std:
     if (result.Why.Failure == ProbeFailure::SocketError && result.Why.Detail == MailboxSignIn::ClosedDetail) {
         return texts.Format(TextId::SignInClosed, where);
     }
-    return ReasonLine(texts, label, host, portNumber, result.Why);
+    return ReasonLine(texts, signIn.Label, signIn.Host, signIn.Port, result.Why);
 }
 
 }  // namespace bootwell

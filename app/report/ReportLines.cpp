@@ -17,11 +17,11 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
-std::vector<std::string> SignInLines(const DisplayTexts& texts, const std::vector<SignInAttempt>& attempts)
+std::vector<std::string> SignInLines(const DisplayTexts& texts, const std::vector<SignInFinding>& signIns)
 {
     std::vector<std::string> lines;
-    for (const SignInAttempt& attempt : attempts) {
-        lines.push_back(SignInLine(texts, attempt.Name, attempt.Label, attempt.Host, attempt.Port, attempt.Result));
+    for (const SignInFinding& signIn : signIns) {
+        lines.push_back(SignInLine(texts, signIn));
     }
     return lines;
 }
@@ -40,10 +40,10 @@ std::vector<std::string> NotSavedLines(const DisplayTexts& texts, const SetupOut
     return lines;
 }
 
-std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceOutcome>& services)
+std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceFinding>& services)
 {
     std::vector<std::string> lines;
-    for (const ServiceOutcome& service : services) {
+    for (const ServiceFinding& service : services) {
         if (!service.Result.Answered) {
             lines.push_back(ReasonLine(texts, service.Label, service.Host, service.Port, service.Result));
         }

@@ -1,14 +1,12 @@
 #include "app/run/SetupRun.h"
 
-#include "app/host/BackgroundWork.h"
 #include "app/host/RunInterrupt.h"
 #include "app/report/PreviewReport.h"
-#include "app/report/ProbeLines.h"
 #include "app/report/ReportLines.h"
 #include "app/report/RunNotes.h"
 #include "app/run/FileChanges.h"
 #include "app/run/UnifiedDiff.h"
-#include "app/setup/ServerServices.h"
+#include "app/setup/ServiceSweep.h"
 #include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "install/SystemConfig.h"
@@ -25,30 +23,34 @@
 #include "text/AsciiText.h"
 
 #include <algorithm>
-#include <future>
 #include <string>
 
 namespace bootwell {
 
-// A service whose probe runs while the report is written.
-struct PlannedService {
-    const ReportedService& Service;
-    bool SettingsRead;
-    std::string Host;
-    int Port;
-    BackgroundWork<ProbeResult> Probe;
-};
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view GroupEnd = "\r\n\r\n";
 // Unchanged lines around each change in a dry run's diff, as diff -u shows.
 constexpr std::size_t DiffContext = 3;
-// How often a wait looks whether the run was interrupted.
-constexpr std::chrono::milliseconds InterruptLookInterval{50};
+
+// Only a mailbox this run added has the password typed: one that existed
+// may have another, and one that could not be added has none. SMTP asks
+// for it only where this run required it.
+std::optional<SignInPlan> SignInPlanOf(const SetupForm& form, const SetupOutcome& outcome)
+{
+    if (outcome.Mailbox != MailboxOutcome::Added) {
+        return std::nullopt;
+    }
+    return SignInPlan{outcome.Pop3UserName, form.Password, form.CloseOpenRelay && outcome.SmtpOptionWritten};
+}
+
+// A domain that is not there is not the server's to judge.
+std::string_view DnsDomainOf(const SetupForm& form, const SetupOutcome& outcome)
+{
+    const bool there = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
+    return there ? std::string_view(form.DomainName) : std::string_view();
+}
 
 }  // namespace
 
@@ -99,26 +101,35 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     const SystemConfig systemConfig(environment_.InstallDir);
 
     // The probes start as soon as the files are written, and answer while
-    // the report is being written; DNS is asked beside them.
-    std::vector<PlannedService> services = StartProbes(systemConfig);
-    std::optional<BackgroundWork<DnsFindings>> dns = StartDns(form, outcome);
+    // the report is being written; DNS is asked beside them, and each
+    // sign-in follows its service's probe.
+    ServiceSweep sweep(environment_, systemConfig, SignInPlanOf(form, outcome), DnsDomainOf(form, outcome));
+    const ServiceSweep::Progress progress = [&](const SweepWait& wait) {
+        view_.ShowProgress(ProgressLine(sweep, wait, form));
+        progressShown_ = true;
+    };
     ReportProvisioning(form, outcome);
     std::string summary;
-    for (PlannedService& service : services) {
-        std::optional<ServiceOutcome> reported = ReportService(service, form, outcome, summary);
-        if (!reported) {
+    for (std::size_t i = 0; i < sweep.Services().size(); ++i) {
+        if (!ReportService(sweep, i, progress, form, outcome, summary)) {
             return Stopped(outcome);
         }
-        outcome.Services.push_back(std::move(*reported));
+        outcome.Services.push_back(sweep.Services()[i]);
     }
-    if (!SignInWithNewMailbox(form, outcome) || !AwaitDns(dns, form, outcome)) {
+    if (Interrupted() || !sweep.AwaitSignIns(progress) || !sweep.AwaitDns(progress)) {
         return Stopped(outcome);
     }
+    for (const SignInFinding& signIn : sweep.SignIns()) {
+        if (signIn.Result) {
+            outcome.SignIns.push_back(signIn);
+        }
+    }
+    outcome.Dns = sweep.Dns();
     if (progressShown_) {
         view_.ShowProgress({});
     }
     outcome.AllServicesAnswered = std::all_of(outcome.Services.begin(), outcome.Services.end(),
-                                              [](const ServiceOutcome& service) { return service.Result.Answered; });
+                                              [](const ServiceFinding& service) { return service.Result.Answered; });
     outcome.Notes = RunNotes(texts_, form, outcome);
     Finish(summary, outcome);
 
@@ -221,30 +232,16 @@ void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& out
     Show(true);
 }
 
-std::vector<PlannedService> SetupRun::StartProbes(const SystemConfig& systemConfig)
-{
-    std::vector<PlannedService> planned;
-    probesStarted_ = Clock::now();
-    for (const ReportedService& service : ReportedServices) {
-        ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
-        BackgroundWork<ProbeResult> probe([probe = environment_.Probe, name = service.Name, host = address.Host,
-                                           port = address.Port,
-                                           ssl = service.Ssl] { return probe(name, host, port, ssl); });
-        planned.push_back({service, address.SettingsRead, std::move(address.Host), address.Port, std::move(probe)});
-    }
-    return planned;
-}
-
 // Where the service listens, and whether it answered there.
-std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, const SetupForm& form,
-                                                      const SetupOutcome& outcome, std::string& summary)
+bool SetupRun::ReportService(ServiceSweep& sweep, std::size_t index, const ServiceSweep::Progress& progress,
+                             const SetupForm& form, const SetupOutcome& outcome, std::string& summary)
 {
-    const ReportedService& service = planned.Service;
-    if (!planned.SettingsRead) {
+    const ServiceFinding& service = sweep.Services()[index];
+    if (!service.SettingsRead) {
         ReportLine(texts_.LoadText(TextId::ServiceConfigError));
     }
-    const std::string& host = planned.Host;
-    const std::string port = std::to_string(planned.Port);
+    const std::string& host = service.Host;
+    const std::string port = std::to_string(service.Port);
 
     if (service.Id == Service::Smtp) {
         SummaryLine(texts_.Format(TextId::SmtpServer, {host}), summary);
@@ -268,45 +265,32 @@ std::optional<ServiceOutcome> SetupRun::ReportService(PlannedService& planned, c
         SummaryLine(texts_.Format(TextId::WebmailUrl, {host, port}), summary);
     }
 
-    std::optional<ProbeResult> result = Await(planned.Probe.Done(), probesStarted_, [&](std::string_view seconds) {
-        return texts_.Format(TextId::WaitingFor, {service.Label, host, port, seconds, ProbeLimit()});
-    });
-    if (!result) {
-        return std::nullopt;
+    if (!sweep.AwaitService(index, progress)) {
+        return false;
     }
-    *result = FitToShow(std::move(*result));
-    Append(texts_.Format(result->Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
+    Append(texts_.Format(service.Result.Answered ? TextId::ConnectSuccess : TextId::ConnectFailure, {service.Label}),
            GroupEnd);
     Show(true);
-    return ServiceOutcome{service.Name, service.Label, host, planned.Port, std::move(*result), service.Id};
+    return true;
 }
 
-template <typename Result>
-std::optional<Result> SetupRun::Await(std::future<Result>& work, Clock::time_point started,
-                                      const ProgressLine& progressLine)
+std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const SetupForm& form) const
 {
-    const auto interval = std::max(environment_.ProgressInterval, std::chrono::milliseconds(1));
-    // A wait that is already long is shown at once, not at the next tick.
-    auto nextTick = started + interval;
-    for (;;) {
-        if (Interrupted()) {
-            return std::nullopt;
-        }
-        const auto now = Clock::now();
-        if (now >= nextTick) {
-            if (work.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
-                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
-                view_.ShowProgress(progressLine(std::to_string(seconds)));
-                progressShown_ = true;
-            }
-            nextTick = started + interval * ((now - started) / interval + 1);
-        }
-        const auto until =
-            environment_.Interrupt != nullptr ? std::min(nextTick, now + InterruptLookInterval) : nextTick;
-        if (work.wait_until(until) != std::future_status::timeout) {
-            return work.get();
-        }
+    const std::string seconds = std::to_string(wait.Seconds);
+    if (wait.What == SweepWait::For::Dns) {
+        const std::string server =
+            environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
+        return texts_.Format(TextId::AskingDns,
+                             {server, form.DomainName, seconds, std::to_string(environment_.DnsTimeoutSeconds)});
     }
+    if (wait.What == SweepWait::For::SignIn) {
+        const SignInFinding& signIn = sweep.SignIns()[wait.Index];
+        return texts_.Format(TextId::SigningIn,
+                             {signIn.Label, signIn.Host, std::to_string(signIn.Port), seconds, ProbeLimit()});
+    }
+    const ServiceFinding& service = sweep.Services()[wait.Index];
+    return texts_.Format(TextId::WaitingFor,
+                         {service.Label, service.Host, std::to_string(service.Port), seconds, ProbeLimit()});
 }
 
 void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
@@ -318,93 +302,6 @@ void SetupRun::Finish(std::string_view summary, const SetupOutcome& outcome)
     report_ += summary;
     report_ += ReportTail(texts_, outcome);
     Show(true);
-}
-
-// Only a mailbox this run added has the password typed: one that existed
-// may have another, and one that could not be added has none. Only a
-// service that answered its probe is asked.
-bool SetupRun::SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome)
-{
-    if (Interrupted()) {
-        return false;
-    }
-    if (!environment_.SignIn || outcome.Mailbox != MailboxOutcome::Added) {
-        return true;
-    }
-    const auto answered = [&outcome](Service id) -> const ServiceOutcome* {
-        for (const ServiceOutcome& service : outcome.Services) {
-            if (service.Id == id && service.Result.Answered) {
-                return &service;
-            }
-        }
-        return nullptr;
-    };
-    std::vector<std::pair<const ServiceOutcome*, std::string_view>> targets;
-    if (const ServiceOutcome* pop3 = answered(Service::Pop3)) {
-        targets.emplace_back(pop3, std::string_view());
-    }
-    // SMTP asks for the password only where this run required it.
-    const bool required = form.CloseOpenRelay && outcome.SmtpOptionWritten;
-    if (const ServiceOutcome* smtp = answered(Service::Smtp); smtp != nullptr && required) {
-        targets.emplace_back(smtp, smtp->Host);
-    }
-    const auto started = Clock::now();
-    std::vector<BackgroundWork<SignInResult>> work;
-    for (const auto& [service, helloName] : targets) {
-        work.push_back(StartSignIn(*service, helloName, form, outcome));
-    }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const ServiceOutcome& service = *targets[i].first;
-        std::optional<SignInResult> result = Await(work[i].Done(), started, [&](std::string_view seconds) {
-            return texts_.Format(TextId::SigningIn,
-                                 {service.Label, service.Host, std::to_string(service.Port), seconds, ProbeLimit()});
-        });
-        if (!result) {
-            return false;
-        }
-        outcome.SignIns.push_back(
-            {service.Name, service.Label, service.Host, service.Port, FitToShow(std::move(*result)), service.Id});
-    }
-    return true;
-}
-
-BackgroundWork<SignInResult> SetupRun::StartSignIn(const ServiceOutcome& service, std::string_view helloName,
-                                                   const SetupForm& form, const SetupOutcome& outcome) const
-{
-    return BackgroundWork<SignInResult>([signIn = environment_.SignIn, at = service.Id, host = service.Host,
-                                         port = service.Port, hello = std::string(helloName),
-                                         login = outcome.Pop3UserName, password = form.Password] {
-        return signIn(SignInRequest{at, host, port, hello, login, password});
-    });
-}
-
-std::optional<BackgroundWork<DnsFindings>> SetupRun::StartDns(const SetupForm& form, const SetupOutcome& outcome) const
-{
-    // A domain that is not there is not the server's to judge.
-    const bool domainThere = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
-    if (!environment_.Dns || !domainThere) {
-        return std::nullopt;
-    }
-    return std::optional<BackgroundWork<DnsFindings>>(
-        std::in_place, [dns = environment_.Dns, domain = form.DomainName] { return dns(domain); });
-}
-
-bool SetupRun::AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome)
-{
-    if (!dns) {
-        return true;
-    }
-    const std::string server =
-        environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
-    const std::string limit = std::to_string(environment_.DnsTimeoutSeconds);
-    std::optional<DnsFindings> findings = Await(dns->Done(), probesStarted_, [&](std::string_view seconds) {
-        return texts_.Format(TextId::AskingDns, {server, form.DomainName, seconds, limit});
-    });
-    if (!findings) {
-        return false;
-    }
-    outcome.Dns = std::move(*findings);
-    return true;
 }
 
 }  // namespace bootwell

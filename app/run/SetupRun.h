@@ -1,25 +1,18 @@
 #pragma once
 
-#include "app/host/BackgroundWork.h"
-#include "app/report/ProbeLines.h"
 #include "app/report/ReportView.h"
 #include "app/setup/RunOutcome.h"
+#include "app/setup/ServiceSweep.h"
 #include "app/setup/SetupEnvironment.h"
 #include "app/setup/SetupForm.h"
 #include "app/texts/DisplayTexts.h"
 
-#include <chrono>
-#include <functional>
-#include <future>
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bootwell {
-
-class SystemConfig;
-struct PlannedService;
 
 // One press of Setup after the form check passed: creates the domain and
 // the mailbox, sets SMTP authentication, probes the four services at once,
@@ -51,33 +44,18 @@ private:
     bool MakeChanges(const SetupForm& form, SetupOutcome& outcome);
     // The domain's and the mailbox's lines, then the separator.
     void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
-    // Reads where each service listens and starts its probe.
-    std::vector<PlannedService> StartProbes(const SystemConfig& systemConfig);
-    // Nothing when the run was interrupted while it waited for the probe.
-    std::optional<ServiceOutcome> ReportService(PlannedService& service, const SetupForm& form,
-                                                const SetupOutcome& outcome, std::string& summary);
-    // The work's result, telling the view from time to time how long it
-    // has waited since `started` (`progressLine` says what is awaited,
-    // given the seconds); nothing, at once, when the run is interrupted
-    // meanwhile.
-    using ProgressLine = std::function<std::string(std::string_view seconds)>;
-    template <typename Result>
-    std::optional<Result> Await(std::future<Result>& work, std::chrono::steady_clock::time_point started,
-                                const ProgressLine& progressLine);
-    // Asks DNS about the domain of the run, if it has one, beside the probes.
-    std::optional<BackgroundWork<DnsFindings>> StartDns(const SetupForm& form, const SetupOutcome& outcome) const;
-    // False when the run was interrupted meanwhile.
-    bool AwaitDns(std::optional<BackgroundWork<DnsFindings>>& dns, const SetupForm& form, SetupOutcome& outcome);
+    // The service's lines: where it listens, and once its probe is done,
+    // whether it answered there. False when the run was interrupted while
+    // it waited for the probe.
+    bool ReportService(ServiceSweep& sweep, std::size_t index, const ServiceSweep::Progress& progress,
+                       const SetupForm& form, const SetupOutcome& outcome, std::string& summary);
+    // What the view is told while the run waits.
+    std::string ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const SetupForm& form) const;
     // The probes' and sign-ins' time-out, as the progress names it.
     std::string ProbeLimit() const;
     bool Interrupted() const;
     // Ends an interrupted run where it stands.
     SetupOutcome& Stopped(SetupOutcome& outcome);
-    // The sign-ins run at once, so that together they end within one
-    // time-out. False when the run was interrupted meanwhile.
-    bool SignInWithNewMailbox(const SetupForm& form, SetupOutcome& outcome);
-    BackgroundWork<SignInResult> StartSignIn(const ServiceOutcome& service, std::string_view helloName,
-                                             const SetupForm& form, const SetupOutcome& outcome) const;
     // The end of the report: the summary again, then its parts (ReportTail).
     void Finish(std::string_view summary, const SetupOutcome& outcome);
 
@@ -91,7 +69,6 @@ private:
     const DisplayTexts& texts_;
     ReportView& view_;
     std::string report_;
-    std::chrono::steady_clock::time_point probesStarted_;
     bool progressShown_ = false;
 };
 

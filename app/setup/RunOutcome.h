@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/setup/AccessFix.h"
-#include "app/setup/ServerServices.h"
+#include "app/setup/ServiceSweep.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "probe/dns/DnsFindings.h"
@@ -20,28 +20,6 @@ namespace bootwell {
 
 enum class DomainOutcome { Existed, Added, AddFailed };
 enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
-
-// One service as the run reported it.
-struct ServiceOutcome {
-    std::string_view Name;   // "smtp", "pop3", "admin", "http"
-    std::string_view Label;  // as the report names it: "SMTP", ...
-    std::string Host;
-    int Port = 0;
-    // Its detail and holder's name are already fit to show.
-    ProbeResult Result;
-    Service Id = Service::Smtp;
-};
-
-// A sign-in with the mailbox the run added, at a service that answered.
-struct SignInAttempt {
-    std::string_view Name;   // "pop3", "smtp"
-    std::string_view Label;  // "POP3", "SMTP"
-    std::string Host;
-    int Port = 0;
-    // Its answer already fit to show.
-    SignInResult Result;
-    Service Id = Service::Pop3;
-};
 
 // A file the run could not change, and why.
 struct NotSavedFile {
@@ -98,13 +76,14 @@ struct SetupOutcome {
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
     // In the order of the report.
-    std::vector<ServiceOutcome> Services;
+    std::vector<ServiceFinding> Services;
     // What DNS holds for the domain; none when the run asked no DNS (a dry
     // run, --no-dns, a domain that could not be added).
     std::optional<DnsFindings> Dns;
-    // POP3, then SMTP where the run required authentication; none when the
-    // mailbox was not added by this run.
-    std::vector<SignInAttempt> SignIns;
+    // POP3, then SMTP where the run required authentication, each that was
+    // tried (its service answered); none when the mailbox was not added by
+    // this run.
+    std::vector<SignInFinding> SignIns;
     // Each file once, in the order the run changed them.
     std::vector<NotSavedFile> NotSaved;
     // Each file whose text the run changed, in the order it first did.

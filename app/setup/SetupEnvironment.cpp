@@ -33,8 +33,8 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
 
 SetupEnvironment::ProbeFunction SetupEnvironment::ProbeWith(ServiceProbe probe)
 {
-    return [probe = std::move(probe)](std::string_view service, std::string_view host, int port, bool ssl) {
-        return probe.Probe(service, host, port, ssl);
+    return [probe = std::move(probe)](Service service, std::string_view host, int port) {
+        return probe.Probe(service, host, port);
     };
 }
 

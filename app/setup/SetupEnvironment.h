@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/setup/ServerServices.h"
+#include "app/setup/ServiceAddress.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "probe/ServiceProbe.h"
@@ -40,12 +40,12 @@ struct SignInRequest {
     std::string_view Password;
 };
 
-// Everything a run takes from its surroundings, so that tests can point it
-// at a temporary installation, loopback services and a fixed clock.
+// Everything a run, and the check's sweep of the services, take from their
+// surroundings, so that tests can point them at a temporary installation,
+// loopback services and a fixed clock.
 struct SetupEnvironment {
     // Called for the four services at once, each on a thread of its own.
-    using ProbeFunction =
-        std::function<ProbeResult(std::string_view service, std::string_view host, int port, bool ssl)>;
+    using ProbeFunction = std::function<ProbeResult(Service service, std::string_view host, int port)>;
     // Signs in with the new mailbox, on a thread of its own.
     using SignInFunction = std::function<SignInResult(const SignInRequest& request)>;
 
@@ -63,8 +63,8 @@ struct SetupEnvironment {
     DnsFunction Dns;
     // Whom it asks, as the progress names it: "" for the system's resolvers.
     std::string DnsServerName;
-    // What each network stage may take as a whole (the probes at once,
-    // then the sign-ins at once), as the progress names it.
+    // What a probe, and the sign-in after it, may each take as a whole, as
+    // the progress names it.
     int ProbeTimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
     int DnsTimeoutSeconds = static_cast<int>(DnsCheck::LongestWait.count());
     // How long a probe waits before the view hears of it, and how often

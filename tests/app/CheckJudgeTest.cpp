@@ -26,15 +26,10 @@ CheckOutcome Found()
 {
     CheckOutcome outcome;
     outcome.CheckedAt = Now;
-    const std::string_view names[] = {"smtp", "pop3", "admin", "http"};
-    const std::string_view labels[] = {"SMTP", "POP3", "ADMIN", "HTTP"};
     for (int i = 0; i < 4; ++i) {
-        outcome.Services.push_back({names[i],
-                                    labels[i],
-                                    "127.0.0.1",
-                                    2500 + i,
-                                    ProbeResult::Success(),
-                                    std::chrono::microseconds(1000 * (i + 1)),
+        const ServerService& service = ServerServices[i];
+        outcome.Services.push_back({{service.Id, service.Name, service.Label, "127.0.0.1", 2500 + i, true,
+                                     ProbeResult::Success(), std::chrono::microseconds(1000 * (i + 1))},
                                     {},
                                     {}});
     }
@@ -74,7 +69,7 @@ TEST(CheckJudge, CountsWholeDaysDown)
 TEST(CheckJudge, EverythingPassedSaysWhatInShort)
 {
     CheckOutcome outcome = Found();
-    outcome.SignIns.push_back({"pop3", "POP3", "127.0.0.1", 2501, Accepted(), {}, {}});
+    outcome.SignIns.push_back({{Service::Pop3, "pop3", "POP3", "127.0.0.1", 2501, Accepted()}, {}, {}});
 
     JudgeCheck(Texts, {}, outcome);
 

@@ -33,14 +33,16 @@ CheckOutcome Judged(CheckThresholds thresholds = {})
     CheckOutcome outcome;
     outcome.CheckedAt = Now;
     outcome.Services = {
-        {"smtp", "SMTP", "127.0.0.1", 25, ProbeResult::Failed(ProbeFailure::Refused), 0us, {}, {}},
-        {"pop3", "POP3", "127.0.0.1", 110, ProbeResult::Success(), 4123us, {}, {}},
-        {"admin", "ADMIN", "127.0.0.1", 6000, ProbeResult::Success(), 12ms, {}, {}},
-        {"http", "HTTP", "127.0.0.1", 6080, ProbeResult::Success(), 70us, {}, {}},
+        {{Service::Smtp, "smtp", "SMTP", "127.0.0.1", 25, true, ProbeResult::Failed(ProbeFailure::Refused), 0us},
+         {},
+         {}},
+        {{Service::Pop3, "pop3", "POP3", "127.0.0.1", 110, true, ProbeResult::Success(), 4123us}, {}, {}},
+        {{Service::Admin, "admin", "ADMIN", "127.0.0.1", 6000, true, ProbeResult::Success(), 12ms}, {}, {}},
+        {{Service::Http, "http", "HTTP", "127.0.0.1", 6080, true, ProbeResult::Success(), 70us}, {}, {}},
     };
     outcome.SignIns = {
-        {"pop3", "POP3", "127.0.0.1", 110, Accepted(), {}, {}},
-        {"smtp", "SMTP", "127.0.0.1", 25, std::nullopt, {}, {}},
+        {{Service::Pop3, "pop3", "POP3", "127.0.0.1", 110, Accepted()}, {}, {}},
+        {{Service::Smtp, "smtp", "SMTP", "127.0.0.1", 25, std::nullopt}, {}, {}},
     };
     outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 6000, Now + 20 * Day, 0, {}, {}};
     JudgeCheck(Texts, thresholds, outcome);

@@ -16,9 +16,16 @@ SetupForm Form(bool closeOpenRelay = true)
     return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay};
 }
 
-ServiceOutcome Service(std::string_view name, int port, ProbeResult result)
+ServiceFinding Found(Service id, int port, ProbeResult result)
 {
-    return {name, "label", "127.0.0.1", port, std::move(result)};
+    const ServerService& service = ServerServiceOf(id);
+    return {id, service.Name, service.Label, "127.0.0.1", port, true, std::move(result)};
+}
+
+SignInFinding SignedIn(Service id, int port, SignInResult result)
+{
+    const ServerService& service = ServerServiceOf(id);
+    return {id, service.Name, service.Label, "127.0.0.1", port, std::move(result)};
 }
 
 TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
@@ -31,9 +38,9 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Pop3UserName = "admin@example.com";
     ProbeResult foreign = ProbeResult::Failed(ProbeFailure::ForeignGreeting, "220 other ready");
     foreign.HeldBy = PortHolder{"master", 812};
-    outcome.Services = {Service("smtp", 25, foreign), Service("pop3", 110, ProbeResult::Success()),
-                        Service("admin", 6000, ProbeResult::Failed(ProbeFailure::Refused)),
-                        Service("http", 6080, ProbeResult::Success())};
+    outcome.Services = {Found(Service::Smtp, 25, foreign), Found(Service::Pop3, 110, ProbeResult::Success()),
+                        Found(Service::Admin, 6000, ProbeResult::Failed(ProbeFailure::Refused)),
+                        Found(Service::Http, 6080, ProbeResult::Success())};
     outcome.Changed = {{"userauth.cfg", {}, true}, {"system.cfg", {}}};
     outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
@@ -123,7 +130,7 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
     };
     for (const auto& r : reasons) {
         SetupOutcome outcome;
-        outcome.Services = {Service("smtp", 25, ProbeResult::Failed(r.failure))};
+        outcome.Services = {Found(Service::Smtp, 25, ProbeResult::Failed(r.failure))};
         EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["services"][0]["reason"], r.name);
     }
 }
@@ -132,15 +139,12 @@ TEST(OutcomeJson, GivesEachSignInWithTheAnswerOrTheReason)
 {
     SetupOutcome outcome;
     outcome.SignIns = {
-        {"pop3", "POP3", "127.0.0.1", 110, {SignInOutcome::Refused, "-ERR no", ProbeResult::Success()}},
-        {"smtp",
-         "SMTP",
-         "127.0.0.1",
-         25,
-         {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError, "closed")}},
-        {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotOffered, {}, ProbeResult::Success()}},
-        {"smtp", "SMTP", "127.0.0.1", 25, {SignInOutcome::NotUnderstood, {}, ProbeResult::Success()}},
-        {"pop3", "POP3", "127.0.0.1", 110, {SignInOutcome::Refused, {}, ProbeResult::Success(), true}},
+        SignedIn(Service::Pop3, 110, {SignInOutcome::Refused, "-ERR no", ProbeResult::Success()}),
+        SignedIn(Service::Smtp, 25,
+                 {SignInOutcome::NoAnswer, {}, ProbeResult::Failed(ProbeFailure::SocketError, "closed")}),
+        SignedIn(Service::Smtp, 25, {SignInOutcome::NotOffered, {}, ProbeResult::Success()}),
+        SignedIn(Service::Smtp, 25, {SignInOutcome::NotUnderstood, {}, ProbeResult::Success()}),
+        SignedIn(Service::Pop3, 110, {SignInOutcome::Refused, {}, ProbeResult::Success(), true}),
     };
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));

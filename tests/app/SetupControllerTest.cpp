@@ -104,7 +104,7 @@ protected:
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.ProgressInterval = std::chrono::milliseconds(5);
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+        environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
     }
 
     ScratchFolder install;
@@ -132,7 +132,7 @@ TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThere
     // is seen to change and to come back.
     test::ProbeGate gate;
     const test::GateOpener opener{gate};
-    environment.Probe = [&gate](std::string_view, std::string_view, int, bool) {
+    environment.Probe = [&gate](Service, std::string_view, int) {
         gate.Pass();
         return ProbeResult::Success();
     };
@@ -188,9 +188,7 @@ TEST_F(SetupControllerTest, RunThatFailsOrIsInterruptedGivesTheButtonsBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         face.calls.clear();
-        environment.Probe = [](std::string_view, std::string_view, int, bool) {
-            return ProbeResult::Failed(ProbeFailure::Refused);
-        };
+        environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Failed(ProbeFailure::Refused); };
         if (c.interrupted) {
             interrupt.Raise(RunInterrupt::InterruptedExit);
             environment.Interrupt = &interrupt;
@@ -211,7 +209,7 @@ TEST_F(SetupControllerTest, RunThatFailsOrIsInterruptedGivesTheButtonsBack)
 TEST_F(SetupControllerTest, ControllerThatGoesWhileItRunsWaitsForTheRunFirst)
 {
     test::ProbeGate gate;
-    environment.Probe = [&gate](std::string_view, std::string_view, int, bool) {
+    environment.Probe = [&gate](Service, std::string_view, int) {
         gate.Pass();
         return ProbeResult::Success();
     };

@@ -62,7 +62,7 @@ protected:
         environment.InstallDir = install.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+        environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", true};
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         test::SilentView view;

@@ -41,7 +41,7 @@ public:
         environment.Now = [] { return Start; };
         environment.Interrupt = interrupt.get();
         // Counted on threads the run may leave behind, which hold it too.
-        environment.Probe = [probes = probes](std::string_view, std::string_view, int, bool) {
+        environment.Probe = [probes = probes](Service, std::string_view, int) {
             ++*probes;
             return ProbeResult::Success();
         };
@@ -166,8 +166,8 @@ TEST(SetupRunInterrupt, WhileAProbeOrASignInWaitsTheRunEndsAtOnce)
             run.environment.SignIn = [hang](const SignInRequest&) { return hang(); };
         } else {
             const auto hang = run.RaiseAndHang(ProbeResult::Success());
-            run.environment.Probe = [hang](std::string_view service, std::string_view, int, bool) {
-                return service == "pop3" ? hang() : ProbeResult::Success();
+            run.environment.Probe = [hang](Service service, std::string_view, int) {
+                return service == Service::Pop3 ? hang() : ProbeResult::Success();
             };
         }
 
@@ -176,9 +176,9 @@ TEST(SetupRunInterrupt, WhileAProbeOrASignInWaitsTheRunEndsAtOnce)
         EXPECT_TRUE(outcome.Interrupted);
         EXPECT_EQ(ChangedFiles(outcome), (std::vector<std::string>{"domain.cfg", "userauth.cfg", "system.cfg"}));
         EXPECT_TRUE(outcome.SignIns.empty());
-        // The probes were all done before the sign-ins; of them, the run
-        // awaited none after the interrupt.
-        EXPECT_EQ(outcome.Services.size() == 4, inSignIn);
+        // The run awaited nothing after the interrupt: not the probe that
+        // hangs, nor anything after it.
+        EXPECT_LE(outcome.Services.size(), inSignIn ? 4U : 1U);
         // The report stops where the run did.
         EXPECT_EQ(outcome.Report.find("Bootwell finish."), std::string::npos);
     }

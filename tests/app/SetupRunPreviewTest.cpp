@@ -73,7 +73,7 @@ protected:
         environment.InstallDir = folder.Dir();
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
-        environment.Probe = [this](std::string_view, std::string_view, int, bool) {
+        environment.Probe = [this](Service, std::string_view, int) {
             ++probes;
             return ProbeResult::Success();
         };
@@ -145,7 +145,7 @@ TEST_F(SetupRunPreviewTest, RunAfterADryRunInOneProcessMakesTheFirstDomainPrimar
     context.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
     SetupEnvironment environment = SetupEnvironment::For(context);
     environment.Now = [] { return AddTime; };
-    environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+    environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
     environment.SignIn = {};
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     SilentView view;

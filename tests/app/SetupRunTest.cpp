@@ -144,10 +144,11 @@ protected:
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
         // The four probes come at once, each from a thread of its own.
-        environment.Probe = [this](std::string_view service, std::string_view host, int port, bool ssl) {
+        environment.Probe = [this](Service id, std::string_view host, int port) {
             const std::lock_guard lock(probeMutex);
-            probes[std::string(service)] = {std::string(service), std::string(host), port, ssl};
-            const auto failure = failures.find(std::string(service));
+            const std::string service(ServerServiceOf(id).Name);
+            probes[service] = {service, std::string(host), port, ServerServiceOf(id).Ssl};
+            const auto failure = failures.find(service);
             return failure != failures.end() ? failure->second : ProbeResult::Success();
         };
         install.WriteFile("domain.cfg", test::EmptyDomainFile());
@@ -503,8 +504,9 @@ TEST_F(SetupRunTest, ServiceThatDoesNotAnswerIsReportedAndTheRunGoesOn)
 TEST_F(SetupRunTest, GreetingsThatArriveInPiecesAreReadWhole)
 {
     const ServiceProbe probe(test::PatientTimeout, test::NoResolver());
-    environment.Probe = [&probe](std::string_view service, std::string_view host, int port, bool ssl) {
-        return service == "smtp" || service == "pop3" ? probe.Probe(service, host, port, ssl) : ProbeResult::Success();
+    environment.Probe = [&probe](Service service, std::string_view host, int port) {
+        return service == Service::Smtp || service == Service::Pop3 ? probe.Probe(service, host, port)
+                                                                    : ProbeResult::Success();
     };
     for (const test::SplitGreeting& c : test::SplitGreetings()) {
         LoopbackServer smtp(c.Smtp);
@@ -575,7 +577,7 @@ SetupEnvironment::SignInFunction SignInAnswering(std::map<std::string, SignInRes
                                                  std::vector<SignInCall>& calls, std::mutex& mutex)
 {
     return [answers = std::move(answers), &calls, &mutex](const SignInRequest& request) {
-        const std::string service(ReportedServiceOf(request.At).Name);
+        const std::string service(ServerServiceOf(request.At).Name);
         const std::lock_guard lock(mutex);
         calls.push_back({service, std::string(request.Host), request.Port, std::string(request.HelloName),
                          std::string(request.Login), std::string(request.Password)});
@@ -632,7 +634,7 @@ TEST_F(SetupRunTest, SignsInAtPop3AndSmtpAtOnce)
     environment.SignIn = [&](const SignInRequest& request) {
         if (meeting.Arrive()) {
             const std::lock_guard lock(metMutex);
-            met.emplace(ReportedServiceOf(request.At).Name);
+            met.emplace(ServerServiceOf(request.At).Name);
         }
         return Accepted;
     };
@@ -643,6 +645,33 @@ TEST_F(SetupRunTest, SignsInAtPop3AndSmtpAtOnce)
     ASSERT_EQ(outcome.SignIns.size(), 2U);
     EXPECT_EQ(outcome.SignIns[0].Name, "pop3");
     EXPECT_EQ(outcome.SignIns[1].Name, "smtp");
+}
+
+// A sign-in follows its own service's probe at once: a probe of another
+// service that is still under way does not hold it up.
+TEST_F(SetupRunTest, ASignInWaitsForNoOtherServicesProbe)
+{
+    ProbeMeeting meeting(2);
+    std::atomic<bool> met = false;
+    const auto answer = environment.Probe;
+    environment.Probe = [&](Service service, std::string_view host, int port) {
+        if (service == Service::Admin) {
+            met = meeting.Arrive();
+        }
+        return answer(service, host, port);
+    };
+    environment.SignIn = [&](const SignInRequest& request) {
+        if (request.At == Service::Pop3) {
+            meeting.Arrive();
+        }
+        return Accepted;
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(met);
+    ASSERT_EQ(outcome.SignIns.size(), 2U);
+    EXPECT_EQ(outcome.SignIns[0].Result->Outcome, SignInOutcome::Accepted);
 }
 
 // Neither outcome has an answer to show: one repeated the password, the
@@ -929,15 +958,15 @@ TEST_F(SetupRunTest, ProbesTheFourServicesAtOnceAndReportsThemInOrder)
     ProbeMeeting meeting(4);
     std::mutex metMutex;
     std::set<std::string> met;
-    environment.Probe = [&](std::string_view service, std::string_view, int, bool) {
+    environment.Probe = [&](Service service, std::string_view, int) {
         if (meeting.Arrive()) {
             const std::lock_guard lock(metMutex);
-            met.emplace(service);
+            met.emplace(ServerServiceOf(service).Name);
         }
         // Each as a silent service would end.
-        return ProbeResult::Failed(service == "admin"  ? ProbeFailure::HandshakeTimedOut
-                                   : service == "http" ? ProbeFailure::ConnectTimedOut
-                                                       : ProbeFailure::GreetingTimedOut);
+        return ProbeResult::Failed(service == Service::Admin  ? ProbeFailure::HandshakeTimedOut
+                                   : service == Service::Http ? ProbeFailure::ConnectTimedOut
+                                                              : ProbeFailure::GreetingTimedOut);
     };
 
     const SetupOutcome outcome = Run();
@@ -965,11 +994,11 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
     environment.ProbeTimeoutSeconds = 7;
     const auto answer = environment.Probe;
     constexpr std::string_view pop3Waiting = "Waiting for POP3 at 127.0.0.1:110, ";
-    environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
-        if (service == "pop3") {
+    environment.Probe = [&](Service service, std::string_view host, int port) {
+        if (service == Service::Pop3) {
             EXPECT_TRUE(view.WaitForProgress(pop3Waiting, 3));
         }
-        return answer(service, host, port, ssl);
+        return answer(service, host, port);
     };
 
     const SetupOutcome outcome = Run();
@@ -1003,9 +1032,9 @@ TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
     ProbeMeeting meeting(5);
     std::atomic<bool> dnsMetTheProbes = false;
     const auto answer = environment.Probe;
-    environment.Probe = [&](std::string_view service, std::string_view host, int port, bool ssl) {
+    environment.Probe = [&](Service service, std::string_view host, int port) {
         meeting.Arrive();
-        return answer(service, host, port, ssl);
+        return answer(service, host, port);
     };
     environment.SignIn = [](const SignInRequest&) { return Accepted; };
     environment.ProgressInterval = 10ms;

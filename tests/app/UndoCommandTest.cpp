@@ -73,7 +73,7 @@ protected:
         // Each run a process of its own, which starts from the file.
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [start] { return start; };
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+        environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
         const SetupForm form{"admin", "example.com", "secret", "secret", true};
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);

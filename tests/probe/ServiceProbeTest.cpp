@@ -36,43 +36,46 @@ TEST(ServiceProbe, MailServiceIsOursWhenItsWholeGreetingHoldsTheBanner)
     }
     longSmtpGreeting += "220 Bellwick Server\r\n";
     const struct {
-        const char* service;
+        Service service;
         LoopbackServer::Handler handler;
         bool ours;
         const char* what;
         bool quitRead = true;
     } cases[] = {
-        {"smtp", sent({"220 mail.example.com Bellwick Server ESMTP ready\r\n"}), true, "banner in the line"},
-        {"smtp", sent({"220 Bellwick Server\r\n"}), true, "banner alone"},
-        {"smtp", sent({"220 mail.example.com bellwick server ready\r\n"}), false, "other letter case"},
-        {"smtp", sent({"220 mail.example.com ESMTP Service ready\r\n"}), false, "another mail server"},
-        {"smtp", sent({"421 Bellwick Server service not available\r\n"}), true, "unavailable status"},
-        {"SMTP", sent({"220 Bellwick Server\r\n"}), true, "service name in capitals"},
-        {"pop3", sent({"+OK Bellwick Server POP3 ready\r\n"}), true, "pop3"},
-        {"Pop3", sent({"+OK POP3 server ready\r\n"}), false, "another pop3 server"},
-        {"smtp", sent({"220 mail ESMTP Bell", "wick Server ready\r\n"}), true, "smtp greeting in two pieces"},
-        {"pop3", sent({"+OK Bell", "wick Server ready\r\n"}), true, "pop3 greeting in two pieces"},
-        {"smtp", LoopbackHandlers::Trickle("220 Bellwick Server\r\n", 2ms), true, "smtp greeting a byte at a time"},
-        {"pop3", LoopbackHandlers::Trickle("+OK Bellwick Server\r\n", 2ms), true, "pop3 greeting a byte at a time"},
-        {"smtp", sent({"220-mail.example.com ESMTP\r\n220-", "Bellwick Server\r\n", "220 ready\r\n"}), true,
+        {Service::Smtp, sent({"220 mail.example.com Bellwick Server ESMTP ready\r\n"}), true, "banner in the line"},
+        {Service::Smtp, sent({"220 Bellwick Server\r\n"}), true, "banner alone"},
+        {Service::Smtp, sent({"220 mail.example.com bellwick server ready\r\n"}), false, "other letter case"},
+        {Service::Smtp, sent({"220 mail.example.com ESMTP Service ready\r\n"}), false, "another mail server"},
+        {Service::Smtp, sent({"421 Bellwick Server service not available\r\n"}), true, "unavailable status"},
+        {Service::Pop3, sent({"+OK Bellwick Server POP3 ready\r\n"}), true, "pop3"},
+        {Service::Pop3, sent({"+OK POP3 server ready\r\n"}), false, "another pop3 server"},
+        {Service::Smtp, sent({"220 mail ESMTP Bell", "wick Server ready\r\n"}), true, "smtp greeting in two pieces"},
+        {Service::Pop3, sent({"+OK Bell", "wick Server ready\r\n"}), true, "pop3 greeting in two pieces"},
+        {Service::Smtp, LoopbackHandlers::Trickle("220 Bellwick Server\r\n", 2ms), true,
+         "smtp greeting a byte at a time"},
+        {Service::Pop3, LoopbackHandlers::Trickle("+OK Bellwick Server\r\n", 2ms), true,
+         "pop3 greeting a byte at a time"},
+        {Service::Smtp, sent({"220-mail.example.com ESMTP\r\n220-", "Bellwick Server\r\n", "220 ready\r\n"}), true,
          "multi-line greeting, banner in a middle line"},
-        {"smtp", sent({"220-mail.example.com ESMTP\r\n", "220 Bellwick Server\r\n"}), true,
+        {Service::Smtp, sent({"220-mail.example.com ESMTP\r\n", "220 Bellwick Server\r\n"}), true,
          "multi-line greeting, banner in its last line"},
-        {"smtp", sent({longSmtpGreeting}), false, "banner after the first 100 lines"},
-        {"smtp", sent({"220 \0Bellwick Server ready\r\n"s}), false, "zero byte before the banner"},
-        {"smtp", sent({"220 " + filler + " Bellwick Server\r\n"}), true, "long greeting, banner in reach"},
-        {"smtp", sent({"220 " + filler + filler + " Bellwick Server\r\n"}), false, "banner beyond 4096 bytes"},
-        {"pop3", sent({"+OK " + filler + filler + " Bellwick Server\r\n"}), false, "pop3 banner beyond 4096 bytes"},
-        {"smtp", sent({"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}), false, "banner across 4096 bytes"},
-        {"smtp", [](LoopbackConnection& connection) { connection.Send("220 Bellwick Ser"); }, false,
+        {Service::Smtp, sent({longSmtpGreeting}), false, "banner after the first 100 lines"},
+        {Service::Smtp, sent({"220 \0Bellwick Server ready\r\n"s}), false, "zero byte before the banner"},
+        {Service::Smtp, sent({"220 " + filler + " Bellwick Server\r\n"}), true, "long greeting, banner in reach"},
+        {Service::Smtp, sent({"220 " + filler + filler + " Bellwick Server\r\n"}), false, "banner beyond 4096 bytes"},
+        {Service::Pop3, sent({"+OK " + filler + filler + " Bellwick Server\r\n"}), false,
+         "pop3 banner beyond 4096 bytes"},
+        {Service::Smtp, sent({"220 " + std::string(4085, 'x') + "Bellwick Server\r\n"}), false,
+         "banner across 4096 bytes"},
+        {Service::Smtp, [](LoopbackConnection& connection) { connection.Send("220 Bellwick Ser"); }, false,
          "closed early, banner cut short", false},
-        {"pop3", [](LoopbackConnection& connection) { connection.Send("+OK Bellwick Server"); }, true,
+        {Service::Pop3, [](LoopbackConnection& connection) { connection.Send("+OK Bellwick Server"); }, true,
          "closed early, banner there", false},
     };
     for (const auto& c : cases) {
         LoopbackServer server(c.handler);
         ASSERT_TRUE(server.Listening()) << server.Error();
-        const ProbeResult result = PatientProbe().Probe(c.service, Loopback, server.Port(), false);
+        const ProbeResult result = PatientProbe().Probe(c.service, Loopback, server.Port());
         EXPECT_EQ(result.Answered, c.ours) << c.what << ": " << result.Detail;
         if (!c.ours) {
             EXPECT_EQ(result.Failure, ProbeFailure::ForeignGreeting) << c.what;
@@ -91,7 +94,7 @@ TEST(ServiceProbe, AnotherProgramIsNamedByTheFirstLineOfItsWholeGreeting)
     using namespace std::chrono_literals;
     LoopbackServer server(
         LoopbackHandlers::Pieces({"220-mx.example.com ES", "MTP Postfix\r\n220-more\r\n", "220 end\r\n"}, 30ms));
-    const ProbeResult result = PatientProbe().Probe("smtp", Loopback, server.Port(), false);
+    const ProbeResult result = PatientProbe().Probe(Service::Smtp, Loopback, server.Port());
     EXPECT_EQ(result.Failure, ProbeFailure::ForeignGreeting);
     EXPECT_EQ(result.Detail, "220-mx.example.com ESMTP Postfix");
 }
@@ -104,21 +107,20 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
     const auto plainGreeting = LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"});
     const struct {
         const char* what;
-        const char* service;
-        bool ssl;
+        Service service;
         LoopbackServer::Handler handler;
         ProbeFailure failure;
         std::string detail;  // "*": any text, as the system or the TLS library words it
     } cases[] = {
-        {"silent mail service", "smtp", false, LoopbackHandlers::Silent(), ProbeFailure::GreetingTimedOut, ""},
-        {"another mail server", "smtp", false, foreign, ProbeFailure::ForeignGreeting,
+        {"silent mail service", Service::Smtp, LoopbackHandlers::Silent(), ProbeFailure::GreetingTimedOut, ""},
+        {"another mail server", Service::Smtp, foreign, ProbeFailure::ForeignGreeting,
          "220 mx.example.com ESMTP Postfix (Debian/GNU)"},
-        {"closes without a greeting", "pop3", false, LoopbackHandlers::CloseAtOnce(), ProbeFailure::ForeignGreeting,
+        {"closes without a greeting", Service::Pop3, LoopbackHandlers::CloseAtOnce(), ProbeFailure::ForeignGreeting,
          ""},
-        {"plain listener on the admin port", "admin", true, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
-        {"silent admin port", "admin", true, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
+        {"plain listener on the admin port", Service::Admin, plainGreeting, ProbeFailure::HandshakeFailed, "*"},
+        {"silent admin port", Service::Admin, LoopbackHandlers::Silent(), ProbeFailure::HandshakeTimedOut, ""},
         // A greeting whose line never ends holds the probe no longer than its time-out.
-        {"trickles a greeting without end", "smtp", false,
+        {"trickles a greeting without end", Service::Smtp,
          LoopbackHandlers::Trickle("220 Bellwick Server " + std::string(1000, '.'), std::chrono::milliseconds(20)),
          ProbeFailure::GreetingTimedOut, ""},
     };
@@ -126,7 +128,7 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
         LoopbackServer server(c.handler);
         ASSERT_TRUE(server.Listening()) << server.Error();
 
-        const ProbeResult result = ShortProbe().Probe(c.service, Loopback, server.Port(), c.ssl);
+        const ProbeResult result = ShortProbe().Probe(c.service, Loopback, server.Port());
 
         EXPECT_FALSE(result.Answered) << c.what;
         EXPECT_EQ(result.Failure, c.failure) << c.what;
@@ -140,7 +142,7 @@ TEST(ServiceProbe, SaysWhyAServiceDidNotAnswer)
 
 TEST(ServiceProbe, SaysNothingListensWhereAPortWasJustClosed)
 {
-    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, UnusedLoopbackPort(), false);
+    const ProbeResult result = ShortProbe().Probe(Service::Smtp, Loopback, UnusedLoopbackPort());
     EXPECT_FALSE(result.Answered);
     EXPECT_EQ(result.Failure, ProbeFailure::Refused);
     EXPECT_EQ(result.HeldBy, std::nullopt);
@@ -151,7 +153,7 @@ TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
     const UnansweredPort port;
     ASSERT_TRUE(port.Ready()) << "the listener's queue could not be filled";
 
-    const ProbeResult result = ShortProbe().Probe("http", Loopback, port.Port(), false);
+    const ProbeResult result = ShortProbe().Probe(Service::Http, Loopback, port.Port());
 
     EXPECT_FALSE(result.Answered);
     EXPECT_EQ(result.Failure, ProbeFailure::ConnectTimedOut);
@@ -160,16 +162,16 @@ TEST(ServiceProbe, SaysWhenTheConnectionGetsNoAnswer)
 TEST(ServiceProbe, AdminServiceAnswersOnlyWithACompletedTlsHandshake)
 {
     LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, tls.Port(), true).Answered);
+    EXPECT_TRUE(ShortProbe().Probe(Service::Admin, Loopback, tls.Port()).Answered);
     ASSERT_TRUE(tls.WaitForRecords(1));
     EXPECT_TRUE(tls.Records()[0].Tls);
     // Nothing is said after the handshake.
     EXPECT_EQ(tls.Records()[0].Received, "");
 
     LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, plain.Port(), true).Answered);
+    EXPECT_FALSE(ShortProbe().Probe(Service::Admin, Loopback, plain.Port()).Answered);
     LoopbackServer silent(LoopbackHandlers::Silent());
-    EXPECT_FALSE(ShortProbe().Probe("admin", Loopback, silent.Port(), true).Answered);
+    EXPECT_FALSE(ShortProbe().Probe(Service::Admin, Loopback, silent.Port()).Answered);
 }
 
 TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
@@ -179,7 +181,7 @@ TEST(ServiceProbe, AdminServiceThatSpeaksOnlyLegacyTlsAnswers)
     LoopbackServer legacy(LoopbackHandlers::Silent(), options);
     ASSERT_TRUE(legacy.Listening()) << legacy.Error();
 
-    EXPECT_TRUE(ShortProbe().Probe("admin", Loopback, legacy.Port(), true).Answered);
+    EXPECT_TRUE(ShortProbe().Probe(Service::Admin, Loopback, legacy.Port()).Answered);
     ASSERT_TRUE(legacy.WaitForRecords(1));
     EXPECT_TRUE(legacy.Records()[0].Tls);
 }
@@ -198,7 +200,7 @@ TEST(ServiceProbe, AdminServiceTellsWhenItsCertificateStopsBeingValid)
         const std::int64_t after = std::time(nullptr);
         ASSERT_TRUE(server.Listening()) << server.Error();
 
-        const ProbeResult result = ShortProbe().Probe("admin", Loopback, server.Port(), true);
+        const ProbeResult result = ShortProbe().Probe(Service::Admin, Loopback, server.Port());
 
         EXPECT_TRUE(result.Answered);
         ASSERT_TRUE(result.CertificateExpires) << endsIn.count();
@@ -206,17 +208,17 @@ TEST(ServiceProbe, AdminServiceTellsWhenItsCertificateStopsBeingValid)
         EXPECT_LE(*result.CertificateExpires, after + endsIn.count());
     }
     LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
-    EXPECT_EQ(ShortProbe().Probe("smtp", Loopback, plain.Port(), false).CertificateExpires, std::nullopt);
+    EXPECT_EQ(ShortProbe().Probe(Service::Smtp, Loopback, plain.Port()).CertificateExpires, std::nullopt);
 }
 
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)
 {
     LoopbackServer server(LoopbackHandlers::Silent());
-    EXPECT_TRUE(ShortProbe().Probe("http", Loopback, server.Port(), false).Answered);
+    EXPECT_TRUE(ShortProbe().Probe(Service::Http, Loopback, server.Port()).Answered);
     ASSERT_TRUE(server.WaitForRecords(1));
     EXPECT_EQ(server.Records()[0].Received, "");
 
-    EXPECT_FALSE(ShortProbe().Probe("http", Loopback, UnusedLoopbackPort(), false).Answered);
+    EXPECT_FALSE(ShortProbe().Probe(Service::Http, Loopback, UnusedLoopbackPort()).Answered);
 }
 
 // Monitoring asks web mail for an HTTP answer: any status line to a HEAD
@@ -246,7 +248,7 @@ TEST(ServiceProbe, WebServiceAskedForHttpAnswersOnlyWithAStatusLine)
         ASSERT_TRUE(server.Listening()) << server.Error();
 
         const ProbeResult result =
-            ShortProbe().AskingWeb(ServiceProbe::WebAnswer::HttpStatus).Probe("http", Loopback, server.Port(), false);
+            ShortProbe().AskingWeb(ServiceProbe::WebAnswer::HttpStatus).Probe(Service::Http, Loopback, server.Port());
 
         EXPECT_EQ(result.Answered, c.failure == ProbeFailure::None) << c.what;
         EXPECT_EQ(result.Failure, c.failure) << c.what;
@@ -264,12 +266,12 @@ TEST(ServiceProbe, WebServiceAskedForHttpAnswersOnlyWithAStatusLine)
     const auto resolver = [](std::string_view) -> std::optional<uint32_t> { return htonl(INADDR_LOOPBACK); };
     EXPECT_TRUE(ServiceProbe(ShortTimeout, resolver)
                     .AskingWeb(ServiceProbe::WebAnswer::HttpStatus)
-                    .Probe("http", "mail.example.test", named.Port(), false)
+                    .Probe(Service::Http, "mail.example.test", named.Port())
                     .Answered);
     // One that would break the request line is sent as the address it resolved to.
     EXPECT_TRUE(ServiceProbe(ShortTimeout, resolver)
                     .AskingWeb(ServiceProbe::WebAnswer::HttpStatus)
-                    .Probe("http", "mail\r\nX-Evil: 1", named.Port(), false)
+                    .Probe(Service::Http, "mail\r\nX-Evil: 1", named.Port())
                     .Answered);
     ASSERT_TRUE(named.WaitForRecords(2));
     const std::string port = std::to_string(named.Port());
@@ -285,7 +287,7 @@ TEST(ServiceProbe, PortOutsideOneTo65535IsNotTried)
     LoopbackServer server(LoopbackHandlers::Silent());
     const int port = server.Port();
     for (const int wrapped : {port + 65536, port - 65536, port + 3 * 65536, 0, -1}) {
-        const ProbeResult result = ShortProbe().Probe("http", Loopback, wrapped, false);
+        const ProbeResult result = ShortProbe().Probe(Service::Http, Loopback, wrapped);
         EXPECT_FALSE(result.Answered) << wrapped;
         EXPECT_EQ(result.Failure, ProbeFailure::InvalidPort) << wrapped;
         EXPECT_FALSE(result.HeldBy) << wrapped;
@@ -307,13 +309,13 @@ TEST(ServiceProbe, HostNamesGoThroughTheResolver)
     };
     const ServiceProbe probe(ShortTimeout, resolver);
 
-    EXPECT_TRUE(probe.Probe("http", "mail.example.test", server.Port(), false).Answered);
-    const ProbeResult unresolved = probe.Probe("http", "nowhere.example.test", server.Port(), false);
+    EXPECT_TRUE(probe.Probe(Service::Http, "mail.example.test", server.Port()).Answered);
+    const ProbeResult unresolved = probe.Probe(Service::Http, "nowhere.example.test", server.Port());
     EXPECT_FALSE(unresolved.Answered);
     EXPECT_EQ(unresolved.Failure, ProbeFailure::Unresolved);
     // Nothing was probed, so nobody is blamed.
     EXPECT_EQ(unresolved.HeldBy, std::nullopt);
-    EXPECT_TRUE(probe.Probe("http", Loopback, server.Port(), false).Answered);
+    EXPECT_TRUE(probe.Probe(Service::Http, Loopback, server.Port()).Answered);
     EXPECT_EQ(asked, (std::vector<std::string>{"mail.example.test", "nowhere.example.test"}));
     ASSERT_TRUE(server.WaitForRecords(2));
     EXPECT_EQ(server.Records().size(), 2u);

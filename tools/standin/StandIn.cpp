@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::string_view Loopback = "127.0.0.1";
 
-struct ServiceKind {
-    std::string_view Name;
-    int DefaultPort;
-};
-
-constexpr std::array<ServiceKind, 4> Kinds{{{"smtp", 25}, {"pop3", 110}, {"admin", 6000}, {"http", 6080}}};
-
 std::string LocalHostName()
 {
     std::array<char, 256> name{};
@@ -46,15 +39,15 @@ DnsZone DemoZone()
     });
 }
 
-LoopbackServer::Handler HandlerFor(std::string_view service, const std::string& installDir)
+LoopbackServer::Handler HandlerFor(Service service, const std::string& installDir)
 {
-    if (service == "smtp") {
+    if (service == Service::Smtp) {
         return SmtpSignIn(installDir, LocalHostName());
     }
-    if (service == "pop3") {
+    if (service == Service::Pop3) {
         return Pop3SignIn(installDir);
     }
-    if (service == "admin") {
+    if (service == Service::Admin) {
         return LoopbackHandlers::Silent();
     }
     return LoopbackHandlers::HttpPage("Bellwick Server web mail (stand-in)");
@@ -66,7 +59,7 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
 {
     std::unique_ptr<StandIn> standIn(new StandIn());
     const SystemConfig config(installDir);
-    for (const ServiceKind& kind : Kinds) {
+    for (const ServerService& kind : ServerServices) {
         ServiceEndpoint endpoint;
         config.ReadServiceEndpoint(kind.Name, endpoint);
         const int port = endpoint.Port != 0 ? endpoint.Port : kind.DefaultPort;
@@ -79,20 +72,20 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
             error = "port " + std::to_string(port) + " of " + std::string(kind.Name) + " is not a TCP port";
             return nullptr;
         }
-        standIn->services_.push_back({std::string(kind.Name), endpoint.BindAddress, port});
+        standIn->services_.push_back({std::string(kind.Name), endpoint.BindAddress, port, kind.Id});
     }
 
     for (const ServiceInfo& service : standIn->services_) {
         ServerOptions options;
         options.Port = static_cast<uint16_t>(service.Port);
         options.Concurrent = true;
-        options.Tls = service.Name == "admin";
+        options.Tls = ServerServiceOf(service.Id).Ssl;
         options.OnConnection = [log, name = service.Name](const ConnectionRecord& record) {
             std::fprintf(log, "%s: connection from %s%s, %zu bytes received\n", name.c_str(), record.Peer.c_str(),
                          record.Tls ? " over TLS" : "", record.Received.size());
             std::fflush(log);
         };
-        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Name, std::string(installDir)), options);
+        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Id, std::string(installDir)), options);
         if (!server->Listening()) {
             error = service.Name + ": " + server->Error();
             return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/Service.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ public:
         std::string Name;
         std::string Address;
         int Port = 0;
+        Service Id = Service::Smtp;
     };
 
     // Reads the installation's settings and starts listening. Refuses any

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -1036,20 +1037,25 @@ TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
     };
     std::vector<std::string> dryRun = freshArguments;
     dryRun.push_back("--dry-run");
+    // The diff shows the new mailbox's lastvisittime, which each run takes
+    // from its own clock: two runs a second apart differ there alone.
+    const auto timeless = [](const std::string& out) {
+        return std::regex_replace(out, std::regex("<lastvisittime>[0-9]+<"), "<lastvisittime>T<");
+    };
     const test::ProgramResult plain = Run(dryRun);
 
     const test::ProgramResult dry = Run(dryRun, "secret\n", tracedTo("dry.txt"));
 
     EXPECT_EQ(dry.ExitCode, plain.ExitCode);
-    EXPECT_EQ(dry.Out, plain.Out);
+    EXPECT_EQ(timeless(dry.Out), timeless(plain.Out));
     EXPECT_EQ(dry.Err, plain.Err);
     const std::string traced = traces.ReadFile("dry.txt");
     EXPECT_NE(traced.find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
-    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("dry.txt")).Out, plain.Out);
+    EXPECT_EQ(timeless(Run(dryRun, "secret\n", tracedTo("dry.txt")).Out), timeless(plain.Out));
     EXPECT_EQ(traces.ReadFile("dry.txt"), traced);
     const std::string planted = traces.WriteFile("planted.txt", "another account's\n");
     std::filesystem::create_symlink(planted, traces.PathOf("link.txt"));
-    EXPECT_EQ(Run(dryRun, "secret\n", tracedTo("link.txt")).Out, plain.Out);
+    EXPECT_EQ(timeless(Run(dryRun, "secret\n", tracedTo("link.txt")).Out), timeless(plain.Out));
     EXPECT_EQ(traces.ReadFile("planted.txt"), "another account's\n");
 
     const test::ProgramResult run = Run(freshArguments, "secret\n", tracedTo("run.txt"));

@@ -33,7 +33,7 @@ SetupOutcome RunIn(const std::string& installDir, bool dry)
     environment.InstallDir = installDir;
     environment.HostAddress = "127.0.0.1";
     environment.Now = [] { return AddTime; };
-    environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+    environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
     const SetupForm form{"admin", "example.com", "secret", "secret", true};
     const DisplayTexts texts(installDir + "language/english.ini");
     test::SilentView view;

@@ -49,7 +49,7 @@ bool RunAdding(const std::string& installDir, std::string_view domain)
     environment.HostAddress = "127.0.0.1";
     environment.Primary = PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain());
     environment.Now = [] { return Start; };
-    environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+    environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
     const SetupForm form{"admin", std::string(domain), "secret", "secret", true};
     const DisplayTexts texts(installDir + "language/english.ini");
     test::SilentView view;

@@ -94,7 +94,7 @@ protected:
         environment.HostAddress = "127.0.0.1";
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [] { return Start; };
-        environment.Probe = [](std::string_view, std::string_view, int, bool) { return ProbeResult::Success(); };
+        environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
         const SetupForm form{std::string(mailbox), "example.com", "secret", "secret", true};
         test::SilentView view;
         SetupRun run(environment, texts, view);

@@ -24,7 +24,7 @@ TEST(ServiceProbe, SaysASocketErrorWhenTheServiceResets)
     LoopbackServer server(LoopbackHandlers::ResetAtOnce());
     ASSERT_TRUE(server.Listening()) << server.Error();
 
-    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
+    const ProbeResult result = ShortProbe().Probe(Service::Smtp, Loopback, server.Port());
 
     EXPECT_FALSE(result.Answered);
     EXPECT_EQ(result.Failure, ProbeFailure::SocketError);
@@ -36,7 +36,7 @@ TEST(ServiceProbe, NamesThisProgramAsTheHolderOfAPortThatDidNotAnswer)
     LoopbackServer server(LoopbackHandlers::Silent());
     ASSERT_TRUE(server.Listening()) << server.Error();
 
-    const ProbeResult result = ShortProbe().Probe("smtp", Loopback, server.Port(), false);
+    const ProbeResult result = ShortProbe().Probe(Service::Smtp, Loopback, server.Port());
 
     EXPECT_FALSE(result.Answered);
     EXPECT_EQ(result.HeldBy, test::ThisProcessAsHolder());
@@ -50,7 +50,7 @@ TEST(ServiceProbe, LeavesNoDescriptorOpen)
     {
         // The TLS library may keep files of its own open once it is in use.
         LoopbackServer warmUp(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
-        ShortProbe().Probe("admin", Loopback, warmUp.Port(), true);
+        ShortProbe().Probe(Service::Admin, Loopback, warmUp.Port());
     }
     const auto before = test::OpenDescriptors();
     {
@@ -61,15 +61,15 @@ TEST(ServiceProbe, LeavesNoDescriptorOpen)
         LoopbackServer tls(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
         const ServiceProbe immediate(0, [](std::string_view) { return std::nullopt; });
         for (int round = 0; round < 20; ++round) {
-            ShortProbe().Probe("smtp", Loopback, ours.Port(), false);
-            ShortProbe().Probe("pop3", Loopback, other.Port(), false);
-            immediate.Probe("smtp", Loopback, silent.Port(), false);
-            ShortProbe().Probe("smtp", Loopback, closing.Port(), false);
-            ShortProbe().Probe("smtp", Loopback, unused, false);
-            ShortProbe().Probe("admin", Loopback, tls.Port(), true);
-            ShortProbe().Probe("admin", Loopback, ours.Port(), true);
-            ShortProbe().Probe("http", Loopback, silent.Port(), false);
-            immediate.Probe("http", "unknown.example.test", silent.Port(), false);
+            ShortProbe().Probe(Service::Smtp, Loopback, ours.Port());
+            ShortProbe().Probe(Service::Pop3, Loopback, other.Port());
+            immediate.Probe(Service::Smtp, Loopback, silent.Port());
+            ShortProbe().Probe(Service::Smtp, Loopback, closing.Port());
+            ShortProbe().Probe(Service::Smtp, Loopback, unused);
+            ShortProbe().Probe(Service::Admin, Loopback, tls.Port());
+            ShortProbe().Probe(Service::Admin, Loopback, ours.Port());
+            ShortProbe().Probe(Service::Http, Loopback, silent.Port());
+            immediate.Probe(Service::Http, "unknown.example.test", silent.Port());
         }
     }
     EXPECT_EQ(test::OpenDescriptors(), before);

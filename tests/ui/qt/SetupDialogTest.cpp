@@ -122,9 +122,9 @@ std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
 {
     const InstallContext context{install_->Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}};
     auto dialog = std::make_unique<SetupDialog>(context, DnsChoice::None());
-    dialog->SetProbe([this](std::string_view service, std::string_view host, int port, bool) {
+    dialog->SetProbe([this](Service service, std::string_view host, int port) {
         std::lock_guard lock(probeMutex_);
-        probeCalls_.push_back({std::string(service), std::string(host), port});
+        probeCalls_.push_back({std::string(ServerServiceOf(service).Name), std::string(host), port});
         return ProbeResult::Success();
     });
     // The dialog's tests sign in nowhere; the run's tests say how it does.
@@ -492,7 +492,7 @@ void SetupDialogTest::closingIsRefusedWhileARunIsInProgress()
     ProbeGate gate;
     auto dialog = MakeDialog();
     GateOpener opener{gate};
-    dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) {
+    dialog->SetProbe([&gate](Service, std::string_view, int) {
         gate.Pass();
         return ProbeResult::Success();
     });
@@ -595,7 +595,7 @@ void SetupDialogTest::resultLabelShowsWhatTheRunWaitsForUntilItEnds()
     ProbeGate gate;
     auto dialog = MakeDialog();
     GateOpener opener{gate};
-    dialog->SetProbe([&gate](std::string_view, std::string_view, int, bool) {
+    dialog->SetProbe([&gate](Service, std::string_view, int) {
         gate.Pass();
         return ProbeResult::Failed(ProbeFailure::Refused);
     });

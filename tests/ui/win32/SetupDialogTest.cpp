@@ -122,7 +122,7 @@ protected:
             threadId = GetCurrentThreadId();
             const InstallContext context{install.Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}};
             SetupDialog setup(context, DnsChoice::None());
-            setup.SetProbe([this, gated, answer](std::string_view, std::string_view, int, bool) {
+            setup.SetProbe([this, gated, answer](Service, std::string_view, int) {
                 if (gated) {
                     gate.Pass();
                 }

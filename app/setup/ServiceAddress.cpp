@@ -1,4 +1,4 @@
-#include "app/setup/ServerServices.h"
+#include "app/setup/ServiceAddress.h"
 
 #include "install/SystemConfig.h"
 
@@ -10,7 +10,7 @@ constexpr std::string_view AllAddresses = "0.0.0.0";
 
 }  // namespace
 
-ServiceAddress ServiceAddressOf(const SystemConfig& systemConfig, const ReportedService& service,
+ServiceAddress ServiceAddressOf(const SystemConfig& systemConfig, const ServerService& service,
                                 std::string_view hostAddress)
 {
     ServiceEndpoint endpoint;

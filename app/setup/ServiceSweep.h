@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/setup/SetupEnvironment.h"
+#include "net/Service.h"
+#include "probe/MailboxSignIn.h"
+#include "probe/ProbeResult.h"
+#include "probe/dns/DnsFindings.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bootwell {
+
+class SystemConfig;
+
+// What a finding shows at most of a text from the network: the detail and
+// the port's holder of a probe, the answer and the reason of a sign-in.
+inline constexpr std::size_t ShownDetailLimit = 80;
+
+// One service as a sweep found it: where system.cfg says it listens, and
+// whether it answered there.
+struct ServiceFinding {
+    Service Id = Service::Smtp;
+    std::string_view Name;   // "smtp", "pop3", "admin", "http"
+    std::string_view Label;  // as the report names it: "SMTP", ...
+    std::string Host;
+    int Port = 0;
+    // False when system.cfg has no service table: then the defaults.
+    bool SettingsRead = false;
+    // Its detail and holder's name are already fit to show: printable ASCII,
+    // at most ShownDetailLimit.
+    ProbeResult Result;
+    // From the connect to the goodbye.
+    std::chrono::microseconds Took{0};
+};
+
+// A sign-in with a mailbox at POP3 or SMTP.
+struct SignInFinding {
+    Service Id = Service::Pop3;
+    std::string_view Name;   // "pop3", "smtp"
+    std::string_view Label;  // "POP3", "SMTP"
+    std::string Host;
+    int Port = 0;
+    // Its answer already fit to show; nothing when it was not tried, since
+    // the service did not answer its probe.
+    std::optional<SignInResult> Result;
+};
+
+// Whom a sweep signs in as: at POP3 always, at SMTP where SMTP asks for the
+// password. The run knows that from what it wrote (it required
+// authentication itself), the check from system.cfg.
+struct SignInPlan {
+    std::string Login;
+    std::string Password;
+    bool AtSmtp = false;
+};
+
+// What a sweep waits for, as a progress line names it.
+struct SweepWait {
+    enum class For { Service, SignIn, Dns };
+    For What = For::Service;
+    // The service's, or the sign-in's, place in its list.
+    std::size_t Index = 0;
+    // How long it has waited, in whole seconds.
+    long long Seconds = 0;
+};
+
+// The one way the run and the check find out how the server answers: the
+// four services probed at once where system.cfg says they listen, each
+// sign-in as soon as its service answered (it waits for no other probe),
+// and DNS asked beside them. Each wait looks at the environment's
+// interrupt: once it was raised, a wait gives up at once and the work
+// under way is left to end on its own.
+class ServiceSweep {
+public:
+    // Told now and then, at the environment's ProgressInterval, how long a
+    // wait has lasted.
+    using Progress = std::function<void(const SweepWait&)>;
+
+    // Starts it all: a sign-in where `signIn` asks for one and the
+    // environment can sign in, DNS about `domain` (in its ASCII form)
+    // where it is not empty and the environment asks DNS.
+    ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
+                 std::optional<SignInPlan> signIn, std::string_view domain);
+    ~ServiceSweep();
+    ServiceSweep(const ServiceSweep&) = delete;
+    ServiceSweep& operator=(const ServiceSweep&) = delete;
+
+    // The four services in the order of the report, where each listens
+    // known at once; a Result once AwaitService gave it.
+    const std::vector<ServiceFinding>& Services() const { return services_; }
+    // The `index`th service's probe; false when the wait gave up.
+    bool AwaitService(std::size_t index, const Progress& progress = {});
+
+    // POP3, then SMTP where the plan asks for it; a Result once AwaitSignIns
+    // gave it, where the service answered.
+    const std::vector<SignInFinding>& SignIns() const { return signIns_; }
+    // Every sign-in, after every probe; false when the wait gave up.
+    bool AwaitSignIns(const Progress& progress = {});
+
+    // DNS's findings once AwaitDns gave them; nothing when none were asked.
+    const std::optional<DnsFindings>& Dns() const { return dns_; }
+    bool AwaitDns(const Progress& progress = {});
+
+private:
+    struct Work;
+
+    const SetupEnvironment& environment_;
+    std::chrono::steady_clock::time_point started_;
+    std::vector<ServiceFinding> services_;
+    std::vector<SignInFinding> signIns_;
+    std::optional<DnsFindings> dns_;
+    std::unique_ptr<Work> work_;
+};
+
+}  // namespace bootwell
