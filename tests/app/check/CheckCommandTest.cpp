@@ -2,7 +2,7 @@
 // each state and its exit code, the lines and the performance data a
 // plugin-format reader finds, the certificate, the sign-ins, and what
 // makes the check unable to tell.
-#include "tests/app/CheckFixture.h"
+#include "tests/app/check/CheckFixture.h"
 
 #include "app/host/RunInterrupt.h"
 #include "tests/support/SplitGreetings.h"

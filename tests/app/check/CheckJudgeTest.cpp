@@ -3,7 +3,7 @@
 #include "app/check/CheckJudge.h"
 
 #include "app/texts/DisplayTexts.h"
-#include "tests/app/CheckSamples.h"
+#include "tests/app/check/CheckSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The password file on Linux: its first line, and only from a regular file
 // that its group and others may not read and this account owns.
 #include "app/host/PasswordFile.h"
-#include "tests/app/CheckFixture.h"
+#include "tests/app/check/CheckFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/check/PluginOutput.h"
 #include "app/check/PrometheusOutput.h"
 #include "app/texts/DisplayTexts.h"
-#include "tests/app/CheckSamples.h"
+#include "tests/app/check/CheckSamples.h"
 #include "tests/support/PluginFormat.h"
 
 #include <gtest/gtest.h>

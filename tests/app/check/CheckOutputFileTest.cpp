@@ -1,7 +1,7 @@
 // --output: what the check found, in any of its forms, written whole to a
 // file that a collector may read at any moment; and why, on standard
 // output, where it could not be.
-#include "tests/app/CheckFixture.h"
+#include "tests/app/check/CheckFixture.h"
 
 #include "app/cli/Unattended.h"
 #include "tests/support/FailingFileSystem.h"

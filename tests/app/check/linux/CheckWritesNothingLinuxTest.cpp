@@ -2,7 +2,7 @@
 // store's seam that would write, make, remove, rename or lock is recorded,
 // and a check with every part (services, sign-ins, DNS) makes none.
 #include "store/files/FileSystemLinux.h"
-#include "tests/app/CheckFixture.h"
+#include "tests/app/check/CheckFixture.h"
 #include "tools/loopback/DnsStub.h"
 
 #include <gtest/gtest.h>

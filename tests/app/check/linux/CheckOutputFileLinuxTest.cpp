@@ -1,6 +1,6 @@
 // --output on Linux: a file node_exporter's account may read, whoever runs
 // the check and whatever its umask; and no file written through a link.
-#include "tests/app/CheckFixture.h"
+#include "tests/app/check/CheckFixture.h"
 
 #include <gtest/gtest.h>
 
