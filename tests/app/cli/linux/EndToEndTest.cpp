@@ -33,7 +33,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -1025,6 +1024,20 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_FALSE(install.Exists("bootwell-backup"));
 }
 
+// userauth.cfg with each lastvisittime, which a run takes from its own
+// clock, checked to lie no later than the run's end and then blanked.
+std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
+{
+    constexpr std::string_view Open = "<lastvisittime>";
+    for (std::size_t at = users.find(Open); at != std::string::npos; at = users.find(Open, at)) {
+        at += Open.size();
+        const std::size_t end = users.find('<', at);
+        EXPECT_LE(std::stoll(users.substr(at, end - at)), runEnd);
+        users.replace(at, end - at, "T");
+    }
+    return users;
+}
+
 // The trace of a run's phases is for whoever looks for where its time goes:
 // the run says and writes what it does untraced. It is written only to a
 // file the run makes: a name that stands already, a link among them, is
@@ -1037,25 +1050,24 @@ TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
     };
     std::vector<std::string> dryRun = freshArguments;
     dryRun.push_back("--dry-run");
-    // The diff shows the new mailbox's lastvisittime, which each run takes
-    // from its own clock: two runs a second apart differ there alone.
-    const auto timeless = [](const std::string& out) {
-        return std::regex_replace(out, std::regex("<lastvisittime>[0-9]+<"), "<lastvisittime>T<");
-    };
     const test::ProgramResult plain = Run(dryRun);
 
     const test::ProgramResult dry = Run(dryRun, "secret\n", tracedTo("dry.txt"));
 
+    // The new mailbox's last visit is each run's own clock.
+    const auto said = [](const test::ProgramResult& result) {
+        return WithVisitTimesBlanked(result.Out, std::time(nullptr));
+    };
     EXPECT_EQ(dry.ExitCode, plain.ExitCode);
-    EXPECT_EQ(timeless(dry.Out), timeless(plain.Out));
+    EXPECT_EQ(said(dry), said(plain));
     EXPECT_EQ(dry.Err, plain.Err);
     const std::string traced = traces.ReadFile("dry.txt");
     EXPECT_NE(traced.find("parse " + install.PathOf("userauth.cfg") + "\t"), std::string::npos);
-    EXPECT_EQ(timeless(Run(dryRun, "secret\n", tracedTo("dry.txt")).Out), timeless(plain.Out));
+    EXPECT_EQ(said(Run(dryRun, "secret\n", tracedTo("dry.txt"))), said(plain));
     EXPECT_EQ(traces.ReadFile("dry.txt"), traced);
     const std::string planted = traces.WriteFile("planted.txt", "another account's\n");
     std::filesystem::create_symlink(planted, traces.PathOf("link.txt"));
-    EXPECT_EQ(timeless(Run(dryRun, "secret\n", tracedTo("link.txt")).Out), timeless(plain.Out));
+    EXPECT_EQ(said(Run(dryRun, "secret\n", tracedTo("link.txt"))), said(plain));
     EXPECT_EQ(traces.ReadFile("planted.txt"), "another account's\n");
 
     const test::ProgramResult run = Run(freshArguments, "secret\n", tracedTo("run.txt"));
@@ -1135,20 +1147,6 @@ std::string PlainLineEnds(std::string text)
         text.erase(at, 1);
     }
     return text;
-}
-
-// userauth.cfg with each lastvisittime, which a run takes from its own
-// clock, checked to lie no later than the run's end and then blanked.
-std::string WithVisitTimesBlanked(std::string users, std::time_t runEnd)
-{
-    constexpr std::string_view Open = "<lastvisittime>";
-    for (std::size_t at = users.find(Open); at != std::string::npos; at = users.find(Open, at)) {
-        at += Open.size();
-        const std::size_t end = users.find('<', at);
-        EXPECT_LE(std::stoll(users.substr(at, end - at)), runEnd);
-        users.replace(at, end - at, "T");
-    }
-    return users;
 }
 
 // The text with each run folder under `root` (the installation's
