@@ -12,7 +12,7 @@ constexpr double MiB = 1024.0 * 1024.0;
 const char* Verdict(const Ratio& r)
 {
     if (!r.Judged) {
-        return "  (baseline spread too wide to judge)";
+        return "  (machine too unsteady to judge)";
     }
     return *r.Limit >= r.Value ? "" : "  (over)";
 }

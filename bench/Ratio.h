@@ -9,7 +9,8 @@ namespace bootwell::bench {
 // One line of the table of ratios that ends ./run bench: what was measured
 // of ours, against what, and the limit the ratio is held to (none for a
 // figure only given beside the others). A ratio whose baseline wandered
-// too far over the rounds is shown but not held to its limit.
+// too far over the rounds, or measured while other processes kept the
+// processors busy, is shown but not held to its limit.
 struct Ratio {
     std::string Goal;
     std::string Ours;

@@ -1,5 +1,6 @@
 #include "bench/WholeRun.h"
 
+#include "bench/MachineLoad.h"
 #include "bench/ServerFileText.h"
 #include "bench/UnattendedRun.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -25,6 +26,9 @@ constexpr int Rounds = 7;
 // The slowest baseline against the fastest, past which the rounds are too
 // unlike to judge a goal by.
 constexpr double MaxBaselineSpread = 2.0;
+// The share of the processors other processes may take meanwhile: beyond
+// it, they slowed the wizard's side of each ratio more than the baseline's.
+constexpr double MaxOthersShare = 0.15;
 // What the program itself may take beside the file it works on.
 constexpr double ProgramAllowance = 16.0 * 1024 * 1024;
 constexpr double RunLimit = 1.5;
@@ -106,6 +110,8 @@ struct Step {
 
 struct Figures {
     double FileBytes = 0;
+    // What other processes took of the processors over the rounds.
+    double OthersShare = 0;
     // Every baseline taken, one between each two rounds.
     std::vector<double> Baselines;
     Step Add;
@@ -118,8 +124,10 @@ struct Figures {
 
     double FastestBaseline() const { return *std::min_element(Baselines.begin(), Baselines.end()); }
     double SlowestBaseline() const { return *std::max_element(Baselines.begin(), Baselines.end()); }
-    // Past this, the rounds saw machines too unlike for a ratio to judge by.
+    // Past either, the rounds saw machines too unlike, or too busy, for a
+    // ratio to judge by.
     bool SpreadTooWide() const { return SlowestBaseline() > MaxBaselineSpread * FastestBaseline(); }
+    bool MachineTooBusy() const { return OthersShare > MaxOthersShare; }
 };
 
 double Baseline(const std::string& mailboxFile, const std::string& domainFile)
@@ -142,6 +150,7 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
     const std::string domainFile = install.WriteFile("domain.cfg", DomainFileText(Domains));
 
     Figures figures;
+    const MachineLoad load;
     const std::string domain = DomainName(Domains / 2);
     figures.Baselines.push_back(Baseline(mailboxFile, domainFile));
     for (int round = 0; round < Rounds; ++round) {
@@ -176,6 +185,7 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
         figures.UndoCopy.Add(undoCopy, baseline);
     }
     figures.FileBytes = static_cast<double>(std::filesystem::file_size(mailboxFile));
+    figures.OthersShare = load.OthersShare();
     return figures;
 }
 
@@ -211,10 +221,15 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
     PrintRounds("whole --dry-run", large.DryRun);
     PrintRounds("whole add, the file held open", large.AddCopy);
     PrintRounds("whole --undo of that copy", large.UndoCopy);
-    const bool judged = !large.SpreadTooWide();
     std::printf("  baseline %s to %s%s\n", Milliseconds(large.FastestBaseline()).c_str(),
                 Milliseconds(large.SlowestBaseline()).c_str(),
-                judged ? "" : ": the spread is too wide to judge the goals; measure on a quieter machine");
+                large.SpreadTooWide() ? ": the spread is too wide to judge the goals" : "");
+    std::printf("  other processes took %.0f%% of the processors meanwhile%s\n", large.OthersShare * 100,
+                large.MachineTooBusy() ? ": too busy a machine to judge the goals" : "");
+    const bool judged = !large.SpreadTooWide() && !large.MachineTooBusy();
+    if (!judged) {
+        std::printf("  measure on a quieter machine\n");
+    }
 
     // The fastest and the slowest baseline: how far the machine wandered.
     char spread[32];

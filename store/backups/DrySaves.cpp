@@ -97,12 +97,20 @@ std::size_t LinesOn(std::string_view text, std::size_t at, std::size_t lines)
     return end;
 }
 
+// Counted in blocks short enough for a byte to hold each block's count,
+// which the compiler then counts many bytes at a time: the change of a
+// large file is often near its end, after millions of lines.
 std::size_t CountLines(std::string_view text)
 {
+    constexpr std::size_t Block = 240;
     std::size_t lines = 0;
-    for (const char *at = text.data(), *end = text.data() + text.size();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
-        ++lines;
+    for (std::size_t at = 0; at < text.size(); at += Block) {
+        const std::string_view block = text.substr(at, Block);
+        unsigned char count = 0;
+        for (const char c : block) {
+            count = static_cast<unsigned char>(count + (c == '\n' ? 1 : 0));
+        }
+        lines += count;
     }
     return lines;
 }

@@ -34,6 +34,8 @@ constexpr uint32_t SiblingBits = (1U << 30) - 1;
 constexpr uint32_t HasChildren = 1U << 31;
 constexpr uint32_t FirstChildMoved = 1U << 30;
 constexpr int32_t WordBytes = 8;
+// How far a scan looks byte by byte before it calls memchr.
+constexpr int32_t NearBytes = 16;
 
 constexpr std::string_view Whitespace = " \t\n\r";
 constexpr std::string_view Delimiters = "<>=\\/?!";
@@ -364,11 +366,11 @@ bool MarkupDocument::ParseRoot()
                 continue;
             }
         }
-        const std::optional<int32_t> endClose = ReadEndTag(next, parent.name);
-        if (!endClose) {
+        const int32_t endClose = ReadEndTag(next, parent.name);
+        if (endClose == NoTag) {
             return false;
         }
-        scan = *endClose + 1;
+        scan = endClose + 1;
         open.pop_back();
     }
     return true;
@@ -475,10 +477,10 @@ std::optional<MarkupDocument::StartTag> MarkupDocument::ReadStartTagTokens(int32
 
 // Reads the end tag at or after endOpen, which ends on its '<': "/", then
 // the element's name, then anything up to '>'. The offset of that '>'.
-std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_view name) const
+int32_t MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_view name) const
 {
     if (!ScanTo(endOpen, '<')) {
-        return std::nullopt;
+        return NoTag;
     }
     // Most end tags are "</name>" exactly.
     const auto close = static_cast<std::size_t>(endOpen) + 2 + name.size();
@@ -490,7 +492,7 @@ std::optional<int32_t> MarkupDocument::ReadEndTag(int32_t& endOpen, std::string_
 }
 
 // The same, token by token, for any end tag at endOpen.
-std::optional<int32_t> MarkupDocument::ReadEndTagTokens(int32_t endOpen, std::string_view name) const
+int32_t MarkupDocument::ReadEndTagTokens(int32_t endOpen, std::string_view name) const
 {
     MarkupToken token;
     int count = 0;
@@ -499,23 +501,23 @@ std::optional<int32_t> MarkupDocument::ReadEndTagTokens(int32_t endOpen, std::st
         ++count;
         if (token.quoted) {
             if (count <= 2) {
-                return std::nullopt;
+                return NoTag;
             }
             continue;
         }
         const char first = text_[token.start];
         if (count == 1 && first != '/') {
-            return std::nullopt;
+            return NoTag;
         }
         if (count == 2 && TokenText(token) != name) {
-            return std::nullopt;
+            return NoTag;
         }
         if (first == '>') {
             break;
         }
     }
     if (token.start > token.end || count < 2 || token.quoted || text_[token.start] != '>') {
-        return std::nullopt;
+        return NoTag;
     }
     return token.start;
 }
@@ -537,12 +539,17 @@ bool MarkupDocument::ScanTo(int32_t& offset, char c) const
     if (offset >= length) {
         return false;
     }
-    // Often the markup is already there.
+    // Most gaps between tags are a few bytes (a value, a line end): they
+    // are looked through in place before the library is called.
     const char* text = text_.data();
-    if (text[offset] == c) {
-        return true;
+    const int32_t near = std::min(length, offset + NearBytes);
+    for (int32_t at = offset; at < near; ++at) {
+        if (text[at] == c) {
+            offset = at;
+            return true;
+        }
     }
-    const void* found = std::memchr(text + offset + 1, c, static_cast<std::size_t>(length - offset - 1));
+    const void* found = std::memchr(text + near, c, static_cast<std::size_t>(length - near));
     offset = found != nullptr ? static_cast<int32_t>(static_cast<const char*>(found) - text) : length;
     return offset < length;
 }

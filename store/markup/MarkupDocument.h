@@ -109,8 +109,12 @@ private:
     bool ParseRoot();
     std::optional<StartTag> ReadStartTag(int32_t& startOpen) const;
     std::optional<StartTag> ReadStartTagTokens(int32_t& startOpen) const;
-    std::optional<int32_t> ReadEndTag(int32_t& endOpen, std::string_view name) const;
-    std::optional<int32_t> ReadEndTagTokens(int32_t endOpen, std::string_view name) const;
+    // The offset of the end tag's '>', or NoTag: a plain number, which the
+    // parse's inner loop keeps in a register (an optional went through
+    // memory there, and stalled every element on reading it back).
+    static constexpr int32_t NoTag = -1;
+    int32_t ReadEndTag(int32_t& endOpen, std::string_view name) const;
+    int32_t ReadEndTagTokens(int32_t endOpen, std::string_view name) const;
     int32_t AddNode(int32_t start);
     bool ScanTo(int32_t& offset, char c) const;
     bool NextToken(MarkupToken& token) const;
