@@ -34,6 +34,8 @@ struct CheckOptions {
     // What the whole check may take, every part together (WholeCheckTime).
     int TimeoutSeconds = DefaultTimeoutSeconds;
     CheckThresholds Thresholds;
+
+    bool operator==(const CheckOptions&) const = default;
 };
 
 // How long the whole check may take for a time-out of so many seconds: a

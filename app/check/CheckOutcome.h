@@ -36,6 +36,8 @@ struct CheckThresholds {
     std::optional<std::chrono::microseconds> Critical;
     // A certificate with fewer days left than this is a warning.
     int CertificateDays = DefaultCertificateDays;
+
+    bool operator==(const CheckThresholds&) const = default;
 };
 
 // A service as the sweep found it, judged. Its time is judged only where

@@ -39,6 +39,8 @@ struct UnattendedOptions {
     // The DNS server asked about the domain instead of the system's.
     std::optional<DnsServerAddress> DnsServer;
     bool NoDns = false;
+
+    bool operator==(const UnattendedOptions&) const = default;
 };
 
 // How arguments that cannot be run are refused: as every command's, on

@@ -25,14 +25,6 @@ UnattendedOptions With(UnattendedOptions options, Change change)
     return options;
 }
 
-bool SameOptions(const UnattendedOptions& a, const UnattendedOptions& b)
-{
-    return a.Help == b.Help && a.Version == b.Version && a.Unattended == b.Unattended && a.OpenRelay == b.OpenRelay &&
-           a.Json == b.Json && a.DryRun == b.DryRun && a.Undo == b.Undo && a.Mailbox == b.Mailbox &&
-           a.Domain == b.Domain && a.TimeoutSeconds == b.TimeoutSeconds && a.Dialog == b.Dialog &&
-           a.DnsServer == b.DnsServer && a.NoDns == b.NoDns;
-}
-
 TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
 {
     const UnattendedOptions admin = RunFor("admin", "example.com");
@@ -79,7 +71,7 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
         ASSERT_TRUE(parsed.Options) << c.arguments.front() << ": " << parsed.Error;
-        EXPECT_TRUE(SameOptions(*parsed.Options, c.options)) << testing::PrintToString(c.arguments);
+        EXPECT_TRUE(*parsed.Options == c.options) << testing::PrintToString(c.arguments);
     }
     EXPECT_EQ(RunFor("a", "b").TimeoutSeconds, 120);
 }
@@ -167,23 +159,20 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
                "30", "--json", "--output", "/var/lib/bellwick.json"});
     ASSERT_TRUE(parsed.Check) << parsed.Error;
     EXPECT_FALSE(parsed.Options);
-    const CheckOptions& check = *parsed.Check;
-    EXPECT_EQ(check.Mailbox, "monitor");
-    EXPECT_EQ(check.Domain, "example.com");
-    EXPECT_EQ(check.PasswordFile, "/etc/pw");
-    EXPECT_EQ(check.DnsServer, DnsServerAddress::Parse("127.0.0.1:5353").Server);
-    EXPECT_EQ(check.TimeoutSeconds, 5);
-    EXPECT_EQ(check.Thresholds.Warning, std::chrono::milliseconds(500));
-    EXPECT_EQ(check.Thresholds.Critical, std::chrono::seconds(2));
-    EXPECT_EQ(check.Thresholds.CertificateDays, 30);
-    EXPECT_TRUE(check.Json);
-    EXPECT_EQ(check.Output, "/var/lib/bellwick.json");
+    CheckOptions expected;
+    expected.Json = true;
+    expected.Output = "/var/lib/bellwick.json";
+    expected.Mailbox = "monitor";
+    expected.Domain = "example.com";
+    expected.PasswordFile = "/etc/pw";
+    expected.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
+    expected.TimeoutSeconds = 5;
+    expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2), 30};
+    EXPECT_TRUE(*parsed.Check == expected);
 
     const ParsedArguments plain = Parse({"--check"});
     ASSERT_TRUE(plain.Check) << plain.Error;
-    EXPECT_EQ(plain.Check->TimeoutSeconds, CheckOptions::DefaultTimeoutSeconds);
-    EXPECT_EQ(plain.Check->Thresholds.CertificateDays, CheckThresholds::DefaultCertificateDays);
-    EXPECT_FALSE(plain.Check->Thresholds.Warning);
+    EXPECT_TRUE(*plain.Check == CheckOptions{});
 
     const ParsedArguments below = Parse({"--check", "--warning", "1.999", "--critical", "2"});
     ASSERT_TRUE(below.Check) << below.Error;
