@@ -119,6 +119,49 @@ TEST(UnifiedDiff, AppliedToTheFirstTextGivesTheSecond)
     }
 }
 
+// A shortest edit is sought only up to a limit of differing lines (its
+// search takes memory that grows with the square of them): beyond it, every
+// line between the first and the last difference is shown removed and
+// added whole, a line both texts share among them, and the diff still
+// gives the second text.
+TEST(UnifiedDiff, BeyondItsEditLimitReplacesTheChangedLinesWhole)
+{
+    const struct {
+        int changed;
+        bool sharedKept;
+    } cases[] = {{999, true}, {1100, false}};
+    for (const auto& c : cases) {
+        std::string before = "head\n";
+        std::string after = "head\n";
+        std::string removed;
+        std::string added;
+        for (int line = 0; line < c.changed; ++line) {
+            if (line == c.changed / 2) {
+                before += "shared\n";
+                after += "shared\n";
+                removed += "-shared\n";
+                added += "+shared\n";
+            }
+            before += "old " + std::to_string(line) + "\n";
+            after += "new " + std::to_string(line) + "\n";
+            removed += "-old " + std::to_string(line) + "\n";
+            added += "+new " + std::to_string(line) + "\n";
+        }
+        before += "tail\n";
+        after += "tail\n";
+
+        const std::string diff = UnifiedDiff("f", before, after);
+
+        EXPECT_EQ(Applied(before, diff), after) << c.changed;
+        EXPECT_EQ(diff.find("\n shared\n") != std::string::npos, c.sharedKept) << c.changed;
+        if (!c.sharedKept) {
+            const std::string lines = std::to_string(c.changed + 3);
+            EXPECT_EQ(diff,
+                      "--- f\n+++ f\n@@ -1," + lines + " +1," + lines + " @@\n head\n" + removed + added + " tail\n");
+        }
+    }
+}
+
 // The lines around a change in a large file give the same diff as the
 // whole file does, its lines numbered as in the file.
 TEST(UnifiedDiff, APartOfAFileNumbersTheFilesLines)
