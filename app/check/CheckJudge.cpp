@@ -4,6 +4,7 @@
 #include "app/report/ProbeLines.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
+#include "text/UtcTime.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,16 +77,10 @@ void JudgeSignIn(const DisplayTexts& texts, SignInCheck& signIn)
 // "2027-12-14 09:30:15 UTC": the same on every machine and platform.
 std::string UtcText(std::int64_t secondsSince1970)
 {
-    using namespace std::chrono;
-    const sys_seconds moment{seconds(secondsSince1970)};
-    const sys_days day = floor<days>(moment);
-    const year_month_day date(day);
-    const hh_mm_ss<seconds> time(moment - day);
+    const UtcTime time = UtcTime::Of(secondsSince1970);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld UTC", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
-                  static_cast<long long>(time.seconds().count()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", time.Year, time.Month, time.Day, time.Hours,
+                  time.Minutes, time.Seconds);
     return text;
 }
 

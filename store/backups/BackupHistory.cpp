@@ -1,11 +1,10 @@
 #include "store/backups/BackupHistory.h"
 
 #include "path/FilePath.h"
+#include "text/UtcTime.h"
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -234,16 +233,10 @@ void BackupHistory::DropIfMadeAndEmpty()
 
 std::string BackupHistory::StampOf(std::time_t start)
 {
-    using namespace std::chrono;
-    const sys_seconds time{seconds(start)};
-    const sys_days day = floor<days>(time);
-    const year_month_day date(day);
-    const hh_mm_ss clock(time - day);
+    const UtcTime time = UtcTime::Of(start);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
-                  static_cast<long>(clock.seconds().count()));
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02d%02d%02d", time.Year, time.Month, time.Day, time.Hours,
+                  time.Minutes, time.Seconds);
     return stamp;
 }
 
