@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/files/FileSaves.h"
+#include "store/files/ServerFileNames.h"
 #include "store/tables/ConfigFile.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct ServiceEndpoint {
 // anew, through `saves`, and keeps nothing.
 class SystemConfig {
 public:
-    static constexpr std::string_view FileName = "system.cfg";
+    static constexpr std::string_view FileName = SystemFileName;
 
     explicit SystemConfig(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
 

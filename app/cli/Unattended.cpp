@@ -16,14 +16,11 @@
 #include "app/texts/StringTable.h"
 #include "app/texts/Version.h"
 #include "install/ServerInstall.h"
-#include "install/SystemConfig.h"
 #include "net/SocketLayer.h"
 #include "path/FilePath.h"
 #include "store/files/FileSteps.h"
-#include "store/tables/DomainTable.h"
-#include "store/tables/MailboxTable.h"
+#include "store/files/ServerFileNames.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +33,6 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view Program = "bootwell";
-constexpr std::array<std::string_view, 3> ServerFiles = {DomainTable::FileName, MailboxTable::FileName,
-                                                         SystemConfig::FileName};
 
 // What was to be printed must have arrived: a report lost on a full disk
 // or a closed pipe is a failed run, not a success.
@@ -61,7 +56,7 @@ int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
 // would only report every change failed and every service silent.
 bool NoServerHere(const std::string& installDir, std::FILE* err)
 {
-    for (const std::string_view file : ServerFiles) {
+    for (const std::string_view file : ServerFileNames) {
         if (FileExists(PathIn(installDir, file))) {
             return false;
         }
@@ -72,7 +67,7 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
     }
     std::string line(Program);
     line.append(": no Bellwick server in ").append(folder).append(": ");
-    line.append(ServerFiles[0]).append(", ").append(ServerFiles[1]).append(" and ").append(ServerFiles[2]);
+    line.append(ServerFileNames[0]).append(", ").append(ServerFileNames[1]).append(" and ").append(ServerFileNames[2]);
     line.append(" are missing; nothing was changed");
     WriteLine(err, line);
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/files/ServerFileNames.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -8,7 +10,7 @@
 namespace bootwell {
 
 // The files a run may keep and undo may restore: the server's own three.
-inline constexpr std::array<std::string_view, 3> KeptFileNames = {"domain.cfg", "userauth.cfg", "system.cfg"};
+inline constexpr const std::array<std::string_view, 3>& KeptFileNames = ServerFileNames;
 
 // One file a run changed: its name in the installation folder, the SHA-256
 // of its text before the run, and of each text the run wrote there, the

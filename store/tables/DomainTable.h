@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/files/ServerFileNames.h"
 #include "store/tables/ConfigFile.h"
 #include "store/tables/DomainRecord.h"
 #include "store/tables/PrimaryDomain.h"
@@ -20,7 +21,7 @@ struct AddDomainResult : TableChange {
 // ignoring the case of ASCII letters only.
 class DomainTable : public ConfigFile {
 public:
-    static constexpr std::string_view FileName = "domain.cfg";
+    static constexpr std::string_view FileName = DomainFileName;
 
     explicit DomainTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/files/ServerFileNames.h"
 #include "store/tables/ConfigFile.h"
 #include "store/tables/MailboxRecord.h"
 #include "store/tables/PrimaryDomain.h"
@@ -32,7 +33,7 @@ struct AddMailboxResult {
 // stands for the primary domain.
 class MailboxTable : public ConfigFile {
 public:
-    static constexpr std::string_view FileName = "userauth.cfg";
+    static constexpr std::string_view FileName = MailboxFileName;
 
     // Where it does not matter which domain is primary: none is.
     explicit MailboxTable(std::string_view installDir, FileSaves& saves = FileSaves::Direct());
