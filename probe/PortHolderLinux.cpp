@@ -1,6 +1,7 @@
 #include "probe/PortHolder.h"
 
-#include <algorithm>
+#include "text/AsciiText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,10 +49,7 @@ std::set<std::string> ListeningInodes(uint16_t port)
     return inodes;
 }
 
-bool IsProcessId(const std::string& name)
-{
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool IsProcessId(const std::string& name) { return IsAsciiDigits(name); }
 
 // Whether one of the process's descriptors is one of the sockets. The
 // descriptors of another user's processes stay hidden unless we are root.

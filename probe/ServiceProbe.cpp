@@ -59,7 +59,7 @@ ProbeResult JudgeGreeting(const Turn& greeting)
 bool IsHttpStatusLine(std::string_view line)
 {
     constexpr std::string_view Version = "HTTP/";
-    const auto digit = [&line](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+    const auto digit = [&line](std::size_t at) { return at < line.size() && IsAsciiDigit(line[at]); };
     if (!line.starts_with(Version)) {
         return false;
     }
@@ -79,8 +79,7 @@ bool IsHttpStatusLine(std::string_view line)
 std::string HostOf(std::string_view host, const sockaddr_in& address)
 {
     const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-               c == '_';
+        return IsAsciiLetterOrDigit(c) || c == '.' || c == '-' || c == '_';
     });
     return plain ? std::string(host) : DottedIpv4(address.sin_addr.s_addr);
 }

@@ -56,6 +56,19 @@ std::string PrintableAscii(std::string_view text, std::size_t limit)
     return shown;
 }
 
+bool IsAsciiDigits(std::string_view text)
+{
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!IsAsciiDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsAscii(std::string_view text)
 {
     for (const char c : text) {

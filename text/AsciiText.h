@@ -19,6 +19,14 @@ std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view part, 
 // No byte of 128 or above.
 bool IsAscii(std::string_view text);
 
+// The ASCII classes the protocols and the server's names are written in:
+// no locale is read, and no byte of 128 or above is a letter or a digit.
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+// At least one byte, each an ASCII digit.
+bool IsAsciiDigits(std::string_view text);
+
 // Text from outside (a peer's greeting, a process name) made safe to show:
 // only its printable ASCII characters, at most limit of them.
 std::string PrintableAscii(std::string_view text, std::size_t limit);

@@ -1,9 +1,9 @@
 #include "app/check/CheckOptions.h"
 
 #include "app/check/CheckJudge.h"
+#include "text/DecimalNumber.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace bootwell {
 
@@ -15,22 +15,6 @@ constexpr long long MicrosecondsPerSecond = 1'000'000;
 constexpr long long MostSeconds = 120;
 constexpr std::size_t MostWholeDigits = 3;
 constexpr std::size_t MostDayDigits = 4;
-
-bool IsDigits(std::string_view text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-template <typename Number>
-std::optional<Number> Whole(std::string_view text)
-{
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!IsDigits(text) || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -52,13 +36,13 @@ std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (point != std::string_view::npos && (fraction.empty() || !IsDigits(fraction))) {
+    if (point != std::string_view::npos && !IsAsciiDigits(fraction)) {
         return std::nullopt;
     }
     if (fraction.size() > MostDecimals || whole.size() > MostWholeDigits) {
         return std::nullopt;
     }
-    const std::optional<long long> seconds = Whole<long long>(whole);
+    const std::optional<long long> seconds = ParseDecimal<long long>(whole);
     long long micro = 0;
     for (int i = 0; i < MostDecimals; ++i) {
         micro = micro * 10 + (static_cast<std::size_t>(i) < fraction.size() ? fraction[i] - '0' : 0);
@@ -75,7 +59,7 @@ std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text
 
 std::optional<int> ParseCertificateDays(std::string_view text)
 {
-    const std::optional<int> days = text.size() <= MostDayDigits ? Whole<int>(text) : std::nullopt;
+    const std::optional<int> days = text.size() <= MostDayDigits ? ParseDecimal<int>(text) : std::nullopt;
     if (!days || *days > CheckOptions::MaxCertificateDays) {
         return std::nullopt;
     }

@@ -1,10 +1,10 @@
 #include "app/cli/CommandLine.h"
 
 #include "path/FilePath.h"
+#include "text/DecimalNumber.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 
 namespace bootwell {
@@ -74,10 +74,8 @@ using GivenOptions = std::map<std::string_view, std::string>;
 
 std::optional<int> TimeoutSeconds(std::string_view text)
 {
-    int seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || seconds < 1 ||
-        seconds > UnattendedOptions::MaxTimeoutSeconds) {
+    const std::optional<int> seconds = ParseDecimal<int>(text);
+    if (!seconds || *seconds < 1 || *seconds > UnattendedOptions::MaxTimeoutSeconds) {
         return std::nullopt;
     }
     return seconds;

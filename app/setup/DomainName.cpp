@@ -36,11 +36,7 @@ Converted ToAscii(std::string_view text)
     return {IDN2_OK, ascii};
 }
 
-bool IsLabelCharacter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
+bool IsLabelCharacter(char c) { return IsAsciiLetterOrDigit(c) || c == '-' || static_cast<unsigned char>(c) >= 0x80; }
 
 std::optional<DomainRule> BrokenRuleOfLabel(std::string_view label)
 {

@@ -54,17 +54,13 @@ std::string PolicyOf(std::string_view value)
 // comma-separated list.
 bool HoldsUri(std::string_view list)
 {
-    const auto isSchemeByte = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-               c == '.';
-    };
+    const auto isSchemeByte = [](char c) { return IsAsciiLetterOrDigit(c) || c == '+' || c == '-' || c == '.'; };
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
         const std::string_view uri = Trimmed(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         const std::size_t colon = uri.find(':');
-        if (colon != std::string_view::npos && colon > 0 && colon + 1 < uri.size() &&
-            ((uri[0] >= 'a' && uri[0] <= 'z') || (uri[0] >= 'A' && uri[0] <= 'Z')) &&
+        if (colon != std::string_view::npos && colon > 0 && colon + 1 < uri.size() && IsAsciiLetter(uri[0]) &&
             std::all_of(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeByte)) {
             return true;
         }

@@ -15,10 +15,7 @@ constexpr std::array<std::string_view, 2> LocalSuffixes{".localdomain", ".local"
 // localhost.localdomain and its kind.
 constexpr std::string_view LocalHost = "localhost.";
 
-bool IsLabelByte(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
+bool IsLabelByte(char c) { return IsAsciiLetterOrDigit(c) || c == '-' || c == '_'; }
 
 bool IsAliasTargetByte(char c) { return IsLabelByte(c) || c == '/'; }
 

@@ -1,5 +1,7 @@
 #include "probe/dns/DnsServerAddress.h"
 
+#include "text/DecimalNumber.h"
+
 #include <algorithm>
 
 namespace bootwell {
@@ -15,18 +17,11 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 std::optional<uint16_t> ParsePort(std::string_view text)
 {
-    if (text.empty() || text.size() > MaxPortDigits ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::optional<unsigned> value = text.size() <= MaxPortDigits ? ParseDecimal<unsigned>(text) : std::nullopt;
+    if (!value || *value == 0 || *value > MaxPort) {
         return std::nullopt;
     }
-    unsigned value = 0;
-    for (const char c : text) {
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0 || value > MaxPort) {
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(value);
+    return static_cast<uint16_t>(*value);
 }
 
 // A question sent to any of these would reach no server, or many, or this

@@ -1,6 +1,7 @@
 #include "probe/dns/IpAddress.h"
 
 #include "SocketApi.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
 #include <vector>
@@ -89,11 +90,9 @@ IpAddress Unmapped(const IpAddress& address)
     return mapped ? *IpAddress::FromBytes(bytes.subspan(MappedPrefix)) : address;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 int HexValue(char c)
 {
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
         return c - '0';
     }
     if (c >= 'a' && c <= 'f') {
@@ -113,7 +112,7 @@ std::optional<uint8_t> ParseV4Part(std::string_view part)
     }
     int value = 0;
     for (const char c : part) {
-        if (!IsDigit(c)) {
+        if (!IsAsciiDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');

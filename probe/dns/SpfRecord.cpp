@@ -33,15 +33,11 @@ constexpr std::array<MechanismName, 8> Mechanisms{{{"all", Mechanism::All},
                                                    {"ip6", Mechanism::Ip6},
                                                    {"exists", Mechanism::Exists}}};
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlphaNumeric(char c) { return IsAlpha(c) || IsDigit(c); }
-
 // name = ALPHA *( ALPHA / DIGIT / "-" / "_" / "." )
 bool IsModifierName(std::string_view name)
 {
-    return !name.empty() && IsAlpha(name.front()) && std::all_of(name.begin(), name.end(), [](char c) {
-        return IsAlphaNumeric(c) || c == '-' || c == '_' || c == '.';
+    return !name.empty() && IsAsciiLetter(name.front()) && std::all_of(name.begin(), name.end(), [](char c) {
+        return IsAsciiLetterOrDigit(c) || c == '-' || c == '_' || c == '.';
     });
 }
 
@@ -70,7 +66,7 @@ bool IsMacroString(std::string_view text, bool& hasMacro)
             return false;
         }
         i += 2;
-        while (i < text.size() && IsDigit(text[i])) {
+        while (i < text.size() && IsAsciiDigit(text[i])) {
             ++i;
         }
         if (i < text.size() && FoldAsciiCase(text[i]) == 'r') {
@@ -90,9 +86,9 @@ bool IsMacroString(std::string_view text, bool& hasMacro)
 // digit, not digits alone.
 bool IsTopLabel(std::string_view label)
 {
-    return !label.empty() && IsAlphaNumeric(label.front()) && IsAlphaNumeric(label.back()) &&
-           std::all_of(label.begin(), label.end(), [](char c) { return IsAlphaNumeric(c) || c == '-'; }) &&
-           std::any_of(label.begin(), label.end(), [](char c) { return !IsDigit(c); });
+    return !label.empty() && IsAsciiLetterOrDigit(label.front()) && IsAsciiLetterOrDigit(label.back()) &&
+           std::all_of(label.begin(), label.end(), [](char c) { return IsAsciiLetterOrDigit(c) || c == '-'; }) &&
+           std::any_of(label.begin(), label.end(), [](char c) { return !IsAsciiDigit(c); });
 }
 
 // A target domain (the name a term points at): a macro-string that ends in "." toplabel ["."] or in a
@@ -117,7 +113,7 @@ bool IsTargetDomain(std::string_view domain, bool& hasMacro)
 std::optional<int> ParsePrefix(std::string_view digits, int most)
 {
     if (digits.empty() || digits.size() > MaxPrefixDigits || (digits.size() > 1 && digits.front() == '0') ||
-        !std::all_of(digits.begin(), digits.end(), IsDigit)) {
+        !std::all_of(digits.begin(), digits.end(), IsAsciiDigit)) {
         return std::nullopt;
     }
     int value = 0;
@@ -139,7 +135,7 @@ bool TakeDualPrefix(std::string_view& argument, Directive& directive)
         argument = argument.substr(0, v6);
     }
     const std::size_t v4 = argument.rfind('/');
-    if (v4 != std::string_view::npos && v4 + 1 < argument.size() && IsDigit(argument[v4 + 1])) {
+    if (v4 != std::string_view::npos && v4 + 1 < argument.size() && IsAsciiDigit(argument[v4 + 1])) {
         const auto prefix = ParsePrefix(argument.substr(v4 + 1), IpAddress::V4Bits);
         if (!prefix) {
             return false;

@@ -1,10 +1,10 @@
 #include "store/backups/BackupHistory.h"
 
 #include "path/FilePath.h"
+#include "text/DecimalNumber.h"
 #include "text/UtcTime.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -35,8 +35,7 @@ std::optional<RunOrder> OrderOf(std::string_view name)
     }
     const std::string_view stamp = name.substr(0, StampLength);
     for (std::size_t i = 0; i < StampLength; ++i) {
-        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
-        if (i == DatePart ? stamp[i] != '-' : !digit) {
+        if (i == DatePart ? stamp[i] != '-' : !IsAsciiDigit(stamp[i])) {
             return std::nullopt;
         }
     }
@@ -44,16 +43,15 @@ std::optional<RunOrder> OrderOf(std::string_view name)
     if (rest.empty()) {
         return RunOrder{std::string(stamp), 1};
     }
-    int number = 0;
     if (!rest.starts_with('-') || rest.size() < 2 || rest[1] == '0') {
         return std::nullopt;
     }
     rest.remove_prefix(1);
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-    if (error != std::errc() || end != rest.data() + rest.size() || number < 2) {
+    const std::optional<int> number = ParseDecimal<int>(rest);
+    if (!number || *number < 2) {
         return std::nullopt;
     }
-    return RunOrder{std::string(stamp), number};
+    return RunOrder{std::string(stamp), *number};
 }
 
 // The names in the folder that look like runs, oldest first.

@@ -1,5 +1,7 @@
 #include "store/tables/DecimalText.h"
 
+#include "text/AsciiText.h"
+
 namespace bootwell {
 
 namespace {
@@ -18,7 +20,7 @@ uint32_t ReadDecimal(std::string_view text)
         ++i;
     }
     uint32_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
         value = value * 10U + static_cast<uint32_t>(text[i] - '0');
     }
     return negative ? 0U - value : value;
