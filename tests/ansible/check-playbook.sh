@@ -34,7 +34,8 @@ ansible-galaxy collection install "$collection" -p "$work/collections" >"$work/i
     { cat "$work/install.log" >&2; fail "the collection did not install"; }
 # The stand-in's DNS server holds the demo domain's records.
 dns_server=$standin_dns
-# The README's example play names the modules as the collection has them.
+# The example play of ansible/examples/ (docs/ansible.md) names the modules as
+# the collection has them.
 if ! (cd "$source/ansible/examples" &&
       ansible-playbook -i inventory.example example.yml --syntax-check) >"$work/example.log" 2>&1; then
     cat "$work/example.log" >&2
