@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 namespace bootwell {
 
@@ -138,6 +139,7 @@ BOOL FileSystem::Access(HANDLE object, DWORD rights)
         ::SetLastError(error);
         return FALSE;
     }
+    std::unique_ptr<void, decltype(&::LocalFree)> held(descriptor, &::LocalFree);
     GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     PRIVILEGE_SET privileges{};
     DWORD privilegesSize = sizeof privileges;
@@ -145,8 +147,9 @@ BOOL FileSystem::Access(HANDLE object, DWORD rights)
     BOOL granted = FALSE;
     const BOOL checked =
         ::AccessCheck(descriptor, token, rights, &mapping, &privileges, &privilegesSize, &allowed, &granted);
+    // Told after the descriptor is freed, which may set the last error too.
     const DWORD error = checked ? ERROR_ACCESS_DENIED : ::GetLastError();
-    ::LocalFree(descriptor);
+    held.reset();
     if (checked && granted) {
         return TRUE;
     }

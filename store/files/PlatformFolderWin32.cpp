@@ -44,8 +44,9 @@ bool AttributesOf(HANDLE handle, DWORD& attributes)
     return true;
 }
 
-// Refused as an open for the rights would be: "access denied".
-FileProblem Allowed(HANDLE object, DWORD rights)
+// Why an open asking for the rights would be refused ("access denied");
+// none where it would not be.
+FileProblem RefusalOf(HANDLE object, DWORD rights)
 {
     return Files().Access(object, rights) ? FileProblem{} : LastFileProblem();
 }
@@ -162,10 +163,11 @@ PlatformFile PlatformFolder::OpenToReplace(std::string_view name, FileProblem& p
         problem = {FileError::NotRegular};
         return {};
     }
-    problem = Allowed(Handle(file.Get()), FileRights);
-    // The folder's right to remove its entries lets it go as its own would.
-    if (problem.SystemCode == ERROR_ACCESS_DENIED && !Allowed(Handle(file.Get()), FILE_GENERIC_WRITE) &&
-        !Allowed(Handle(native_), FILE_DELETE_CHILD)) {
+    problem = RefusalOf(Handle(file.Get()), FileRights);
+    // A folder that lets its entries be removed lets this one go, as an
+    // open for DELETE would.
+    if (problem.SystemCode == ERROR_ACCESS_DENIED && !RefusalOf(Handle(file.Get()), FILE_GENERIC_WRITE) &&
+        !RefusalOf(Handle(native_), FILE_DELETE_CHILD)) {
         problem = {};
     }
     return problem ? PlatformFile() : std::move(file);
@@ -236,7 +238,7 @@ FileProblem PlatformFolder::Flush() const { return {}; }
 FileProblem PlatformFolder::ProveWritable() const
 {
     const PlatformFile folder(NativeOf(Files().Open(path_.c_str(), ToJudge, ShareAll, OPEN_EXISTING, AsItself)));
-    return folder.IsOpen() ? Allowed(Handle(folder.Get()), FolderRights) : LastFileProblem();
+    return folder.IsOpen() ? RefusalOf(Handle(folder.Get()), FolderRights) : LastFileProblem();
 }
 
 }  // namespace bootwell
