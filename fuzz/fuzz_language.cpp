@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static const ScratchFolder scratch;
     FuzzInput input(data, size);
     const DisplayTexts texts(scratch.WriteFile("language.ini", input.Part()));
-    const unsigned id = FirstTextId + input.Byte() % TextIdSpan;
+    const auto id = static_cast<TextId>(FirstTextId + input.Byte() % TextIdSpan);
     std::vector<std::string_view> args(input.Byte() % (MaxArguments + 1));
     for (std::string_view& arg : args) {
         arg = input.Part();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/texts/StringTable.h"
+
 #include <optional>
 #include <string>
 
@@ -14,10 +16,10 @@ std::optional<std::string> FileOwner(const std::string& path);
 // The string id of the sentence that names the way past a change this
 // account was denied: what was denied, its owner, and that bootwell is to
 // run as that account or as the platform's administrator (root).
-extern const unsigned AccessFixText;
+extern const TextId AccessFixText;
 
 // The string id of the line that refuses a folder or file of the backups
 // that someone else may have written: by its mode, or its access list.
-extern const unsigned RefusedOpenText;
+extern const TextId RefusedOpenText;
 
 }  // namespace bootwell

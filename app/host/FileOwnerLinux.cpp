@@ -7,8 +7,8 @@
 
 namespace bootwell {
 
-const unsigned AccessFixText = TextId::AccessFixRoot;
-const unsigned RefusedOpenText = TextId::RefusedOpenToOthers;
+const TextId AccessFixText = TextId::AccessFixRoot;
+const TextId RefusedOpenText = TextId::RefusedOpenToOthers;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

@@ -20,8 +20,8 @@ struct LocalFreer {
 
 }  // namespace
 
-const unsigned AccessFixText = TextId::AccessFixAdministrator;
-const unsigned RefusedOpenText = TextId::RefusedOpenToOthersWindows;
+const TextId AccessFixText = TextId::AccessFixAdministrator;
+const TextId RefusedOpenText = TextId::RefusedOpenToOthersWindows;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

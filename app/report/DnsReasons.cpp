@@ -33,13 +33,13 @@ constexpr auto DestinationRows = std::to_array<ReasonRow<Destination>>({
     {Destination::OwnPrivate, TextId::DnsOwnPrivate, "this-machine-private"},
     {Destination::ThisMachine, TextId::DnsThisMachine, "this-machine"},
     {Destination::CannotTell, TextId::DnsCannotTellMachine, "cannot-tell"},
-    {Destination::NoAddress, 0, "no-address"},
-    {Destination::NoAnswer, 0, "no-answer"},
+    {Destination::NoAddress, TextId::None, "no-address"},
+    {Destination::NoAnswer, TextId::None, "no-answer"},
     {Destination::OtherMachine, TextId::DnsOtherMachine, "other-machine"},
 });
 
 constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
-    {Problem::None, 0, "none"},
+    {Problem::None, TextId::None, "none"},
     {Problem::TooManyLookups, TextId::SpfTooManyLookups, "too-many-lookups", Detail},
     {Problem::TooManyVoidLookups, TextId::SpfTooManyVoidLookups, "too-many-void-lookups", Detail},
     {Problem::TooManyMxNames, TextId::SpfTooManyMxNames, "too-many-mx-names", Detail},
@@ -48,32 +48,32 @@ constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
     {Problem::Loop, TextId::SpfLoop, "loop", Detail},
     {Problem::TwoRecords, TextId::SpfTwoRecordsAt, "two-records"},
     {Problem::DuplicateModifier, TextId::SpfDuplicateModifier, "duplicate-modifier", Detail},
-    {Problem::NotEvaluated, 0, "not-evaluated"},
+    {Problem::NotEvaluated, TextId::None, "not-evaluated"},
     {Problem::PublicAddressUnknown, TextId::SpfAllowsEveryServerUnknown, "public-address-unknown", Detail},
-    {Problem::NoAnswer, 0, "no-answer"},
+    {Problem::NoAnswer, TextId::None, "no-answer"},
     {Problem::BadRecord, TextId::SpfBadTerm, "bad-term", Detail},
 });
 
 constexpr auto ResultRows = std::to_array<ReasonRow<Result>>({
-    {Result::Pass, 0, "pass"},
-    {Result::Fail, 0, "fail"},
-    {Result::SoftFail, 0, "softfail"},
-    {Result::Neutral, 0, "neutral"},
-    {Result::None, 0, "none"},
-    {Result::PermError, 0, "permerror"},
-    {Result::TempError, 0, "temperror"},
-    {Result::CannotTell, 0, "cannot-tell"},
+    {Result::Pass, TextId::None, "pass"},
+    {Result::Fail, TextId::None, "fail"},
+    {Result::SoftFail, TextId::None, "softfail"},
+    {Result::Neutral, TextId::None, "neutral"},
+    {Result::None, TextId::None, "none"},
+    {Result::PermError, TextId::None, "permerror"},
+    {Result::TempError, TextId::None, "temperror"},
+    {Result::CannotTell, TextId::None, "cannot-tell"},
 });
 
 constexpr auto VerdictRows = std::to_array<ReasonRow<Verdict>>({
-    {Verdict::Ok, 0, "ok"},
-    {Verdict::Missing, 0, "missing"},
-    {Verdict::Wrong, 0, "wrong"},
-    {Verdict::CannotTell, 0, "cannot-tell"},
+    {Verdict::Ok, TextId::None, "ok"},
+    {Verdict::Missing, TextId::None, "missing"},
+    {Verdict::Wrong, TextId::None, "wrong"},
+    {Verdict::CannotTell, TextId::None, "cannot-tell"},
 });
 
 constexpr auto ActionRows = std::to_array<ReasonRow<Kind>>({
-    {Kind::Add, 0, "add"},
+    {Kind::Add, TextId::None, "add"},
     {Kind::Remove, TextId::PublishRemove, "remove"},
     {Kind::AskProvider, TextId::PublishAskProvider, "ask-provider"},
     {Kind::NeedsPublicAddress, TextId::PublishNeedsPublicAddress, "needs-public-address"},

@@ -289,7 +289,7 @@ std::string PublishLine(const DisplayTexts& texts, const std::string& domain, co
             return texts.Format(TextId::PublishRemoveAtTarget, {alias, target, line});
         }
     }
-    const unsigned comment = RowOf(PublishActions(), step.Step).Text;
+    const TextId comment = RowOf(PublishActions(), step.Step).Text;
     switch (step.Step) {
     case PublishStep::Kind::Add:
         return line;

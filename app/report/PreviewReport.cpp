@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
-unsigned DomainText(DomainOutcome outcome)
+TextId DomainText(DomainOutcome outcome)
 {
     switch (outcome) {
     case DomainOutcome::Added:
@@ -25,7 +25,7 @@ unsigned DomainText(DomainOutcome outcome)
     return TextId::PreviewDomainFailed;
 }
 
-unsigned MailboxText(MailboxOutcome outcome)
+TextId MailboxText(MailboxOutcome outcome)
 {
     switch (outcome) {
     case MailboxOutcome::Added:
@@ -40,7 +40,7 @@ unsigned MailboxText(MailboxOutcome outcome)
     return TextId::PreviewMailboxFailed;
 }
 
-unsigned SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
+TextId SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
 {
     if (!outcome.SmtpOptionWritten) {
         return TextId::PreviewSmtpAuthFailed;

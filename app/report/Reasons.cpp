@@ -68,7 +68,7 @@ std::span<const ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
 
 std::span<const ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
 
-std::string FormatReason(const DisplayTexts& texts, unsigned text, ReasonAdds adds, std::vector<std::string_view> place,
+std::string FormatReason(const DisplayTexts& texts, TextId text, ReasonAdds adds, std::vector<std::string_view> place,
                          const ReasonParts& parts)
 {
     switch (adds) {

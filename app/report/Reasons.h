@@ -39,7 +39,7 @@ template <typename Reason>
 std::string ReasonText(const DisplayTexts& texts, const ReasonRow<Reason>& row, std::vector<std::string_view> place,
                        const ReasonParts& parts);
 
-std::string FormatReason(const DisplayTexts& texts, unsigned text, ReasonAdds adds, std::vector<std::string_view> place,
+std::string FormatReason(const DisplayTexts& texts, TextId text, ReasonAdds adds, std::vector<std::string_view> place,
                          const ReasonParts& parts);
 
 template <typename Reason>

@@ -84,7 +84,7 @@ void AppendPart(std::string& report, const std::vector<std::string>& lines)
     }
 }
 
-std::vector<std::string> Headed(const DisplayTexts& texts, unsigned heading, std::vector<std::string> lines)
+std::vector<std::string> Headed(const DisplayTexts& texts, TextId heading, std::vector<std::string> lines)
 {
     if (!lines.empty()) {
         lines.insert(lines.begin(), texts.LoadText(heading));

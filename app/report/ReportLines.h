@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/setup/RunOutcome.h"
+#include "app/texts/StringTable.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ std::string ReportTail(const DisplayTexts& texts, const SetupOutcome& outcome);
 void AppendPart(std::string& report, const std::vector<std::string>& lines);
 
 // The heading's text and then the lines; nothing without lines.
-std::vector<std::string> Headed(const DisplayTexts& texts, unsigned heading, std::vector<std::string> lines);
+std::vector<std::string> Headed(const DisplayTexts& texts, TextId heading, std::vector<std::string> lines);
 
 // Why a file was not saved, as the report says it: the reason, and where
 // access was denied, whom to run as.

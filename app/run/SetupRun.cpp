@@ -206,8 +206,7 @@ void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& out
         Append(texts_.Format(TextId::DomainExisted, {form.DomainName}), GroupEnd);
     } else {
         ReportLine(texts_.Format(TextId::DomainNotFound, {form.DomainName}));
-        const unsigned id =
-            outcome.Domain == DomainOutcome::Added ? TextId::DomainAddSuccess : TextId::DomainAddFailure;
+        const TextId id = outcome.Domain == DomainOutcome::Added ? TextId::DomainAddSuccess : TextId::DomainAddFailure;
         Append(texts_.Format(id, {form.DomainName}), GroupEnd);
     }
     Show(true);

@@ -38,17 +38,17 @@ std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
     return PathIn(PathIn(context.InstallDir, LanguageFolder), context.LanguageName + std::string(LanguageFileEnding));
 }
 
-std::string DisplayTexts::LoadText(unsigned id) const
+std::string DisplayTexts::LoadText(TextId id) const
 {
-    return Replace(ResultSection, std::to_string(id), BuiltInText(id));
+    return Replace(ResultSection, std::to_string(NumberOf(id)), BuiltInText(id));
 }
 
-std::string DisplayTexts::Format(unsigned id, std::initializer_list<std::string_view> args) const
+std::string DisplayTexts::Format(TextId id, std::initializer_list<std::string_view> args) const
 {
     return Format(id, std::span(args.begin(), args.size()));
 }
 
-std::string DisplayTexts::Format(unsigned id, std::span<const std::string_view> args) const
+std::string DisplayTexts::Format(TextId id, std::span<const std::string_view> args) const
 {
     const std::string_view builtIn = BuiltInText(id);
     const std::string text = LoadText(id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/texts/StringTable.h"
+
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -24,13 +26,13 @@ public:
     const std::string& Path() const { return path_; }
 
     // Section "InitResult", key = the id in decimal.
-    std::string LoadText(unsigned id) const;
+    std::string LoadText(TextId id) const;
     // LoadText used as a format, each "%s" taking the next argument. An
     // override whose placeholders differ from the built-in text's is not
     // trusted as a format: the built-in text is used instead, so formatting
     // never reaches for an argument that was not passed.
-    std::string Format(unsigned id, std::initializer_list<std::string_view> args) const;
-    std::string Format(unsigned id, std::span<const std::string_view> args) const;
+    std::string Format(TextId id, std::initializer_list<std::string_view> args) const;
+    std::string Format(TextId id, std::span<const std::string_view> args) const;
     // A dialog text from the language file, or `current` when it has none.
     std::string Replace(std::string_view section, std::string_view key, std::string_view current) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/texts/StringTable.h"
+
 #include <span>
 #include <string_view>
 
@@ -21,17 +23,18 @@ enum class ReasonAdds {
 template <typename Reason>
 struct ReasonRow {
     Reason Is;
-    unsigned Text;
+    TextId Text;
     std::string_view JsonName;
     ReasonAdds Adds = ReasonAdds::Nothing;
 };
 
-// The row of the reason; the table's last row stands for any reason it does
-// not name (the system's error).
-template <typename Reason>
-const ReasonRow<Reason>& RowOf(std::span<const ReasonRow<Reason>> table, Reason reason)
+// The row of the reason in any table of rows that each name theirs in
+// `Is`; the table's last row stands for any reason it does not name (the
+// system's error).
+template <typename Row>
+const Row& RowOf(std::span<const Row> table, decltype(Row::Is) reason)
 {
-    for (const ReasonRow<Reason>& row : table) {
+    for (const Row& row : table) {
         if (row.Is == reason) {
             return row;
         }

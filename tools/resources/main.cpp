@@ -65,7 +65,7 @@ QByteArray StringTable()
         "// Made by bootwell-resources from the built-in texts; do not edit.\r\n"
         "STRINGTABLE\r\nBEGIN\r\n";
     for (const auto& [id, text] : bootwell::BuiltInTexts()) {
-        rc += "    " + std::to_string(id) + ", " + RcLiteral(text) + "\r\n";
+        rc += "    " + std::to_string(bootwell::NumberOf(id)) + ", " + RcLiteral(text) + "\r\n";
     }
     rc += "END\r\n";
     return QByteArray::fromStdString(rc);

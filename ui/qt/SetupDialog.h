@@ -49,7 +49,7 @@ public:
     static void SetMessageSink(MessageSink sink);
 
     // The display text of a string id, after the language file's override.
-    std::string LoadText(unsigned id) const { return controller_.Texts().LoadText(id); }
+    std::string LoadText(TextId id) const { return controller_.Texts().LoadText(id); }
     // The handler of Setup and Enter: checks the form and starts a run.
     void RunSetup() { controller_.RunSetup(); }
     bool IsRunning() const { return controller_.Running(); }

@@ -38,7 +38,7 @@ public:
     // Shows the dialog modally and returns when it is closed.
     void Run();
 
-    std::string LoadText(unsigned id) const { return controller_.Texts().LoadText(id); }
+    std::string LoadText(TextId id) const { return controller_.Texts().LoadText(id); }
     bool IsRunning() const { return controller_.Running(); }
 
 private:

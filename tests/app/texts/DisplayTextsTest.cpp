@@ -21,7 +21,7 @@ TEST_F(DisplayTextsTest, BuiltInTextsStandWithoutALanguageFile)
 {
     EXPECT_EQ(texts.LoadText(TextId::InvalidChars), "Mailbox name contains invaild char(s)!");
     EXPECT_EQ(texts.LoadText(TextId::SmtpAuthEnabled), "Enable SMTP authentication ");
-    EXPECT_EQ(texts.LoadText(999), "");
+    EXPECT_EQ(texts.LoadText(TextId{999}), "");
     EXPECT_EQ(texts.Format(TextId::MailboxExisted, {"admin", "example.com"}),
               "The mailbox admin@example.com has existed.");
 }

@@ -410,7 +410,7 @@ void SetupDialogTest::startsWithBuiltInTextsAndTheBoxTicked()
     QCOMPARE(Find<QPushButton>(*dialog, "setupButton")->text(), QStringLiteral("Setup"));
     QCOMPARE(Find<QPushButton>(*dialog, "closeButton")->text(), QStringLiteral("Close"));
     QCOMPARE(Find<QLabel>(*dialog, "resultLabel")->text(), QStringLiteral("Bootwell result"));
-    QCOMPARE(dialog->LoadText(123), std::string("Bootwell starting......"));
+    QCOMPARE(dialog->LoadText(TextId::Starting), std::string("Bootwell starting......"));
 
     QVERIFY(Find<QCheckBox>(*dialog, "closeOpenRelay")->isChecked());
     QVERIFY(Find<QPushButton>(*dialog, "setupButton")->isDefault());
@@ -441,7 +441,7 @@ void SetupDialogTest::textsComeFromTheLanguageFile()
     QCOMPARE(Find<QPushButton>(*dialog, "setupButton")->text(), QString());
     QCOMPARE(Find<QPushButton>(*dialog, "closeButton")->text(), QStringLiteral("Schliessen"));
     QCOMPARE(Find<QLabel>(*dialog, "resultLabel")->text(), QStringLiteral("Ergebnis"));
-    QCOMPARE(dialog->LoadText(123), std::string("Setup begins"));
+    QCOMPARE(dialog->LoadText(TextId::Starting), std::string("Setup begins"));
 
     QTest::keyClick(Find<QLineEdit>(*dialog, "mailboxName"), Qt::Key_Return);
     QCOMPARE(messages_.size(), std::size_t{1});

@@ -205,7 +205,7 @@ TEST_F(Win32SetupDialogTest, EachFormErrorShowsItsMessageAndStartsNothing)
         const char* domain;
         const char* password;
         const char* confirmation;
-        unsigned message;
+        TextId message;
     } cases[] = {
         {"admin", "", "secret", "secret", TextId::MailboxNameEmpty},
         {"admin", "example.com", "", "secret", TextId::PasswordEmpty},
