@@ -1,5 +1,6 @@
 #include "app/check/CheckJudge.h"
 
+#include "app/report/DnsReasons.h"
 #include "app/report/DnsReport.h"
 #include "app/report/ProbeLines.h"
 #include "app/texts/DisplayTexts.h"
@@ -20,25 +21,6 @@ constexpr int MostDecimals = 6;
 constexpr int LineDecimals = 3;
 constexpr std::string_view PartSeparator = "; ";
 constexpr std::string_view ListSeparator = ", ";
-
-// What a state weighs in the whole: a finding outweighs what could not be
-// told, so UNKNOWN stands only where nothing was found wrong.
-int Weight(CheckState state)
-{
-    switch (state) {
-    case CheckState::Ok:
-        return 0;
-    case CheckState::Unknown:
-        return 1;
-    case CheckState::Warning:
-        return 2;
-    case CheckState::Critical:
-        break;
-    }
-    return 3;
-}
-
-CheckState Worse(CheckState a, CheckState b) { return Weight(a) >= Weight(b) ? a : b; }
 
 void JudgeService(const DisplayTexts& texts, const CheckThresholds& thresholds, ServiceCheck& service)
 {
@@ -108,10 +90,8 @@ void JudgeCertificate(const DisplayTexts& texts, const CheckThresholds& threshol
 }
 
 // Whether a finding's question, or one it led to, went without an answer:
-// then the check could not tell, and another check may. A verdict that
-// cannot be told for what this machine cannot see (its public address, a
-// private address's name, an SPF term it does not evaluate) would be the
-// same at every check: it is no reason to alert.
+// then the check could not tell, and another check may (the verdict's row,
+// Verdicts(), gives the state either way).
 bool Unanswered(const MxFinding& mx)
 {
     return mx.Found == MxFinding::Kind::NoAnswer ||
@@ -145,16 +125,8 @@ std::vector<bool> UnansweredGroups(const DnsFindings& findings)
 
 CheckState DnsState(Verdict verdict, bool unanswered)
 {
-    switch (verdict) {
-    case Verdict::Missing:
-    case Verdict::Wrong:
-        return CheckState::Warning;
-    case Verdict::CannotTell:
-        return unanswered ? CheckState::Unknown : CheckState::Ok;
-    case Verdict::Ok:
-        break;
-    }
-    return CheckState::Ok;
+    const VerdictRow& row = RowOf(Verdicts(), verdict);
+    return unanswered ? row.Unanswered : row.Answered;
 }
 
 // Each finding's lines after the section's fixed heading, so that each line

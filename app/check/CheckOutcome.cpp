@@ -2,23 +2,6 @@
 
 namespace bootwell {
 
-std::string_view StateWord(CheckState state)
-{
-    switch (state) {
-    case CheckState::Ok:
-        return "OK";
-    case CheckState::Warning:
-        return "WARNING";
-    case CheckState::Critical:
-        return "CRITICAL";
-    case CheckState::Unknown:
-        break;
-    }
-    return "UNKNOWN";
-}
-
-int ExitCodeOf(CheckState state) { return static_cast<int>(state); }
-
 std::vector<CheckLine> CheckOutcome::Lines() const
 {
     std::vector<CheckLine> lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/report/CheckState.h"
 #include "app/setup/ServiceSweep.h"
 #include "probe/dns/DnsFindings.h"
 
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace bootwell {
-
-// What bootwell --check found, as monitoring takes it: a state for each
-// check, and the worst of them for the whole (CheckJudge.h), which is also
-// the exit code.
-enum class CheckState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
-
-// "OK", "WARNING", "CRITICAL", "UNKNOWN": fixed, as monitoring parses them.
-std::string_view StateWord(CheckState state);
-int ExitCodeOf(CheckState state);
 
 // One line of the check: what it says and the state it gives.
 struct CheckLine {

@@ -65,19 +65,23 @@ constexpr auto ResultRows = std::to_array<ReasonRow<Result>>({
     {Result::CannotTell, TextId::None, "cannot-tell"},
 });
 
-constexpr auto VerdictRows = std::to_array<ReasonRow<Verdict>>({
-    {Verdict::Ok, TextId::None, "ok"},
-    {Verdict::Missing, TextId::None, "missing"},
-    {Verdict::Wrong, TextId::None, "wrong"},
-    {Verdict::CannotTell, TextId::None, "cannot-tell"},
+// A verdict that cannot be told for what this machine cannot see (its
+// public address, a private address's name, an SPF term it does not
+// evaluate) would be the same at every check: no reason to alert. One whose
+// question went without an answer may be told by the next check.
+constexpr auto VerdictRows = std::to_array<VerdictRow>({
+    {Verdict::Ok, "ok", CheckState::Ok, CheckState::Ok},
+    {Verdict::Missing, "missing", CheckState::Warning, CheckState::Warning},
+    {Verdict::Wrong, "wrong", CheckState::Warning, CheckState::Warning},
+    {Verdict::CannotTell, "cannot-tell", CheckState::Ok, CheckState::Unknown},
 });
 
-constexpr auto ActionRows = std::to_array<ReasonRow<Kind>>({
-    {Kind::Add, TextId::None, "add"},
-    {Kind::Remove, TextId::PublishRemove, "remove"},
-    {Kind::AskProvider, TextId::PublishAskProvider, "ask-provider"},
-    {Kind::NeedsPublicAddress, TextId::PublishNeedsPublicAddress, "needs-public-address"},
-    {Kind::FixByHand, TextId::PublishFixByHand, "fix-by-hand"},
+constexpr auto ActionRows = std::to_array<PublishRow>({
+    {Kind::Add, "add", StepLine::Zone, TextId::None, TextId::PublishAddAtTarget},
+    {Kind::Remove, "remove", StepLine::CommentedZone, TextId::PublishRemove, TextId::PublishRemoveAtTarget},
+    {Kind::AskProvider, "ask-provider", StepLine::CommentedZone, TextId::PublishAskProvider},
+    {Kind::NeedsPublicAddress, "needs-public-address", StepLine::RecordComment, TextId::PublishNeedsPublicAddress},
+    {Kind::FixByHand, "fix-by-hand", StepLine::ProblemComment, TextId::PublishFixByHand},
 });
 
 }  // namespace
@@ -90,8 +94,8 @@ std::span<const ReasonRow<Problem>> SpfProblemReasons() { return ProblemRows; }
 
 std::span<const ReasonRow<Result>> SpfResultNames() { return ResultRows; }
 
-std::span<const ReasonRow<Verdict>> VerdictNames() { return VerdictRows; }
+std::span<const VerdictRow> Verdicts() { return VerdictRows; }
 
-std::span<const ReasonRow<Kind>> PublishActions() { return ActionRows; }
+std::span<const PublishRow> PublishActions() { return ActionRows; }
 
 }  // namespace bootwell

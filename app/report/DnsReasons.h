@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/report/CheckState.h"
 #include "app/texts/ReasonTable.h"
 #include "probe/dns/DnsFindings.h"
 
@@ -21,11 +22,35 @@ std::span<const ReasonRow<Destination>> DestinationReasons();
 // term and then the term: "the record at example.com needs more than 10
 // DNS look-ups (...)" and "too-many-lookups".
 std::span<const ReasonRow<SpfOutcome::Problem>> SpfProblemReasons();
-// The JSON names of SPF's results ("softfail"), of verdicts ("cannot-tell"),
-// and of the steps to publish ("ask-provider"), each step with its comment
-// line (0: the step is a zone line).
+// The JSON names of SPF's results ("softfail").
 std::span<const ReasonRow<SpfOutcome::Result>> SpfResultNames();
-std::span<const ReasonRow<Verdict>> VerdictNames();
-std::span<const ReasonRow<PublishStep::Kind>> PublishActions();
+
+// The line a step to publish is given: its zone line alone, or behind a
+// comment, or a comment alone in its place, which names the record (its
+// name and type) or the domain and why no record is suggested for it.
+enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment };
+
+// A step to publish: its JSON name ("ask-provider"), its line and that
+// line's comment, and the comment where the step is taken at the end of an
+// alias's chain (none: the step is never taken there).
+struct PublishRow {
+    PublishStep::Kind Is;
+    std::string_view JsonName;
+    StepLine Line;
+    TextId Comment;
+    TextId AtTarget = TextId::None;
+};
+std::span<const PublishRow> PublishActions();
+
+// A verdict: its JSON name ("cannot-tell"), and the state bootwell --check
+// gives its finding's lines where every question was answered, and where
+// one went without an answer (which another check may yet get).
+struct VerdictRow {
+    Verdict Is;
+    std::string_view JsonName;
+    CheckState Answered;
+    CheckState Unanswered;
+};
+std::span<const VerdictRow> Verdicts();
 
 }  // namespace bootwell

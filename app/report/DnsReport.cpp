@@ -62,8 +62,8 @@ std::string RecordList(const std::vector<std::string>& records)
     return Joined(records, [](const std::string& record) { return "\"" + Shown(record) + "\""; });
 }
 
-template <typename Reason>
-std::string_view JsonName(std::span<const ReasonRow<Reason>> table, Reason reason)
+template <typename Row>
+std::string_view JsonName(std::span<const Row> table, decltype(Row::Is) reason)
 {
     return RowOf(table, reason).JsonName;
 }
@@ -279,29 +279,23 @@ std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
 std::string PublishLine(const DisplayTexts& texts, const std::string& domain, const PublishStep& step)
 {
     const std::string line = step.Record.Line();
-    if (!step.Alias.empty()) {
+    const PublishRow& row = RowOf(PublishActions(), step.Step);
+    if (!step.Alias.empty() && row.AtTarget != TextId::None) {
         const std::string alias = ZoneRecord::AbsoluteName(step.Alias);
         const std::string target = ZoneRecord::AbsoluteName(step.Record.Name);
-        if (step.Step == PublishStep::Kind::Add) {
-            return texts.Format(TextId::PublishAddAtTarget, {alias, target, line});
-        }
-        if (step.Step == PublishStep::Kind::Remove) {
-            return texts.Format(TextId::PublishRemoveAtTarget, {alias, target, line});
-        }
+        return texts.Format(row.AtTarget, {alias, target, line});
     }
-    const TextId comment = RowOf(PublishActions(), step.Step).Text;
-    switch (step.Step) {
-    case PublishStep::Kind::Add:
+    switch (row.Line) {
+    case StepLine::Zone:
         return line;
-    case PublishStep::Kind::NeedsPublicAddress:
-        return texts.Format(comment, {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type});
-    case PublishStep::Kind::FixByHand:
-        return texts.Format(comment, {domain, SpfProblem(texts, step.Problem)});
-    case PublishStep::Kind::Remove:
-    case PublishStep::Kind::AskProvider:
+    case StepLine::RecordComment:
+        return texts.Format(row.Comment, {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type});
+    case StepLine::ProblemComment:
+        return texts.Format(row.Comment, {domain, SpfProblem(texts, step.Problem)});
+    case StepLine::CommentedZone:
         break;
     }
-    return texts.Format(comment, {line});
+    return texts.Format(row.Comment, {line});
 }
 
 Json Addresses(const std::vector<IpAddress>& addresses)
@@ -325,7 +319,7 @@ Json FindingJson(std::string_view type, std::string_view name, std::string_view 
                  {"name", name},
                  {"cname", NameOrNull(canonicalName)},
                  {"found", std::move(found)},
-                 {"verdict", JsonName(VerdictNames(), verdict)}};
+                 {"verdict", JsonName(Verdicts(), verdict)}};
     if (failure.Reason != NoAnswerReason::None) {
         json["reason"] = JsonName(DnsFailureReasons(), failure.Reason);
     }
@@ -422,14 +416,14 @@ Json PtrJson(const PtrFinding& ptr)
 
 Json PublishJson(const PublishStep& step)
 {
-    const bool zoneLine =
-        step.Step != PublishStep::Kind::NeedsPublicAddress && step.Step != PublishStep::Kind::FixByHand;
-    Json json = {{"action", JsonName(PublishActions(), step.Step)},
+    const PublishRow& row = RowOf(PublishActions(), step.Step);
+    const bool zoneLine = row.Line == StepLine::Zone || row.Line == StepLine::CommentedZone;
+    Json json = {{"action", row.JsonName},
                  {"name", ZoneRecord::AbsoluteName(step.Record.Name)},
                  {"type", step.Record.Type},
                  {"data", zoneLine ? Json(step.Record.Data) : Json(nullptr)},
                  {"alias", step.Alias.empty() ? Json(nullptr) : Json(ZoneRecord::AbsoluteName(step.Alias))}};
-    if (step.Step == PublishStep::Kind::FixByHand) {
+    if (row.Line == StepLine::ProblemComment) {
         AddProblem(json, step.Problem);
     }
     return json;
@@ -437,7 +431,7 @@ Json PublishJson(const PublishStep& step)
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict) { return JsonName(VerdictNames(), verdict); }
+std::string_view VerdictName(Verdict verdict) { return JsonName(Verdicts(), verdict); }
 
 std::string DnsSectionHeading(const DnsFindings& findings) { return Heading(DnsHeading, findings.Domain); }
 
