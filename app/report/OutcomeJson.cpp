@@ -16,34 +16,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr int Indent = 2;
 
-const char* OutcomeName(DomainOutcome outcome)
-{
-    switch (outcome) {
-    case DomainOutcome::Added:
-        return "added";
-    case DomainOutcome::Existed:
-        return "existed";
-    case DomainOutcome::AddFailed:
-        break;
-    }
-    return "failed";
-}
-
-const char* OutcomeName(MailboxOutcome outcome)
-{
-    switch (outcome) {
-    case MailboxOutcome::Added:
-        return "added";
-    case MailboxOutcome::Existed:
-        return "existed";
-    case MailboxOutcome::LimitReached:
-        return "limit-reached";
-    case MailboxOutcome::AddFailed:
-        break;
-    }
-    return "failed";
-}
-
 std::string_view ReasonName(FileError error) { return RowOf(FileReasons(), error).JsonName; }
 
 // The owner and group a file has, the path of a file marked so that no
@@ -52,15 +24,9 @@ std::string_view ReasonName(FileError error) { return RowOf(FileReasons(), error
 std::string DetailOf(const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
-    switch (problem.Error) {
-    case FileError::OwnerNotKept:
-    case FileError::ReadOnly:
-    case FileError::ReadOnlyAttribute:
-    case FileError::Immutable:
-    case FileError::AppendOnly:
+    // What the reason's line adds, the JSON gives too.
+    if (RowOf(FileReasons(), problem.Error).Adds == ReasonAdds::Detail) {
         return problem.Detail;
-    default:
-        break;
     }
     // What the trust rule refused: a folder of the backups, a link.
     if (problem.Refused) {
@@ -119,11 +85,11 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     Json json = {
         {"dryRun", outcome.DryRun},
-        {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
+        {"domain", {{"name", form.DomainName}, {"outcome", RowOf(DomainOutcomes(), outcome.Domain).JsonName}}},
         // Only a mailbox the run added has the password typed.
         {"mailbox",
          {{"name", form.MailboxName},
-          {"outcome", OutcomeName(outcome.Mailbox)},
+          {"outcome", RowOf(MailboxOutcomes(), outcome.Mailbox).JsonName},
           {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added}}},
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},

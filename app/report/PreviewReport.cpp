@@ -1,5 +1,6 @@
 #include "app/report/PreviewReport.h"
 
+#include "app/report/Reasons.h"
 #include "app/report/ReportLines.h"
 #include "app/setup/RunOutcome.h"
 #include "app/setup/SetupForm.h"
@@ -11,34 +12,6 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
-
-TextId DomainText(DomainOutcome outcome)
-{
-    switch (outcome) {
-    case DomainOutcome::Added:
-        return TextId::PreviewDomainAdded;
-    case DomainOutcome::Existed:
-        return TextId::PreviewDomainExisted;
-    case DomainOutcome::AddFailed:
-        break;
-    }
-    return TextId::PreviewDomainFailed;
-}
-
-TextId MailboxText(MailboxOutcome outcome)
-{
-    switch (outcome) {
-    case MailboxOutcome::Added:
-        return TextId::PreviewMailboxAdded;
-    case MailboxOutcome::Existed:
-        return TextId::PreviewMailboxExisted;
-    case MailboxOutcome::LimitReached:
-        return TextId::PreviewMailboxLimitReached;
-    case MailboxOutcome::AddFailed:
-        break;
-    }
-    return TextId::PreviewMailboxFailed;
-}
 
 TextId SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
 {
@@ -74,8 +47,9 @@ std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, cons
     if (!report.empty()) {
         report += LineEnd;
     }
-    AppendLine(report, texts.Format(DomainText(outcome.Domain), {form.DomainName}));
-    AppendLine(report, texts.Format(MailboxText(outcome.Mailbox), {form.MailboxName, form.DomainName}));
+    AppendLine(report, texts.Format(RowOf(DomainOutcomes(), outcome.Domain).Preview, {form.DomainName}));
+    AppendLine(report,
+               texts.Format(RowOf(MailboxOutcomes(), outcome.Mailbox).Preview, {form.MailboxName, form.DomainName}));
     AppendLine(report, texts.LoadText(SmtpText(form, outcome, smtpBefore)));
     if (outcome.Changed.empty()) {
         AppendLine(report, texts.LoadText(TextId::PreviewNoChange));

@@ -60,6 +60,21 @@ constexpr auto SignInRows = std::to_array<ReasonRow<SignInOutcome>>({
     {SignInOutcome::NoAnswer, TextId::WhySocketError, "no-answer", DetailHolder},
 });
 
+// The last row, a failure, stands for any outcome not named.
+constexpr auto DomainRows = std::to_array<OutcomeRow<DomainOutcome>>({
+    {DomainOutcome::Existed, "existed", TextId::DomainExisted, TextId::None, TextId::PreviewDomainExisted},
+    {DomainOutcome::Added, "added", TextId::DomainAddSuccess, TextId::None, TextId::PreviewDomainAdded},
+    {DomainOutcome::AddFailed, "failed", TextId::DomainAddFailure, TextId::None, TextId::PreviewDomainFailed},
+});
+
+constexpr auto MailboxRows = std::to_array<OutcomeRow<MailboxOutcome>>({
+    {MailboxOutcome::Existed, "existed", TextId::MailboxExisted, TextId::None, TextId::PreviewMailboxExisted},
+    {MailboxOutcome::Added, "added", TextId::MailboxAddSuccess, TextId::None, TextId::PreviewMailboxAdded},
+    {MailboxOutcome::LimitReached, "limit-reached", TextId::MailboxAddFailure, TextId::LimitReached,
+     TextId::PreviewMailboxLimitReached},
+    {MailboxOutcome::AddFailed, "failed", TextId::MailboxAddFailure, TextId::None, TextId::PreviewMailboxFailed},
+});
+
 }  // namespace
 
 std::span<const ReasonRow<FileError>> FileReasons() { return FileRows; }
@@ -67,6 +82,10 @@ std::span<const ReasonRow<FileError>> FileReasons() { return FileRows; }
 std::span<const ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
 
 std::span<const ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
+
+std::span<const OutcomeRow<DomainOutcome>> DomainOutcomes() { return DomainRows; }
+
+std::span<const OutcomeRow<MailboxOutcome>> MailboxOutcomes() { return MailboxRows; }
 
 std::string FormatReason(const DisplayTexts& texts, TextId text, ReasonAdds adds, std::vector<std::string_view> place,
                          const ReasonParts& parts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/setup/RunOutcome.h"
 #include "app/texts/ReasonTable.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
@@ -24,6 +25,20 @@ std::span<const ReasonRow<ProbeFailure>> ProbeReasons();
 // answer repeated the password, a POP3 password that cannot be sent and a
 // sign-in without an answer have lines of their own (ProbeLines.h).
 std::span<const ReasonRow<SignInOutcome>> SignInReasons();
+
+// What a run came to for the domain or the mailbox: its JSON name
+// ("limit-reached"), its line in the report, the line after it where it
+// has one, and its line in a dry run's preview.
+template <typename Outcome>
+struct OutcomeRow {
+    Outcome Is;
+    std::string_view JsonName;
+    TextId Report;
+    TextId ReportAfter;
+    TextId Preview;
+};
+std::span<const OutcomeRow<DomainOutcome>> DomainOutcomes();
+std::span<const OutcomeRow<MailboxOutcome>> MailboxOutcomes();
 
 // What a row's line may add to its place.
 struct ReasonParts {

@@ -2,6 +2,7 @@
 
 #include "app/host/RunInterrupt.h"
 #include "app/report/PreviewReport.h"
+#include "app/report/Reasons.h"
 #include "app/report/ReportLines.h"
 #include "app/report/RunNotes.h"
 #include "app/run/FileChanges.h"
@@ -202,28 +203,23 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
 
 void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
 {
-    if (outcome.Domain == DomainOutcome::Existed) {
-        Append(texts_.Format(TextId::DomainExisted, {form.DomainName}), GroupEnd);
-    } else {
+    const auto& domain = RowOf(DomainOutcomes(), outcome.Domain);
+    if (outcome.Domain != DomainOutcome::Existed) {
         ReportLine(texts_.Format(TextId::DomainNotFound, {form.DomainName}));
-        const TextId id = outcome.Domain == DomainOutcome::Added ? TextId::DomainAddSuccess : TextId::DomainAddFailure;
-        Append(texts_.Format(id, {form.DomainName}), GroupEnd);
     }
+    Append(texts_.Format(domain.Report, {form.DomainName}), GroupEnd);
     Show(true);
 
     const std::initializer_list<std::string_view> address{form.MailboxName, form.DomainName};
-    if (outcome.Mailbox == MailboxOutcome::Existed) {
-        Append(texts_.Format(TextId::MailboxExisted, address), GroupEnd);
-    } else {
+    const auto& mailbox = RowOf(MailboxOutcomes(), outcome.Mailbox);
+    if (outcome.Mailbox != MailboxOutcome::Existed) {
         ReportLine(texts_.Format(TextId::MailboxNotFound, address));
-        if (outcome.Mailbox == MailboxOutcome::Added) {
-            Append(texts_.Format(TextId::MailboxAddSuccess, address), GroupEnd);
-        } else if (outcome.Mailbox == MailboxOutcome::AddFailed) {
-            Append(texts_.Format(TextId::MailboxAddFailure, address), GroupEnd);
-        } else {
-            Append(texts_.Format(TextId::MailboxAddFailure, address), LineEnd);
-            Append(texts_.LoadText(TextId::LimitReached), GroupEnd);
-        }
+    }
+    if (mailbox.ReportAfter == TextId::None) {
+        Append(texts_.Format(mailbox.Report, address), GroupEnd);
+    } else {
+        Append(texts_.Format(mailbox.Report, address), LineEnd);
+        Append(texts_.LoadText(mailbox.ReportAfter), GroupEnd);
     }
     Show(true);
 

@@ -214,6 +214,21 @@ TEST_F(SetupRunPreviewTest, SetupThatIsDoneAlreadyWouldChangeNothing)
     EXPECT_EQ(reopened.Changed[0].File, "system.cfg");
 }
 
+TEST_F(SetupRunPreviewTest, DomainAtItsMailboxLimitWouldRefuseTheMailbox)
+{
+    std::string item = test::DomainItem("example.com", "1", "10");
+    item.replace(item.find("<mailboxtotal>0"), 15, "<mailboxtotal>10");
+    install.WriteFile("domain.cfg", test::DomainFile("  <domain>\r\n" + item + "</domain>\r\n"));
+
+    const SetupOutcome preview = Run(true, install);
+
+    EXPECT_EQ(preview.Mailbox, MailboxOutcome::LimitReached);
+    EXPECT_NE(preview.Report.find("the domain example.com exists\r\n"
+                                  "would not add the mailbox admin@example.com: the domain's limits are reached\r\n"),
+              std::string::npos)
+        << preview.Report;
+}
+
 // The dry run comes to the outcome the run would: a file the save would
 // refuse fails it, with the reason the run would give.
 TEST_F(SetupRunPreviewTest, ChangeThatCouldNotBeSavedFailsTheDryRunAndSaysWhy)
