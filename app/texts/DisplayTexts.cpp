@@ -40,6 +40,11 @@ std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
 
 std::string DisplayTexts::LoadText(TextId id) const
 {
+    // A row without a line of its own shows none, whatever a file holds
+    // under "0".
+    if (id == TextId::None) {
+        return {};
+    }
     return Replace(ResultSection, std::to_string(NumberOf(id)), BuiltInText(id));
 }
 

@@ -51,6 +51,13 @@ TEST_F(HostileLanguageFileTest, FormatCutByTheBufferIsTrustedOnlyWhenItsPlacehol
     }
 }
 
+TEST_F(HostileLanguageFileTest, NoTextStaysEmptyWhateverTheFileHoldsUnderZero)
+{
+    Write("[InitResult]\r\n0=injected\r\n");
+    EXPECT_EQ(texts.LoadText(TextId::None), "");
+    EXPECT_EQ(texts.Format(TextId::None, {}), "");
+}
+
 TEST_F(HostileLanguageFileTest, HugeLinesAroundAValueDoNotHideIt)
 {
     const struct {
