@@ -9,8 +9,8 @@
 namespace bootwell {
 
 // What the report and --json say of each DNS reason and verdict, a row
-// each (ReasonTable.h). A row whose text is 0 has no line of its own: its
-// finding's lines say it in their own words.
+// each (ReasonTable.h). A row whose text is TextId::None has no line of
+// its own: its finding's lines say it in their own words.
 
 // Why a question got no answer: "the server failed (SERVFAIL)" and
 // "servfail"; the resolver's own words where the reason alone says too
