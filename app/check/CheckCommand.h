@@ -58,8 +58,9 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
 // A check that could not start, such as one with a wrong option: UNKNOWN,
-// saying why, in the format `form` asks for (its Json, Prometheus and
-// Output), as a check that ran says what it found.
-int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err);
+// saying why, in `format` and where `output` names (else on `out`), as a
+// check that ran says what it found.
+int RefuseCheck(std::string_view why, CheckFormat format, const std::optional<std::string>& output, std::FILE* out,
+                std::FILE* err);
 
 }  // namespace bootwell

@@ -210,7 +210,7 @@ protected:
         // With --output, standard output says only why the file could not
         // be written.
         const bool printed = !options.Output || !checked.Out.empty();
-        if (!options.Json && !options.Prometheus && printed) {
+        if (options.Format == CheckFormat::Plugin && printed) {
             checked.Reading = ReadPluginOutput(checked.Out);
             EXPECT_EQ(checked.Reading.Error, "") << checked.Out;
         }
