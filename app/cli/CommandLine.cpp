@@ -97,14 +97,25 @@ struct FormWord {
     bool Needed = false;
 };
 
+// The words of `text`, which are apart by one space each.
+std::vector<std::string_view> SplitAtSpaces(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 std::vector<FormWord> WordsOf(Command command)
 {
-    const std::string_view syntax = Forms[static_cast<std::size_t>(command)].Syntax;
+    const auto form =
+        std::find_if(Forms.begin(), Forms.end(), [command](const CommandForm& each) { return each.Is == command; });
     std::vector<FormWord> words;
     int depth = 0;
-    for (std::size_t at = 0; at < syntax.size();) {
-        const std::size_t end = std::min(syntax.find(' ', at), syntax.size());
-        std::string_view name = syntax.substr(at, end - at);
+    for (std::string_view name : SplitAtSpaces(form->Syntax)) {
         FormWord word;
         for (; name.starts_with('['); name.remove_prefix(1)) {
             ++word.Opens;
@@ -116,7 +127,6 @@ std::vector<FormWord> WordsOf(Command command)
         word.Needed = depth + word.Opens == 0;
         depth += word.Opens - word.Closes;
         words.push_back(word);
-        at = end + 1;
     }
     return words;
 }
@@ -438,17 +448,6 @@ std::vector<std::string> PartsOf(Command command)
     return parts;
 }
 
-std::vector<std::string> SplitAtSpaces(std::string_view text)
-{
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        words.emplace_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return words;
-}
-
 // `parts` in lines of at most MostColumns, a space between two: the first
 // line after `lead`, the others after `indent`.
 std::vector<std::string> Wrapped(const std::vector<std::string>& parts, std::string lead, const std::string& indent)
@@ -487,7 +486,8 @@ std::string FormsText()
         for (const std::string& line : lines) {
             text.append(line).append("\n");
         }
-        for (const std::string& line : Wrapped(SplitAtSpaces(form.Does), doesLead, column)) {
+        const std::vector<std::string_view> does = SplitAtSpaces(form.Does);
+        for (const std::string& line : Wrapped({does.begin(), does.end()}, doesLead, column)) {
             text.append(line).append("\n");
         }
     }
