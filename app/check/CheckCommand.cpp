@@ -25,7 +25,6 @@
 #include "text/AsciiText.h"
 
 #include <algorithm>
-#include <ctime>
 #include <exception>
 #include <string>
 
@@ -223,7 +222,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     // For a password typed at a terminal the whole check counts from the
     // moment it was typed.
     auto started = environment.Started.value_or(SocketClock::now());
-    const std::string& installDir = environment.Context.InstallDir;
+    const std::string& installDir = environment.InstallDir;
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
     }
@@ -257,9 +256,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
     MailboxSignIn signIn(options.TimeoutSeconds, environment.Resolver);
     signIn.LimitTo(deadline);
-    SetupEnvironment sweep;
-    sweep.InstallDir = installDir;
-    sweep.HostAddress = environment.Context.HostAddress;
+    SetupEnvironment sweep = environment;
     sweep.Probe = SetupEnvironment::ProbeWith(std::move(probe));
     sweep.SignIn = SetupEnvironment::SignInWith(std::move(signIn));
     // DNS too ends by the deadline, and within DnsCheck::LongestWait.
@@ -269,8 +266,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
             asked, machine, server,
             std::clamp<std::chrono::milliseconds>(left, std::chrono::milliseconds(0), DnsCheck::LongestWait));
     };
-    sweep.Interrupt = environment.Interrupt;
-    std::optional<CheckOutcome> outcome = GatherHealth(sweep, request, environment.Now);
+    std::optional<CheckOutcome> outcome = GatherHealth(sweep, request);
     if (!outcome) {
         return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
     }
@@ -280,19 +276,20 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
 
 }  // namespace
 
-CheckEnvironment CheckEnvironment::For(InstallContext context)
+CheckEnvironment CheckEnvironment::For(const InstallContext& context)
 {
     CheckEnvironment environment;
+    environment.InstallDir = context.InstallDir;
+    environment.HostAddress = context.HostAddress;
+    environment.LanguageFile = DisplayTexts::LanguageFilePath(context);
     environment.Machine = ThisMachine::Local(context.HostName);
-    environment.Context = std::move(context);
-    environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     return environment;
 }
 
 int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, std::FILE* in, std::FILE* out,
              std::FILE* err)
 {
-    const DisplayTexts texts(DisplayTexts::LanguageFilePath(environment.Context));
+    const DisplayTexts texts(environment.LanguageFile);
     CheckOutcome outcome;
     try {
         outcome = Gather(options, environment, texts, in, err);
