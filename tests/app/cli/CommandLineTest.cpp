@@ -330,6 +330,22 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
     EXPECT_NE(usage.find("(10 by default: within 9 seconds)"), std::string_view::npos);
 }
 
+// A form names no option that the arguments cannot hold.
+TEST(CommandLine, EachOptionTheUsageNamesIsOneTheParserReads)
+{
+    const std::string_view usage = UsageText();
+    const std::string_view forms = usage.substr(0, usage.find("\n\n"));
+    std::size_t named = 0;
+    for (std::size_t at = forms.find("--"); at != std::string_view::npos; at = forms.find("--", at + 1)) {
+        const std::string option(forms.substr(at, forms.find_first_of(" ]\n", at) - at));
+        const ParsedArguments parsed = Parse({option});
+        const WrongArguments* wrong = std::get_if<WrongArguments>(&parsed);
+        EXPECT_TRUE(wrong == nullptr || !wrong->Error.starts_with("unknown argument")) << option;
+        ++named;
+    }
+    EXPECT_GT(named, 0U);
+}
+
 // What each form does starts in one column, on each line of the usage.
 TEST(CommandLine, UsageColumnsAreAligned)
 {
