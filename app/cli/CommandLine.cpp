@@ -1,5 +1,6 @@
 #include "app/cli/CommandLine.h"
 
+#include "app/host/ProgramConventions.h"
 #include "path/FilePath.h"
 #include "probe/dns/DnsCheck.h"
 #include "text/DecimalNumber.h"
@@ -417,14 +418,13 @@ ParsedArguments DialogArguments(const GivenOptions& given)
 constexpr std::size_t MostColumns = 79;
 constexpr std::size_t DoesColumn = 37;
 constexpr std::size_t LeastGap = 2;
-constexpr std::string_view Program = "bootwell";
 constexpr std::string_view UsageLead = "Usage: ";
 
 // A command's form as the usage shows it, each option with the name of its
 // value, in the parts a line may be broken between.
 std::vector<std::string> PartsOf(Command command)
 {
-    std::vector<std::string> parts{std::string(Program)};
+    std::vector<std::string> parts{std::string(ProgramName)};
     const std::vector<FormWord> words = WordsOf(command);
     std::string part;
     int depth = 0;
@@ -473,7 +473,7 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& parts, std::str
 std::string FormsText()
 {
     const std::string column(DoesColumn, ' ');
-    const std::string indent(UsageLead.size() + Program.size() + 1, ' ');
+    const std::string indent(UsageLead.size() + ProgramName.size() + 1, ' ');
     std::string text;
     for (const CommandForm& form : Forms) {
         const std::string lead = text.empty() ? std::string(UsageLead) : std::string(UsageLead.size(), ' ');

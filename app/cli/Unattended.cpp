@@ -31,7 +31,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view Program = "bootwell";
+constexpr std::string_view Program = ProgramName;
 
 // A report that did not arrive is a failed run, not a success.
 int Delivered(std::FILE* out, std::FILE* err, const DisplayTexts& texts, int exitCode)
