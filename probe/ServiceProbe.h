@@ -23,6 +23,9 @@ class ServiceProbe {
 public:
     static constexpr std::string_view Banner = "Bellwick Server";
     static constexpr int DefaultTimeoutSeconds = 120;
+    // The longest a run's stage, or a check, may be given: what a probe
+    // takes by default, which no one asks to wait for longer.
+    static constexpr int LongestTimeoutSeconds = DefaultTimeoutSeconds;
 
     // What answers for web mail: a connection taken, as the Setup report
     // has always asked, or an HTTP status line in answer to a HEAD request,

@@ -25,9 +25,6 @@
 #include "text/AsciiText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <exception>
 #include <string>
 
@@ -37,28 +34,28 @@ namespace {
 
 std::string Output(const CheckOptions& options, const CheckOutcome& outcome)
 {
-    if (options.Json) {
+    switch (options.Format) {
+    case CheckFormat::Json:
         return CheckJson(outcome);
+    case CheckFormat::Prometheus:
+        return PrometheusOutput(outcome);
+    case CheckFormat::Plugin:
+        break;
     }
-    return options.Prometheus ? PrometheusOutput(outcome) : PluginOutput(outcome);
+    return PluginOutput(outcome);
 }
 
-// What monitoring gets must have arrived: output lost on a full disk or a
-// closed pipe is no finding at all. What programs read ends its lines as
-// its format has them on every platform.
+// What programs read ends its lines as its format has them on every
+// platform.
 int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const DisplayTexts& texts, std::FILE* out,
             std::FILE* err)
 {
     const std::string text = Output(options, outcome);
-    if (options.Json || options.Prometheus) {
+    if (options.Format != CheckFormat::Plugin) {
         WritePlainLineEnds(out);
     }
     WriteUtf8(out, text);
-    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
-        return ExitCodeOf(outcome.State);
-    }
-    WriteLine(err, texts.Format(TextId::CheckCannotWrite, {std::strerror(errno)}));
-    return ExitCodeOf(CheckState::Unknown);
+    return ExitCodeOf(Arrived(out, err, texts) ? outcome.State : CheckState::Unknown);
 }
 
 std::string OutputFault(const DisplayTexts& texts, const std::string& path, const OutputWrite& written)
@@ -180,7 +177,7 @@ std::optional<std::string> PasswordFault(const DisplayTexts& texts, const Passwo
 // The password, read once and never confirmed: from the file, or one line
 // of standard input; or why there is none to use. `asked` tells whether it
 // was asked for at a terminal.
-std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
+std::optional<std::string> TakePassword(const DisplayTexts& texts, const CheckOptions& options, std::FILE* in,
                                         std::FILE* err, const RunInterrupt* interrupt, std::string& password,
                                         bool& asked)
 {
@@ -193,13 +190,11 @@ std::optional<std::string> ReadPassword(const DisplayTexts& texts, const CheckOp
             return PasswordFileFault(texts, *file, read);
         }
         line = read.Line;
-    } else if (IsTerminal(in)) {
-        asked = true;
-        line = AskPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt), [interrupt] {
+    } else {
+        asked = IsTerminal(in);
+        line = ReadPassword(in, err, texts.LoadText(TextId::CheckPasswordPrompt), [interrupt] {
                    return interrupt != nullptr && interrupt->Raised();
                }).value_or(PasswordLine{{}, PasswordLine::Fault::NoInput});
-    } else {
-        line = PasswordLine::Read(in);
     }
     if (std::optional<std::string> fault = PasswordFault(texts, line, file)) {
         return fault;
@@ -227,7 +222,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     // For a password typed at a terminal the whole check counts from the
     // moment it was typed.
     auto started = environment.Started.value_or(SocketClock::now());
-    const std::string& installDir = environment.Context.InstallDir;
+    const std::string& installDir = environment.InstallDir;
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
     }
@@ -240,7 +235,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     if (!mailbox.empty()) {
         bool asked = false;
         const std::optional<std::string> fault =
-            ReadPassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
+            TakePassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
         // An interrupt ends the wait for input too; that is not the reason.
         if (Interrupted(environment)) {
             return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
@@ -261,9 +256,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     probe.LimitTo(deadline).AskingWeb(ServiceProbe::WebAnswer::HttpStatus);
     MailboxSignIn signIn(options.TimeoutSeconds, environment.Resolver);
     signIn.LimitTo(deadline);
-    SetupEnvironment sweep;
-    sweep.InstallDir = installDir;
-    sweep.HostAddress = environment.Context.HostAddress;
+    SetupEnvironment sweep = environment;
     sweep.Probe = SetupEnvironment::ProbeWith(std::move(probe));
     sweep.SignIn = SetupEnvironment::SignInWith(std::move(signIn));
     // DNS too ends by the deadline, and within DnsCheck::LongestWait.
@@ -273,8 +266,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
             asked, machine, server,
             std::clamp<std::chrono::milliseconds>(left, std::chrono::milliseconds(0), DnsCheck::LongestWait));
     };
-    sweep.Interrupt = environment.Interrupt;
-    std::optional<CheckOutcome> outcome = GatherHealth(sweep, request, environment.Now);
+    std::optional<CheckOutcome> outcome = GatherHealth(sweep, request);
     if (!outcome) {
         return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
     }
@@ -284,19 +276,20 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
 
 }  // namespace
 
-CheckEnvironment CheckEnvironment::For(InstallContext context)
+CheckEnvironment CheckEnvironment::For(const InstallContext& context)
 {
     CheckEnvironment environment;
+    environment.InstallDir = context.InstallDir;
+    environment.HostAddress = context.HostAddress;
+    environment.LanguageFile = DisplayTexts::LanguageFilePath(context);
     environment.Machine = ThisMachine::Local(context.HostName);
-    environment.Context = std::move(context);
-    environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     return environment;
 }
 
 int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, std::FILE* in, std::FILE* out,
              std::FILE* err)
 {
-    const DisplayTexts texts(DisplayTexts::LanguageFilePath(environment.Context));
+    const DisplayTexts texts(environment.LanguageFile);
     CheckOutcome outcome;
     try {
         outcome = Gather(options, environment, texts, in, err);
@@ -313,7 +306,7 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     const auto started = SocketClock::now();
     const SocketLayer sockets;
     if (!sockets.Started()) {
-        return RefuseCheck(BuiltInText(TextId::SocketError), options, out, err);
+        return RefuseCheck(BuiltInText(TextId::SocketError), options.Format, options.Output, out, err);
     }
     // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
     // with its line: a check killed by them would say nothing at all.
@@ -325,10 +318,14 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     return RunCheck(options, environment, in, out, err);
 }
 
-int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err)
+int RefuseCheck(std::string_view why, CheckFormat format, const std::optional<std::string>& output, std::FILE* out,
+                std::FILE* err)
 {
     // Before the installation is known, so in the built-in texts.
     const DisplayTexts builtIn({});
+    CheckOptions form;
+    form.Format = format;
+    form.Output = output;
     return Print(form, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
 }
 

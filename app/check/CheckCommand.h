@@ -1,40 +1,38 @@
 #pragma once
 
 #include "app/check/CheckOptions.h"
+#include "app/setup/SetupEnvironment.h"
 #include "install/ServerInstall.h"
 #include "probe/ServiceProbe.h"
 #include "probe/SocketWait.h"
 #include "probe/dns/ThisMachine.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace bootwell {
 
-class RunInterrupt;
-
 // What bootwell --check takes from its surroundings beyond its options, so
 // that tests can point it at a temporary installation, loopback services
-// and a machine of their own.
-struct CheckEnvironment {
-    InstallContext Context;
+// and a machine of their own: a run's environment, of which it takes the
+// installation's folder and address, the clock and the interrupt (once
+// raised, the check says it was interrupted, UNKNOWN, at once), and the
+// part below that only the check takes. The probe, the sign-in and DNS it
+// makes itself, each ending within its whole time.
+struct CheckEnvironment : SetupEnvironment {
+    // Where its texts come from, where the installation has one.
+    std::string LanguageFile;
     // This machine as the DNS verdicts see it.
     ThisMachine Machine;
     ServiceProbe::Resolver Resolver = ServiceProbe::SystemResolver();
-    // Seconds since 1970.
-    std::function<std::int64_t()> Now;
-    // Asked while the check waits: once raised, the check says it was
-    // interrupted (UNKNOWN) at once. None: it is never cut short.
-    const RunInterrupt* Interrupt = nullptr;
     // When the check began, which its whole time counts from (but for a
     // password typed at a terminal); nothing: when RunCheck begins.
     std::optional<SocketClock::time_point> Started;
 
     // The installation bootwell lives in, on this machine.
-    static CheckEnvironment For(InstallContext context);
+    static CheckEnvironment For(const InstallContext& context);
 };
 
 // bootwell --check: the proof a run gives, for the monitoring that
@@ -58,8 +56,9 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
 // A check that could not start, such as one with a wrong option: UNKNOWN,
-// saying why, in the format `form` asks for (its Json, Prometheus and
-// Output), as a check that ran says what it found.
-int RefuseCheck(std::string_view why, const CheckOptions& form, std::FILE* out, std::FILE* err);
+// saying why, in `format` and where `output` names (else on `out`), as a
+// check that ran says what it found.
+int RefuseCheck(std::string_view why, CheckFormat format, const std::optional<std::string>& output, std::FILE* out,
+                std::FILE* err);
 
 }  // namespace bootwell

@@ -1,6 +1,7 @@
 #include "app/check/CheckOptions.h"
 
 #include "app/check/CheckJudge.h"
+#include "probe/ServiceProbe.h"
 #include "text/DecimalNumber.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace {
 constexpr int MostDecimals = 6;
 constexpr long long MicrosecondsPerSecond = 1'000'000;
 // As long as the longest time-out a stage may have.
-constexpr long long MostSeconds = 120;
+constexpr long long MostSeconds = ServiceProbe::LongestTimeoutSeconds;
 constexpr std::size_t MostWholeDigits = 3;
 constexpr std::size_t MostDayDigits = 4;
 
@@ -68,17 +69,11 @@ std::optional<int> ParseCertificateDays(std::string_view text)
 
 std::string CheckOptionsConflict(const CheckOptions& options)
 {
-    if (options.Json && options.Prometheus) {
-        return "--json and --prometheus exclude each other";
-    }
     if (!options.Mailbox.empty() && options.Domain.empty()) {
         return "--mailbox needs --domain DOMAIN";
     }
     if (options.PasswordFile && options.Mailbox.empty()) {
         return "--password-file needs --mailbox NAME";
-    }
-    if (options.DnsServer && options.NoDns) {
-        return "--dns-server and --no-dns exclude each other";
     }
     if (options.DnsServer && options.Domain.empty()) {
         return "--dns-server needs --domain DOMAIN";

@@ -10,6 +10,10 @@
 
 namespace bootwell {
 
+// The form a check answers in, also when it is refused: the plugin's line
+// and its performance data, one JSON object, or Prometheus's text format.
+enum class CheckFormat { Plugin, Json, Prometheus };
+
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
@@ -19,8 +23,7 @@ struct CheckOptions {
     static constexpr int DefaultTimeoutSeconds = 10;
     static constexpr int MaxCertificateDays = 3650;
 
-    bool Json = false;
-    bool Prometheus = false;
+    CheckFormat Format = CheckFormat::Plugin;
     // Where what it found goes instead of standard output (OutputFile).
     std::optional<std::string> Output;
     // Signs in with this mailbox of the domain.

@@ -7,8 +7,7 @@
 
 namespace bootwell {
 
-std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request,
-                                         const std::function<std::int64_t()>& now)
+std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request)
 {
     const SystemConfig systemConfig(environment.InstallDir);
     std::optional<SignInPlan> signIn;
@@ -22,7 +21,7 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
         }
     }
     CheckOutcome outcome;
-    outcome.CheckedAt = now();
+    outcome.CheckedAt = static_cast<std::int64_t>(environment.Now());
     for (const ServiceFinding& service : sweep.Services()) {
         outcome.Services.push_back({service, {}, {}});
         if (ServerServiceOf(service.Id).Ssl && service.Result.Answered) {

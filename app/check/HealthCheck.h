@@ -22,11 +22,11 @@ struct HealthCheckRequest {
 // bootwell --check's findings, gathered by the sweep a run makes
 // (ServiceSweep) and with nothing written: the four services probed at
 // once, DNS asked beside them, and each sign-in as soon as its service
-// answered, at SMTP where system.cfg requires authentication. `now` gives
-// the seconds since 1970 the certificate's days count from. The outcome's
+// answered, at SMTP where system.cfg requires authentication. The
+// environment's clock gives the moment the certificate's days count from.
+// The outcome's
 // states and lines are left to JudgeCheck. Nothing when the environment's
 // interrupt was raised: the check then waits for nothing it started.
-std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request,
-                                         const std::function<std::int64_t()>& now);
+std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request);
 
 }  // namespace bootwell

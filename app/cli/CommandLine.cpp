@@ -1,52 +1,79 @@
 #include "app/cli/CommandLine.h"
 
+#include "app/host/ProgramConventions.h"
 #include "path/FilePath.h"
+#include "probe/dns/DnsCheck.h"
 #include "text/DecimalNumber.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <initializer_list>
 #include <map>
 
 namespace bootwell {
 
 namespace {
 
-// The commands an option belongs to; --undo, --help and --version stand
-// alone.
-enum Use : unsigned { Alone = 0, ForRun = 1, ForCheck = 2, ForDialog = 4 };
-
 struct OptionRule {
     std::string_view Name;
     // How the usage names its value; "" for a switch, which takes none.
     std::string_view ValueName;
-    unsigned Uses = Alone;
 };
 
+// Each option once. Where an argument is wrong for the command, the first
+// one in this order is named.
 constexpr auto Rules = std::to_array<OptionRule>({
-    {"--unattended", "", ForRun},
-    {"--check", "", ForCheck},
-    {"--mailbox", "NAME", ForRun | ForCheck},
-    {"--domain", "DOMAIN", ForRun | ForCheck},
-    {"--open-relay", "", ForRun},
-    {"--timeout", "SECONDS", ForRun | ForCheck},
-    {"--dns-server", "ADDRESS", ForRun | ForCheck | ForDialog},
-    {"--no-dns", "", ForRun | ForCheck},
-    {"--dry-run", "", ForRun},
-    {"--json", "", ForRun | ForCheck},
-    {"--password-file", "FILE", ForCheck},
-    {"--warning", "SECONDS", ForCheck},
-    {"--critical", "SECONDS", ForCheck},
-    {"--cert-days", "DAYS", ForCheck},
-    {"--prometheus", "", ForCheck},
-    {"--output", "FILE", ForCheck},
-    {"--undo", "", Alone},
-    {"--help", "", Alone},
-    {"--version", "", Alone},
+    {"--unattended", ""},
+    {"--check", ""},
+    {"--mailbox", "NAME"},
+    {"--domain", "DOMAIN"},
+    {"--open-relay", ""},
+    {"--timeout", "SECONDS"},
+    {"--dns-server", "ADDRESS"},
+    {"--no-dns", ""},
+    {"--dry-run", ""},
+    {"--json", ""},
+    {"--password-file", "FILE"},
+    {"--warning", "SECONDS"},
+    {"--critical", "SECONDS"},
+    {"--cert-days", "DAYS"},
+    {"--prometheus", ""},
+    {"--output", "FILE"},
+    {"--undo", ""},
+    {"--help", ""},
+    {"--version", ""},
+});
+
+enum class Command { Dialog, Run, Undo, Check, Help, Version };
+
+// A command's form as the usage shows it, by its options' names: what it
+// takes, a part in brackets optional, the rest needed, and "A | B" for two
+// that exclude each other. The arguments are read by these forms too.
+struct CommandForm {
+    Command Is;
+    std::string_view Syntax;
+    std::string_view Does;
+};
+
+constexpr auto Forms = std::to_array<CommandForm>({
+    {Command::Dialog, "[--dns-server]", "open the initialise wizard"},
+    {Command::Run,
+     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--dry-run] [--json]",
+     "run Setup without a display; the password is read from standard input"},
+    {Command::Undo, "--undo", "take back the last run's changes"},
+    {Command::Check,
+     "--check [--mailbox --domain [--password-file]] [--dns-server | --no-dns] [--timeout] [--warning] "
+     "[--critical] [--cert-days] [--json | --prometheus] [--output]",
+     "check the running server, for monitoring"},
+    {Command::Help, "-h | --help", "print this help"},
+    {Command::Version, "--version", "print the version"},
 });
 
 constexpr std::string_view ShortHelp = "-h";
 constexpr std::string_view LongPrefix = "--";
 constexpr char ValueSign = '=';
+constexpr std::string_view Or = "|";
 
 const OptionRule* RuleNamed(std::string_view name)
 {
@@ -61,13 +88,62 @@ const OptionRule* RuleNamed(std::string_view name)
     return nullptr;
 }
 
+// A word of a form: an option's name, or Or between two, and the brackets
+// that open before it and close after it.
+struct FormWord {
+    std::string_view Name;
+    int Opens = 0;
+    int Closes = 0;
+    // Outside every bracket: needed.
+    bool Needed = false;
+};
+
+// The words of `text`, which are apart by one space each.
+std::vector<std::string_view> SplitAtSpaces(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::vector<FormWord> WordsOf(Command command)
+{
+    const auto form =
+        std::find_if(Forms.begin(), Forms.end(), [command](const CommandForm& each) { return each.Is == command; });
+    std::vector<FormWord> words;
+    int depth = 0;
+    for (std::string_view name : SplitAtSpaces(form->Syntax)) {
+        FormWord word;
+        for (; name.starts_with('['); name.remove_prefix(1)) {
+            ++word.Opens;
+        }
+        for (; name.ends_with(']'); name.remove_suffix(1)) {
+            ++word.Closes;
+        }
+        word.Name = name;
+        word.Needed = depth + word.Opens == 0;
+        depth += word.Opens - word.Closes;
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Whether the command takes the option of this rule's name.
+bool Takes(Command command, std::string_view name)
+{
+    const std::vector<FormWord> words = WordsOf(command);
+    return std::any_of(words.begin(), words.end(), [name](const FormWord& word) {
+        const OptionRule* rule = RuleNamed(word.Name);
+        return rule != nullptr && rule->Name == name;
+    });
+}
+
 // An argument that can only be meant as an option, never as a value.
 bool LooksLikeAnOption(std::string_view argument) { return argument.starts_with(LongPrefix) || argument == ShortHelp; }
-
-ParsedArguments Refused(std::string error, RefusalForm form = RefusalForm::Usage)
-{
-    return {std::nullopt, std::nullopt, std::move(error), form, std::nullopt};
-}
 
 // Each option given, by its rule's name, with its value ("" for a switch).
 using GivenOptions = std::map<std::string_view, std::string>;
@@ -75,7 +151,7 @@ using GivenOptions = std::map<std::string_view, std::string>;
 std::optional<int> TimeoutSeconds(std::string_view text)
 {
     const std::optional<int> seconds = ParseDecimal<int>(text);
-    if (!seconds || *seconds < 1 || *seconds > UnattendedOptions::MaxTimeoutSeconds) {
+    if (!seconds || *seconds < 1 || *seconds > ServiceProbe::LongestTimeoutSeconds) {
         return std::nullopt;
     }
     return seconds;
@@ -114,12 +190,30 @@ std::string Gather(std::span<const std::string_view> arguments, GivenOptions& gi
     return {};
 }
 
-// The first option given that `use` does not take; "" when there is none.
-std::string_view Foreign(const GivenOptions& given, unsigned uses)
+// The first option given that none of `commands` takes; "" when there is
+// none.
+std::string_view Foreign(const GivenOptions& given, std::initializer_list<Command> commands)
 {
     for (const OptionRule& rule : Rules) {
-        if (given.contains(rule.Name) && (rule.Uses & uses) == 0) {
+        const bool taken = std::any_of(commands.begin(), commands.end(),
+                                       [&rule](Command command) { return Takes(command, rule.Name); });
+        if (given.contains(rule.Name) && !taken) {
             return rule.Name;
+        }
+    }
+    return {};
+}
+
+// Whether `name` and the option the command's form has beside it as
+// "A | B" are given both; "" when they are not.
+std::string Excluded(const GivenOptions& given, Command command, std::string_view name)
+{
+    const std::vector<FormWord> words = WordsOf(command);
+    for (std::size_t at = 1; at + 1 < words.size(); ++at) {
+        const std::string_view one = words[at - 1].Name;
+        const std::string_view other = words[at + 1].Name;
+        if (words[at].Name == Or && (one == name || other == name) && given.contains(one) && given.contains(other)) {
+            return std::string(one) + " and " + std::string(other) + " exclude each other";
         }
     }
     return {};
@@ -139,14 +233,14 @@ std::string ReadDnsServer(const GivenOptions& given, std::optional<DnsServerAddr
 
 // The values that the run and the check read alike; the error when one is
 // wrong.
-std::string ReadShared(const GivenOptions& given, int& timeoutSeconds, std::optional<DnsServerAddress>& dnsServer,
-                       bool& noDns)
+std::string ReadShared(const GivenOptions& given, Command command, int& timeoutSeconds,
+                       std::optional<DnsServerAddress>& dnsServer, bool& noDns)
 {
     if (const auto timeout = given.find("--timeout"); timeout != given.end()) {
         const std::optional<int> seconds = TimeoutSeconds(timeout->second);
         if (!seconds) {
             return "--timeout '" + timeout->second + "': the time-out is a whole number of seconds from 1 to " +
-                   std::to_string(UnattendedOptions::MaxTimeoutSeconds);
+                   std::to_string(ServiceProbe::LongestTimeoutSeconds);
         }
         timeoutSeconds = *seconds;
     }
@@ -154,10 +248,7 @@ std::string ReadShared(const GivenOptions& given, int& timeoutSeconds, std::opti
         return error;
     }
     noDns = given.contains("--no-dns");
-    if (dnsServer && noDns) {
-        return "--dns-server and --no-dns exclude each other";
-    }
-    return {};
+    return Excluded(given, command, "--no-dns");
 }
 
 std::optional<std::string> Value(const GivenOptions& given, std::string_view name)
@@ -166,11 +257,11 @@ std::optional<std::string> Value(const GivenOptions& given, std::string_view nam
     return found == given.end() ? std::nullopt : std::optional(found->second);
 }
 
-// How arguments that cannot be run are refused, told before any is read:
-// where one is --check (given a value or not), as a check that cannot tell,
-// in the form that --json or --prometheus asks for (the plugin's line when
-// both or neither do).
-RefusalForm RefusalFormOf(std::span<const std::string_view> arguments)
+// Whether the arguments ask for a check, told before any is read: where
+// one is --check (given a value or not), they are answered as a check,
+// refused too, in the form that --json or --prometheus asks for (the
+// plugin's line when both or neither do).
+std::optional<CheckFormat> CheckAskedFor(std::span<const std::string_view> arguments)
 {
     const auto named = [arguments](std::string_view name) {
         return std::any_of(arguments.begin(), arguments.end(), [name](std::string_view argument) {
@@ -178,17 +269,17 @@ RefusalForm RefusalFormOf(std::span<const std::string_view> arguments)
         });
     };
     if (!named("--check")) {
-        return RefusalForm::Usage;
+        return std::nullopt;
     }
     const bool json = named("--json");
     const bool prometheus = named("--prometheus");
-    return json && !prometheus   ? RefusalForm::CheckJson
-           : prometheus && !json ? RefusalForm::CheckPrometheus
-                                 : RefusalForm::CheckPlugin;
+    return json && !prometheus   ? CheckFormat::Json
+           : prometheus && !json ? CheckFormat::Prometheus
+                                 : CheckFormat::Plugin;
 }
 
 // The file the only --output among the arguments names, found as
-// RefusalFormOf finds --check: before the arguments are read, so that a
+// CheckAskedFor finds --check: before the arguments are read, so that a
 // check refused for any of them still says so where its result goes.
 // Nothing where there is none, or more than one.
 std::optional<std::string> OutputOf(std::span<const std::string_view> arguments)
@@ -215,131 +306,217 @@ std::optional<std::string> OutputOf(std::span<const std::string_view> arguments)
     return output;
 }
 
-ParsedArguments CheckArguments(const GivenOptions& given, RefusalForm form)
+// The check's options, or why there are none.
+std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given, CheckFormat format)
 {
     // Whatever else stands beside --check, --help, --version and --undo
     // among it, is no check: a monitoring system that ran it would read its
     // exit code as a state.
-    if (const std::string_view foreign = Foreign(given, ForCheck); !foreign.empty()) {
-        return Refused(std::string(foreign) + " does not go with --check", form);
+    if (const std::string_view foreign = Foreign(given, {Command::Check}); !foreign.empty()) {
+        return std::string(foreign) + " does not go with --check";
     }
     CheckOptions options;
-    options.Json = given.contains("--json");
-    options.Prometheus = given.contains("--prometheus");
+    options.Format = format;
     options.Mailbox = Value(given, "--mailbox").value_or("");
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
     options.Output = Value(given, "--output");
-    if (std::string error = ReadShared(given, options.TimeoutSeconds, options.DnsServer, options.NoDns);
+    if (std::string error = ReadShared(given, Command::Check, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
-        return Refused(std::move(error), form);
+        return error;
     }
     for (const auto& [name, threshold] :
          {std::pair{"--warning", &options.Thresholds.Warning}, std::pair{"--critical", &options.Thresholds.Critical}}) {
         if (const std::optional<std::string> text = Value(given, name)) {
             *threshold = ParseCheckSeconds(*text);
             if (!*threshold) {
-                return Refused(std::string(name) + " '" + *text +
-                                   "': seconds above 0 and at most 120, with at most six decimals (0.5)",
-                               form);
+                return std::string(name) + " '" + *text + "': seconds above 0 and at most " +
+                       std::to_string(ServiceProbe::LongestTimeoutSeconds) + ", with at most six decimals (0.5)";
             }
         }
     }
     if (const std::optional<std::string> text = Value(given, "--cert-days")) {
         const std::optional<int> days = ParseCertificateDays(*text);
         if (!days) {
-            return Refused(
-                "--cert-days '" + *text + "': whole days from 0 to " + std::to_string(CheckOptions::MaxCertificateDays),
-                form);
+            return "--cert-days '" + *text + "': whole days from 0 to " +
+                   std::to_string(CheckOptions::MaxCertificateDays);
         }
         options.Thresholds.CertificateDays = *days;
     }
-    if (std::string conflict = CheckOptionsConflict(options); !conflict.empty()) {
-        return Refused(std::move(conflict), form);
+    if (std::string excluded = Excluded(given, Command::Check, "--prometheus"); !excluded.empty()) {
+        return excluded;
     }
-    return {std::nullopt, options, {}, form, std::nullopt};
+    if (std::string conflict = CheckOptionsConflict(options); !conflict.empty()) {
+        return conflict;
+    }
+    return options;
 }
 
 ParsedArguments RunArguments(const GivenOptions& given)
 {
-    if (const std::string_view foreign = Foreign(given, ForRun); !foreign.empty()) {
-        return Refused(std::string(foreign) + " is an option of --check");
+    if (const std::string_view foreign = Foreign(given, {Command::Run}); !foreign.empty()) {
+        return WrongArguments{std::string(foreign) + " is an option of --check"};
     }
-    for (const std::string_view needed : {"--mailbox", "--domain"}) {
-        if (!given.contains(needed)) {
-            return Refused("--unattended needs " + std::string(needed) + " " +
-                           std::string(RuleNamed(needed)->ValueName));
+    const std::vector<FormWord> words = WordsOf(Command::Run);
+    for (const FormWord& word : std::span(words).subspan(1)) {
+        if (word.Needed && !given.contains(word.Name)) {
+            return WrongArguments{std::string(words.front().Name) + " needs " + std::string(word.Name) + " " +
+                                  std::string(RuleNamed(word.Name)->ValueName)};
         }
     }
-    UnattendedOptions options;
-    options.Unattended = true;
-    options.OpenRelay = given.contains("--open-relay");
-    options.Json = given.contains("--json");
-    options.DryRun = given.contains("--dry-run");
+    RunOptions options;
     options.Mailbox = given.at("--mailbox");
     options.Domain = given.at("--domain");
-    if (std::string error = ReadShared(given, options.TimeoutSeconds, options.DnsServer, options.NoDns);
+    options.OpenRelay = given.contains("--open-relay");
+    options.DryRun = given.contains("--dry-run");
+    options.Json = given.contains("--json");
+    if (std::string error = ReadShared(given, Command::Run, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
-        return Refused(std::move(error));
+        return WrongArguments{std::move(error)};
     }
-    return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
+    return options;
 }
 
-// Neither a run nor a check: the dialog, which takes --dns-server alone.
+// "A, B and C"
+std::string Listed(const std::vector<std::string_view>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text.append(i + 1 == names.size() ? " and " : ", ");
+        }
+        text.append(names[i]);
+    }
+    return text;
+}
+
+// Neither a run nor a check: the dialog.
 ParsedArguments DialogArguments(const GivenOptions& given)
 {
-    if (const std::string_view checkOnly = Foreign(given, ForDialog | ForRun); !checkOnly.empty()) {
-        return Refused(std::string(checkOnly) + " needs --check");
+    if (const std::string_view checkOnly = Foreign(given, {Command::Dialog, Command::Run}); !checkOnly.empty()) {
+        return WrongArguments{std::string(checkOnly) + " needs --check"};
     }
-    if (!Foreign(given, ForDialog).empty()) {
-        return Refused(
-            "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended");
+    if (!Foreign(given, {Command::Dialog}).empty()) {
+        const std::vector<FormWord> run = WordsOf(Command::Run);
+        std::vector<std::string_view> runOnly;
+        for (const FormWord& word : std::span(run).subspan(1)) {
+            if (word.Name != Or && !Takes(Command::Dialog, word.Name)) {
+                runOnly.push_back(word.Name);
+            }
+        }
+        return WrongArguments{Listed(runOnly) + " need " + std::string(run.front().Name)};
     }
-    UnattendedOptions options;
-    options.Dialog = true;
+    DialogOptions options;
     if (std::string error = ReadDnsServer(given, options.DnsServer); !error.empty()) {
-        return Refused(std::move(error));
+        return WrongArguments{std::move(error)};
     }
-    return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
+    return options;
 }
 
-}  // namespace
+// The usage's lines fit a terminal of 80 columns, the last one left free,
+// which some terminals wrap at; what a command does starts in one column.
+constexpr std::size_t MostColumns = 79;
+constexpr std::size_t DoesColumn = 37;
+constexpr std::size_t LeastGap = 2;
+constexpr std::string_view UsageLead = "Usage: ";
 
-bool ReadsPasswordFromInput(const ParsedArguments& parsed)
+// A command's form as the usage shows it, each option with the name of its
+// value, in the parts a line may be broken between.
+std::vector<std::string> PartsOf(Command command)
 {
-    if (parsed.Check) {
-        return !parsed.Check->Mailbox.empty() && !parsed.Check->PasswordFile;
+    std::vector<std::string> parts{std::string(ProgramName)};
+    const std::vector<FormWord> words = WordsOf(command);
+    std::string part;
+    int depth = 0;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const FormWord& word = words[at];
+        if (!part.empty()) {
+            part += ' ';
+        }
+        part.append(static_cast<std::size_t>(word.Opens), '[').append(word.Name);
+        if (const OptionRule* rule = RuleNamed(word.Name); rule != nullptr && !rule->ValueName.empty()) {
+            part.append(" ").append(rule->ValueName);
+        }
+        part.append(static_cast<std::size_t>(word.Closes), ']');
+        depth += word.Opens - word.Closes;
+        const bool joined = word.Name == Or || (at + 1 < words.size() && words[at + 1].Name == Or);
+        if (depth == 0 && !joined) {
+            parts.push_back(std::move(part));
+            part.clear();
+        }
     }
-    const std::optional<UnattendedOptions>& options = parsed.Options;
-    return options && !options->Help && !options->Version && !options->Undo && !options->Dialog;
+    return parts;
 }
 
-std::string_view UsageText()
+// `parts` in lines of at most MostColumns, a space between two: the first
+// line after `lead`, the others after `indent`.
+std::vector<std::string> Wrapped(const std::vector<std::string>& parts, std::string lead, const std::string& indent)
 {
-    return "Usage: bootwell [--dns-server ADDRESS]\n"
-           "                                     open the initialise wizard\n"
-           "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-           "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
-           "                [--dry-run] [--json]\n"
-           "                                     run Setup without a display; the password\n"
-           "                                     is read from standard input\n"
-           "       bootwell --undo               take back the last run's changes\n"
-           "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
-           "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
-           "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
-           "                [--json | --prometheus] [--output FILE]\n"
-           "                                     check the running server, for monitoring\n"
-           "       bootwell -h | --help          print this help\n"
-           "       bootwell --version            print the version\n"
-           "\n"
-           "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
+    std::vector<std::string> lines{std::move(lead)};
+    bool fresh = true;
+    for (const std::string& part : parts) {
+        if (!fresh && lines.back().size() + 1 + part.size() > MostColumns) {
+            lines.push_back(indent);
+            fresh = true;
+        }
+        if (!fresh) {
+            lines.back() += ' ';
+        }
+        lines.back() += part;
+        fresh = false;
+    }
+    return lines;
+}
+
+// Each command's form, and what it does beside it where the form leaves
+// room, else below it.
+std::string FormsText()
+{
+    const std::string column(DoesColumn, ' ');
+    const std::string indent(UsageLead.size() + ProgramName.size() + 1, ' ');
+    std::string text;
+    for (const CommandForm& form : Forms) {
+        const std::string lead = text.empty() ? std::string(UsageLead) : std::string(UsageLead.size(), ' ');
+        std::vector<std::string> lines = Wrapped(PartsOf(form.Is), lead, indent);
+        std::string doesLead = column;
+        if (lines.size() == 1 && lines.front().size() + LeastGap <= DoesColumn) {
+            doesLead = lines.front() + std::string(DoesColumn - lines.front().size(), ' ');
+            lines.clear();
+        }
+        for (const std::string& line : lines) {
+            text.append(line).append("\n");
+        }
+        const std::vector<std::string_view> does = SplitAtSpaces(form.Does);
+        for (const std::string& line : Wrapped({does.begin(), does.end()}, doesLead, column)) {
+            text.append(line).append("\n");
+        }
+    }
+    return text;
+}
+
+// What the options mean, beyond the forms.
+std::string Explained()
+{
+    const std::string longest = std::to_string(ServiceProbe::LongestTimeoutSeconds);
+    const std::string runDefault = std::to_string(RunOptions{}.TimeoutSeconds);
+    const std::string checkDefault = std::to_string(CheckOptions::DefaultTimeoutSeconds);
+    const std::string checkWithin = std::to_string(
+        std::chrono::floor<std::chrono::seconds>(WholeCheckTime(CheckOptions::DefaultTimeoutSeconds)).count());
+    const std::string dnsWithin = std::to_string(DnsCheck::LongestWait.count());
+    return "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
            "with it, SMTP authentication is turned off (the relay is open).\n"
            "--timeout bounds each network stage of a run as a whole: the four probes\n"
-           "at once, then the new mailbox's sign-ins at once (1 to 120 seconds; 120 by\n"
+           "at once, then the new mailbox's sign-ins at once (1 to " +
+           longest + " seconds; " + runDefault +
+           " by\n"
            "default). For --check it bounds the whole check, which ends a second before\n"
-           "it (10 by default: within 9 seconds).\n"
+           "it (" +
+           checkDefault + " by default: within " + checkWithin +
+           " seconds).\n"
            "Beside the probes, a run asks DNS about the domain (MX, SPF, DMARC and this\n"
-           "machine's reverse names, within 10 seconds at most) and lists the records to\n"
+           "machine's reverse names, within " +
+           dnsWithin +
+           " seconds at most) and lists the records to\n"
            "publish; --dns-server asks that server (192.0.2.53, 192.0.2.53:5353,\n"
            "[2001:db8::53]:5353) instead of the system's, --no-dns asks none.\n"
            "--dry-run changes nothing, probes no service and asks no DNS server: it prints\n"
@@ -358,7 +535,6 @@ std::string_view UsageText()
            "(also for an argument it cannot run, or an interrupt, in the form asked for).\n"
            "--output writes that to FILE instead, whole (beside it first, then renamed\n"
            "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
-
            "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
            "other and waits for no service; it says on standard error what it saved, which\n"
            "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
@@ -367,34 +543,48 @@ std::string_view UsageText()
            "2 wrong arguments or form.\n";
 }
 
+}  // namespace
+
+bool ReadsPasswordFromInput(const ParsedArguments& parsed)
+{
+    if (const CheckOptions* check = std::get_if<CheckOptions>(&parsed)) {
+        return !check->Mailbox.empty() && !check->PasswordFile;
+    }
+    return std::holds_alternative<RunOptions>(parsed);
+}
+
+std::string_view UsageText()
+{
+    static const std::string usage = FormsText() + "\n" + Explained();
+    return usage;
+}
+
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
-    const RefusalForm form = RefusalFormOf(arguments);
     GivenOptions given;
     std::string error = Gather(arguments, given);
-    if (form != RefusalForm::Usage) {
-        ParsedArguments parsed = error.empty() ? CheckArguments(given, form) : Refused(std::move(error), form);
-        if (!parsed.Check) {
-            parsed.RefusalOutput = OutputOf(arguments);
+    if (const std::optional<CheckFormat> format = CheckAskedFor(arguments)) {
+        std::variant<CheckOptions, std::string> check =
+            error.empty() ? CheckArguments(given, *format) : std::move(error);
+        if (CheckOptions* options = std::get_if<CheckOptions>(&check)) {
+            return std::move(*options);
         }
-        return parsed;
+        return RefusedCheck{std::get<std::string>(std::move(check)), *format, OutputOf(arguments)};
     }
     if (!error.empty()) {
-        return Refused(std::move(error));
+        return WrongArguments{std::move(error)};
     }
-    UnattendedOptions options;
-    options.Help = given.contains("--help");
-    options.Version = given.contains("--version");
-    options.Undo = given.contains("--undo");
-    if (options.Help || options.Version) {
-        return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
+    if (given.contains("--help")) {
+        return HelpOptions{};
     }
-    if (options.Undo) {
-        // It takes back a run, whichever it was: nothing else to say.
+    if (given.contains("--version")) {
+        return VersionOptions{};
+    }
+    if (given.contains("--undo")) {
         if (given.size() > 1) {
-            return Refused("--undo takes no other option");
+            return WrongArguments{"--undo takes no other option"};
         }
-        return {options, std::nullopt, {}, RefusalForm::Usage, std::nullopt};
+        return UndoOptions{};
     }
     return given.contains("--unattended") ? RunArguments(given) : DialogArguments(given);
 }

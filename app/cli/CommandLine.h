@@ -1,68 +1,89 @@
 #pragma once
 
 #include "app/check/CheckOptions.h"
+#include "probe/ServiceProbe.h"
 #include "probe/dns/DnsServerAddress.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace bootwell {
 
-// The program's arguments:
-//   bootwell [--dns-server ADDRESS]
-//   bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]
-//            [--timeout SECONDS] [--dns-server ADDRESS | --no-dns] [--dry-run] [--json]
-//   bootwell --undo
-//   bootwell --check ... (CheckOptions.h)
-//   bootwell -h | --help | --version
-struct UnattendedOptions {
-    static constexpr int DefaultTimeoutSeconds = 120;
-    static constexpr int MaxTimeoutSeconds = 120;
+// The program's commands, each with what it takes and no more (the usage,
+// UsageText, says each one's form).
 
-    bool Help = false;
-    bool Version = false;
-    bool Unattended = false;
-    bool OpenRelay = false;
-    bool Json = false;
-    bool DryRun = false;
-    bool Undo = false;
-    // The dialog, the only option it takes being --dns-server.
-    bool Dialog = false;
+// bootwell [--dns-server ADDRESS]: the dialog.
+struct DialogOptions {
+    // The DNS server asked about the domain instead of the system's.
+    std::optional<DnsServerAddress> DnsServer;
+
+    bool operator==(const DialogOptions&) const = default;
+};
+
+// bootwell --unattended: the Setup run without a display, or with --dry-run
+// what it would do.
+struct RunOptions {
     std::string Mailbox;
     std::string Domain;
+    bool OpenRelay = false;
     // What each network stage of a run may take as a whole: the probes,
     // then the sign-ins.
-    int TimeoutSeconds = DefaultTimeoutSeconds;
+    int TimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
     // The DNS server asked about the domain instead of the system's.
     std::optional<DnsServerAddress> DnsServer;
     bool NoDns = false;
+    bool DryRun = false;
+    bool Json = false;
 
-    bool operator==(const UnattendedOptions&) const = default;
+    bool operator==(const RunOptions&) const = default;
 };
 
-// How arguments that cannot be run are refused: as every command's, on
-// standard error with exit code 2, or, where one of them is --check, as a
-// check that cannot tell (UNKNOWN, exit code 3), in the form --json or
-// --prometheus asked for (the plugin's line when both or neither did), so
-// that the monitoring that runs it shows why instead of a state. Beside
-// --check, --help, --version and --undo are refused so too.
-enum class RefusalForm { Usage, CheckPlugin, CheckJson, CheckPrometheus };
+// bootwell --undo: it takes back a run, whichever it was; nothing to add.
+struct UndoOptions {
+    bool operator==(const UndoOptions&) const = default;
+};
 
-struct ParsedArguments {
-    // A run, the dialog, --undo, --help or --version.
-    std::optional<UnattendedOptions> Options;
-    std::optional<CheckOptions> Check;
-    // Names the wrong argument when neither is there.
+// bootwell -h | --help
+struct HelpOptions {
+    bool operator==(const HelpOptions&) const = default;
+};
+
+// bootwell --version
+struct VersionOptions {
+    bool operator==(const VersionOptions&) const = default;
+};
+
+// Arguments that cannot be run, refused on standard error with exit code 2.
+struct WrongArguments {
+    // Names the wrong argument.
     std::string Error;
-    RefusalForm Refusal = RefusalForm::Usage;
-    // Where a refused check says so: the file of --output, where the
-    // arguments name one, so that whoever reads it sees why the check did
-    // not run instead of the last result, which would stand otherwise.
-    std::optional<std::string> RefusalOutput;
+
+    bool operator==(const WrongArguments&) const = default;
 };
+
+// Arguments among which --check stands and that cannot be run: refused as
+// a check that cannot tell (UNKNOWN, exit code 3), so that the monitoring
+// that runs it shows why instead of a state. Beside --check, --help,
+// --version and --undo are refused so too.
+struct RefusedCheck {
+    std::string Error;
+    // The form --json or --prometheus asked for; the plugin's line when
+    // both or neither did.
+    CheckFormat Format = CheckFormat::Plugin;
+    // The file of --output, where the arguments name one, so that whoever
+    // reads it sees why the check did not run instead of the last result,
+    // which would stand otherwise.
+    std::optional<std::string> Output;
+
+    bool operator==(const RefusedCheck&) const = default;
+};
+
+using ParsedArguments = std::variant<DialogOptions, RunOptions, UndoOptions, CheckOptions, HelpOptions, VersionOptions,
+                                     WrongArguments, RefusedCheck>;
 
 // An option's value is the next argument or follows '=' in the same one
 // (--mailbox=admin). The next argument is never taken for a value when it
@@ -84,6 +105,8 @@ inline constexpr std::string_view PluginName = "check_bellwick";
 // path `program` (argv[0]) with `arguments`.
 std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments);
 
+// The forms of the commands, made from the rules the arguments are read by,
+// and what the options mean.
 std::string_view UsageText();
 
 }  // namespace bootwell

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -44,8 +45,7 @@ int main(int argc, char** argv)
     const std::string_view program = argc > 0 ? argv[0] : "";
     const std::vector<std::string_view> given(argv + std::min(argc, 1), argv + argc);
     const std::vector<std::string_view> arguments = ArgumentsAsStarted(program, given);
-    const ParsedArguments parsed = ParseArguments(arguments);
-    if (!parsed.Options || !parsed.Options->Dialog) {
+    if (!std::holds_alternative<DialogOptions>(ParseArguments(arguments))) {
         return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
     if (!DisplayIsNamed()) {

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -79,8 +80,7 @@ int wmain(int argc, wchar_t** argv)
     if (arguments.empty()) {
         return StartWindowForm();
     }
-    const ParsedArguments parsed = ParseArguments(arguments);
-    if (parsed.Options && parsed.Options->Dialog) {
+    if (std::holds_alternative<DialogOptions>(ParseArguments(arguments))) {
         return StartWindowForm(arguments);
     }
     return RunConsoleForm(arguments, stdin, stdout, stderr);

@@ -21,29 +21,55 @@
 #include "store/files/FileSteps.h"
 #include "store/files/ServerFileNames.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace bootwell {
 
 namespace {
 
-constexpr std::string_view Program = "bootwell";
+constexpr std::string_view Program = ProgramName;
 
-// What was to be printed must have arrived: a report lost on a full disk
-// or a closed pipe is a failed run, not a success.
-int Delivered(std::FILE* out, std::FILE* err, int exitCode)
+// A report that did not arrive is a failed run, not a success.
+int Delivered(std::FILE* out, std::FILE* err, const DisplayTexts& texts, int exitCode)
 {
-    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
-        return exitCode;
-    }
-    const int error = errno;
-    WriteLine(err, std::string(Program) + ": cannot write to standard output: " + std::strerror(error));
+    return Arrived(out, err, texts) ? exitCode : ExitRunFailed;
+}
+
+// Visits a variant with one lambda for each of its types.
+template <typename... Each>
+struct Overloaded : Each... {
+    using Each::operator()...;
+};
+
+// A line of the program's own on standard error.
+void Say(std::FILE* err, std::string_view text) { WriteLine(err, std::string(Program) + ": " + std::string(text)); }
+
+int SayWrongArguments(std::string_view error, std::FILE* err)
+{
+    Say(err, std::string(error) + " (see " + std::string(Program) + " --help)");
+    return ExitUsage;
+}
+
+int SaySocketsFailed(std::FILE* err)
+{
+    // As at the dialog's start: the built-in text, before any language file.
+    WriteLine(err, BuiltInText(TextId::SocketError));
     return ExitRunFailed;
+}
+
+int RunUndo(std::FILE* out, std::FILE* err)
+{
+    const SocketLayer sockets;
+    if (!sockets.Started()) {
+        return SaySocketsFailed(err);
+    }
+    const InstallContext context = ServerInstall::Locate();
+    const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
+    return Delivered(out, err, texts, RunUndoCommand(context.InstallDir, texts, out, err));
 }
 
 int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
@@ -75,21 +101,20 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
 
 // Why the form cannot be used: the options' rules in the command line's
 // words, the others in the dialog's, and for a domain the rule it breaks.
-void SayFormFault(const FormFault& fault, const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* err)
+void SayFormFault(const FormFault& fault, const RunOptions& options, const DisplayTexts& texts, std::FILE* err)
 {
     switch (fault.Rule) {
     case FormRule::MailboxTooLong:
+        Say(err, texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)}));
+        return;
     case FormRule::DomainTooLong:
-        WriteLine(err, std::string(Program) + ": " +
-                           (fault.Rule == FormRule::MailboxTooLong ? "--mailbox" : "--domain") + " is longer than " +
-                           std::to_string(SetupForm::NameLimit) + " characters");
+        Say(err, "--domain is longer than " + std::to_string(SetupForm::NameLimit) + " characters");
         return;
     case FormRule::PasswordNulByte:
-        WriteLine(err, std::string(Program) + ": the password contains a NUL byte");
+        Say(err, texts.LoadText(TextId::CheckPasswordNulByte));
         return;
     case FormRule::PasswordTooLong:
-        WriteLine(err, std::string(Program) + ": the password is longer than " +
-                           std::to_string(SetupForm::PasswordLimit) + " bytes");
+        Say(err, texts.Format(TextId::CheckPasswordTooLong, {std::to_string(SetupForm::PasswordLimit)}));
         return;
     case FormRule::NameEmpty:
     case FormRule::PasswordEmpty:
@@ -102,14 +127,13 @@ void SayFormFault(const FormFault& fault, const UnattendedOptions& options, cons
     // The dialog's message names no rule (nor, for a domain, the field):
     // a script's log gets the rule that the value breaks.
     if (fault.Domain) {
-        WriteLine(err, std::string(Program) + ": --domain '" + options.Domain +
-                           "': " + std::string(DomainRuleText(*fault.Domain)));
+        Say(err, "--domain '" + options.Domain + "': " + std::string(DomainRuleText(*fault.Domain)));
     }
 }
 
 // The form from the options and the password on `in`, checked as the
 // dialog checks it; false, with the reason on `err`, when it cannot be used.
-bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
+bool TakeForm(const RunOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
               const RunInterrupt& interrupt, SetupForm& form)
 {
     form.MailboxName = options.Mailbox;
@@ -120,13 +144,14 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
         SayFormFault(*fault, options, texts, err);
         return false;
     }
-    std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
+    std::optional<Passwords> passwords = ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
+                                                       [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
     if (interrupt.Raised()) {
         return false;
     }
     if (!passwords) {
-        WriteLine(err, std::string(Program) + ": no password on standard input");
+        Say(err, texts.LoadText(TextId::CheckNoPassword));
         return false;
     }
     if (passwords->Problem == PasswordLine::Fault::TooLong) {
@@ -135,7 +160,7 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
     }
     // The check's words, since a run takes it only from standard input too.
     if (passwords->Problem == PasswordLine::Fault::Utf16) {
-        WriteLine(err, std::string(Program) + ": " + texts.LoadText(TextId::CheckPasswordUtf16));
+        Say(err, texts.LoadText(TextId::CheckPasswordUtf16));
         return false;
     }
     form.Password = std::move(passwords->Password);
@@ -151,21 +176,19 @@ bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::
 
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
-std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop)
+std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, std::string_view question,
+                                       const std::function<bool()>& stop)
 {
-    if (!IsTerminal(in)) {
-        const PasswordLine line = PasswordLine::Read(in);
-        if (line.Problem == PasswordLine::Fault::NoInput) {
-            return std::nullopt;
-        }
-        return Passwords{line.Text, line.Text, line.Problem};
-    }
-    const std::optional<PasswordLine> first = AskPassword(in, prompt, "Password: ", stop);
+    const std::optional<PasswordLine> first = ReadPassword(in, prompt, question, stop);
     if (!first || first->Problem == PasswordLine::Fault::NoInput) {
         return std::nullopt;
     }
     if (first->Problem != PasswordLine::Fault::None) {
         return Passwords{{}, {}, first->Problem};
+    }
+    // A line piped in is meant as typed twice.
+    if (!IsTerminal(in)) {
+        return Passwords{first->Text, first->Text, PasswordLine::Fault::None};
     }
     const std::optional<PasswordLine> second = AskPassword(in, prompt, "Confirm password: ", stop);
     if (second && second->Problem != PasswordLine::Fault::None && second->Problem != PasswordLine::Fault::NoInput) {
@@ -176,25 +199,29 @@ std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, const s
 
 int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, std::FILE* out, std::FILE* err)
 {
-    const ParsedArguments parsed = ParseArguments(arguments);
-    if (parsed.Check) {
-        return RunCheckCommand(*parsed.Check, in, out, err);
-    }
-    if (parsed.Refusal != RefusalForm::Usage) {
-        CheckOptions form;
-        form.Json = parsed.Refusal == RefusalForm::CheckJson;
-        form.Prometheus = parsed.Refusal == RefusalForm::CheckPrometheus;
-        form.Output = parsed.RefusalOutput;
-        return RefuseCheck(parsed.Error, form, out, err);
-    }
-    if (!parsed.Options || parsed.Options->Dialog) {
-        // The dialog is opened by the program's main, before it comes here.
-        const std::string error =
-            parsed.Options ? "--dns-server opens the dialog, which this program cannot show" : parsed.Error;
-        WriteLine(err, std::string(Program) + ": " + error + " (see " + std::string(Program) + " --help)");
-        return ExitUsage;
-    }
-    return RunUnattended(*parsed.Options, in, out, err);
+    return std::visit(Overloaded{
+                          [&](const RunOptions& options) { return RunUnattended(options, in, out, err); },
+                          [&](const CheckOptions& options) { return RunCheckCommand(options, in, out, err); },
+                          [&](const UndoOptions&) { return RunUndo(out, err); },
+                          [&](const HelpOptions&) {
+                              WriteText(out, UsageText());
+                              return Delivered(out, err, DisplayTexts({}), ExitSucceeded);
+                          },
+                          [&](const VersionOptions&) {
+                              WriteLine(out, VersionText());
+                              return Delivered(out, err, DisplayTexts({}), ExitSucceeded);
+                          },
+                          // The dialog is opened by the program's main, before it comes here.
+                          [&](const DialogOptions&) {
+                              return SayWrongArguments("--dns-server opens the dialog, which this program cannot show",
+                                                       err);
+                          },
+                          [&](const WrongArguments& wrong) { return SayWrongArguments(wrong.Error, err); },
+                          [&](const RefusedCheck& refused) {
+                              return RefuseCheck(refused.Error, refused.Format, refused.Output, out, err);
+                          },
+                      },
+                      ParseArguments(arguments));
 }
 
 std::string InterruptedLine(const SetupOutcome& outcome)
@@ -223,29 +250,14 @@ int EndIfInterrupted(int exitCode)
     return exitCode;
 }
 
-int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
+int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
 {
-    if (options.Help) {
-        WriteText(out, UsageText());
-        return Delivered(out, err, ExitSucceeded);
-    }
-    if (options.Version) {
-        WriteLine(out, VersionText());
-        return Delivered(out, err, ExitSucceeded);
-    }
     const SocketLayer sockets;
     if (!sockets.Started()) {
-        // As at the dialog's start: the built-in text, before any language file.
-        WriteLine(err, BuiltInText(TextId::SocketError));
-        return ExitRunFailed;
+        return SaySocketsFailed(err);
     }
-
     const InstallContext context = ServerInstall::Locate();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
-    if (options.Undo) {
-        return Delivered(out, err, RunUndoCommand(context.InstallDir, texts, out, err));
-    }
-
     if (NoServerHere(context.InstallDir, err)) {
         return ExitRunFailed;
     }
@@ -274,7 +286,7 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
         WritePlainLineEnds(out);
         WriteUtf8(out, json);
     }
-    return Delivered(out, err, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
+    return Delivered(out, err, texts, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
 }
 
 }  // namespace bootwell

@@ -25,8 +25,8 @@ struct SetupOutcome;
 std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
-// or, at a terminal, two answers asked for without echo, each read as
-// PasswordLine reads it. Nothing when the input ends before the (first)
+// or, at a terminal, two answers asked for without echo (the first with
+// `question`), each read as ReadPassword reads it. Nothing when the input ends before the (first)
 // answer: no password was given at all, which an empty line is not; nor
 // when `stop` ends the wait for an answer. A line that cannot be a password
 // (too long, UTF-16) is refused with its Problem, and no other is asked for.
@@ -36,11 +36,13 @@ struct Passwords {
     PasswordLine::Fault Problem = PasswordLine::Fault::None;
 };
 std::optional<Passwords> ReadPasswords(
-    std::FILE* in, std::FILE* prompt, const std::function<bool()>& stop = [] { return false; });
+    std::FILE* in, std::FILE* prompt, std::string_view question,
+    const std::function<bool()>& stop = [] { return false; });
 
-// Runs the whole unattended mode and returns the process's exit code. It
-// starts the socket layer itself; when that fails it says so and gives 1.
-int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
+// Runs Setup without a display, or with --dry-run shows what it would do,
+// and returns the process's exit code. It starts the socket layer itself;
+// when that fails it says so and gives 1.
+int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
 
 // The program's arguments (without its name) read and run as above; a
 // wrong argument is named on err with exit code 2.

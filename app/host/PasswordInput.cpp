@@ -83,4 +83,13 @@ std::optional<PasswordLine> AskPassword(std::FILE* in, std::FILE* prompt, std::s
     return answer;
 }
 
+std::optional<PasswordLine> ReadPassword(std::FILE* in, std::FILE* prompt, std::string_view question,
+                                         const std::function<bool()>& stop)
+{
+    if (IsTerminal(in)) {
+        return AskPassword(in, prompt, question, stop);
+    }
+    return PasswordLine::Read(in);
+}
+
 }  // namespace bootwell

@@ -48,4 +48,11 @@ std::optional<PasswordLine> AskPassword(
     std::FILE* in, std::FILE* prompt, std::string_view question,
     const std::function<bool()>& stop = [] { return false; });
 
+// A password from `in`: at a terminal asked for as AskPassword asks, and
+// else its next line as PasswordLine reads it. Nothing when `stop` ended
+// the wait for it.
+std::optional<PasswordLine> ReadPassword(
+    std::FILE* in, std::FILE* prompt, std::string_view question,
+    const std::function<bool()>& stop = [] { return false; });
+
 }  // namespace bootwell

@@ -5,6 +5,8 @@
 
 namespace bootwell {
 
+class DisplayTexts;
+
 // What the command line's forms write, held in UTF-8 as every text is, as
 // the reader at the stream's end takes it. StreamTextLinux.cpp and
 // StreamTextWin32.cpp hold the platform's side.
@@ -18,6 +20,11 @@ namespace bootwell {
 void WriteText(std::FILE* stream, std::string_view text);
 // WriteText and a line end.
 void WriteLine(std::FILE* stream, std::string_view text);
+
+// Whether what was written to `out` has arrived: flushed, and without an
+// error on the way. Where it has not (a full disk, a closed pipe), `err` is
+// told why in `texts`' words: output lost is no result at all.
+bool Arrived(std::FILE* out, std::FILE* err, const DisplayTexts& texts);
 
 // A format read by programs and defined as UTF-8 (JSON, Prometheus's text,
 // the monitoring plugin's lines): UTF-8 wherever it goes, a console still

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -14,7 +15,8 @@ int main(int argc, char** argv)
 
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const ParsedArguments parsed = ParseArguments(arguments);
-    if (!parsed.Options || !parsed.Options->Dialog) {
+    const DialogOptions* dialog = std::get_if<DialogOptions>(&parsed);
+    if (dialog == nullptr) {
         return EndIfInterrupted(RunCommandLine(arguments, stdin, stdout, stderr));
     }
 
@@ -22,7 +24,7 @@ int main(int argc, char** argv)
         SayNoDisplay();
         return ExitRunFailed;
     }
-    WizardApp wizard(argc, argv, DnsChoice::Asking(parsed.Options->DnsServer));
+    WizardApp wizard(argc, argv, DnsChoice::Asking(dialog->DnsServer));
     wizard.Start();
     wizard.Exit();
     return ExitSucceeded;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/)
@@ -21,11 +22,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     const std::vector<std::string> utf8 = Utf8Arguments(__argc, __wargv);
     const std::vector<std::string_view> arguments(utf8.begin(), utf8.end());
     const ParsedArguments parsed = ParseArguments(arguments);
-    const bool dialog = arguments.empty() || (parsed.Options && parsed.Options->Dialog);
-    if (!dialog) {
+    const DialogOptions* dialog = std::get_if<DialogOptions>(&parsed);
+    if (dialog == nullptr) {
         return RunWindowFormArguments(arguments, parsed);
     }
-    WizardApp wizard(DnsChoice::Asking(parsed.Options ? parsed.Options->DnsServer : std::nullopt));
+    WizardApp wizard(DnsChoice::Asking(dialog->DnsServer));
     wizard.Start();
     wizard.Exit();
     return ExitSucceeded;

@@ -417,7 +417,7 @@ TEST_F(CheckCommand, UnansweredDnsIsUnknownInEveryForm)
     stub.SetBehaviour(DnsStub::Behaviour::ServerFailure);
     options.DnsServer = DnsServerAddress::Parse(stub.Address()).Server;
 
-    options.Json = true;
+    options.Format = CheckFormat::Json;
     const Checked json = Check();
     EXPECT_EQ(json.ExitCode, 3);
     const nlohmann::json object = nlohmann::json::parse(json.Out);
@@ -429,8 +429,7 @@ TEST_F(CheckCommand, UnansweredDnsIsUnknownInEveryForm)
     EXPECT_EQ(object["dns"]["lines"][0]["state"], "UNKNOWN");
     EXPECT_FALSE(object["thresholds"].is_null());
 
-    options.Json = false;
-    options.Prometheus = true;
+    options.Format = CheckFormat::Prometheus;
     const Checked prometheus = Check();
     EXPECT_EQ(prometheus.ExitCode, 3);
     EXPECT_NE(prometheus.Out.find("\nbellwick_check_state 3\n"), std::string::npos) << prometheus.Out;
@@ -518,13 +517,12 @@ TEST_F(CheckCommand, InterruptedItSaysSoAtOnceInTheFormAskedFor)
     }));
     options.TimeoutSeconds = 60;
     const struct {
-        bool json;
-        bool prometheus;
+        CheckFormat format;
         std::string out;
     } forms[] = {
-        {false, false, "BELLWICK UNKNOWN - interrupted\n"},
-        {true, false, "{\n  \"state\": \"UNKNOWN\",\n  \"exitCode\": 3,\n  \"summary\": \"interrupted\",\n"},
-        {false, true,
+        {CheckFormat::Plugin, "BELLWICK UNKNOWN - interrupted\n"},
+        {CheckFormat::Json, "{\n  \"state\": \"UNKNOWN\",\n  \"exitCode\": 3,\n  \"summary\": \"interrupted\",\n"},
+        {CheckFormat::Prometheus,
          "# BELLWICK UNKNOWN - interrupted\n"
          "# HELP bellwick_check_state The check's state: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
          "# TYPE bellwick_check_state gauge\n"
@@ -532,8 +530,7 @@ TEST_F(CheckCommand, InterruptedItSaysSoAtOnceInTheFormAskedFor)
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.out);
-        options.Json = form.json;
-        options.Prometheus = form.prometheus;
+        options.Format = form.format;
         connected = false;
         RunInterrupt interrupt;
         environment.Interrupt = &interrupt;

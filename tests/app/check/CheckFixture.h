@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/check/CheckCommand.h"
+#include "app/texts/DisplayTexts.h"
 #include "tests/probe/SocketSteps.h"
 #include "tests/support/PluginFormat.h"
 #include "tests/support/ServerFiles.h"
@@ -145,10 +146,11 @@ protected:
         install.WriteFile("domain.cfg",
                           DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "1") + "</domain>\r\n"));
         install.WriteFile("userauth.cfg", EmptyUserFile());
-        environment.Context = {install.Dir(), "mail.example.com", std::string(Loopback), "english", PrimaryDomain{}};
+        environment.InstallDir = install.Dir();
+        environment.HostAddress = std::string(Loopback);
+        environment.LanguageFile = DisplayTexts::LanguageFilePath({install.Dir(), {}, {}, "english", {}});
         environment.Machine = MachineAt({"192.0.2.2"}, "mail.example.com");
         environment.Resolver = NoResolver();
-        environment.Now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
         options.TimeoutSeconds = CheckTimeout;
     }
 
@@ -210,7 +212,7 @@ protected:
         // With --output, standard output says only why the file could not
         // be written.
         const bool printed = !options.Output || !checked.Out.empty();
-        if (!options.Json && !options.Prometheus && printed) {
+        if (options.Format == CheckFormat::Plugin && printed) {
             checked.Reading = ReadPluginOutput(checked.Out);
             EXPECT_EQ(checked.Reading.Error, "") << checked.Out;
         }

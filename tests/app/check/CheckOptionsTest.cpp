@@ -56,11 +56,6 @@ TEST(CheckOptions, OptionsThatMeanNothingTogetherAreNamed)
               }),
               "");
     EXPECT_EQ(with([](CheckOptions& o) { o.Domain = "example.com"; }), "");
-    EXPECT_EQ(with([](CheckOptions& o) {
-                  o.Json = true;
-                  o.Prometheus = true;
-              }),
-              "--json and --prometheus exclude each other");
     EXPECT_EQ(with([](CheckOptions& o) { o.Mailbox = "admin"; }), "--mailbox needs --domain DOMAIN");
     EXPECT_EQ(with([](CheckOptions& o) {
                   o.Domain = "example.com";
@@ -69,12 +64,6 @@ TEST(CheckOptions, OptionsThatMeanNothingTogetherAreNamed)
               "--password-file needs --mailbox NAME");
     EXPECT_EQ(with([](CheckOptions& o) { o.DnsServer = DnsServerAddress::Parse("127.0.0.1").Server; }),
               "--dns-server needs --domain DOMAIN");
-    EXPECT_EQ(with([](CheckOptions& o) {
-                  o.Domain = "example.com";
-                  o.NoDns = true;
-                  o.DnsServer = DnsServerAddress::Parse("127.0.0.1").Server;
-              }),
-              "--dns-server and --no-dns exclude each other");
 }
 
 // A second to spare for the scheduler that gives up at the time-out (NRPE

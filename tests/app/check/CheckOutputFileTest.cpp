@@ -42,14 +42,12 @@ TEST_F(CheckOutputFile, EachFormReplacesTheFileAndNothingIsPrinted)
     Serve();
     const struct {
         const char* form;
-        bool json;
-        bool prometheus;
-    } forms[] = {{"plugin", false, false}, {"json", true, false}, {"prometheus", false, true}};
+        CheckFormat format;
+    } forms[] = {{"plugin", CheckFormat::Plugin}, {"json", CheckFormat::Json}, {"prometheus", CheckFormat::Prometheus}};
     for (const auto& form : forms) {
         SCOPED_TRACE(form.form);
         folder.WriteFile("bellwick.prom", lastResult);
-        options.Json = form.json;
-        options.Prometheus = form.prometheus;
+        options.Format = form.format;
         options.Output = output;
 
         const Checked checked = Check();
@@ -58,9 +56,9 @@ TEST_F(CheckOutputFile, EachFormReplacesTheFileAndNothingIsPrinted)
         EXPECT_EQ(checked.Out, "");
         EXPECT_EQ(checked.Err, "");
         const std::string written = folder.ReadFile("bellwick.prom");
-        if (form.json) {
+        if (form.format == CheckFormat::Json) {
             EXPECT_EQ(nlohmann::json::parse(written)["state"], "OK") << written;
-        } else if (form.prometheus) {
+        } else if (form.format == CheckFormat::Prometheus) {
             EXPECT_NE(written.find("\nbellwick_check_state 0\n"), std::string::npos) << written;
             EXPECT_NE(written.find("bellwick_service_up{service=\"http\"} 1\n"), std::string::npos) << written;
         } else {
@@ -91,7 +89,7 @@ TEST_F(CheckOutputFile, WhatCannotBeWrittenIsUnknownWithTheReasonOnStandardOutpu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         options.Output = c.output;
-        options.Json = false;
+        options.Format = CheckFormat::Plugin;
 
         const Checked plugin = Check();
 
@@ -99,7 +97,7 @@ TEST_F(CheckOutputFile, WhatCannotBeWrittenIsUnknownWithTheReasonOnStandardOutpu
         EXPECT_EQ(plugin.Reading.State, "UNKNOWN") << plugin.Out;
         EXPECT_EQ(plugin.Reading.Summary, c.summary);
 
-        options.Json = true;
+        options.Format = CheckFormat::Json;
         const Checked json = Check();
 
         EXPECT_EQ(json.ExitCode, 3);
@@ -114,7 +112,7 @@ TEST_F(CheckOutputFile, WhatCannotBeWrittenIsUnknownWithTheReasonOnStandardOutpu
 TEST_F(CheckOutputFile, AFailedStepLeavesTheLastWholeFile)
 {
     Serve();
-    options.Prometheus = true;
+    options.Format = CheckFormat::Prometheus;
     options.Output = output;
     const struct {
         FailingFileSystem::Call call;

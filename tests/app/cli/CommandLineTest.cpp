@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
 #include <vector>
 
 namespace bootwell {
@@ -9,17 +10,16 @@ namespace {
 
 ParsedArguments Parse(std::vector<std::string_view> arguments) { return ParseArguments(arguments); }
 
-UnattendedOptions RunFor(std::string mailbox, std::string domain)
+RunOptions RunFor(std::string mailbox, std::string domain)
 {
-    UnattendedOptions options;
-    options.Unattended = true;
+    RunOptions options;
     options.Mailbox = std::move(mailbox);
     options.Domain = std::move(domain);
     return options;
 }
 
 template <typename Change>
-UnattendedOptions With(UnattendedOptions options, Change change)
+RunOptions With(RunOptions options, Change change)
 {
     change(options);
     return options;
@@ -27,10 +27,10 @@ UnattendedOptions With(UnattendedOptions options, Change change)
 
 TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
 {
-    const UnattendedOptions admin = RunFor("admin", "example.com");
+    const RunOptions admin = RunFor("admin", "example.com");
     const struct {
         std::vector<std::string_view> arguments;
-        UnattendedOptions options;
+        ParsedArguments parsed;
     } cases[] = {
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com"}, admin},
         {{"--domain", "example.com", "--mailbox", "admin", "--unattended"}, admin},
@@ -42,36 +42,32 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         {{"--unattended", "--mailbox", "-x", "--domain", "example.com"}, RunFor("-x", "example.com")},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--open-relay", "--json", "--dry-run"},
          With(admin,
-              [](UnattendedOptions& o) {
+              [](RunOptions& o) {
                   o.OpenRelay = true;
                   o.Json = true;
                   o.DryRun = true;
               })},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout", "7"},
-         With(admin, [](UnattendedOptions& o) { o.TimeoutSeconds = 7; })},
+         With(admin, [](RunOptions& o) { o.TimeoutSeconds = 7; })},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout=120"}, admin},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--timeout=1"},
-         With(admin, [](UnattendedOptions& o) { o.TimeoutSeconds = 1; })},
+         With(admin, [](RunOptions& o) { o.TimeoutSeconds = 1; })},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--dns-server", "[::1]:5353"},
-         With(admin, [](UnattendedOptions& o) { o.DnsServer = DnsServerAddress::Parse("[::1]:5353").Server; })},
+         With(admin, [](RunOptions& o) { o.DnsServer = DnsServerAddress::Parse("[::1]:5353").Server; })},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
-         With(admin, [](UnattendedOptions& o) { o.NoDns = true; })},
+         With(admin, [](RunOptions& o) { o.NoDns = true; })},
         // The dialog takes the one option a demo needs to point it at a stub.
-        {{"--dns-server=127.0.0.1:5353"},
-         With({},
-              [](UnattendedOptions& o) {
-                  o.Dialog = true;
-                  o.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
-              })},
-        {{"--undo"}, With({}, [](UnattendedOptions& o) { o.Undo = true; })},
-        {{"--help"}, With({}, [](UnattendedOptions& o) { o.Help = true; })},
-        {{"-h"}, With({}, [](UnattendedOptions& o) { o.Help = true; })},
-        {{"--version"}, With({}, [](UnattendedOptions& o) { o.Version = true; })},
+        {{"--dns-server=127.0.0.1:5353"}, DialogOptions{DnsServerAddress::Parse("127.0.0.1:5353").Server}},
+        {{}, DialogOptions{}},
+        {{"--undo"}, UndoOptions{}},
+        {{"--help"}, HelpOptions{}},
+        {{"-h"}, HelpOptions{}},
+        // Asked for help, it gives it, whatever stands beside.
+        {{"--version", "--help", "--mailbox=x"}, HelpOptions{}},
+        {{"--version"}, VersionOptions{}},
     };
     for (const auto& c : cases) {
-        const ParsedArguments parsed = Parse(c.arguments);
-        ASSERT_TRUE(parsed.Options) << c.arguments.front() << ": " << parsed.Error;
-        EXPECT_TRUE(*parsed.Options == c.options) << testing::PrintToString(c.arguments);
+        EXPECT_TRUE(Parse(c.arguments) == c.parsed) << testing::PrintToString(c.arguments);
     }
     EXPECT_EQ(RunFor("a", "b").TimeoutSeconds, 120);
 }
@@ -143,11 +139,8 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--timeout"}, "--timeout needs a value"},
     };
     for (const auto& c : cases) {
-        const ParsedArguments parsed = Parse(c.arguments);
-        EXPECT_FALSE(parsed.Options) << testing::PrintToString(c.arguments);
-        EXPECT_FALSE(parsed.Check) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(parsed.Refusal, RefusalForm::Usage) << testing::PrintToString(c.arguments);
+        EXPECT_TRUE(Parse(c.arguments) == ParsedArguments(WrongArguments{c.error}))
+            << testing::PrintToString(c.arguments) << " is not refused with " << c.error;
     }
 }
 
@@ -157,10 +150,8 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
         Parse({"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "/etc/pw",
                "--dns-server", "127.0.0.1:5353", "--timeout", "5", "--warning", "0.5", "--critical=2", "--cert-days",
                "30", "--json", "--output", "/var/lib/bellwick.json"});
-    ASSERT_TRUE(parsed.Check) << parsed.Error;
-    EXPECT_FALSE(parsed.Options);
     CheckOptions expected;
-    expected.Json = true;
+    expected.Format = CheckFormat::Json;
     expected.Output = "/var/lib/bellwick.json";
     expected.Mailbox = "monitor";
     expected.Domain = "example.com";
@@ -168,14 +159,10 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     expected.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
     expected.TimeoutSeconds = 5;
     expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2), 30};
-    EXPECT_TRUE(*parsed.Check == expected);
+    EXPECT_TRUE(parsed == ParsedArguments(expected));
 
-    const ParsedArguments plain = Parse({"--check"});
-    ASSERT_TRUE(plain.Check) << plain.Error;
-    EXPECT_TRUE(*plain.Check == CheckOptions{});
-
-    const ParsedArguments below = Parse({"--check", "--warning", "1.999", "--critical", "2"});
-    ASSERT_TRUE(below.Check) << below.Error;
+    EXPECT_TRUE(Parse({"--check"}) == ParsedArguments(CheckOptions{}));
+    EXPECT_TRUE(std::holds_alternative<CheckOptions>(Parse({"--check", "--warning", "1.999", "--critical", "2"})));
 }
 
 // bootwell.exe refuses these where standard input is no pipe or file.
@@ -211,62 +198,62 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
     const struct {
         std::vector<std::string_view> arguments;
         std::string error;
-        RefusalForm form;
+        CheckFormat format;
     } cases[] = {
-        {{"--check", "--open-relay"}, "--open-relay does not go with --check", RefusalForm::CheckPlugin},
-        {{"--check", "--dry-run", "--json"}, "--dry-run does not go with --check", RefusalForm::CheckJson},
+        {{"--check", "--open-relay"}, "--open-relay does not go with --check", CheckFormat::Plugin},
+        {{"--check", "--dry-run", "--json"}, "--dry-run does not go with --check", CheckFormat::Json},
         {{"--check", "--warning", "0", "--prometheus"},
          "--warning '0': seconds above 0 and at most 120, with at most six decimals (0.5)",
-         RefusalForm::CheckPrometheus},
+         CheckFormat::Prometheus},
         {{"--check", "--critical", "1.2345678"},
          "--critical '1.2345678': seconds above 0 and at most 120, with at most six decimals (0.5)",
-         RefusalForm::CheckPlugin},
-        {{"--check", "--cert-days", "3651"}, "--cert-days '3651': whole days from 0 to 3650", RefusalForm::CheckPlugin},
+         CheckFormat::Plugin},
+        {{"--check", "--cert-days", "3651"}, "--cert-days '3651': whole days from 0 to 3650", CheckFormat::Plugin},
         {{"--check", "--timeout", "0"},
          "--timeout '0': the time-out is a whole number of seconds from 1 to 120",
-         RefusalForm::CheckPlugin},
-        {{"--check", "--json", "--prometheus"}, "--json and --prometheus exclude each other", RefusalForm::CheckPlugin},
-        {{"--check", "--mailbox", "monitor"}, "--mailbox needs --domain DOMAIN", RefusalForm::CheckPlugin},
+         CheckFormat::Plugin},
+        {{"--check", "--json", "--prometheus"}, "--json and --prometheus exclude each other", CheckFormat::Plugin},
+        {{"--check", "--mailbox", "monitor"}, "--mailbox needs --domain DOMAIN", CheckFormat::Plugin},
         {{"--check", "--domain", "example.com", "--no-dns", "--dns-server", "[::1]"},
          "--dns-server and --no-dns exclude each other",
-         RefusalForm::CheckPlugin},
+         CheckFormat::Plugin},
         // Whatever cannot be read at all is refused so too, in the form
         // that --json or --prometheus asks for wherever it stands.
-        {{"--check", "--bogus"}, "unknown argument '--bogus'", RefusalForm::CheckPlugin},
-        {{"--json", "--check", "now"}, "unknown argument 'now'", RefusalForm::CheckJson},
-        {{"--check", "--prometheus", "--check"}, "--check is given twice", RefusalForm::CheckPrometheus},
+        {{"--check", "--bogus"}, "unknown argument '--bogus'", CheckFormat::Plugin},
+        {{"--json", "--check", "now"}, "unknown argument 'now'", CheckFormat::Json},
+        {{"--check", "--prometheus", "--check"}, "--check is given twice", CheckFormat::Prometheus},
         {{"--check", "--json", "--mailbox", "a", "--mailbox", "b", "--domain", "x"},
          "--mailbox is given twice",
-         RefusalForm::CheckJson},
-        {{"--check", "--mailbox"}, "--mailbox needs a value", RefusalForm::CheckPlugin},
-        {{"--check", "--mailbox", "--json"}, "--mailbox needs a value", RefusalForm::CheckJson},
-        {{"--check", "--mailbox=", "--prometheus"}, "--mailbox may not be empty", RefusalForm::CheckPrometheus},
+         CheckFormat::Json},
+        {{"--check", "--mailbox"}, "--mailbox needs a value", CheckFormat::Plugin},
+        {{"--check", "--mailbox", "--json"}, "--mailbox needs a value", CheckFormat::Json},
+        {{"--check", "--mailbox=", "--prometheus"}, "--mailbox may not be empty", CheckFormat::Prometheus},
         {{"--check", "--mailbox", "a", "--domain", "x", "--password-file"},
          "--password-file needs a value",
-         RefusalForm::CheckPlugin},
-        {{"--check=yes"}, "--check takes no value", RefusalForm::CheckPlugin},
-        {{"--check", "--json=yes"}, "--json takes no value", RefusalForm::CheckJson},
-        {{"--check", "--unattended"}, "--unattended does not go with --check", RefusalForm::CheckPlugin},
-        {{"--unattended", "--check", "--prometheus"},
-         "--unattended does not go with --check",
-         RefusalForm::CheckPrometheus},
-        {{"--check", "--undo"}, "--undo does not go with --check", RefusalForm::CheckPlugin},
-        {{"--check", "--help"}, "--help does not go with --check", RefusalForm::CheckPlugin},
-        {{"-h", "--check", "--json"}, "--help does not go with --check", RefusalForm::CheckJson},
-        {{"--check", "--version"}, "--version does not go with --check", RefusalForm::CheckPlugin},
+         CheckFormat::Plugin},
+        {{"--check=yes"}, "--check takes no value", CheckFormat::Plugin},
+        {{"--check", "--json=yes"}, "--json takes no value", CheckFormat::Json},
+        {{"--check", "--unattended"}, "--unattended does not go with --check", CheckFormat::Plugin},
+        {{"--unattended", "--check", "--prometheus"}, "--unattended does not go with --check", CheckFormat::Prometheus},
+        {{"--check", "--undo"}, "--undo does not go with --check", CheckFormat::Plugin},
+        {{"--check", "--help"}, "--help does not go with --check", CheckFormat::Plugin},
+        {{"-h", "--check", "--json"}, "--help does not go with --check", CheckFormat::Json},
+        {{"--check", "--version"}, "--version does not go with --check", CheckFormat::Plugin},
         // A service is slow (WARNING) before it is too slow (CRITICAL).
         {{"--check", "--warning", "5", "--critical", "2"},
          "--warning 5 is not below --critical 2: a service is slow (WARNING) before it is too slow (CRITICAL)",
-         RefusalForm::CheckPlugin},
+         CheckFormat::Plugin},
         {{"--check", "--warning", "0.5", "--critical", "0.500", "--json"},
          "--warning 0.5 is not below --critical 0.5: a service is slow (WARNING) before it is too slow (CRITICAL)",
-         RefusalForm::CheckJson},
+         CheckFormat::Json},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
         const ParsedArguments parsed = Parse(c.arguments);
-        EXPECT_FALSE(parsed.Options || parsed.Check) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(parsed.Error, c.error) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(parsed.Refusal, c.form) << testing::PrintToString(c.arguments);
+        const RefusedCheck* refused = std::get_if<RefusedCheck>(&parsed);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(refused->Error, c.error);
+        EXPECT_EQ(refused->Format, c.format);
     }
 }
 
@@ -288,8 +275,8 @@ TEST(CommandLine, RefusedCheckGoesWhereItsOneOutputIsGiven)
     };
     for (const auto& c : cases) {
         const ParsedArguments parsed = Parse(c.arguments);
-        EXPECT_FALSE(parsed.Check) << testing::PrintToString(c.arguments);
-        EXPECT_EQ(parsed.RefusalOutput, c.output) << testing::PrintToString(c.arguments);
+        const RefusedCheck* refused = std::get_if<RefusedCheck>(&parsed);
+        EXPECT_EQ(refused ? refused->Output : std::nullopt, c.output) << testing::PrintToString(c.arguments);
     }
 }
 
@@ -315,6 +302,48 @@ TEST(CommandLine, StartedAsThePluginItIsTheCheck)
     for (const auto& c : cases) {
         EXPECT_EQ(ArgumentsAsStarted(c.program, c.given), c.read) << c.program;
     }
+}
+
+// The forms are made from the rules the arguments are read by: each option
+// of each command, with the name of its value, in lines a terminal shows
+// whole.
+TEST(CommandLine, UsageShowsEachCommandsForm)
+{
+    const std::string_view usage = UsageText();
+    EXPECT_EQ(usage.substr(0, usage.find("\n\n") + 1),
+              "Usage: bootwell [--dns-server ADDRESS]\n"
+              "                                     open the initialise wizard\n"
+              "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
+              "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
+              "                [--dry-run] [--json]\n"
+              "                                     run Setup without a display; the password\n"
+              "                                     is read from standard input\n"
+              "       bootwell --undo               take back the last run's changes\n"
+              "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
+              "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
+              "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
+              "                [--json | --prometheus] [--output FILE]\n"
+              "                                     check the running server, for monitoring\n"
+              "       bootwell -h | --help          print this help\n"
+              "       bootwell --version            print the version\n");
+    EXPECT_NE(usage.find("(1 to 120 seconds; 120 by\ndefault)"), std::string_view::npos);
+    EXPECT_NE(usage.find("(10 by default: within 9 seconds)"), std::string_view::npos);
+}
+
+// A form names no option that the arguments cannot hold.
+TEST(CommandLine, EachOptionTheUsageNamesIsOneTheParserReads)
+{
+    const std::string_view usage = UsageText();
+    const std::string_view forms = usage.substr(0, usage.find("\n\n"));
+    std::size_t named = 0;
+    for (std::size_t at = forms.find("--"); at != std::string_view::npos; at = forms.find("--", at + 1)) {
+        const std::string option(forms.substr(at, forms.find_first_of(" ]\n", at) - at));
+        const ParsedArguments parsed = Parse({option});
+        const WrongArguments* wrong = std::get_if<WrongArguments>(&parsed);
+        EXPECT_TRUE(wrong == nullptr || !wrong->Error.starts_with("unknown argument")) << option;
+        ++named;
+    }
+    EXPECT_GT(named, 0U);
 }
 
 // What each form does starts in one column, on each line of the usage.

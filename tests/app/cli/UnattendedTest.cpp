@@ -12,12 +12,17 @@
 namespace bootwell {
 namespace {
 
-std::optional<Passwords> ReadFrom(std::string_view input)
+// The passwords read from `input`, and how many of its bytes were read.
+std::optional<Passwords> ReadFrom(std::string_view input, long* taken = nullptr)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::tmpfile(), &std::fclose);
     std::fwrite(input.data(), 1, input.size(), in.get());
     std::rewind(in.get());
-    return ReadPasswords(in.get(), stderr);
+    std::optional<Passwords> passwords = ReadPasswords(in.get(), stderr, "Password: ");
+    if (taken != nullptr) {
+        *taken = std::ftell(in.get());
+    }
+    return passwords;
 }
 
 TEST(UnattendedPasswords, OneLineServesAsPasswordAndConfirmation)
@@ -48,6 +53,17 @@ TEST(UnattendedPasswords, ALineThatCannotBeAPasswordIsRefusedWithItsFault)
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->Problem, PasswordLine::Fault::Utf16);
     EXPECT_EQ(ReadFrom("s3cret\n")->Problem, PasswordLine::Fault::None);
+}
+
+// An endless input, such as `yes | bootwell --unattended ...`, is read no
+// further than a password's line may go.
+TEST(UnattendedPasswords, NothingIsReadBeyondTheLongestLine)
+{
+    long taken = 0;
+    const std::optional<Passwords> endless = ReadFrom(std::string(1 << 20, 'y'), &taken);
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(endless->Problem, PasswordLine::Fault::TooLong);
+    EXPECT_LE(taken, static_cast<long>(PasswordLine::MostLineBytes));
 }
 
 TEST(UnattendedInterrupt, SaysWhatTheRunSavedOrThatItChangedNothing)

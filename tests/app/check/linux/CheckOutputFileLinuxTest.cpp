@@ -31,7 +31,7 @@ protected:
 TEST_F(CheckOutputFileLinux, FileIsReadableByEveryoneWhateverTheUmaskAndTheFileBefore)
 {
     Serve();
-    options.Prometheus = true;
+    options.Format = CheckFormat::Prometheus;
     options.Output = output;
     const mode_t umaskBefore = ::umask(077);
     const Checked fresh = Check();
@@ -52,7 +52,7 @@ TEST_F(CheckOutputFileLinux, FileIsReadableByEveryoneWhateverTheUmaskAndTheFileB
 TEST_F(CheckOutputFileLinux, LinkInThePlaceOfTheFileIsRefusedAndLeftAsItIs)
 {
     Serve();
-    options.Prometheus = true;
+    options.Format = CheckFormat::Prometheus;
     options.Output = output;
     const ScratchFolder elsewhere;
     const std::string target = elsewhere.WriteFile("shadow", "root:*:19000:0:99999:7:::\n");
@@ -88,7 +88,7 @@ TEST_F(CheckOutputFileLinux, LinkInThePlaceOfTheFileIsRefusedAndLeftAsItIs)
 TEST_F(CheckOutputFileLinux, HardLinkInThePlaceOfTheFileIsReplacedNotWrittenThrough)
 {
     Serve();
-    options.Prometheus = true;
+    options.Format = CheckFormat::Prometheus;
     options.Output = output;
     const ScratchFolder elsewhere;
     const std::string target = elsewhere.WriteFile("shadow", "root:*:19000:0:99999:7:::\n");
