@@ -93,13 +93,33 @@ struct Pipe {
     Handle Write;
 };
 
-// Everything until the writer closes; `read` hears of each part as it comes.
-std::string ReadAll(HANDLE from, const std::function<void(const std::string&)>& read = {})
+// Everything the child writes: until the writer closes or, once the child
+// has ended, until the pipe is empty; `read` hears of each part as it comes.
+// A process the child started may keep the child's end open after it ends
+// (under Wine, a window program starts the desktop process, which inherits
+// it), and must not keep the reader waiting for it.
+std::string ReadAll(HANDLE from, HANDLE child, const std::function<void(const std::string&)>& read = {})
 {
+    constexpr DWORD LookMilliseconds = 5;
     std::string text;
     char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    for (;;) {
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr)) {
+            break;
+        }
+        if (waiting == 0) {
+            const bool ended = WaitForSingleObject(child, LookMilliseconds) == WAIT_OBJECT_0;
+            // What it wrote before it ended is in the pipe by now.
+            if (ended && (!PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0)) {
+                break;
+            }
+            continue;
+        }
+        DWORD n = 0;
+        if (!ReadFile(from, buffer, std::min<DWORD>(sizeof buffer, waiting), &n, nullptr) || n == 0) {
+            break;
+        }
         text.append(buffer, n);
         if (read) {
             read(text);
@@ -151,7 +171,7 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
     ProgramResult result;
     // Ctrl-C cannot be sent to one group alone: Ctrl-Break stands for both.
     const auto ask = [&] { *asked = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, id) != 0; };
-    std::thread errors([&] { result.Err = ReadAll(err.Read.Get()); });
+    std::thread errors([&] { result.Err = ReadAll(err.Read.Get(), child.Get()); });
     std::thread watcher;
     if (stop != nullptr && stop->Ready) {
         constexpr DWORD ReadyLookMilliseconds = 5;
@@ -167,7 +187,7 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
     DWORD written = 0;
     WriteFile(in.Write.Get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     in.Write.Close();
-    result.Out = ReadAll(out.Read.Get(), [&](const std::string& text) {
+    result.Out = ReadAll(out.Read.Get(), child.Get(), [&](const std::string& text) {
         if (stop != nullptr && !stop->Ready && !*asked && text.find(stop->Awaited) != std::string::npos) {
             ask();
         }
