@@ -9,12 +9,12 @@
 // limits however its includes loop; a record put right keeps what it held
 // and reads as valid; whatever is shown or put in a zone line is printable.
 
+#include "domain/DomainName.h"
 #include "fuzz/Require.h"
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresAnswer.h"
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsCheck.h"
-#include "probe/dns/DnsName.h"
 #include "probe/dns/DnsServerAddress.h"
 #include "probe/dns/IpAddress.h"
 #include "probe/dns/OrganisationalDomain.h"

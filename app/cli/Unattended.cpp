@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace bootwell {
@@ -108,43 +109,45 @@ void SayFormFault(const FormFault& fault, const UnattendedOptions& options, cons
 }
 
 // The form from the options and the password on `in`, checked as the
-// dialog checks it; false, with the reason on `err`, when it cannot be used.
-bool TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
-              const RunInterrupt& interrupt, SetupForm& form)
+// dialog checks it; nothing, with the reason on `err`, when it cannot be used.
+std::optional<CheckedForm> TakeForm(const UnattendedOptions& options, const DisplayTexts& texts, std::FILE* in,
+                                    std::FILE* err, const RunInterrupt& interrupt)
 {
+    SetupForm form;
     form.MailboxName = options.Mailbox;
     form.DomainName = options.Domain;
     form.CloseOpenRelay = !options.OpenRelay;
     // No password is asked for names that cannot be used.
     if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
         SayFormFault(*fault, options, texts, err);
-        return false;
+        return std::nullopt;
     }
     std::optional<Passwords> passwords = ReadPasswords(in, err, [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
     if (interrupt.Raised()) {
-        return false;
+        return std::nullopt;
     }
     if (!passwords) {
         WriteLine(err, std::string(Program) + ": no password on standard input");
-        return false;
+        return std::nullopt;
     }
     if (passwords->Problem == PasswordLine::Fault::TooLong) {
         SayFormFault({FormRule::PasswordTooLong, std::nullopt}, options, texts, err);
-        return false;
+        return std::nullopt;
     }
     // The check's words, since a run takes it only from standard input too.
     if (passwords->Problem == PasswordLine::Fault::Utf16) {
         WriteLine(err, std::string(Program) + ": " + texts.LoadText(TextId::CheckPasswordUtf16));
-        return false;
+        return std::nullopt;
     }
     form.Password = std::move(passwords->Password);
     form.ConfirmPassword = std::move(passwords->Confirmation);
-    if (const std::optional<FormFault> fault = CheckForm(form)) {
+    std::variant<CheckedForm, FormFault> checked = CheckForm(form);
+    if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
         SayFormFault(*fault, options, texts, err);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return std::get<CheckedForm>(std::move(checked));
 }
 
 }  // namespace
@@ -253,8 +256,8 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     // in the middle of one, and do not wait for a silent service.
     RunInterrupt interrupt;
     const InterruptSignals signals(interrupt);
-    SetupForm form;
-    if (!TakeForm(options, texts, in, err, interrupt, form)) {
+    const std::optional<CheckedForm> form = TakeForm(options, texts, in, err, interrupt);
+    if (!form) {
         return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
     }
 
@@ -264,13 +267,13 @@ int RunUnattended(const UnattendedOptions& options, std::FILE* in, std::FILE* ou
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);
-    const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
+    const SetupOutcome outcome = options.DryRun ? run.Preview(*form) : run.Run(*form);
     if (outcome.Interrupted) {
         std::fflush(out);
         return SayInterrupted(err, outcome, interrupt.ExitCode());
     }
     if (options.Json) {
-        const std::string json = OutcomeJson(form, outcome);
+        const std::string json = OutcomeJson(*form, outcome);
         WritePlainLineEnds(out);
         WriteUtf8(out, json);
     }

@@ -91,7 +91,7 @@ Json NotSavedJson(const NotSavedFile& file)
 
 }  // namespace
 
-std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
+std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
 {
     Json services = Json::array();
     for (const ServiceFinding& service : outcome.Services) {
@@ -119,7 +119,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     Json json = {
         {"dryRun", outcome.DryRun},
-        {"domain", {{"name", form.DomainName}, {"outcome", OutcomeName(outcome.Domain)}}},
+        {"domain", {{"name", form.Domain.Ascii()}, {"outcome", OutcomeName(outcome.Domain)}}},
         // Only a mailbox the run added has the password typed.
         {"mailbox",
          {{"name", form.MailboxName},

@@ -40,7 +40,7 @@ unsigned MailboxText(MailboxOutcome outcome)
     return TextId::PreviewMailboxFailed;
 }
 
-unsigned SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
+unsigned SmtpText(const CheckedForm& form, const SetupOutcome& outcome, std::optional<bool> before)
 {
     if (!outcome.SmtpOptionWritten) {
         return TextId::PreviewSmtpAuthFailed;
@@ -60,7 +60,7 @@ void AppendLine(std::string& report, std::string_view line)
 
 }  // namespace
 
-std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome,
+std::string PreviewReport(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome,
                           std::optional<bool> smtpBefore)
 {
     std::string report;
@@ -74,8 +74,8 @@ std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, cons
     if (!report.empty()) {
         report += LineEnd;
     }
-    AppendLine(report, texts.Format(DomainText(outcome.Domain), {form.DomainName}));
-    AppendLine(report, texts.Format(MailboxText(outcome.Mailbox), {form.MailboxName, form.DomainName}));
+    AppendLine(report, texts.Format(DomainText(outcome.Domain), {form.Domain.Ascii()}));
+    AppendLine(report, texts.Format(MailboxText(outcome.Mailbox), {form.MailboxName, form.Domain.Ascii()}));
     AppendLine(report, texts.LoadText(SmtpText(form, outcome, smtpBefore)));
     if (outcome.Changed.empty()) {
         AppendLine(report, texts.LoadText(TextId::PreviewNoChange));

@@ -37,7 +37,7 @@ constexpr std::size_t DiffContext = 3;
 // Only a mailbox this run added has the password typed: one that existed
 // may have another, and one that could not be added has none. SMTP asks
 // for it only where this run required it.
-std::optional<SignInPlan> SignInPlanOf(const SetupForm& form, const SetupOutcome& outcome)
+std::optional<SignInPlan> SignInPlanOf(const CheckedForm& form, const SetupOutcome& outcome)
 {
     if (outcome.Mailbox != MailboxOutcome::Added) {
         return std::nullopt;
@@ -46,10 +46,10 @@ std::optional<SignInPlan> SignInPlanOf(const SetupForm& form, const SetupOutcome
 }
 
 // A domain that is not there is not the server's to judge.
-std::string_view DnsDomainOf(const SetupForm& form, const SetupOutcome& outcome)
+std::optional<DomainName> DnsDomainOf(const CheckedForm& form, const SetupOutcome& outcome)
 {
     const bool there = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
-    return there ? std::string_view(form.DomainName) : std::string_view();
+    return there ? std::optional(form.Domain) : std::nullopt;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void SetupRun::SummaryLine(std::string_view line, std::string& summary)
     summary += LineEnd;
 }
 
-SetupOutcome SetupRun::Run(const SetupForm& form)
+SetupOutcome SetupRun::Run(const CheckedForm& form)
 {
     SetupOutcome outcome;
     report_.clear();
@@ -137,7 +137,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     return outcome;
 }
 
-bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
+bool SetupRun::MakeChanges(const CheckedForm& form, SetupOutcome& outcome)
 {
     FileProblem unopened;
     const PlatformFolder install = PlatformFolder::Open(environment_.InstallDir, unopened);
@@ -176,7 +176,7 @@ SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
     return outcome;
 }
 
-SetupOutcome SetupRun::Preview(const SetupForm& form)
+SetupOutcome SetupRun::Preview(const CheckedForm& form)
 {
     SetupOutcome outcome;
     outcome.DryRun = true;
@@ -200,19 +200,19 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     return outcome;
 }
 
-void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
+void SetupRun::ReportProvisioning(const CheckedForm& form, const SetupOutcome& outcome)
 {
     if (outcome.Domain == DomainOutcome::Existed) {
-        Append(texts_.Format(TextId::DomainExisted, {form.DomainName}), GroupEnd);
+        Append(texts_.Format(TextId::DomainExisted, {form.Domain.Ascii()}), GroupEnd);
     } else {
-        ReportLine(texts_.Format(TextId::DomainNotFound, {form.DomainName}));
+        ReportLine(texts_.Format(TextId::DomainNotFound, {form.Domain.Ascii()}));
         const unsigned id =
             outcome.Domain == DomainOutcome::Added ? TextId::DomainAddSuccess : TextId::DomainAddFailure;
-        Append(texts_.Format(id, {form.DomainName}), GroupEnd);
+        Append(texts_.Format(id, {form.Domain.Ascii()}), GroupEnd);
     }
     Show(true);
 
-    const std::initializer_list<std::string_view> address{form.MailboxName, form.DomainName};
+    const std::initializer_list<std::string_view> address{form.MailboxName, form.Domain.Ascii()};
     if (outcome.Mailbox == MailboxOutcome::Existed) {
         Append(texts_.Format(TextId::MailboxExisted, address), GroupEnd);
     } else {
@@ -234,7 +234,7 @@ void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& out
 
 // Where the service listens, and whether it answered there.
 bool SetupRun::ReportService(ServiceSweep& sweep, std::size_t index, const ServiceSweep::Progress& progress,
-                             const SetupForm& form, const SetupOutcome& outcome, std::string& summary)
+                             const CheckedForm& form, const SetupOutcome& outcome, std::string& summary)
 {
     const ServiceFinding& service = sweep.Services()[index];
     if (!service.SettingsRead) {
@@ -274,14 +274,14 @@ bool SetupRun::ReportService(ServiceSweep& sweep, std::size_t index, const Servi
     return true;
 }
 
-std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const SetupForm& form) const
+std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const CheckedForm& form) const
 {
     const std::string seconds = std::to_string(wait.Seconds);
     if (wait.What == SweepWait::For::Dns) {
         const std::string server =
             environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
         return texts_.Format(TextId::AskingDns,
-                             {server, form.DomainName, seconds, std::to_string(environment_.DnsTimeoutSeconds)});
+                             {server, form.Domain.Ascii(), seconds, std::to_string(environment_.DnsTimeoutSeconds)});
     }
     if (wait.What == SweepWait::For::SignIn) {
         const SignInFinding& signIn = sweep.SignIns()[wait.Index];
