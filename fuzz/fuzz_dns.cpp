@@ -11,12 +11,12 @@
 
 #include "domain/DomainName.h"
 #include "fuzz/Require.h"
+#include "net/IpAddress.h"
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresAnswer.h"
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsCheck.h"
 #include "probe/dns/DnsServerAddress.h"
-#include "probe/dns/IpAddress.h"
 #include "probe/dns/OrganisationalDomain.h"
 #include "probe/dns/SpfCheck.h"
 #include "probe/dns/SpfRecord.h"
