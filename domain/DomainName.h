@@ -55,8 +55,9 @@ public:
     // ASCII form after, where IDNA may have mapped a character to a '.' or
     // a '-'.
     static std::variant<DomainName, DomainRule> FromTyped(std::string_view typed);
-    // A name DNS is asked for or answers with, in the given DNS syntax;
-    // nothing when it is not one.
+    // A name DNS is asked for or answers with, in the given syntax
+    // (MailDomain holds it to FromTyped's rules); nothing when it is not
+    // one.
     static std::optional<DomainName> FromDns(std::string_view name, NameSyntax syntax = NameSyntax::DnsName);
 
     const std::string& Ascii() const { return ascii_; }
