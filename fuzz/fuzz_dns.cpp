@@ -1,6 +1,7 @@
 // Everything of ours that reads what DNS answers, and what an administrator
-// types for --dns-server, on any input: the text as an SPF record, a DMARC
-// record, an address, a server and a domain's organisational domain; the
+// types for --dns-server and --domain, on any input: the text as an SPF
+// record, a DMARC record, an address, a server, a mail domain (which DNS
+// must then read as the same name) and a domain's organisational domain; the
 // bytes as a DNS message of each record type the check asks for, CNAME
 // chains and answers for other names among them; and the whole check over
 // a server that answers every TXT question with the text. Readers stop at
@@ -9,14 +10,14 @@
 // limits however its includes loop; a record put right keeps what it held
 // and reads as valid; whatever is shown or put in a zone line is printable.
 
+#include "domain/DomainName.h"
 #include "fuzz/Require.h"
+#include "net/IpAddress.h"
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresAnswer.h"
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsCheck.h"
-#include "probe/dns/DnsName.h"
 #include "probe/dns/DnsServerAddress.h"
-#include "probe/dns/IpAddress.h"
 #include "probe/dns/OrganisationalDomain.h"
 #include "probe/dns/SpfCheck.h"
 #include "probe/dns/SpfRecord.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace bootwell::fuzz {
@@ -143,6 +145,18 @@ void CheckOrganisationalDomain(std::string_view text)
             "the organisational domain is the name or one above it");
 }
 
+void CheckTypedDomain(std::string_view text)
+{
+    const std::variant<DomainName, DomainRule> typed = DomainName::FromTyped(text);
+    const DomainName* name = std::get_if<DomainName>(&typed);
+    if (name == nullptr) {
+        return;
+    }
+    Require(name->Ascii().size() <= DomainName::MailDomainLimit, "a mail domain fits the record");
+    Require(DomainName::FromDns(name->Ascii()) == *name, "DNS reads a mail domain as the same name");
+    Require(!name->Display().empty(), "a mail domain can be shown");
+}
+
 // A server that answers every TXT question with the text, and everything
 // else as a small domain would.
 class TextServer final : public DnsResolver {
@@ -234,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CheckSpf(input);
     CheckDmarc(input);
     CheckOrganisationalDomain(input);
+    CheckTypedDomain(input);
     CheckMessage(input);
     CheckWholeCheck(input);
     return 0;

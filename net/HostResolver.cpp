@@ -1,8 +1,10 @@
 #include "net/HostResolver.h"
 
 #include "SocketApi.h"
+#include "net/IpAddress.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace bootwell {
@@ -33,24 +35,24 @@ std::optional<uint32_t> ResolveIpv4(std::string_view host)
     return std::nullopt;
 }
 
+// Read and written by IpAddress, so that both platforms take the same
+// texts: the address's bytes are in network order as they stand.
 std::optional<uint32_t> ParseDottedIpv4(std::string_view text)
 {
-    in_addr address{};
-    if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) {
+    const std::optional<IpAddress> address = IpAddress::Parse(text);
+    if (!address || address->Kind() != IpAddress::Family::V4) {
         return std::nullopt;
     }
-    return address.s_addr;
+    uint32_t value = 0;
+    std::memcpy(&value, address->Bytes().data(), sizeof value);
+    return value;
 }
 
 std::string DottedIpv4(uint32_t address)
 {
-    in_addr value{};
-    value.s_addr = address;
-    std::array<char, INET_ADDRSTRLEN> text{};
-    if (inet_ntop(AF_INET, &value, text.data(), text.size()) == nullptr) {
-        return "0.0.0.0";
-    }
-    return text.data();
+    std::array<uint8_t, sizeof address> bytes{};
+    std::memcpy(bytes.data(), &address, sizeof address);
+    return IpAddress::FromBytes(bytes)->Text();
 }
 
 std::optional<std::string> LocalHostName()

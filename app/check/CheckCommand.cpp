@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <variant>
 
 namespace bootwell {
 
@@ -109,21 +110,16 @@ std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const 
     return std::nullopt;
 }
 
-// The mailbox and the domain as the tables hold them, or why they cannot be.
-std::optional<std::string> NameFault(const DisplayTexts& texts, std::string& mailbox, std::string& domain,
-                                     std::string_view typedDomain)
+// Why the mailbox or the domain cannot be as the tables hold them.
+std::string NameFault(const DisplayTexts& texts, const FormFault& fault, std::string_view typedDomain)
 {
-    const std::optional<FormFault> fault = CheckNames(mailbox, domain);
-    if (!fault) {
-        return std::nullopt;
-    }
-    if (fault->Rule == FormRule::MailboxTooLong) {
+    if (fault.Rule == FormRule::MailboxTooLong) {
         return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
     }
-    std::string message = FormFaultMessage(texts, *fault);
-    if (fault->Domain) {
+    std::string message = FormFaultMessage(texts, fault);
+    if (fault.Domain) {
         message.append(" --domain '").append(typedDomain).append("': ");
-        message.append(DomainRuleText(*fault->Domain));
+        message.append(DomainRuleText(*fault.Domain));
     }
     return message;
 }
@@ -226,13 +222,13 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     if (const std::optional<std::string> missing = SystemConfigMissing(texts, installDir)) {
         return CheckOutcome::Unknown(*missing);
     }
-    std::string mailbox = options.Mailbox;
-    std::string domain = options.Domain;
-    if (const std::optional<std::string> fault = NameFault(texts, mailbox, domain, options.Domain)) {
-        return CheckOutcome::Unknown(*fault);
+    std::variant<CheckedNames, FormFault> checked = CheckNames(options.Mailbox, options.Domain);
+    if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
+        return CheckOutcome::Unknown(NameFault(texts, *fault, options.Domain));
     }
+    CheckedNames& names = std::get<CheckedNames>(checked);
     HealthCheckRequest request;
-    if (!mailbox.empty()) {
+    if (!names.MailboxName.empty()) {
         bool asked = false;
         const std::optional<std::string> fault =
             TakePassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
@@ -246,10 +242,10 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
         if (asked) {
             started = SocketClock::now();
         }
-        request.Login = LoginName(installDir, mailbox, domain);
+        request.Login = LoginName(installDir, names.MailboxName, names.Domain ? names.Domain->Ascii() : std::string());
     }
     if (!options.NoDns) {
-        request.Domain = domain;
+        request.Domain = std::move(names.Domain);
     }
     const auto deadline = started + NetworkTime(options.TimeoutSeconds);
     ServiceProbe probe(options.TimeoutSeconds, environment.Resolver);

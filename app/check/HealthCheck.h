@@ -2,6 +2,7 @@
 
 #include "app/check/CheckOutcome.h"
 #include "app/setup/SetupEnvironment.h"
+#include "domain/DomainName.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,8 @@ struct HealthCheckRequest {
     // Signs in with this login name where it is not empty.
     std::string Login;
     std::string Password;
-    // Asks DNS about this domain (in its ASCII form) where it is not empty.
-    std::string Domain;
+    // Asks DNS about this domain where there is one.
+    std::optional<DomainName> Domain;
 };
 
 // bootwell --check's findings, gathered by the sweep a run makes

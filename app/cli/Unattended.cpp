@@ -132,44 +132,46 @@ void SayFormFault(const FormFault& fault, const RunOptions& options, const Displ
 }
 
 // The form from the options and the password on `in`, checked as the
-// dialog checks it; false, with the reason on `err`, when it cannot be used.
-bool TakeForm(const RunOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
-              const RunInterrupt& interrupt, SetupForm& form)
+// dialog checks it; nothing, with the reason on `err`, when it cannot be used.
+std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayTexts& texts, std::FILE* in, std::FILE* err,
+                                    const RunInterrupt& interrupt)
 {
+    SetupForm form;
     form.MailboxName = options.Mailbox;
     form.DomainName = options.Domain;
     form.CloseOpenRelay = !options.OpenRelay;
     // No password is asked for names that cannot be used.
     if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
         SayFormFault(*fault, options, texts, err);
-        return false;
+        return std::nullopt;
     }
     std::optional<Passwords> passwords = ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
                                                        [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
     if (interrupt.Raised()) {
-        return false;
+        return std::nullopt;
     }
     if (!passwords) {
         Say(err, texts.LoadText(TextId::CheckNoPassword));
-        return false;
+        return std::nullopt;
     }
     if (passwords->Problem == PasswordLine::Fault::TooLong) {
         SayFormFault({FormRule::PasswordTooLong, std::nullopt}, options, texts, err);
-        return false;
+        return std::nullopt;
     }
     // The check's words, since a run takes it only from standard input too.
     if (passwords->Problem == PasswordLine::Fault::Utf16) {
         Say(err, texts.LoadText(TextId::CheckPasswordUtf16));
-        return false;
+        return std::nullopt;
     }
     form.Password = std::move(passwords->Password);
     form.ConfirmPassword = std::move(passwords->Confirmation);
-    if (const std::optional<FormFault> fault = CheckForm(form)) {
+    std::variant<CheckedForm, FormFault> checked = CheckForm(form);
+    if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
         SayFormFault(*fault, options, texts, err);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return std::get<CheckedForm>(std::move(checked));
 }
 
 }  // namespace
@@ -265,8 +267,8 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     // in the middle of one, and do not wait for a silent service.
     RunInterrupt interrupt;
     const InterruptSignals signals(interrupt);
-    SetupForm form;
-    if (!TakeForm(options, texts, in, err, interrupt, form)) {
+    const std::optional<CheckedForm> form = TakeForm(options, texts, in, err, interrupt);
+    if (!form) {
         return interrupt.Raised() ? SayInterrupted(err, SetupOutcome{}, interrupt.ExitCode()) : ExitUsage;
     }
 
@@ -276,13 +278,13 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);
-    const SetupOutcome outcome = options.DryRun ? run.Preview(form) : run.Run(form);
+    const SetupOutcome outcome = options.DryRun ? run.Preview(*form) : run.Run(*form);
     if (outcome.Interrupted) {
         std::fflush(out);
         return SayInterrupted(err, outcome, interrupt.ExitCode());
     }
     if (options.Json) {
-        const std::string json = OutcomeJson(form, outcome);
+        const std::string json = OutcomeJson(*form, outcome);
         WritePlainLineEnds(out);
         WriteUtf8(out, json);
     }

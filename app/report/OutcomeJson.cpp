@@ -57,7 +57,7 @@ Json NotSavedJson(const NotSavedFile& file)
 
 }  // namespace
 
-std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
+std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
 {
     Json services = Json::array();
     for (const ServiceFinding& service : outcome.Services) {
@@ -85,7 +85,7 @@ std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome)
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
     Json json = {
         {"dryRun", outcome.DryRun},
-        {"domain", {{"name", form.DomainName}, {"outcome", RowOf(DomainOutcomes(), outcome.Domain).JsonName}}},
+        {"domain", {{"name", form.Domain.Ascii()}, {"outcome", RowOf(DomainOutcomes(), outcome.Domain).JsonName}}},
         // Only a mailbox the run added has the password typed.
         {"mailbox",
          {{"name", form.MailboxName},

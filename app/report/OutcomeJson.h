@@ -4,7 +4,7 @@
 
 namespace bootwell {
 
-struct SetupForm;
+struct CheckedForm;
 struct SetupOutcome;
 
 // A run's outcome for scripts, as one JSON object:
@@ -19,6 +19,6 @@ struct SetupOutcome;
 // with its diff in a dry run (which probes no service: "services" is
 // empty, and "dns" null as after --no-dns); "backup" is the folder that keeps them as they were, or null.
 // The report has plain line ends.
-std::string OutcomeJson(const SetupForm& form, const SetupOutcome& outcome);
+std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome);
 
 }  // namespace bootwell

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
-TextId SmtpText(const SetupForm& form, const SetupOutcome& outcome, std::optional<bool> before)
+TextId SmtpText(const CheckedForm& form, const SetupOutcome& outcome, std::optional<bool> before)
 {
     if (!outcome.SmtpOptionWritten) {
         return TextId::PreviewSmtpAuthFailed;
@@ -33,7 +33,7 @@ void AppendLine(std::string& report, std::string_view line)
 
 }  // namespace
 
-std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome,
+std::string PreviewReport(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome,
                           std::optional<bool> smtpBefore)
 {
     std::string report;
@@ -47,9 +47,9 @@ std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, cons
     if (!report.empty()) {
         report += LineEnd;
     }
-    AppendLine(report, texts.Format(RowOf(DomainOutcomes(), outcome.Domain).Preview, {form.DomainName}));
-    AppendLine(report,
-               texts.Format(RowOf(MailboxOutcomes(), outcome.Mailbox).Preview, {form.MailboxName, form.DomainName}));
+    AppendLine(report, texts.Format(RowOf(DomainOutcomes(), outcome.Domain).Preview, {form.Domain.Ascii()}));
+    AppendLine(report, texts.Format(RowOf(MailboxOutcomes(), outcome.Mailbox).Preview,
+                                    {form.MailboxName, form.Domain.Ascii()}));
     AppendLine(report, texts.LoadText(SmtpText(form, outcome, smtpBefore)));
     if (outcome.Changed.empty()) {
         AppendLine(report, texts.LoadText(TextId::PreviewNoChange));

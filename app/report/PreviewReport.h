@@ -6,7 +6,7 @@
 namespace bootwell {
 
 class DisplayTexts;
-struct SetupForm;
+struct CheckedForm;
 struct SetupOutcome;
 
 // What a dry run shows, with the report's CR LF line ends: the diff of
@@ -15,7 +15,7 @@ struct SetupOutcome;
 // exists"), then why a change would not be saved. `smtpBefore` is what
 // system.cfg required before, which tells a switch from a setting that
 // stays. The services are not probed, so nothing is said of them.
-std::string PreviewReport(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome,
+std::string PreviewReport(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome,
                           std::optional<bool> smtpBefore);
 
 }  // namespace bootwell

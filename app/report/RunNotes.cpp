@@ -7,11 +7,11 @@
 
 namespace bootwell {
 
-std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome)
+std::vector<std::string> RunNotes(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome)
 {
     std::vector<std::string> notes;
     if (outcome.Mailbox == MailboxOutcome::Existed) {
-        notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.DomainName}));
+        notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.Domain.Ascii()}));
     }
     const bool turnedOff = !form.CloseOpenRelay && outcome.SmtpOptionWritten;
     if (turnedOff && outcome.SmtpAuthenticationBefore == true) {

@@ -6,7 +6,7 @@
 namespace bootwell {
 
 class DisplayTexts;
-struct SetupForm;
+struct CheckedForm;
 struct SetupOutcome;
 
 // The lines of the report's "Notes:": what the run did, or left as it was,
@@ -15,6 +15,6 @@ struct SetupOutcome;
 // turned off the authentication that system.cfg required; a file replaced
 // was cut off from its other hard links, which keep the old text. None
 // when there is nothing to note.
-std::vector<std::string> RunNotes(const DisplayTexts& texts, const SetupForm& form, const SetupOutcome& outcome);
+std::vector<std::string> RunNotes(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome);
 
 }  // namespace bootwell

@@ -36,7 +36,7 @@ void RecordNotSaved(SetupOutcome& outcome, std::string_view file, const FileProb
 
 }  // namespace
 
-FileChanges::FileChanges(const SetupEnvironment& environment, const SetupForm& form, FileSaves& saves)
+FileChanges::FileChanges(const SetupEnvironment& environment, const CheckedForm& form, FileSaves& saves)
     : environment_(environment), form_(form), saves_(saves)
 {
 }
@@ -63,7 +63,7 @@ void FileChanges::Make(SetupOutcome& outcome) const
     }
     const FoundDomain domain = CreateDomain(outcome);
     outcome.Domain = domain.Outcome;
-    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form_.MailboxName, form_.DomainName);
+    outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form_.MailboxName, form_.Domain.Ascii());
     if (!Interrupted()) {
         // A mailbox added is charged to its domain at once.
         const AddedMailbox mailbox = CreateMailbox(domain, outcome);
@@ -84,11 +84,11 @@ void FileChanges::Make(SetupOutcome& outcome) const
 // limits and no charge.
 std::optional<DomainRecord> FileChanges::Existing(DomainTable& domains) const
 {
-    if (!domains.FindAliasDomain(form_.DomainName) && !domains.FindDomain(form_.DomainName)) {
+    if (!domains.FindAliasDomain(form_.Domain.Ascii()) && !domains.FindDomain(form_.Domain.Ascii())) {
         return std::nullopt;
     }
     DomainRecord record{};
-    domains.ReadDomain(form_.DomainName, record);
+    domains.ReadDomain(form_.Domain.Ascii(), record);
     return record;
 }
 
@@ -101,7 +101,7 @@ FileChanges::FoundDomain FileChanges::CreateDomain(SetupOutcome& outcome) const
         return {DomainOutcome::Existed, *record};
     }
     DomainRecord record{};
-    record.domain.Assign(form_.DomainName);
+    record.domain.Assign(form_.Domain.Ascii());
     const AddDomainResult added = domains.AddDomain(record, outcome.Primary);
     if (added.BecamePrimary) {
         outcome.Primary = PrimaryDomain(record.domain.View());
@@ -125,7 +125,7 @@ FileChanges::AddedMailbox FileChanges::CreateMailbox(const FoundDomain& domain, 
     MailboxTable mailboxes(environment_.InstallDir, outcome.Primary, saves_);
     MailboxRecord mailbox{};
     mailbox.name.Assign(form_.MailboxName);
-    mailbox.domain.Assign(form_.DomainName);
+    mailbox.domain.Assign(form_.Domain.Ascii());
     mailbox.password.Assign(form_.Password);
     // Only a domain that existed before the run has limits to apply.
     QuotaChoice choice{true, 0};
@@ -171,7 +171,7 @@ void FileChanges::ChargeDomain(uint32_t quota, SetupOutcome& outcome) const
         return;
     }
     DomainTable domains(environment_.InstallDir, saves_);
-    const TableChange charged = domains.ChargeDomain(form_.DomainName, quota);
+    const TableChange charged = domains.ChargeDomain(form_.Domain.Ascii(), quota);
     if (!charged.Saved && charged.Problem) {
         RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);
     }

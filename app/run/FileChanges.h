@@ -20,7 +20,7 @@ class SystemConfig;
 // other.
 class FileChanges {
 public:
-    FileChanges(const SetupEnvironment& environment, const SetupForm& form, FileSaves& saves);
+    FileChanges(const SetupEnvironment& environment, const CheckedForm& form, FileSaves& saves);
 
     // Fills in the outcomes of the domain, the mailbox and the SMTP option,
     // the primary domain, the POP3 user and each file not saved.
@@ -49,7 +49,7 @@ private:
     bool Interrupted() const;
 
     const SetupEnvironment& environment_;
-    const SetupForm& form_;
+    const CheckedForm& form_;
     FileSaves& saves_;
 };
 

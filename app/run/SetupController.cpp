@@ -5,6 +5,7 @@
 #include "app/texts/StringTable.h"
 
 #include <utility>
+#include <variant>
 
 namespace bootwell {
 
@@ -62,8 +63,8 @@ void SetupController::RunSetup()
     }
     ShowResult({}, false);
     // The trimmed names go only into the run; the boxes keep what was typed.
-    SetupForm form = ReadForm();
-    if (const std::optional<FormFault> fault = CheckForm(form)) {
+    std::variant<CheckedForm, FormFault> checked = CheckForm(ReadForm());
+    if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
         ShowFormMessage(texts_.LoadText(TextId::Caption), FormFaultMessage(texts_, *fault));
         return;
     }
@@ -71,15 +72,16 @@ void SetupController::RunSetup()
     face_.ShowBusy(true);
     face_.SetButtonsEnabled(false);
     // The run works on copies: nothing it reads changes under it.
-    worker_ = std::thread([this, environment = environment_, texts = texts_, form = std::move(form)] {
-        RunView view(*this);
-        const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
-        // The next press starts from the primary domain this run made.
-        Post([this, primary = outcome.Primary] {
-            environment_.Primary = primary;
-            Finish();
+    worker_ = std::thread(
+        [this, environment = environment_, texts = texts_, form = std::get<CheckedForm>(std::move(checked))] {
+            RunView view(*this);
+            const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+            // The next press starts from the primary domain this run made.
+            Post([this, primary = outcome.Primary] {
+                environment_.Primary = primary;
+                Finish();
+            });
         });
-    });
 }
 
 void SetupController::ShowResult(std::string_view report, bool repaint)

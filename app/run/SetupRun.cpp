@@ -38,7 +38,7 @@ constexpr std::size_t DiffContext = 3;
 // Only a mailbox this run added has the password typed: one that existed
 // may have another, and one that could not be added has none. SMTP asks
 // for it only where this run required it.
-std::optional<SignInPlan> SignInPlanOf(const SetupForm& form, const SetupOutcome& outcome)
+std::optional<SignInPlan> SignInPlanOf(const CheckedForm& form, const SetupOutcome& outcome)
 {
     if (outcome.Mailbox != MailboxOutcome::Added) {
         return std::nullopt;
@@ -47,10 +47,10 @@ std::optional<SignInPlan> SignInPlanOf(const SetupForm& form, const SetupOutcome
 }
 
 // A domain that is not there is not the server's to judge.
-std::string_view DnsDomainOf(const SetupForm& form, const SetupOutcome& outcome)
+std::optional<DomainName> DnsDomainOf(const CheckedForm& form, const SetupOutcome& outcome)
 {
     const bool there = outcome.Domain == DomainOutcome::Added || outcome.Domain == DomainOutcome::Existed;
-    return there ? std::string_view(form.DomainName) : std::string_view();
+    return there ? std::optional(form.Domain) : std::nullopt;
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void SetupRun::SummaryLine(std::string_view line, std::string& summary)
     summary += LineEnd;
 }
 
-SetupOutcome SetupRun::Run(const SetupForm& form)
+SetupOutcome SetupRun::Run(const CheckedForm& form)
 {
     SetupOutcome outcome;
     report_.clear();
@@ -138,7 +138,7 @@ SetupOutcome SetupRun::Run(const SetupForm& form)
     return outcome;
 }
 
-bool SetupRun::MakeChanges(const SetupForm& form, SetupOutcome& outcome)
+bool SetupRun::MakeChanges(const CheckedForm& form, SetupOutcome& outcome)
 {
     FileProblem unopened;
     const PlatformFolder install = PlatformFolder::Open(environment_.InstallDir, unopened);
@@ -177,7 +177,7 @@ SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
     return outcome;
 }
 
-SetupOutcome SetupRun::Preview(const SetupForm& form)
+SetupOutcome SetupRun::Preview(const CheckedForm& form)
 {
     SetupOutcome outcome;
     outcome.DryRun = true;
@@ -201,16 +201,16 @@ SetupOutcome SetupRun::Preview(const SetupForm& form)
     return outcome;
 }
 
-void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome)
+void SetupRun::ReportProvisioning(const CheckedForm& form, const SetupOutcome& outcome)
 {
     const auto& domain = RowOf(DomainOutcomes(), outcome.Domain);
     if (outcome.Domain != DomainOutcome::Existed) {
-        ReportLine(texts_.Format(TextId::DomainNotFound, {form.DomainName}));
+        ReportLine(texts_.Format(TextId::DomainNotFound, {form.Domain.Ascii()}));
     }
-    Append(texts_.Format(domain.Report, {form.DomainName}), GroupEnd);
+    Append(texts_.Format(domain.Report, {form.Domain.Ascii()}), GroupEnd);
     Show(true);
 
-    const std::initializer_list<std::string_view> address{form.MailboxName, form.DomainName};
+    const std::initializer_list<std::string_view> address{form.MailboxName, form.Domain.Ascii()};
     const auto& mailbox = RowOf(MailboxOutcomes(), outcome.Mailbox);
     if (outcome.Mailbox != MailboxOutcome::Existed) {
         ReportLine(texts_.Format(TextId::MailboxNotFound, address));
@@ -229,7 +229,7 @@ void SetupRun::ReportProvisioning(const SetupForm& form, const SetupOutcome& out
 
 // Where the service listens, and whether it answered there.
 bool SetupRun::ReportService(ServiceSweep& sweep, std::size_t index, const ServiceSweep::Progress& progress,
-                             const SetupForm& form, const SetupOutcome& outcome, std::string& summary)
+                             const CheckedForm& form, const SetupOutcome& outcome, std::string& summary)
 {
     const ServiceFinding& service = sweep.Services()[index];
     if (!service.SettingsRead) {
@@ -269,14 +269,14 @@ bool SetupRun::ReportService(ServiceSweep& sweep, std::size_t index, const Servi
     return true;
 }
 
-std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const SetupForm& form) const
+std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const CheckedForm& form) const
 {
     const std::string seconds = std::to_string(wait.Seconds);
     if (wait.What == SweepWait::For::Dns) {
         const std::string server =
             environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
         return texts_.Format(TextId::AskingDns,
-                             {server, form.DomainName, seconds, std::to_string(environment_.DnsTimeoutSeconds)});
+                             {server, form.Domain.Ascii(), seconds, std::to_string(environment_.DnsTimeoutSeconds)});
     }
     if (wait.What == SweepWait::For::SignIn) {
         const SignInFinding& signIn = sweep.SignIns()[wait.Index];

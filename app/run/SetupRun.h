@@ -30,27 +30,27 @@ public:
 
     SetupRun(const SetupEnvironment& environment, const DisplayTexts& texts, ReportView& view);
 
-    SetupOutcome Run(const SetupForm& form);
+    SetupOutcome Run(const CheckedForm& form);
     // A dry run: the files are read, the names looked up and the limits
     // applied as Run does, but nothing is written or made and no service
     // is probed. The report is the diff of each file the run would change,
     // then what it would do in plain words (PreviewReport).
-    SetupOutcome Preview(const SetupForm& form);
+    SetupOutcome Preview(const CheckedForm& form);
 
 private:
     // Every change to the server's files, each file kept first as it was,
     // made while the run holds the installation; false, with the holder
     // in the outcome, when another run or undo held it all the while.
-    bool MakeChanges(const SetupForm& form, SetupOutcome& outcome);
+    bool MakeChanges(const CheckedForm& form, SetupOutcome& outcome);
     // The domain's and the mailbox's lines, then the separator.
-    void ReportProvisioning(const SetupForm& form, const SetupOutcome& outcome);
+    void ReportProvisioning(const CheckedForm& form, const SetupOutcome& outcome);
     // The service's lines: where it listens, and once its probe is done,
     // whether it answered there. False when the run was interrupted while
     // it waited for the probe.
     bool ReportService(ServiceSweep& sweep, std::size_t index, const ServiceSweep::Progress& progress,
-                       const SetupForm& form, const SetupOutcome& outcome, std::string& summary);
+                       const CheckedForm& form, const SetupOutcome& outcome, std::string& summary);
     // What the view is told while the run waits.
-    std::string ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const SetupForm& form) const;
+    std::string ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const CheckedForm& form) const;
     // The probes' and sign-ins' time-out, as the progress names it.
     std::string ProbeLimit() const;
     bool Interrupted() const;

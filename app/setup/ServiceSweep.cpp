@@ -105,7 +105,7 @@ std::function<void(long long)> Telling(const ServiceSweep::Progress& progress, S
 }  // namespace
 
 ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
-                           std::optional<SignInPlan> signIn, std::string_view domain)
+                           std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain)
     : environment_(environment), started_(Clock::now()), work_(std::make_unique<Work>())
 {
     if (!environment_.SignIn) {
@@ -154,8 +154,8 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
             }
         }
     }
-    if (environment_.Dns && !domain.empty()) {
-        work_->Dns.emplace([dns = environment_.Dns, domain = std::string(domain)] { return dns(domain); });
+    if (environment_.Dns && domain) {
+        work_->Dns.emplace([dns = environment_.Dns, domain = domain->Ascii()] { return dns(domain); });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/setup/SetupEnvironment.h"
+#include "domain/DomainName.h"
 #include "net/Service.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
@@ -84,10 +85,10 @@ public:
     using Progress = std::function<void(const SweepWait&)>;
 
     // Starts it all: a sign-in where `signIn` asks for one and the
-    // environment can sign in, DNS about `domain` (in its ASCII form)
-    // where it is not empty and the environment asks DNS.
+    // environment can sign in, DNS about `domain` where there is one and
+    // the environment asks DNS.
     ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
-                 std::optional<SignInPlan> signIn, std::string_view domain);
+                 std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain);
     ~ServiceSweep();
     ServiceSweep(const ServiceSweep&) = delete;
     ServiceSweep& operator=(const ServiceSweep&) = delete;

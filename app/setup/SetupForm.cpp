@@ -1,8 +1,8 @@
 #include "app/setup/SetupForm.h"
 
-#include "app/setup/DomainName.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
+#include "domain/DomainName.h"
 #include "text/AsciiText.h"
 
 namespace bootwell {
@@ -24,27 +24,23 @@ void Trim(std::string& text)
     text = text.substr(begin, end - begin);
 }
 
-// Names are kept in lower case, whichever face they were typed into.
-void LowerNames(std::string& mailbox, std::string& domain)
-{
-    mailbox = LowerAscii(mailbox);
-    domain = LowerAscii(domain);
-}
-
 // A mailbox name has no ASCII form of its own, and is checked first; an
-// empty domain is one not given.
-std::optional<FormFault> CharacterFault(std::string_view mailbox, std::string& domain)
+// empty domain is one not given. The mailbox is in lower case already.
+std::variant<CheckedNames, FormFault> CheckNamesAsGiven(std::string mailbox, std::string_view domain)
 {
     if (!IsValidMailboxName(mailbox)) {
         return FormFault{FormRule::MailboxCharacters, std::nullopt};
     }
     if (domain.empty()) {
-        return std::nullopt;
+        return CheckedNames{std::move(mailbox), std::nullopt};
     }
-    if (const std::optional<DomainRule> broken = CheckDomainName(domain)) {
-        return FormFault{FormRule::Domain, broken};
+    // The rules, the tables, the report and the probes all take the name
+    // the server and mail clients use: its ASCII form.
+    std::variant<DomainName, DomainRule> checked = DomainName::FromTyped(domain);
+    if (const DomainRule* broken = std::get_if<DomainRule>(&checked)) {
+        return FormFault{FormRule::Domain, *broken};
     }
-    return std::nullopt;
+    return CheckedNames{std::move(mailbox), std::get<DomainName>(std::move(checked))};
 }
 
 }  // namespace
@@ -59,47 +55,6 @@ bool IsValidMailboxName(std::string_view name)
     return true;
 }
 
-bool IsValidDomainName(std::string_view name)
-{
-    for (const char c : name) {
-        if (!IsAsciiLetterOrDigit(c) && c != '.' && c != '-') {
-            return false;
-        }
-    }
-    const auto isEdge = [](char c) { return c == '.' || c == '-'; };
-    return name.empty() || (!isEdge(name.front()) && !isEdge(name.back()));
-}
-
-// The rules, the tables, the report and the probes all take the name the
-// server and mail clients use: a domain typed outside ASCII is turned into
-// its ASCII form first. The labels are looked at as typed before, so that
-// the rule named is the one the administrator broke, not IDNA's rewording
-// of it, and in the ASCII form after, where IDNA may have mapped a
-// character to a '.' or a '-'.
-std::optional<DomainRule> CheckDomainName(std::string& domain)
-{
-    if (const std::optional<DomainRule> broken = BrokenLabelRule(domain)) {
-        return broken;
-    }
-    if (!IsAscii(domain)) {
-        IdnaForm form = IdnaAsciiForm(domain);
-        if (form.Broken) {
-            return form.Broken;
-        }
-        domain = std::move(form.Ascii);
-    }
-    if (!IsValidDomainName(domain)) {
-        return DomainRule::Characters;
-    }
-    if (const std::optional<DomainRule> broken = BrokenLabelRule(domain)) {
-        return broken;
-    }
-    if (domain.size() > SetupForm::NameLimit) {
-        return DomainRule::TooLong;
-    }
-    return std::nullopt;
-}
-
 std::optional<FormFault> CheckNameLengths(std::string_view mailbox, std::string_view domain)
 {
     if (mailbox.size() > SetupForm::NameLimit) {
@@ -107,17 +62,20 @@ std::optional<FormFault> CheckNameLengths(std::string_view mailbox, std::string_
     }
     // A domain typed outside ASCII is measured in its ASCII form, among the
     // domain's own rules.
-    if (IsAscii(domain) && domain.size() > SetupForm::NameLimit) {
+    if (IsAscii(domain) && domain.size() > DomainName::MailDomainLimit) {
         return FormFault{FormRule::DomainTooLong, DomainRule::TooLong};
     }
     return std::nullopt;
 }
 
-std::optional<FormFault> CheckForm(SetupForm& form)
+std::variant<CheckedForm, FormFault> CheckForm(const SetupForm& form)
 {
-    LowerNames(form.MailboxName, form.DomainName);
-    if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
-        return fault;
+    // Names are kept in lower case, whichever face they were typed into
+    // (the domain's check folds its own).
+    std::string mailbox = LowerAscii(form.MailboxName);
+    std::string domain = form.DomainName;
+    if (const std::optional<FormFault> fault = CheckNameLengths(mailbox, domain)) {
+        return *fault;
     }
     // The record holds the password up to its first NUL byte: the rest
     // would silently not be part of it.
@@ -127,30 +85,31 @@ std::optional<FormFault> CheckForm(SetupForm& form)
     if (form.Password.size() > SetupForm::PasswordLimit) {
         return FormFault{FormRule::PasswordTooLong, std::nullopt};
     }
-    Trim(form.MailboxName);
-    Trim(form.DomainName);
-    if (form.MailboxName.empty() || form.DomainName.empty()) {
+    Trim(mailbox);
+    Trim(domain);
+    if (mailbox.empty() || domain.empty()) {
         return FormFault{FormRule::NameEmpty, std::nullopt};
     }
     if (form.Password.empty() || form.ConfirmPassword.empty()) {
         return FormFault{FormRule::PasswordEmpty, std::nullopt};
     }
-    if (const std::optional<FormFault> fault = CharacterFault(form.MailboxName, form.DomainName)) {
-        return fault;
+    std::variant<CheckedNames, FormFault> names = CheckNamesAsGiven(std::move(mailbox), domain);
+    if (const FormFault* fault = std::get_if<FormFault>(&names)) {
+        return *fault;
     }
     if (form.Password != form.ConfirmPassword) {
         return FormFault{FormRule::PasswordMismatch, std::nullopt};
     }
-    return std::nullopt;
+    CheckedNames& checked = std::get<CheckedNames>(names);
+    return CheckedForm{std::move(checked.MailboxName), std::move(*checked.Domain), form.Password, form.CloseOpenRelay};
 }
 
-std::optional<FormFault> CheckNames(std::string& mailbox, std::string& domain)
+std::variant<CheckedNames, FormFault> CheckNames(std::string_view mailbox, std::string_view domain)
 {
-    LowerNames(mailbox, domain);
     if (const std::optional<FormFault> fault = CheckNameLengths(mailbox, domain)) {
-        return fault;
+        return *fault;
     }
-    return CharacterFault(mailbox, domain);
+    return CheckNamesAsGiven(LowerAscii(mailbox), domain);
 }
 
 std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/host/PasswordInput.h"
-#include "app/setup/DomainName.h"
+#include "domain/DomainName.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace bootwell {
 
@@ -21,6 +22,16 @@ struct SetupForm {
     std::string DomainName;
     std::string Password;
     std::string ConfirmPassword;
+    bool CloseOpenRelay = true;
+};
+
+// A form that keeps every rule, as a run takes it: the names as the
+// server's tables hold them (trimmed, in lower case, the domain in its
+// ASCII form), the password as typed.
+struct CheckedForm {
+    std::string MailboxName;
+    DomainName Domain;
+    std::string Password;
     bool CloseOpenRelay = true;
 };
 
@@ -46,34 +57,29 @@ struct FormFault {
     bool operator==(const FormFault&) const = default;
 };
 
-// The one form check of every face. Turns both names to lower case (in
-// ASCII) and trims them in place (the run uses these values), turns a
-// domain typed outside ASCII (in UTF-8) into its ASCII (IDNA) form, then
-// checks the rules in FormRule's order. The first failing rule, or nullopt
-// when the form may be used.
-std::optional<FormFault> CheckForm(SetupForm& form);
+// The one form check of every face. Trims both names and turns them to
+// lower case (in ASCII), turns a domain typed outside ASCII (in UTF-8) into
+// its ASCII (IDNA) form, then checks the rules in FormRule's order. The
+// form a run takes, or the first failing rule.
+std::variant<CheckedForm, FormFault> CheckForm(const SetupForm& form);
 
 // The first rules of CheckForm, those of the names' lengths as typed: a
 // face that asks for the password after the names applies them before it
 // asks.
 std::optional<FormFault> CheckNameLengths(std::string_view mailbox, std::string_view domain);
 
-// The rules of the names alone, for a face that works with a mailbox that
-// exists: neither is trimmed, and either may be empty (not given). Turns
-// them to lower case and the domain into its ASCII form in place.
-std::optional<FormFault> CheckNames(std::string& mailbox, std::string& domain);
+// The names alone, for a face that works with a mailbox that exists:
+// neither is trimmed, and either may be empty (not given).
+struct CheckedNames {
+    std::string MailboxName;  // in lower case
+    std::optional<DomainName> Domain;
+};
+std::variant<CheckedNames, FormFault> CheckNames(std::string_view mailbox, std::string_view domain);
 
 // What the dialogs say of a fault, in the language file's words.
 std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault);
 
-// The domain as the server's tables and the name service take it: typed
-// outside ASCII (in UTF-8), it is turned into its ASCII form in place.
-// The first rule of DomainRule that it breaks, or nullopt.
-std::optional<DomainRule> CheckDomainName(std::string& domain);
-
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);
-// Letters, digits, '.' and '-' in ASCII; neither '.' nor '-' first or last.
-bool IsValidDomainName(std::string_view name);
 
 }  // namespace bootwell

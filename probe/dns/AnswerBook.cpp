@@ -1,6 +1,6 @@
 #include "probe/dns/AnswerBook.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 
 #include <algorithm>
 

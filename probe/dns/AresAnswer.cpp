@@ -1,6 +1,6 @@
 #include "probe/dns/AresAnswer.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 
 #include <ares.h>
 

@@ -1,7 +1,7 @@
 #include "probe/dns/DmarcCheck.h"
 
+#include "domain/DomainName.h"
 #include "probe/dns/DmarcRecord.h"
-#include "probe/dns/DnsName.h"
 #include "probe/dns/OrganisationalDomain.h"
 
 namespace bootwell {

@@ -1,6 +1,6 @@
 #include "probe/dns/DnsAnswer.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 #include "probe/dns/ZoneRecord.h"
 
 namespace bootwell {

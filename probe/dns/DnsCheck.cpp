@@ -1,9 +1,9 @@
 #include "probe/dns/DnsCheck.h"
 
+#include "domain/DomainName.h"
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresResolver.h"
 #include "probe/dns/DmarcCheck.h"
-#include "probe/dns/DnsName.h"
 #include "probe/dns/MxCheck.h"
 #include "probe/dns/PtrCheck.h"
 #include "probe/dns/RecordsToPublish.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/IpAddress.h"
 #include "probe/dns/DnsAnswer.h"
-#include "probe/dns/IpAddress.h"
 #include "probe/dns/ZoneRecord.h"
 
 #include <cstdint>

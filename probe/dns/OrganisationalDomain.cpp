@@ -1,6 +1,6 @@
 #include "probe/dns/OrganisationalDomain.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 
 #include <libpsl.h>
 

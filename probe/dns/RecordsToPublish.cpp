@@ -1,5 +1,6 @@
 #include "probe/dns/RecordsToPublish.h"
 
+#include "domain/DomainName.h"
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsName.h"
 #include "probe/dns/SpfRepair.h"

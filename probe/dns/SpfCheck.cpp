@@ -1,6 +1,6 @@
 #include "probe/dns/SpfCheck.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 #include "probe/dns/SpfRecord.h"
 
 #include <algorithm>

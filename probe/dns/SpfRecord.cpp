@@ -1,6 +1,6 @@
 #include "probe/dns/SpfRecord.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/dns/IpAddress.h"
+#include "net/IpAddress.h"
 
 #include <string>
 #include <vector>

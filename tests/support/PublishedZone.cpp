@@ -1,6 +1,6 @@
 #include "tests/support/PublishedZone.h"
 
-#include "probe/dns/DnsName.h"
+#include "domain/DomainName.h"
 #include "probe/dns/ZoneRecord.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "tools/loopback/DnsStub.h"
 
+#include "domain/DomainName.h"
 #include "tools/loopback/LoopbackPlatform.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void DnsStub::SetBehaviour(Behaviour behaviour)
 void DnsStub::SetBehaviourFor(std::string_view name, Behaviour behaviour)
 {
     const std::lock_guard lock(mutex_);
-    behaviourFor_[DnsZone::FoldedName(name)] = behaviour;
+    behaviourFor_[FoldedDnsName(name)] = behaviour;
 }
 
 void DnsStub::AnswerAs(std::string name)
@@ -286,7 +287,7 @@ std::optional<std::string> DnsStub::Respond(std::string_view message, bool tcp)
 DnsStub::Behaviour DnsStub::BehaviourFor(std::string_view name) const
 {
     const std::lock_guard lock(mutex_);
-    const auto found = behaviourFor_.find(DnsZone::FoldedName(name));
+    const auto found = behaviourFor_.find(FoldedDnsName(name));
     return found != behaviourFor_.end() ? found->second : behaviour_;
 }
 

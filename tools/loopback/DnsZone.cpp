@@ -1,6 +1,7 @@
 #include "tools/loopback/DnsZone.h"
 
 #include "SocketApi.h"
+#include "domain/DomainName.h"
 
 #include <algorithm>
 #include <array>
@@ -96,17 +97,6 @@ std::string RecordData(const DnsZone::Record& record)
 
 }  // namespace
 
-std::string DnsZone::FoldedName(std::string_view name)
-{
-    if (!name.empty() && name.back() == '.') {
-        name.remove_suffix(1);
-    }
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return folded;
-}
-
 std::optional<DnsZone::Query> DnsZone::ReadQuery(std::string_view message)
 {
     if (message.size() < HeaderSize || Get16(message, 4) != 1) {
@@ -134,11 +124,11 @@ std::optional<DnsZone::Query> DnsZone::ReadQuery(std::string_view message)
 
 std::string DnsZone::Answer(const Query& query, std::optional<Rcode> rcode, bool truncated) const
 {
-    std::string name = FoldedName(query.Name);
+    std::string name = FoldedDnsName(query.Name);
     std::vector<const Record*> found;
     const auto alias = [&]() -> const Record* {
         for (const Record& record : records_) {
-            if (record.RecordType == Cname && query.QueryType != Cname && FoldedName(record.Name) == name) {
+            if (record.RecordType == Cname && query.QueryType != Cname && FoldedDnsName(record.Name) == name) {
                 return &record;
             }
         }
@@ -150,11 +140,11 @@ std::string DnsZone::Answer(const Query& query, std::optional<Rcode> rcode, bool
             break;
         }
         found.push_back(cname);
-        name = FoldedName(cname->Data);
+        name = FoldedDnsName(cname->Data);
     }
     bool nameKnown = false;
     for (const Record& record : records_) {
-        if (FoldedName(record.Name) == name) {
+        if (FoldedDnsName(record.Name) == name) {
             nameKnown = true;
             if (record.RecordType == query.QueryType) {
                 found.push_back(&record);

@@ -44,9 +44,6 @@ public:
     DnsZone() = default;
     explicit DnsZone(std::vector<Record> records) : records_(std::move(records)) {}
 
-    // Names compare ignoring ASCII case and a final dot.
-    static std::string FoldedName(std::string_view name);
-
     // A query with one question; nothing for anything else.
     static std::optional<Query> ReadQuery(std::string_view message);
 

@@ -1,7 +1,7 @@
 #include "app/report/OutcomeJson.h"
 
 #include "app/run/SetupRun.h"
-#include "app/setup/SetupForm.h"
+#include "tests/support/CheckedForms.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,9 +11,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-SetupForm Form(bool closeOpenRelay = true)
+CheckedForm Form(bool closeOpenRelay = true)
 {
-    return SetupForm{"admin", "example.com", "secret", "secret", closeOpenRelay};
+    return test::Checked({"admin", "example.com", "secret", "secret", closeOpenRelay});
 }
 
 ServiceFinding Found(Service id, int port, ProbeResult result)

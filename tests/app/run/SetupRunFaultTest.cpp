@@ -2,6 +2,7 @@
 
 #include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
@@ -63,7 +64,7 @@ protected:
         environment.HostAddress = "127.0.0.1";
         environment.Now = [] { return AddTime; };
         environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-        const SetupForm form{"admin", "example.com", "secret", "secret", true};
+        const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);

@@ -5,6 +5,7 @@
 #include "app/run/SetupRun.h"
 
 #include "store/backups/RunUndo.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/ProbeGate.h"
 #include "tests/support/ServerFiles.h"
@@ -65,7 +66,7 @@ public:
 
     SetupOutcome Run()
     {
-        const SetupForm form{"admin", "example.com", "secret", "secret", true};
+        const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);

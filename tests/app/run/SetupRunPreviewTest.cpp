@@ -4,6 +4,7 @@
 #include "install/ServerInstall.h"
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/SaveFault.h"
@@ -67,7 +68,7 @@ protected:
     SetupRunPreviewTest() { LayOut(install); }
 
     SetupOutcome Run(bool dry, const ScratchFolder& folder,
-                     const SetupForm& form = {"admin", "example.com", "secret", "secret", true})
+                     const SetupForm& typed = {"admin", "example.com", "secret", "secret", true})
     {
         SetupEnvironment environment;
         environment.InstallDir = folder.Dir();
@@ -82,6 +83,7 @@ protected:
         const DisplayTexts texts(folder.PathOf("language/english.ini"));
         SilentView view;
         SetupRun run(environment, texts, view);
+        const CheckedForm form = test::Checked(typed);
         SetupOutcome outcome = dry ? run.Preview(form) : run.Run(form);
         EXPECT_EQ(view.shown, outcome.Report);
         return outcome;
@@ -150,7 +152,7 @@ TEST_F(SetupRunPreviewTest, RunAfterADryRunInOneProcessMakesTheFirstDomainPrimar
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     SilentView view;
     SetupRun run(environment, texts, view);
-    const SetupForm form{"admin", "example.com", "secret", "secret", 1};
+    const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
 
     const SetupOutcome preview = run.Preview(form);
     const SetupOutcome done = run.Run(form);

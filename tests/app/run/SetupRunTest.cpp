@@ -4,6 +4,7 @@
 #include "store/files/ProcessCheck.h"
 #include "store/tables/PrimaryDomain.h"
 #include "tests/probe/SocketSteps.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldFolderLock.h"
@@ -159,7 +160,8 @@ protected:
     SetupOutcome Run(std::string_view mailbox = "admin", std::string_view domain = "example.com",
                      bool closeRelay = true)
     {
-        SetupForm form{std::string(mailbox), std::string(domain), "secret", "secret", closeRelay};
+        const CheckedForm form =
+            test::Checked({std::string(mailbox), std::string(domain), "secret", "secret", closeRelay});
         const DisplayTexts texts(install.PathOf("language/english.ini"));
         view.Clear();
         SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
@@ -218,15 +220,15 @@ TEST_F(SetupRunTest, SecondDomainBesideThePrimaryOneSpellsItsDomainOut)
     const std::string primaryItem = DomainItem("example.com", "1", "0");
     install.WriteFile("domain.cfg", DomainFile("  <domain>\r\n" + primaryItem + "</domain>\r\n"));
 
-    const SetupOutcome outcome = Run("sales", "Other.org");
+    const SetupOutcome outcome = Run("sales", "other.org");
 
-    EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "Other.org"),
-                                                 ServiceLines("sales@Other.org", Kept()))));
+    EXPECT_EQ(outcome.Report, ReportLines(Concat(test::NewDomainAndMailboxLines("sales", "other.org"),
+                                                 ServiceLines("sales@other.org", Kept()))));
     EXPECT_EQ(outcome.Primary.Name(), "example.com");
     EXPECT_EQ(install.ReadFile("domain.cfg"),
-              DomainFile("  <domain>\r\n" + primaryItem + DomainItem("Other.org", "0", "1") + "</domain>\r\n"));
+              DomainFile("  <domain>\r\n" + primaryItem + DomainItem("other.org", "0", "1") + "</domain>\r\n"));
     EXPECT_EQ(install.ReadFile("userauth.cfg"),
-              UserFile("  <user>\r\n" + MailboxItem("sales", "Other.org") + "</user>\r\n"));
+              UserFile("  <user>\r\n" + MailboxItem("sales", "other.org") + "</user>\r\n"));
     EXPECT_EQ(install.ReadFile("system.cfg"),
               SystemFile({{"smtp", "", "0.0.0.0"}, {"pop3", "", "0.0.0.0"}}, "1", "postmaster@example.com"));
 }
@@ -1083,7 +1085,7 @@ TEST_F(SetupRunTest, AsksNoDnsInADryRunNorForADomainThatIsNotThere)
         ++asked;
         return AskTable(domain);
     };
-    SetupForm form{"admin", "example.com", "secret", "secret", 1};
+    const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     EXPECT_FALSE(SetupRun(environment, texts, view).Preview(form).Dns);
 

@@ -8,6 +8,7 @@
 #include "store/digest/Digest.h"
 #include "store/files/ProcessCheck.h"
 #include "store/tables/DomainTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedAccessFix.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/FailingFileSystem.h"
@@ -74,7 +75,7 @@ protected:
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [start] { return start; };
         environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-        const SetupForm form{"admin", "example.com", "secret", "secret", true};
+        const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <variant>
 
 namespace bootwell {
 
@@ -17,6 +18,15 @@ void PrintTo(const FormFault& fault, std::ostream* out)
 }
 
 namespace {
+
+std::optional<FormFault> FaultOf(const SetupForm& form)
+{
+    const std::variant<CheckedForm, FormFault> checked = CheckForm(form);
+    if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
+        return *fault;
+    }
+    return std::nullopt;
+}
 
 TEST(SetupForm, RulesApplyInOrderAndTheFirstFailureWins)
 {
@@ -65,16 +75,17 @@ TEST(SetupForm, RulesApplyInOrderAndTheFirstFailureWins)
         {{"admin", "example.com", std::string(40, 'p') + nul, ""}, nulByte},  // before the length
     };
     for (auto c : cases) {
-        EXPECT_EQ(CheckForm(c.form), c.fault) << c.form.MailboxName << " / " << c.form.DomainName;
+        EXPECT_EQ(FaultOf(c.form), c.fault) << c.form.MailboxName << " / " << c.form.DomainName;
     }
 }
 
 TEST(SetupForm, NamesAreTrimmedAndInLowerCaseForTheRunButPasswordsAreNot)
 {
-    SetupForm form{" \tAdmin \r\n", "  EXAMPLE.com ", " Pw ", " Pw "};
-    EXPECT_EQ(CheckForm(form), std::nullopt);
+    const std::variant<CheckedForm, FormFault> checked = CheckForm({" \tAdmin \r\n", "  EXAMPLE.com ", " Pw ", " Pw "});
+    ASSERT_TRUE(std::holds_alternative<CheckedForm>(checked));
+    const CheckedForm& form = std::get<CheckedForm>(checked);
     EXPECT_EQ(form.MailboxName, "admin");
-    EXPECT_EQ(form.DomainName, "example.com");
+    EXPECT_EQ(form.Domain.Ascii(), "example.com");
     EXPECT_EQ(form.Password, " Pw ");
 }
 
@@ -99,12 +110,16 @@ TEST(SetupForm, NamesAloneKeepTheFormsRulesButAreNeitherTrimmedNorRequired)
         {"admin", std::string(65, 'a'), FormFault{FormRule::DomainTooLong, DomainRule::TooLong}, "", ""},
         {"admin", "exa-.com", FormFault{FormRule::Domain, DomainRule::TrailingHyphen}, "", ""},
     };
-    for (auto c : cases) {
-        EXPECT_EQ(CheckNames(c.mailbox, c.domain), c.fault) << c.mailbox << " / " << c.domain;
-        if (!c.fault) {
-            EXPECT_EQ(c.mailbox, c.checkedMailbox);
-            EXPECT_EQ(c.domain, c.checkedDomain);
+    for (const auto& c : cases) {
+        const std::variant<CheckedNames, FormFault> checked = CheckNames(c.mailbox, c.domain);
+        if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
+            EXPECT_EQ(std::optional(*fault), c.fault) << c.mailbox << " / " << c.domain;
+            continue;
         }
+        ASSERT_EQ(c.fault, std::nullopt) << c.mailbox << " / " << c.domain;
+        const CheckedNames& names = std::get<CheckedNames>(checked);
+        EXPECT_EQ(names.MailboxName, c.checkedMailbox);
+        EXPECT_EQ(names.Domain ? names.Domain->Ascii() : "", c.checkedDomain);
     }
 }
 
@@ -133,84 +148,17 @@ TEST(SetupForm, EveryFaultHasTheDialogsMessage)
               texts.LoadText(TextId::PasswordMismatch));
 }
 
-// Every face hands the check the domain in UTF-8, and both builds convert
-// it with the same IDNA: a name is stored alike wherever it was typed. A
-// domain is refused when no mail could ever reach it, with the message the
-// dialog shows and the rule that the unattended mode names.
-TEST(SetupForm, DomainIsANameThatCanExistInItsAsciiForm)
+// The domain's own rules are the domain's (tests/domain); the form trims
+// the name it hands them, and names the rule a domain breaks.
+TEST(SetupForm, TheDomainIsTrimmedThenCheckedByItsOwnRules)
 {
-    const std::string label63(63, 'a');
-    const std::string label50(50, 'a');
-    const std::string umlauts60 = [] {
-        std::string text;
-        for (int i = 0; i < 60; ++i) {
-            text += "\u00fc";
-        }
-        return text;
-    }();
-    const struct {
-        std::string domain;
-        std::optional<DomainRule> broken;  // nullopt: accepted
-        std::string ascii;                 // what the run then uses
-    } cases[] = {
-        // Accepted, and the form the run uses.
-        {"example.com", std::nullopt, "example.com"},  // ASCII stays byte for byte
-        {"b\u00fccher.example", std::nullopt, "xn--bcher-kva.example"},
-        {"  m\u00fcller.example ", std::nullopt, "xn--mller-kva.example"},
-        {"B\u00dcCHER.example", std::nullopt, "xn--bcher-kva.example"},
-        {"fa\u00df.de", std::nullopt, "xn--fa-hia.de"},               // IDNA 2008 keeps the sharp s
-        {"u\u0308ber.example", std::nullopt, "xn--ber-goa.example"},  // composed (NFC) first
-        {"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3.gr", std::nullopt, "xn--kxa6akbbkh.gr"},
-        {"xn--fa-hia.de", std::nullopt, "xn--fa-hia.de"},   // an A-label that decodes
-        {"a\u3002b.example", std::nullopt, "a.b.example"},  // the ideographic full stop is a dot
-        {"localhost", std::nullopt, "localhost"},
-        {"intranet", std::nullopt, "intranet"},
-        {"123.example", std::nullopt, "123.example"},
-        {"1.2.3.4", std::nullopt, "1.2.3.4"},
-        {label63, std::nullopt, label63},
-        {"ab--cd.example", std::nullopt, "ab--cd.example"},  // ASCII labels are not held to IDNA
-        // Labels that no name can have.
-        {"example..com", DomainRule::EmptyLabel, ""},
-        {"m\u00fcller..example", DomainRule::EmptyLabel, ""},
-        {".example.com", DomainRule::EmptyLabel, ""},
-        {"example.com.", DomainRule::EmptyLabel, ""},
-        {"a\u3002\u3002b.example", DomainRule::EmptyLabel, ""},  // empty only once the dots are mapped
-        {"exa-.com", DomainRule::TrailingHyphen, ""},
-        {"example.com-", DomainRule::TrailingHyphen, ""},
-        {"m\u00fcller-.example", DomainRule::TrailingHyphen, ""},
-        {"-example.com", DomainRule::LeadingHyphen, ""},
-        {"mail.-x.com", DomainRule::LeadingHyphen, ""},
-        {std::string(64, 'a'), DomainRule::LabelTooLong, ""},  // within the name's 64 characters
-        {umlauts60 + ".de", DomainRule::LabelTooLong, ""},     // 66 bytes in its ASCII form
-        {"xn--zz.example", DomainRule::UndecodableALabel, ""},
-        {"mail.xn--a.example", DomainRule::UndecodableALabel, ""},
-        {"\u00fc.xn--zz", DomainRule::UndecodableALabel, ""},
-        // Characters, as typed or in the ASCII form.
-        {"ex_ample.com", DomainRule::Characters, ""},
-        {"b\u00fccher_x.example", DomainRule::Characters, ""},
-        {"b\u00fccher example", DomainRule::Characters, ""},
-        {"a\u00fc@b.example", DomainRule::Characters, ""},
-        {std::string("exa\0mple.com", 11), DomainRule::Characters, ""},  // nothing after a NUL is dropped
-        // Typed outside ASCII with no IDNA form.
-        {"caf\xe9.example", DomainRule::NoIdnaForm, ""},  // Latin-1, not UTF-8
-        {"\u00fcb--cd.example", DomainRule::NoIdnaForm, ""},
-        {"\u2603.example", DomainRule::NoIdnaForm, ""},              // a snowman is no letter
-        {"\u0661\u0662\u0663.example", DomainRule::NoIdnaForm, ""},  // Arabic-Indic digits break the bidi rule
-        // The record's limit applies to the ASCII form.
-        {label50 + ".\u00e9t\u00e9.example", DomainRule::TooLong, ""},
-    };
-    for (const auto& c : cases) {
-        SetupForm form{"admin", c.domain, "pw", "pw"};
-        const std::optional<FormFault> fault = CheckForm(form);
-        if (!c.broken) {
-            EXPECT_EQ(fault, std::nullopt) << c.domain;
-            EXPECT_EQ(form.DomainName, c.ascii);
-            continue;
-        }
-        EXPECT_EQ(fault, (FormFault{FormRule::Domain, c.broken})) << c.domain;
-    }
-    SetupForm mailbox{"j\u00f6rg", "example.com", "pw", "pw"};
-    EXPECT_EQ(CheckForm(mailbox), (FormFault{FormRule::MailboxCharacters, std::nullopt}));
+    const std::variant<CheckedForm, FormFault> umlaut = CheckForm({"admin", "  m\u00fcller.example ", "pw", "pw"});
+    ASSERT_TRUE(std::holds_alternative<CheckedForm>(umlaut));
+    EXPECT_EQ(std::get<CheckedForm>(umlaut).Domain.Ascii(), "xn--mller-kva.example");
+    EXPECT_EQ(FaultOf({"admin", "exa-.com", "pw", "pw"}), (FormFault{FormRule::Domain, DomainRule::TrailingHyphen}));
+    EXPECT_EQ(FaultOf({"admin", "example.com.", "pw", "pw"}), (FormFault{FormRule::Domain, DomainRule::EmptyLabel}));
+    EXPECT_EQ(FaultOf({"j\u00f6rg", "example.com", "pw", "pw"}),
+              (FormFault{FormRule::MailboxCharacters, std::nullopt}));
 }
 
 TEST(SetupForm, MailboxNamesTakeDotUnderscoreAndHyphenAnywhere)
@@ -220,17 +168,6 @@ TEST(SetupForm, MailboxNamesTakeDotUnderscoreAndHyphenAnywhere)
     }
     for (const char* bad : {"a b", "a@b", "a+b", "\xe9t\xe9", "caf\xc3\xa9", "a/b", "a\tb"}) {
         EXPECT_FALSE(IsValidMailboxName(bad)) << bad;
-    }
-}
-
-TEST(SetupForm, DomainNamesMayNotStartOrEndWithDotOrHyphen)
-{
-    for (const char* good : {"example.com", "a", "A-1.B-2", "x..y", "1.2.3.4"}) {
-        EXPECT_TRUE(IsValidDomainName(good)) << good;
-    }
-    for (const char* bad :
-         {".example.com", "example.com.", "-a.com", "a.com-", "a_b.com", "a b", "caf\xc3\xa9.fr", "-", "."}) {
-        EXPECT_FALSE(IsValidDomainName(bad)) << bad;
     }
 }
 

@@ -3,6 +3,7 @@
 // the deadline, SERVFAIL and REFUSED, a truncated answer asked again over
 // TCP, and a server at an IPv6 address. Every check names the stub's
 // address: none asks the machine's own resolver.
+#include "domain/DomainName.h"
 #include "probe/dns/AresResolver.h"
 #include "probe/dns/DnsCheck.h"
 #include "tests/support/TableResolver.h"
@@ -70,7 +71,7 @@ std::size_t QueriesFor(const DnsStub& stub, std::string_view name, uint16_t type
 {
     const auto queries = stub.Queries();
     return static_cast<std::size_t>(std::count_if(queries.begin(), queries.end(), [&](const DnsStub::Query& query) {
-        return DnsZone::FoldedName(query.Name) == name && query.QueryType == type && query.Tcp == tcp;
+        return FoldedDnsName(query.Name) == name && query.QueryType == type && query.Tcp == tcp;
     }));
 }
 

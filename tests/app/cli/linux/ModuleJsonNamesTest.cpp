@@ -1,8 +1,8 @@
 #include "app/check/CheckJson.h"
 #include "app/report/OutcomeJson.h"
 #include "app/setup/RunOutcome.h"
-#include "app/setup/SetupForm.h"
 #include "net/Service.h"
+#include "tests/support/CheckedForms.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -88,7 +88,7 @@ ServiceFinding Found(Service id, ProbeResult result)
 // found both.
 std::vector<Json> RunAnswers()
 {
-    const SetupForm form{"admin", "example.com", "secret", "secret", true};
+    const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
     SetupOutcome run;
     run.Domain = DomainOutcome::Added;
     run.Mailbox = MailboxOutcome::Added;

@@ -3,6 +3,7 @@
 #include "app/run/SetupRun.h"
 
 #include "store/tables/DomainTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
 #include "tools/devkit/ScratchFolder.h"
@@ -68,7 +69,8 @@ TEST(DryRun, OpensNoFileForWritingAndChangesNoTime)
     environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     test::SilentView view;
-    const SetupOutcome preview = SetupRun(environment, texts, view).Preview({"admin", "example.com", "s", "s", 1});
+    const SetupOutcome preview =
+        SetupRun(environment, texts, view).Preview(test::Checked({"admin", "example.com", "s", "s", true}));
 
     EXPECT_TRUE(preview.Succeeded());
     EXPECT_EQ(preview.Changed.size(), 3U);

@@ -5,6 +5,7 @@
 // mounts, and acts as the installation's owner.
 #include "app/run/SetupRun.h"
 
+#include "tests/support/CheckedForms.h"
 #include "tests/support/InodeFlag.h"
 #include "tests/support/MountedTmpfs.h"
 #include "tests/support/OwnedInstallation.h"
@@ -34,7 +35,7 @@ SetupOutcome RunIn(const std::string& installDir, bool dry)
     environment.HostAddress = "127.0.0.1";
     environment.Now = [] { return AddTime; };
     environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-    const SetupForm form{"admin", "example.com", "secret", "secret", true};
+    const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
     const DisplayTexts texts(installDir + "language/english.ini");
     test::SilentView view;
     SetupRun run(environment, texts, view);

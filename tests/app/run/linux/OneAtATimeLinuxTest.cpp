@@ -6,6 +6,7 @@
 
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/ServerFiles.h"
 #include "tests/support/SilentView.h"
@@ -50,7 +51,7 @@ bool RunAdding(const std::string& installDir, std::string_view domain)
     environment.Primary = PrimaryDomain(DomainTable(installDir).ReadPrimaryDomain());
     environment.Now = [] { return Start; };
     environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-    const SetupForm form{"admin", std::string(domain), "secret", "secret", true};
+    const CheckedForm form = test::Checked({"admin", std::string(domain), "secret", "secret", true});
     const DisplayTexts texts(installDir + "language/english.ini");
     test::SilentView view;
     return SetupRun(environment, texts, view).Run(form).Succeeded();

@@ -12,6 +12,7 @@
 #include "store/digest/Digest.h"
 #include "store/files/linux/Accounts.h"
 #include "store/tables/DomainTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ExpectedReport.h"
 #include "tests/support/OwnedInstallation.h"
 #include "tests/support/SilentView.h"
@@ -95,7 +96,7 @@ protected:
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [] { return Start; };
         environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-        const SetupForm form{std::string(mailbox), "example.com", "secret", "secret", true};
+        const CheckedForm form = test::Checked({std::string(mailbox), "example.com", "secret", "secret", true});
         test::SilentView view;
         SetupRun run(environment, texts, view);
         return dryRun ? run.Preview(form) : run.Run(form);

@@ -3,6 +3,7 @@
 #include "install/ServerInstall.h"
 #include "store/files/FileSystemWin32.h"
 #include "store/tables/DomainTable.h"
+#include "tests/support/CheckedForms.h"
 #include "tests/support/ServerFiles.h"
 #include "tools/devkit/ScratchFolder.h"
 
@@ -56,7 +57,8 @@ SetupOutcome DryRun(const ScratchFolder& install)
     environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     SilentView view;
-    return SetupRun(environment, texts, view).Preview({"admin", "example.com", "secret", "secret", true});
+    return SetupRun(environment, texts, view)
+        .Preview(test::Checked({"admin", "example.com", "secret", "secret", true}));
 }
 
 // The rights to replace each file and to add to its folder and to

@@ -1,7 +1,7 @@
 // Addresses as answers and interfaces give them: read and written the same
 // way on both platforms, and sorted into loopback, link-local, private and
 // public as the verdicts need.
-#include "probe/dns/IpAddress.h"
+#include "net/IpAddress.h"
 
 #include <gtest/gtest.h>
 

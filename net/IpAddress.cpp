@@ -1,4 +1,4 @@
-#include "probe/dns/IpAddress.h"
+#include "net/IpAddress.h"
 
 #include "SocketApi.h"
 #include "text/AsciiText.h"

@@ -12,9 +12,10 @@ struct sockaddr;
 
 namespace bootwell {
 
-// An IPv4 or IPv6 address as DNS answers and interfaces give it. Read and
-// written by our own code, not the platform's, so that both builds accept
-// the same texts and spell an address the same way (RFC 5952).
+// An IPv4 or IPv6 address as DNS answers, interfaces and the server's
+// configuration give it. Read and written by our own code, not the
+// platform's, so that both builds accept the same texts and spell an
+// address the same way (RFC 5952).
 class IpAddress {
 public:
     enum class Family : uint8_t { V4, V6 };
