@@ -103,25 +103,9 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
 // words, the others in the dialog's, and for a domain the rule it breaks.
 void SayFormFault(const FormFault& fault, const RunOptions& options, const DisplayTexts& texts, std::FILE* err)
 {
-    switch (fault.Rule) {
-    case FormRule::MailboxTooLong:
-        Say(err, texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)}));
+    if (const std::optional<std::string> words = FormFaultOptionMessage(texts, fault)) {
+        Say(err, *words);
         return;
-    case FormRule::DomainTooLong:
-        Say(err, "--domain is longer than " + std::to_string(SetupForm::NameLimit) + " characters");
-        return;
-    case FormRule::PasswordNulByte:
-        Say(err, texts.LoadText(TextId::CheckPasswordNulByte));
-        return;
-    case FormRule::PasswordTooLong:
-        Say(err, texts.Format(TextId::CheckPasswordTooLong, {std::to_string(SetupForm::PasswordLimit)}));
-        return;
-    case FormRule::NameEmpty:
-    case FormRule::PasswordEmpty:
-    case FormRule::MailboxCharacters:
-    case FormRule::Domain:
-    case FormRule::PasswordMismatch:
-        break;
     }
     WriteLine(err, FormFaultMessage(texts, fault));
     // The dialog's message names no rule (nor, for a domain, the field):

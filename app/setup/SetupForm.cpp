@@ -1,13 +1,60 @@
 #include "app/setup/SetupForm.h"
 
 #include "app/texts/DisplayTexts.h"
+#include "app/texts/ReasonTable.h"
 #include "app/texts/StringTable.h"
 #include "domain/DomainName.h"
 #include "text/AsciiText.h"
 
+#include <array>
+#include <span>
+#include <string>
+
 namespace bootwell {
 
 namespace {
+
+// What a face says of a text that names a limit, the limit in decimal.
+struct RuleText {
+    TextId Text;
+    std::size_t Limit = 0;  // 0: the text names none
+};
+
+// Each rule with the dialogs' words and, where the rule is about an
+// option's value, the command line's, which name the option (TextId::None:
+// the dialogs' words serve). The dialogs have one message for a mailbox
+// name they cannot take, and their boxes hold neither a NUL byte nor more
+// bytes than the record: the command line's words serve for a face that
+// would.
+struct FormRuleRow {
+    FormRule Is;
+    RuleText Dialog;
+    RuleText CommandLine;
+};
+
+constexpr auto FormRuleRows = std::to_array<FormRuleRow>({
+    {FormRule::MailboxTooLong, {TextId::InvalidChars}, {TextId::CheckMailboxTooLong, SetupForm::NameLimit}},
+    {FormRule::DomainTooLong, {TextId::InvalidChars}, {TextId::DomainOptionTooLong, SetupForm::NameLimit}},
+    {FormRule::PasswordNulByte, {TextId::CheckPasswordNulByte}, {TextId::CheckPasswordNulByte}},
+    {FormRule::PasswordTooLong,
+     {TextId::CheckPasswordTooLong, SetupForm::PasswordLimit},
+     {TextId::CheckPasswordTooLong, SetupForm::PasswordLimit}},
+    {FormRule::NameEmpty, {TextId::MailboxNameEmpty}, {TextId::None}},
+    {FormRule::PasswordEmpty, {TextId::PasswordEmpty}, {TextId::None}},
+    {FormRule::MailboxCharacters, {TextId::InvalidChars}, {TextId::None}},
+    {FormRule::Domain, {TextId::InvalidChars}, {TextId::None}},
+    {FormRule::PasswordMismatch, {TextId::PasswordMismatch}, {TextId::None}},
+});
+
+std::span<const FormRuleRow> FormRules() { return FormRuleRows; }
+
+std::string SayRuleText(const DisplayTexts& texts, const RuleText& words)
+{
+    if (words.Limit == 0) {
+        return texts.LoadText(words.Text);
+    }
+    return texts.Format(words.Text, {std::to_string(words.Limit)});
+}
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -114,31 +161,19 @@ std::variant<CheckedNames, FormFault> CheckNames(std::string_view mailbox, std::
 
 std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault)
 {
-    switch (fault.Rule) {
-    case FormRule::NameEmpty:
-        return texts.LoadText(TextId::MailboxNameEmpty);
-    case FormRule::PasswordEmpty:
-        return texts.LoadText(TextId::PasswordEmpty);
-    case FormRule::PasswordMismatch:
-        return texts.LoadText(TextId::PasswordMismatch);
-    // The dialogs' boxes hold neither a NUL byte nor more bytes than the
-    // record: the command line's words serve for a face that would.
-    case FormRule::PasswordNulByte:
-        return texts.LoadText(TextId::CheckPasswordNulByte);
-    case FormRule::PasswordTooLong:
-        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(SetupForm::PasswordLimit)});
-    case FormRule::DomainTooLong:
-    case FormRule::Domain:
-        if (fault.Domain == DomainRule::TooLong) {
-            return texts.LoadText(TextId::DomainNameTooLong);
-        }
-        break;
-    // The dialogs have one message for a mailbox name they cannot take.
-    case FormRule::MailboxTooLong:
-    case FormRule::MailboxCharacters:
-        break;
+    if (fault.Domain == DomainRule::TooLong) {
+        return texts.LoadText(TextId::DomainNameTooLong);
     }
-    return texts.LoadText(TextId::InvalidChars);
+    return SayRuleText(texts, RowOf(FormRules(), fault.Rule).Dialog);
+}
+
+std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault)
+{
+    const RuleText& words = RowOf(FormRules(), fault.Rule).CommandLine;
+    if (words.Text == TextId::None) {
+        return std::nullopt;
+    }
+    return SayRuleText(texts, words);
 }
 
 }  // namespace bootwell

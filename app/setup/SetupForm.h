@@ -78,6 +78,10 @@ std::variant<CheckedNames, FormFault> CheckNames(std::string_view mailbox, std::
 
 // What the dialogs say of a fault, in the language file's words.
 std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault);
+// What the command line says instead, naming the option, where the rule is
+// about an option's value or what standard input gave; nothing where the
+// dialogs' words serve.
+std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault);
 
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);

@@ -15,7 +15,7 @@
 //            the installation held by another run
 //   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
-//   400-435  bootwell --check
+//   400-449  bootwell --check, and what the command line says of its values
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -456,3 +456,4 @@ BOOTWELL_TEXT(
     "cannot write %s: it is a link, and bootwell writes no file through a link; give the path of the file itself")
 BOOTWELL_TEXT(CheckOutputNotRegular, 434, "cannot write %s: it is not a regular file")
 BOOTWELL_TEXT(CheckOutputFailed, 435, "cannot write %s: %s")
+BOOTWELL_TEXT(DomainOptionTooLong, 436, "--domain is longer than %s characters")

@@ -148,6 +148,29 @@ TEST(SetupForm, EveryFaultHasTheDialogsMessage)
               texts.LoadText(TextId::PasswordMismatch));
 }
 
+// The command line names the option whose value breaks a rule, and leaves
+// the other rules to the dialogs' words.
+TEST(SetupForm, TheCommandLineNamesTheOptionItsValueBreaks)
+{
+    const DisplayTexts texts("");
+    const struct {
+        FormFault fault;
+        std::optional<std::string> message;
+    } cases[] = {
+        {{FormRule::MailboxTooLong, std::nullopt}, "--mailbox is longer than 64 characters"},
+        {{FormRule::DomainTooLong, DomainRule::TooLong}, "--domain is longer than 64 characters"},
+        {{FormRule::PasswordNulByte, std::nullopt}, "the password contains a NUL byte"},
+        {{FormRule::PasswordTooLong, std::nullopt}, "the password is longer than 32 bytes"},
+        {{FormRule::NameEmpty, std::nullopt}, std::nullopt},
+        {{FormRule::MailboxCharacters, std::nullopt}, std::nullopt},
+        {{FormRule::Domain, DomainRule::LeadingHyphen}, std::nullopt},
+        {{FormRule::PasswordMismatch, std::nullopt}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormFaultOptionMessage(texts, c.fault), c.message);
+    }
+}
+
 // The domain's own rules are the domain's (tests/domain); the form trims
 // the name it hands them, and names the rule a domain breaks.
 TEST(SetupForm, TheDomainIsTrimmedThenCheckedByItsOwnRules)
