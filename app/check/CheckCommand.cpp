@@ -147,16 +147,8 @@ std::string PasswordFileFault(const DisplayTexts& texts, const std::string& show
 std::optional<std::string> PasswordFault(const DisplayTexts& texts, const PasswordLine& line,
                                          const std::optional<std::string>& file)
 {
-    switch (line.Problem) {
-    case PasswordLine::Fault::NoInput:
-        return file ? texts.Format(TextId::CheckPasswordFileEmpty, {*file}) : texts.LoadText(TextId::CheckNoPassword);
-    case PasswordLine::Fault::TooLong:
-        return texts.Format(TextId::CheckPasswordTooLong, {std::to_string(PasswordLine::MostBytes)});
-    case PasswordLine::Fault::Utf16:
-        return file ? texts.Format(TextId::CheckPasswordFileUtf16, {*file})
-                    : texts.LoadText(TextId::CheckPasswordUtf16);
-    case PasswordLine::Fault::None:
-        break;
+    if (std::optional<std::string> fault = PasswordLineFault(texts, line.Problem, file)) {
+        return fault;
     }
     if (line.Text.find('\0') != std::string::npos) {
         return texts.LoadText(TextId::CheckPasswordNulByte);

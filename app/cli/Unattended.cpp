@@ -135,17 +135,9 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
     if (interrupt.Raised()) {
         return std::nullopt;
     }
-    if (!passwords) {
-        Say(err, texts.LoadText(TextId::CheckNoPassword));
-        return std::nullopt;
-    }
-    if (passwords->Problem == PasswordLine::Fault::TooLong) {
-        SayFormFault({FormRule::PasswordTooLong, std::nullopt}, options, texts, err);
-        return std::nullopt;
-    }
-    // The check's words, since a run takes it only from standard input too.
-    if (passwords->Problem == PasswordLine::Fault::Utf16) {
-        Say(err, texts.LoadText(TextId::CheckPasswordUtf16));
+    const PasswordLine::Fault problem = passwords ? passwords->Problem : PasswordLine::Fault::NoInput;
+    if (const std::optional<std::string> fault = PasswordLineFault(texts, problem, std::nullopt)) {
+        Say(err, *fault);
         return std::nullopt;
     }
     form.Password = std::move(passwords->Password);

@@ -2,6 +2,11 @@
 
 #include "app/host/StreamText.h"
 #include "app/host/Terminal.h"
+#include "app/texts/DisplayTexts.h"
+#include "app/texts/ReasonTable.h"
+
+#include <array>
+#include <span>
 
 namespace bootwell {
 
@@ -10,6 +15,21 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
+
+// Each fault with its words for standard input and for a password file,
+// which names the file; TooLong names the limit in both.
+struct LineFaultRow {
+    PasswordLine::Fault Is;
+    TextId FromInput;
+    TextId FromFile;
+};
+
+constexpr auto LineFaultRows = std::to_array<LineFaultRow>({
+    {PasswordLine::Fault::None, TextId::None, TextId::None},
+    {PasswordLine::Fault::NoInput, TextId::CheckNoPassword, TextId::CheckPasswordFileEmpty},
+    {PasswordLine::Fault::TooLong, TextId::CheckPasswordTooLong, TextId::CheckPasswordTooLong},
+    {PasswordLine::Fault::Utf16, TextId::CheckPasswordUtf16, TextId::CheckPasswordFileUtf16},
+});
 
 }  // namespace
 
@@ -90,6 +110,19 @@ std::optional<PasswordLine> ReadPassword(std::FILE* in, std::FILE* prompt, std::
         return AskPassword(in, prompt, question, stop);
     }
     return PasswordLine::Read(in);
+}
+
+std::optional<std::string> PasswordLineFault(const DisplayTexts& texts, PasswordLine::Fault fault,
+                                             const std::optional<std::string>& file)
+{
+    const LineFaultRow& row = RowOf(std::span<const LineFaultRow>(LineFaultRows), fault);
+    if (row.FromInput == TextId::None) {
+        return std::nullopt;
+    }
+    if (fault == PasswordLine::Fault::TooLong) {
+        return texts.Format(row.FromInput, {std::to_string(PasswordLine::MostBytes)});
+    }
+    return file ? texts.Format(row.FromFile, {*file}) : texts.LoadText(row.FromInput);
 }
 
 }  // namespace bootwell

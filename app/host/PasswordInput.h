@@ -9,6 +9,8 @@
 
 namespace bootwell {
 
+class DisplayTexts;
+
 // The one way a password is read, for the run and the check alike, typed,
 // piped or kept in a file: one line, without its line end ("\n" or
 // "\r\n"), and without a UTF-8 byte-order mark before it (as Notepad saves
@@ -54,5 +56,11 @@ std::optional<PasswordLine> AskPassword(
 std::optional<PasswordLine> ReadPassword(
     std::FILE* in, std::FILE* prompt, std::string_view question,
     const std::function<bool()>& stop = [] { return false; });
+
+// What a face says of a line that is no password, in the string table's
+// words: `file` names the password file it came from, if any. Nothing for
+// Fault::None.
+std::optional<std::string> PasswordLineFault(const DisplayTexts& texts, PasswordLine::Fault fault,
+                                             const std::optional<std::string>& file);
 
 }  // namespace bootwell
