@@ -137,8 +137,7 @@ FileProblem TrustRule::JudgeRestore(const PlatformFolder& run, const TargetFile&
         return LastFileProblem();
     }
     struct stat holder {};
-    if (there ? couldWrite(target.Name().c_str(), file)
-              : Files().Fstat(at, holder) == 0 && couldWrite(".", holder)) {
+    if (there ? couldWrite(target.Name().c_str(), file) : Files().Fstat(at, holder) == 0 && couldWrite(".", holder)) {
         return {};
     }
     Refusal refused;
