@@ -37,7 +37,7 @@ collector=$(sed -n 's/^ReadWritePaths=-//p' "$service")
 read -r -a options <<<"$(sed -n 's/^#BOOTWELL_CHECK=//p' "$defaults") --dns-server $standin_dns"
 [ "${#line[@]}" -gt 1 ] && [ -n "$collector" ] && [ "${#options[@]}" -gt 2 ] ||
     fail "no ExecStart, ReadWritePaths or example options in $service and $defaults"
-[ "${line[0]}" = /opt/bellwick/server/bootwell ] || fail "the service starts ${line[0]}"
+[ "${line[0]}" = /usr/lib/bootwell/bootwell ] || fail "the service starts ${line[0]}"
 command=("$work/server/bootwell")
 for word in "${line[@]:1}"; do
     case $word in
