@@ -4,7 +4,8 @@
 # its own: the packages' layout passes, with its links followed, and each
 # plant below is named (a folder or the program that another account owns
 # or may write, a link out of the package or round in a loop, a module that
-# starts a program the package does not hold). Owners other than root need
+# starts a program the package does not hold, an RPM that leaves the
+# program's folder to whoever makes it). Owners other than root need
 # root to plant; without it those cases are left out and the test says so.
 #   tests/packaging/check-root-only.sh WORK
 set -euo pipefail
@@ -87,4 +88,45 @@ for plant in "${plants[@]}"; do
     [ "$rc" = 1 ] || fail "'${plant%%|*}' passed: $said"
     grep -qF -- "${plant#*|}" <<<"$said" || fail "'${plant%%|*}' is not named as '${plant#*|}': $said"
 done
-echo "check-root-only: the packages' layout passes; ${#plants[@]} plants named"
+
+# The RPM's listing: the distribution's folders (/usr, /usr/lib) it need not
+# hold, but the program's own folder it must, as each %files section says.
+rpm_plant() {
+    local top=$work/rpm
+    rm -rf "$top"
+    mkdir -p "$top"
+    cat >"$top/plant.spec" <<SPEC
+Name: plant
+Version: 1
+Release: 1
+Summary: plant
+License: none
+BuildArch: noarch
+%description
+plant
+%install
+mkdir -p %{buildroot}/usr/lib/bootwell %{buildroot}/usr/bin
+printf '#!/bin/sh\n' >%{buildroot}/usr/lib/bootwell/bootwell
+chmod 755 %{buildroot}/usr/lib/bootwell/bootwell
+ln -s ../lib/bootwell/bootwell %{buildroot}/usr/bin/bootwell
+%files
+/usr/bin/bootwell
+$1
+SPEC
+    rpmbuild -bb --define "_topdir $top" "$top/plant.spec" >"$top/build.log" 2>&1 ||
+        { cat "$top/build.log" >&2; fail "rpmbuild failed"; }
+    said=$("$checker" rpm "$top"/RPMS/noarch/plant-1-1.noarch.rpm /usr/bin/bootwell) && rc=0 || rc=$?
+}
+rpm_plant $'%dir /usr/lib/bootwell\n/usr/lib/bootwell/bootwell'
+[ "$rc" = 0 ] && grep -qxF "/usr/bin/bootwell -> /usr/lib/bootwell/bootwell" <<<"$said" ||
+    fail "the sound RPM is refused: $said"
+rpm_plants=(
+    "/usr/lib/bootwell/bootwell|lies in /usr/lib/bootwell, a folder the package does not hold"
+    $'%attr(0775,root,root) %dir /usr/lib/bootwell\n/usr/lib/bootwell/bootwell|/usr/lib/bootwell is installed with mode 0775'
+    $'%dir /usr/lib/bootwell\n%attr(-,nobody,root) /usr/lib/bootwell/bootwell|/usr/lib/bootwell/bootwell is installed owned by nobody, not root'
+)
+for plant in "${rpm_plants[@]}"; do
+    rpm_plant "${plant%%|*}"
+    [ "$rc" = 1 ] && grep -qF -- "${plant#*|}" <<<"$said" || fail "the RPM with '${plant%%|*}' is not refused as '${plant#*|}': $said"
+done
+echo "check-root-only: the packages' layout passes; ${#plants[@]} plants in .debs and ${#rpm_plants[@]} in RPMs named"
