@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of bootwell: every program it installs, and
-# what its unit and its plugin link start, lies where only root can write
-# (packaging/root-only.py); lintian reports no error, the package links its
-# libraries' packages, the dialog lies beside the program
+# what its unit, its plugin link and the Ansible modules start, lies where
+# only root can write (packaging/root-only.py); lintian reports no error, the
+# package links its libraries' packages, the dialog lies beside the program
 # and only it loads the toolkit, and the program, unpacked into a throw-away
 # root, runs there and says the package's version. What it installs for
 # monitoring is read by the programs that use it: systemd-analyze verifies
@@ -21,12 +21,16 @@ plugin=/usr/lib/nagios/plugins/check_bellwick
 
 # Root runs the wizard (the timer, an administrator, a play), so no account
 # but root may be able to replace it: every program the package installs,
-# and what the unit and the plugin link start, is root's in folders only
-# root can write, and each of them is the wizard in its own folder.
+# and what the unit, the plugin link and the modules of the collection built
+# beside the package start, is root's in folders only root can write, and
+# each of them is the wizard in its own folder.
+collections=("$(dirname "$deb")"/bellwick-server-*.tar.gz)
+[ "${#collections[@]}" = 1 ] && [ -f "${collections[0]}" ] ||
+    fail "no single Ansible collection beside $deb: ${collections[*]}"
 started=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./lib/systemd/system/bootwell-check.service |
           sed -n 's/^ExecStart=[-@:+!]*\([^ ]*\).*/\1/p')
 [ -n "$started" ] || fail "bootwell-check.service starts nothing"
-walked=$("$here/root-only.py" deb "$deb" "$started" /usr/bin/bootwell "$plugin") ||
+walked=$("$here/root-only.py" deb "$deb" --collection "${collections[0]}" "$started" /usr/bin/bootwell "$plugin") ||
     fail "a program another account could replace: $walked"
 outside=$(grep -v " -> $program/[^/]*\$" <<<"$walked" | grep -v "^$program/[^/]*\$" || true)
 [ -z "$outside" ] || fail "not the wizard in $program: $outside"

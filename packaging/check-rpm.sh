@@ -4,9 +4,10 @@
 # where Fedora keeps them, and the Nagios commands naming that plugin; only
 # what the administrator edits marked as configuration, kept across
 # upgrades; requirements found from the libraries the program links; every
-# program it installs, and what its unit and its plugin link start, where
-# only root can write (packaging/root-only.py); and the program, unpacked
-# into a throw-away root, runs there and says the package's version.
+# program it installs, and what its unit, its plugin link and the Ansible
+# modules start, where only root can write (packaging/root-only.py); and the
+# program, unpacked into a throw-away root, runs there and says the
+# package's version.
 #   packaging/check-rpm.sh build/package/bootwell-2.4.0530-1.x86_64.rpm build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 rpm=$1 deb=$2
@@ -45,10 +46,13 @@ trap 'rm -rf "$root"' EXIT
 # As check-package.sh judges the .deb: root runs all of these. The RPM
 # leaves /usr and /usr/lib to the distribution, but holds the folder the
 # program lies in.
+collections=("$(dirname "$deb")"/bellwick-server-*.tar.gz)
+[ "${#collections[@]}" = 1 ] && [ -f "${collections[0]}" ] ||
+    fail "no single Ansible collection beside $deb: ${collections[*]}"
 started=$(sed -n 's/^ExecStart=[-@:+!]*\([^ ]*\).*/\1/p' "$root/usr/lib/systemd/system/bootwell-check.service")
 [ -n "$started" ] || fail "bootwell-check.service starts nothing"
-walked=$("$here/root-only.py" rpm "$rpm" "$started" /usr/bin/bootwell "$rpmPlugins/check_bellwick") ||
-    fail "a program another account could replace: $walked"
+walked=$("$here/root-only.py" rpm "$rpm" --collection "${collections[0]}" "$started" /usr/bin/bootwell \
+         "$rpmPlugins/check_bellwick") || fail "a program another account could replace: $walked"
 outside=$(grep -v " -> $program/[^/]*\$" <<<"$walked" | grep -v "^$program/[^/]*\$" || true)
 [ -z "$outside" ] || fail "not the wizard in $program: $outside"
 commands=$(awk '$1 == "command_line" {print $2}' "$root/etc/nagios-plugins/config/bellwick.cfg" | sort -u)
