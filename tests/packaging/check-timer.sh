@@ -56,12 +56,18 @@ printf '%s ' "${command[@]}" | grep -qF -- "--output $output --mailbox monitor" 
 # What systemd makes of its exit code: WARNING (1) and CRITICAL (2) are
 # findings (SuccessExitStatus), UNKNOWN (3) fails the run.
 successes=" 0 $(sed -n 's/^SuccessExitStatus=//p' "$service") "
-# A run traced, where `traced` names the file of its trace.
+# A run traced, where `traced` names the file of its trace; confined as
+# systemd starts the unit, where `confined` is set: no capability but those
+# CapabilityBoundingSet keeps, and no new privileges.
 traced=
+confined=
+kept=$(sed -n 's/^CapabilityBoundingSet=//p' "$service" | tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
+[ -n "$kept" ] || fail "no CapabilityBoundingSet in $service"
 timer_run() {
     local rc=0 tracer=()
     # The sanitizer's leak check cannot run under ptrace.
     [ -z "$traced" ] || tracer=(env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$traced")
+    [ -z "$confined" ] || tracer=(setpriv --bounding-set=-all,"$kept" --inh-caps=-all --no-new-privs --)
     "${tracer[@]}" "${command[@]}" >"$work/run.out" 2>"$work/run.err" || rc=$?
     [ "$rc" -eq "$1" ] || { cat "$work/run.out" "$work/run.err" >&2; fail "the run ended with $rc, not $1"; }
     local counted=fails
@@ -150,6 +156,18 @@ expect_served 1 'bellwick_service_up{service="smtp"} 1' 'bellwick_signin_ok{serv
     'bellwick_dns_answered 1'
 [ "$(stat -c %a "$output")" = 644 ] || fail "the file has mode $(stat -c %a "$output")"
 [ ! -s "$work/run.out" ] || fail "the run printed: $(cat "$work/run.out")"
+
+# The unit's capabilities are enough for an installation that another
+# account owns (a number no account has), whose files the check reads as
+# that account would; it changes no owner, so it needs no CAP_CHOWN.
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 4242:4242 "$work/server"
+    confined=yes
+    timer_run 1 succeeds
+    confined=
+    expect_served 1 'bellwick_service_up{service="smtp"} 1' 'bellwick_signin_ok{service="pop3"} 1'
+    chown -R 0:0 "$work/server"
+fi
 
 # A collector that reads while the check writes never finds half a file:
 # it scrapes over and over while the check writes the file anew.
