@@ -83,16 +83,19 @@ expect_completion() {
 }
 expect_completion "--open-relay" --open
 expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --json \
---check --undo --help --version" ""
+--install-dir --check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run" \
+expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --install-dir" \
     --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json" --unattended --mailbox=admin ""
+expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json --install-dir" \
+    --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --dns-server --no-dns --timeout --warning --critical --cert-days \
---json --prometheus --output" --check ""
+--json --prometheus --output --install-dir" --check ""
+expect_completion "--install-dir" --undo ""
+expect_completion "" --undo --install-dir=/srv/mail ""
 expect_completion "" --unattended --mailbox ""
 expect_completion "" --unattended --timeout ""
-for alone in --undo --help -h --version; do
+for alone in --help -h --version; do
     expect_completion "" "$alone" ""
     expect_completion "" "$alone" --
 done

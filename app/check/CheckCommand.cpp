@@ -13,6 +13,8 @@
 #include "app/host/RunInterrupt.h"
 #include "app/host/StreamText.h"
 #include "app/host/Terminal.h"
+#include "app/report/ReportLines.h"
+#include "app/setup/InstallEntry.h"
 #include "app/setup/SetupForm.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
@@ -300,7 +302,11 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     // with its line: a check killed by them would say nothing at all.
     RunInterrupt interrupt;
     const InterruptSignals signals(interrupt);
-    CheckEnvironment environment = CheckEnvironment::For(ServerInstall::Locate());
+    const InstallEntry entry(options.InstallDir);
+    if (entry.Refused()) {
+        return RefuseCheck(EntryRefusedLine(*entry.Refused()), options.Format, options.Output, out, err);
+    }
+    CheckEnvironment environment = CheckEnvironment::For(entry.Context());
     environment.Interrupt = &interrupt;
     environment.Started = started;
     return RunCheck(options, environment, in, out, err);

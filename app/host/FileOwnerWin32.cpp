@@ -22,6 +22,7 @@ struct LocalFreer {
 
 const TextId AccessFixText = TextId::AccessFixAdministrator;
 const TextId RefusedOpenText = TextId::RefusedOpenToOthersWindows;
+const TextId RefusedNotRootOnlyText = TextId::RefusedNotRootOnlyWindows;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

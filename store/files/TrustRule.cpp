@@ -18,6 +18,8 @@ FileError ErrorOf(Refusal::Why why)
         return FileError::ForeignLink;
     case Refusal::Why::OpenToOthers:
     case Refusal::Why::OtherLinks:
+    case Refusal::Why::NotRootOnly:
+    case Refusal::Why::RestoreTarget:
         break;
     }
     return FileError::Untrusted;
