@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # bootwell-check.service feeds node_exporter's textfile collector: its own
-# command, as systemd runs it (the installation, the collector's folder and
-# the password file moved into WORK, the options the defaults file gives
-# for an example), writes a file that prometheus-node-exporter, started
+# command, as systemd runs it (BOOTWELL for the package's program, which
+# lies apart from the installation; the installation, which the unit finds
+# through the registry file or the default, named with --install-dir; the
+# installation, the collector's folder and the password file moved into
+# WORK, the options the defaults file gives for an example), writes a file that prometheus-node-exporter, started
 # here on a free port of 127.0.0.1 with only that collector, serves. The
 # unit's sandbox lets the check do all it does (strace shows its system
 # calls and sockets, systemd-analyze what the unit allows). Then attacked:
@@ -23,10 +25,11 @@ rm -rf "$work"
 mkdir -p "$work/collector"
 read -r -a ports <<<"$(free_ports 4)"
 lay_out "$work/server" "$wizard" "${ports[@]}"
+rm "$work/server/bootwell"
 start_standin "$standin" "$work/server" "$work/standin.log"
 # The monitoring's own mailbox, made as an administrator would make it.
-printf '%s\n' "$secret" | "$work/server/bootwell" --unattended --mailbox monitor --domain example.com --no-dns \
-    >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the monitoring's mailbox was not set up"; }
+printf '%s\n' "$secret" | "$wizard" --unattended --mailbox monitor --domain example.com --no-dns \
+    --install-dir "$work/server" >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the monitoring's mailbox was not set up"; }
 (umask 077 && printf '%s\n' "$secret" >"$work/check-password")
 
 # The service's command line, split into words as systemd splits it
@@ -38,7 +41,7 @@ read -r -a options <<<"$(sed -n 's/^#BOOTWELL_CHECK=//p' "$defaults") --dns-serv
 [ "${#line[@]}" -gt 1 ] && [ -n "$collector" ] && [ "${#options[@]}" -gt 2 ] ||
     fail "no ExecStart, ReadWritePaths or example options in $service and $defaults"
 [ "${line[0]}" = /usr/lib/bootwell/bootwell ] || fail "the service starts ${line[0]}"
-command=("$work/server/bootwell")
+command=("$wizard")
 for word in "${line[@]:1}"; do
     case $word in
         '$BOOTWELL_CHECK') command+=("${options[@]}") ;;
@@ -49,6 +52,7 @@ done
 for ((i = 0; i < ${#command[@]}; i++)); do
     [ "${command[i]}" = --password-file ] && command[i + 1]=$work/check-password
 done
+command+=(--install-dir "$work/server")
 output=$work/collector/bellwick.prom
 printf '%s ' "${command[@]}" | grep -qF -- "--output $output --mailbox monitor" ||
     fail "the command is not what this test expects: ${command[*]}"
