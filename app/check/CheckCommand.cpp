@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -286,7 +287,13 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
     } catch (const std::exception& failure) {
         outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
     }
-    return Print(options, outcome, texts, out, err);
+    try {
+        return Print(options, outcome, texts, out, err);
+    } catch (const std::bad_alloc& failure) {
+        // Said in the built-in texts, which need no memory of their own.
+        return RefuseCheck(DisplayTexts({}).Format(TextId::CheckInternalFailure, {failure.what()}), options.Format,
+                           options.Output, out, err);
+    }
 }
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)

@@ -22,4 +22,8 @@ namespace bootwell {
 // (NotRootOnly) names the first name on the way that fails.
 FileProblem ProveOnlyRootCanReplace(const std::string& path);
 
+// Whether root (on Windows SYSTEM or Administrators) owns the file the path
+// names, its links followed; false where it cannot be told.
+bool OwnedByRoot(const std::string& path);
+
 }  // namespace bootwell

@@ -113,4 +113,10 @@ FileProblem ProveOnlyRootCanReplace(const std::string& path)
     return {};
 }
 
+bool OwnedByRoot(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && status.st_uid == Root;
+}
+
 }  // namespace bootwell

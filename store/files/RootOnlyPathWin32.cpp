@@ -69,4 +69,13 @@ FileProblem ProveOnlyRootCanReplace(const std::string& path)
     return FileProblem(std::move(refused));
 }
 
+bool OwnedByRoot(const std::string& path)
+{
+    const PlatformFile opened(
+        NativeOf(Files().Open(path.c_str(), READ_CONTROL, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)));
+    Sid owner;
+    return opened.IsOpen() && OwnerOf(Handle(opened), owner) == ERROR_SUCCESS && !owner.empty() &&
+           IsAdministration(owner.data());
+}
+
 }  // namespace bootwell

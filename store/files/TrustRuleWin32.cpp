@@ -114,4 +114,17 @@ FileProblem TrustRule::MakePrivateFolder(const PlatformFolder& parent, std::stri
 // A new file takes its folder's access list, which MakeFolder set.
 FileProblem TrustRule::HandOver(PlatformFile::Native /*native*/) const { return {}; }
 
+bool TrustRule::OwnedByRoot(const PlatformFolder& folder)
+{
+    Sid owner;
+    return OwnerOf(reinterpret_cast<HANDLE>(folder.Get()), owner) == ERROR_SUCCESS && !owner.empty() &&
+           IsAdministration(owner.data());
+}
+
+// An elevated wizard cannot act as another account, and the file it puts
+// back gets the rights of the one it replaces (ReplaceFileW): a run's
+// folder the trust rule trusts is one only administrators, the
+// installation's owner and this account may write.
+FileProblem TrustRule::JudgeRestore(const PlatformFolder& /*run*/, const TargetFile& /*target*/) const { return {}; }
+
 }  // namespace bootwell
