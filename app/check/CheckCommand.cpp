@@ -106,6 +106,11 @@ std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const 
     if (problem.Error == FileError::Missing) {
         return texts.Format(TextId::CheckNoSystemConfig, {FolderOf(path), SystemConfig::FileName});
     }
+    // Nor is one that is too large to read, or that a link another account
+    // made stands for: the default ports would be probed in its place.
+    if (problem.Error == FileError::TooLarge || problem.Refused) {
+        return NotSavedReason(texts, NotSavedFile{SystemConfig::FileName, problem});
+    }
     // A file that is there but no configuration is read as a run reads it.
     if (problem && problem.SystemCode != 0) {
         return texts.Format(TextId::CheckSystemConfigUnreadable, {SystemConfig::FileName, problem.SystemMessage()});

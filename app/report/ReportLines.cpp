@@ -159,6 +159,8 @@ std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
         return texts.Format(TextId::RefusedDanglingLink, {refused.Path, refused.Target});
     case Refusal::Why::NotRootOnly:
         return texts.Format(RefusedNotRootOnlyText, {refused.Path, refused.Owner, refused.Rights});
+    case Refusal::Why::SharedLink:
+        return texts.Format(TextId::RefusedSharedLink, {refused.Path});
     case Refusal::Why::RestoreTarget:
         return texts.Format(TextId::RefusedRestoreTarget, {refused.Path, refused.Owner, refused.Target});
     case Refusal::Why::ForeignLink:

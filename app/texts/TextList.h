@@ -254,6 +254,12 @@ BOOTWELL_TEXT(
 BOOTWELL_TEXT(InstallHeldByOther, 220,
               "%s is held by %s (pid %s, of %s), which is not bootwell; nothing was changed. Try again once it has "
               "ended.")
+// A symbolic link with another hard link, which anyone may have made: the
+// link.
+BOOTWELL_TEXT(
+    RefusedSharedLink, 221,
+    "%s is a symbolic link with another hard link, which anyone may have made, so bootwell does not follow it. Put "
+    "the file itself in the link's place.")
 // bootwell --undo: what it took back, or why it took nothing back. The
 // program's name before the lines on standard error is not part of them.
 // A folder in bootwell-backup/.

@@ -51,6 +51,8 @@ struct Refusal {
         // root's, where that folder's owner could not write the file itself
         // (Owner: that account; Target: the run's folder).
         RestoreTarget,
+        // A symbolic link with another hard link (Path: the link).
+        SharedLink,
     };
     Why Is = Why::OpenToOthers;
     std::string Path;   // what was refused

@@ -15,7 +15,8 @@ namespace bootwell {
 // On Linux the file and every folder and link on the way to it are root's,
 // and none may be written by anyone else, except a sticky folder (/tmp),
 // where nobody else may rename or remove what root put there. On Windows
-// the file's folder may be written by nobody else.
+// the file's folder may be owned and written by nobody but them and the
+// account the wizard runs as.
 //
 // Nothing when so; Missing where the path leads nowhere (a file that is
 // not there has nothing to replace); else Untrusted, whose refusal

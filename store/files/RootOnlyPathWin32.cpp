@@ -26,7 +26,12 @@ bool IsTrustedInstaller(PSID account)
     return EqualSid(installer, account) != FALSE;
 }
 
-bool TrustedWithPrograms(PSID account) { return IsAdministration(account) || IsTrustedInstaller(account); }
+// The administrators, the installer, and the account the wizard runs as,
+// which is no other account.
+bool TrustedWithPrograms(PSID account)
+{
+    return IsAdministration(account) || IsTrustedInstaller(account) || SameAccount(ProcessUser(), account);
+}
 
 }  // namespace
 

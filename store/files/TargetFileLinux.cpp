@@ -125,6 +125,14 @@ struct NameWalk {
         if (Links.size() == MaxLinks) {
             return FileProblemOf(ELOOP);
         }
+        // Judged before it is followed: where it leads may not be open to
+        // whoever follows it.
+        if (status.st_nlink > 1) {
+            Refusal refused;
+            refused.Is = Refusal::Why::SharedLink;
+            refused.Path = Folder.PathOf(name);
+            return FileProblem(std::move(refused));
+        }
         if (!ReadLinkText(link, static_cast<std::size_t>(status.st_size), text)) {
             return LastFileProblem();
         }
