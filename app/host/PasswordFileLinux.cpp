@@ -75,7 +75,11 @@ PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limi
     // As the account the check runs as, through a path taken name by name,
     // without waiting: a named pipe would hold the check until a writer came.
     PlatformFile opened;
+    // Whom the file must belong to: the account the check runs as, not the
+    // owner of the installation it may be acting as when it gets here.
+    uid_t self = 0;
     const FileProblem problem = OwnerIdentity::AsItself([&] {
+        self = ::geteuid();
         FileProblem walked;
         const TargetFile target = TargetFile::Walk(path, walked);
         if (!walked) {
@@ -105,7 +109,7 @@ PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limi
     if ((status.st_mode & ReadableByOthers) != 0) {
         return Refused(PasswordFileProblem::ModeOpen, ModeText(status.st_mode));
     }
-    if (status.st_uid != ::geteuid()) {
+    if (status.st_uid != self) {
         return Refused(PasswordFileProblem::OtherOwner, AccountText(status.st_uid));
     }
     content.assign(limit, '\0');
