@@ -59,7 +59,9 @@ bool InstallLock::StillNamed() const
 InstallLock::~InstallLock()
 {
     // While still held: a folder made for the lock alone goes again, and a
-    // run waiting for it finds it gone (StillNamed).
+    // run waiting for it finds it gone (StillNamed). Windows removes no
+    // folder this process still holds open.
+    backups_ = PlatformFolder();
     if (made_ && taken_ && lock_) {
         install_.Remove(BackupFolderName);
     }

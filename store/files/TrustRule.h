@@ -44,7 +44,8 @@ public:
     // Whoever owns the folder could have put any text there for root to
     // restore. RestoreTarget otherwise.
     FileProblem JudgeRestore(const PlatformFolder& run, const TargetFile& target) const;
-    // Whether root (on Windows SYSTEM or Administrators) owns the folder:
+    // Whether root (on Windows SYSTEM, Administrators or the account the
+    // wizard runs as, elevated) owns the folder:
     // only then does undo put a kept file itself in place, never a copy,
     // since nobody else may hold it open to write it afterwards.
     static bool OwnedByRoot(const PlatformFolder& folder);

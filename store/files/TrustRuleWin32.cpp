@@ -114,11 +114,14 @@ FileProblem TrustRule::MakePrivateFolder(const PlatformFolder& parent, std::stri
 // A new file takes its folder's access list, which MakeFolder set.
 FileProblem TrustRule::HandOver(PlatformFile::Native /*native*/) const { return {}; }
 
+// An elevated wizard's folders belong to the administrators, or to the
+// account that made them (under Wine, and where its token says so): either
+// way nobody else may hold a kept file open to write it.
 bool TrustRule::OwnedByRoot(const PlatformFolder& folder)
 {
     Sid owner;
     return OwnerOf(reinterpret_cast<HANDLE>(folder.Get()), owner) == ERROR_SUCCESS && !owner.empty() &&
-           IsAdministration(owner.data());
+           (IsAdministration(owner.data()) || SameAccount(ProcessUser(), owner.data()));
 }
 
 // An elevated wizard cannot act as another account, and the file it puts
