@@ -24,6 +24,8 @@ constexpr auto FailureRows = std::to_array<ReasonRow<NoAnswerReason>>({
     {NoAnswerReason::InvalidName, TextId::DnsInvalidName, "invalid-name"},
     {NoAnswerReason::ResolverFailed, TextId::DnsResolverFailed, "resolver-failed", Detail},
     {NoAnswerReason::OtherName, TextId::DnsOtherName, "other-name", Detail},
+    {NoAnswerReason::Truncated, TextId::DnsTruncated, "truncated"},
+    {NoAnswerReason::TcpRefused, TextId::DnsTcpRefused, "tcp-refused"},
     {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
 });
 

@@ -388,6 +388,9 @@ BOOTWELL_TEXT(PublishFixByHand, 323,
 BOOTWELL_TEXT(SpfAllowsEveryServerUnknown, 324,
               "at %s, \"%s\" lets every server send, this machine among it, whose public address cannot be known from "
               "here to put in its place")
+// Why a question got no answer: the answer came cut short (TC).
+BOOTWELL_TEXT(DnsTruncated, 325, "an answer cut short (TC), over TCP too: no whole answer")
+BOOTWELL_TEXT(DnsTcpRefused, 326, "an answer cut short over UDP (TC), and the connection refused over TCP")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

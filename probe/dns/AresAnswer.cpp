@@ -26,6 +26,8 @@ constexpr uint16_t InternetClass = 1;
 constexpr uint16_t CnameType = 5;
 constexpr uint16_t DnameType = 39;
 constexpr std::size_t PreferenceSize = 2;
+constexpr std::size_t FlagsAt = 2;
+constexpr unsigned char TruncatedBit = 0x02;  // of the flags' first byte
 
 struct StringFree {
     void operator()(char* text) const { ares_free_string(text); }
@@ -273,8 +275,16 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
     return answer;
 }
 
+bool IsTruncated(std::span<const unsigned char> message)
+{
+    return message.size() > FlagsAt && (message[FlagsAt] & TruncatedBit) != 0;
+}
+
 DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<const unsigned char> message)
 {
+    if (IsTruncated(message)) {
+        return DnsAnswer::Failed(NoAnswerReason::Truncated);
+    }
     switch (status) {
     case ARES_SUCCESS:
         return ReadRecords(question, message);
@@ -309,6 +319,15 @@ DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<cons
         break;
     }
     return DnsAnswer::Failed(NoAnswerReason::ResolverFailed, ares_strerror(status));
+}
+
+DnsAnswer AnswerOverTcp(const DnsQuestion& question, int status, std::span<const unsigned char> message)
+{
+    DnsAnswer answer = AnswerFromAres(question, status, message);
+    if (answer.Failure.Reason == NoAnswerReason::ConnectionRefused) {
+        answer.Failure.Reason = NoAnswerReason::TcpRefused;
+    }
+    return answer;
 }
 
 }  // namespace bootwell

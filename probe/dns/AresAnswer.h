@@ -20,7 +20,16 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
 
 // A question's outcome as c-ares gives it to the callback of ares_query:
 // its status (ARES_SUCCESS, ARES_ENOTFOUND, ARES_ETIMEOUT, ...) and the
-// message, when one came.
+// message, when one came. A message cut short (TC) is no answer, whatever
+// it holds (RFC 2181 section 9): its missing records are not "no record".
 DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<const unsigned char> message);
+
+// The same for the question asked again over TCP after its answer over UDP
+// came cut short: a refused connection then is said as such, since the
+// server did answer over UDP.
+DnsAnswer AnswerOverTcp(const DnsQuestion& question, int status, std::span<const unsigned char> message);
+
+// Whether the message has its TC bit set.
+bool IsTruncated(std::span<const unsigned char> message);
 
 }  // namespace bootwell
