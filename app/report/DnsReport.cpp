@@ -129,6 +129,9 @@ void AddMxLines(const DisplayTexts& texts, const DnsFindings& findings, std::vec
     case MxFinding::Kind::Exchanges:
         break;
     }
+    if (mx.NullPreference) {
+        lines.push_back(texts.Format(TextId::MxNullBeside, {std::to_string(*mx.NullPreference), findings.Domain}));
+    }
     for (const MxExchange& exchange : mx.Exchanges) {
         lines.push_back(ExchangeLine(texts, exchange));
         if (!exchange.CanonicalName.empty()) {
@@ -350,8 +353,8 @@ Json MxJson(const DnsFindings& findings)
                              {"addresses", Addresses(exchange.Addresses)},
                              {"leadsTo", JsonName(DestinationReasons(), exchange.Where)}});
     }
-    if (mx.Found == MxFinding::Kind::NullMx) {
-        found.push_back("0 .");
+    if (mx.NullPreference) {
+        found.push_back(std::to_string(*mx.NullPreference) + " .");
     }
     Json json = FindingJson("MX", findings.Domain, mx.CanonicalName, std::move(found), mx.Judged,
                             mx.Found == MxFinding::Kind::NoAnswer ? mx.Failure : DnsFailure{});

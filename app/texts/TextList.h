@@ -391,6 +391,10 @@ BOOTWELL_TEXT(SpfAllowsEveryServerUnknown, 324,
 // Why a question got no answer: the answer came cut short (TC).
 BOOTWELL_TEXT(DnsTruncated, 325, "an answer cut short (TC), over TCP too: no whole answer")
 BOOTWELL_TEXT(DnsTcpRefused, 326, "an answer cut short over UDP (TC), and the connection refused over TCP")
+// The null MX's preference, then the domain.
+BOOTWELL_TEXT(MxNullBeside, 327,
+              "MX: \"%s .\", a null MX that says %s takes no mail, stands beside other MX records, which it may not "
+              "(RFC 7505).")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

@@ -60,6 +60,10 @@ struct MxFinding {
     // Mail comes here only after an exchange of a lower preference that
     // leads to another machine has failed.
     bool BackupOnly = false;
+    // A null MX's preference, where the domain has one: alone (NullMx) it
+    // says the domain takes no mail; beside Exchanges it may not stand
+    // (RFC 7505 section 3), which is wrong whatever they are.
+    std::optional<uint16_t> NullPreference;
     // NoMx: the domain's own addresses, and where they lead (NoAddress:
     // mail goes nowhere).
     std::vector<IpAddress> FallbackAddresses;

@@ -111,8 +111,8 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
             after.Exchanges.push_back({exchange.Preference, exchange.Name});
         }
     }
-    if (mx.Found == MxFinding::Kind::NullMx) {
-        steps.push_back(Step(Kind::Remove, MxRecordOf(findings.Domain, 0, "")));
+    if (mx.NullPreference) {
+        steps.push_back(Step(Kind::Remove, MxRecordOf(findings.Domain, *mx.NullPreference, "")));
     }
     if (!served) {
         steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, DefaultPreference, host.Exchange)));

@@ -197,6 +197,12 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
          {"MX: mx.example.net (10) -> 198.51.100.1, another machine.",
           "MX: mail.example.com (20) -> 192.0.2.2, this machine.",
           "MX: this machine is only a backup: mail goes first to mx.example.net (10), another machine."}},
+        {"a null MX beside a real one",
+         [](TableResolver& t) { t.Mx(Domain, 0, "").Mx(Domain, 10, Mail).Address(Mail, Public); },
+         "example.com",
+         {"MX: \"0 .\", a null MX that says example.com takes no mail, stands beside other MX records, which it may "
+          "not (RFC 7505).",
+          "MX: mail.example.com (10) -> 192.0.2.2, this machine."}},
         {"an SPF record that lets every server pass",
          [](TableResolver& t) {
              t.Mx(Domain, 10, Mail).Address(Mail, Public);

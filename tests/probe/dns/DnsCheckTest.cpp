@@ -162,6 +162,17 @@ TEST(DnsCheck, WithoutMxSaysWhereMailGoesInstead)
         EXPECT_EQ(mx.Judged, Verdict::Wrong);
     }
     {
+        // A null MX may only stand alone (RFC 7505 section 3): beside an
+        // exchange that leads here it is wrong, and no exchange of its own.
+        const MxFinding mx =
+            Check([](TableResolver& t) { t.Mx(Domain, 0, "").Mx(Domain, 10, Mail).Address(Mail, Public); }, machine).Mx;
+        EXPECT_EQ(mx.Found, MxFinding::Kind::Exchanges);
+        EXPECT_EQ(mx.NullPreference, std::optional<uint16_t>(0));
+        ASSERT_EQ(mx.Exchanges.size(), 1U);
+        EXPECT_EQ(mx.Exchanges[0].Name, Mail);
+        EXPECT_EQ(mx.Judged, Verdict::Wrong);
+    }
+    {
         const MxFinding mx = Check(
                                  [](TableResolver& t) {
                                      t.Set(Domain, RecordType::Mx, TableResolver::Failed(NoAnswerReason::TimedOut));

@@ -128,6 +128,13 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"-example.com. IN MX 0 .", "+example.com. IN MX 10 mail.example.com."}},
+        {"a null MX beside this machine's exchange goes alone",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Mx(Domain, 0, "");
+         },
+         MachineAt({Public}),
+         {"-example.com. IN MX 0 ."}},
         {"an SPF record that leaves this machine out keeps what it allows",
          [](TableResolver& t) {
              Complete(t);
