@@ -84,6 +84,7 @@ constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::AskProvider, "ask-provider", StepLine::CommentedZone, TextId::PublishAskProvider},
     {Kind::NeedsPublicAddress, "needs-public-address", StepLine::RecordComment, TextId::PublishNeedsPublicAddress},
     {Kind::FixByHand, "fix-by-hand", StepLine::ProblemComment, TextId::PublishFixByHand},
+    {Kind::SenderWouldFail, "sender-would-fail", StepLine::SenderComment, TextId::PublishSenderWouldFail},
 });
 
 }  // namespace

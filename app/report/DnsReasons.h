@@ -27,8 +27,10 @@ std::span<const ReasonRow<SpfOutcome::Result>> SpfResultNames();
 
 // The line a step to publish is given: its zone line alone, or behind a
 // comment, or a comment alone in its place, which names the record (its
-// name and type) or the domain and why no record is suggested for it.
-enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment };
+// name and type) or the domain and why no record is suggested for it, or
+// the sender that would fail (its address and name), the term that would
+// let it pass and why that term is not added.
+enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment, SenderComment };
 
 // A step to publish: its JSON name ("ask-provider"), its line and that
 // line's comment, and the comment where the step is taken at the end of an

@@ -295,6 +295,9 @@ std::string PublishLine(const DisplayTexts& texts, const std::string& domain, co
         return texts.Format(row.Comment, {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type});
     case StepLine::ProblemComment:
         return texts.Format(row.Comment, {domain, SpfProblem(texts, step.Problem)});
+    case StepLine::SenderComment:
+        return texts.Format(row.Comment, {step.Record.Data, ZoneRecord::AbsoluteName(step.Record.Name), step.Term,
+                                          SpfProblem(texts, step.Problem)});
     case StepLine::CommentedZone:
         break;
     }
@@ -427,6 +430,11 @@ Json PublishJson(const PublishStep& step)
                  {"data", zoneLine ? Json(step.Record.Data) : Json(nullptr)},
                  {"alias", step.Alias.empty() ? Json(nullptr) : Json(ZoneRecord::AbsoluteName(step.Alias))}};
     if (row.Line == StepLine::ProblemComment) {
+        AddProblem(json, step.Problem);
+    }
+    if (row.Line == StepLine::SenderComment) {
+        json["sender"] = step.Record.Data;
+        json["senderTerm"] = step.Term;
         AddProblem(json, step.Problem);
     }
     return json;

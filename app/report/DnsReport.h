@@ -49,7 +49,9 @@ std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const Dn
 // "cannot-tell"; "found" is what DNS holds (null when it did not answer);
 // "cname" the name whose records were read where the name asked for is an
 // alias. A step with an "alias" is to be taken at "name", the end of that
-// alias's chain; "fix-by-hand" names its "problem", "term" and "at".
+// alias's chain; "fix-by-hand" names its "problem", "term" and "at", and
+// so does "sender-would-fail" beside the "sender" and the "senderTerm" that
+// would let it pass.
 nlohmann::ordered_json DnsJson(const DnsFindings& findings);
 
 }  // namespace bootwell

@@ -395,6 +395,11 @@ BOOTWELL_TEXT(DnsTcpRefused, 326, "an answer cut short over UDP (TC), and the co
 BOOTWELL_TEXT(MxNullBeside, 327,
               "MX: \"%s .\", a null MX that says %s takes no mail, stands beside other MX records, which it may not "
               "(RFC 7505).")
+// A sender the steps would fail: its address, its name, the term that would
+// let it pass, then why that term is not added.
+BOOTWELL_TEXT(PublishSenderWouldFail, 328,
+              "; %s (%s) passed SPF before and fails once these steps are taken: \"%s\" would let it pass, but %s; "
+              "flatten the record, or put that term before the includes")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

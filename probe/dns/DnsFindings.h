@@ -199,6 +199,7 @@ struct PublishStep {
         AskProvider,         // a reverse name, which only whoever runs the address can publish
         NeedsPublicAddress,  // an address record for the public address, which cannot be known from here
         FixByHand,           // an SPF record every edit of which would drop a sender: see Problem
+        SenderWouldFail,     // Record's address (at its name) passed SPF and fails after the steps: see Term
     };
     Kind Step = Kind::Add;
     ZoneRecord Record;  // NeedsPublicAddress and FixByHand: name and type only
@@ -206,8 +207,11 @@ struct PublishStep {
     // was reached as the end of a chain from this name, the record is to be
     // edited there, at Record.Name, which may be in another's zone.
     std::string Alias;
-    // FixByHand: what is wrong, and where.
+    // FixByHand: what is wrong, and where. SenderWouldFail: why Term could
+    // not be added.
     SpfOutcome Problem;
+    // SenderWouldFail: the term that would let the sender pass.
+    std::string Term;
 };
 
 // All the check found out about a domain.

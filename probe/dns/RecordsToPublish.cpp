@@ -3,6 +3,7 @@
 #include "domain/DomainName.h"
 #include "probe/dns/DmarcRecord.h"
 #include "probe/dns/DnsName.h"
+#include "probe/dns/SpfCheck.h"
 #include "probe/dns/SpfRepair.h"
 
 #include <algorithm>
@@ -19,12 +20,28 @@ constexpr uint16_t DefaultPreference = 10;
 
 using Kind = PublishStep::Kind;
 
-// The mail records as they will be once the steps are taken.
+// The mail records as they will be once the steps are taken, and the
+// senders whose records the steps take away.
 struct MailAfter {
     std::vector<MxRecord> Exchanges;
     std::string Host;
     std::vector<IpAddress> HostAddresses;
+    std::vector<SpfSender> Dropped;
 };
+
+// A host whose records go: its public addresses may have sent mail that
+// SPF let through, by its name (which keeps them) or by the address.
+void DropSenders(std::string_view host, const std::vector<IpAddress>& addresses, bool byName, MailAfter& after)
+{
+    for (const IpAddress& address : addresses) {
+        if (!address.IsPublic()) {
+            continue;
+        }
+        const std::string term = byName ? "a:" + std::string(host)
+                                        : (address.Kind() == IpAddress::Family::V4 ? "ip4:" : "ip6:") + address.Text();
+        after.Dropped.push_back({address, std::string(host), term});
+    }
+}
 
 PublishStep Step(Kind kind, ZoneRecord record)
 {
@@ -102,6 +119,10 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
         const ZoneRecord record = MxRecordOf(findings.Domain, exchange.Preference, exchange.Name);
         if (dropped) {
             steps.push_back(Step(Kind::Remove, record));
+            if (!exchange.IsAddress) {
+                DropSenders(exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName, exchange.Addresses,
+                            true, after);
+            }
         } else if (!exchange.CanonicalName.empty()) {
             // The same host, named as an MX must name it.
             steps.push_back(Step(Kind::Remove, record));
@@ -134,6 +155,7 @@ void PublishMailHost(const MailHost& host, const ThisMachine& machine, const Nam
         const bool unreachable = address.IsLoopback() || address.IsPrivate() || address.IsLinkLocal();
         if (ours.empty() ? unreachable : !ourPublic) {
             steps.push_back(Step(Kind::Remove, AddressRecordOf(host.Name, address)));
+            DropSenders(host.Exchange, {address}, false, after);
         } else {
             after.HostAddresses.push_back(address);
         }
@@ -183,17 +205,52 @@ AnswerBook Published(const AnswerBook& book, const DnsFindings& findings, const 
     return published;
 }
 
-// False while an answer the new record needs is still to come.
+// The senders that SPF let pass before the steps; nothing while an answer
+// that tells is still to come.
+std::optional<std::vector<SpfSender>> PassedBefore(const DnsFindings& findings, const std::vector<SpfSender>& dropped,
+                                                   AnswerBook& book)
+{
+    if (findings.Spf.Found != SpfFinding::Kind::Evaluated) {
+        return std::vector<SpfSender>{};
+    }
+    AnswerBook trial = book;
+    std::vector<SpfSender> passed;
+    bool known = true;
+    for (const SpfSender& sender : dropped) {
+        const auto outcome = CheckSpfHost(findings.Domain, sender.Address, trial);
+        known = known && outcome.has_value();
+        if (outcome && outcome->Is == SpfOutcome::Result::Pass) {
+            passed.push_back(sender);
+        }
+    }
+    for (const DnsQuestion& question : trial.TakeNeeded()) {
+        book.Want(question);
+    }
+    if (!known) {
+        return std::nullopt;
+    }
+    return passed;
+}
+
+// False while an answer the new record needs is still to come. A record
+// that is right is edited only to keep the senders that passed before.
 bool PublishSpf(const DnsFindings& findings, const ThisMachine& machine, AnswerBook& published,
-                std::vector<PublishStep>& steps)
+                const std::vector<SpfSender>& senders, std::vector<PublishStep>& steps)
 {
     const SpfFinding& spf = findings.Spf;
-    if (spf.Judged != Verdict::Missing && spf.Judged != Verdict::Wrong) {
+    const bool keepSenders = spf.Judged == Verdict::Ok && !senders.empty();
+    if (spf.Judged != Verdict::Missing && spf.Judged != Verdict::Wrong && !keepSenders) {
         return true;
     }
-    const auto repair = SpfRepair::For(spf, findings.Domain, machine, published);
+    const auto repair = SpfRepair::For(spf, findings.Domain, machine, published, senders);
     if (!repair) {
         return false;
+    }
+    for (const SpfSender& sender : repair->WouldFail) {
+        PublishStep step = Step(Kind::SenderWouldFail, AddressRecordOf(sender.Name, sender.Address));
+        step.Problem = repair->Problem;
+        step.Term = sender.Term;
+        steps.push_back(std::move(step));
     }
     if (!repair->Record) {
         PublishStep step = Step(Kind::FixByHand, {findings.Domain, "TXT", {}});
@@ -332,7 +389,7 @@ void PublishPtr(const DnsFindings& findings, const MailHost& host, const MailAft
 void EditAtChainEnds(const AnswerBook& book, std::vector<PublishStep>& steps)
 {
     for (PublishStep& step : steps) {
-        if (step.Step == Kind::FixByHand) {
+        if (step.Step == Kind::FixByHand || step.Step == Kind::SenderWouldFail) {
             continue;
         }
         if (auto canonical = book.CanonicalName(step.Record.Name)) {
@@ -380,8 +437,12 @@ std::optional<std::vector<PublishStep>> RecordsToPublish(const DnsFindings& find
     if (mailHost) {
         PublishMailHost(host, machine, *mailHost, steps, after);
     }
+    const auto senders = PassedBefore(findings, after.Dropped, book);
+    if (!senders) {
+        return std::nullopt;
+    }
     AnswerBook published = Published(book, findings, after);
-    const bool spfKnown = PublishSpf(findings, machine, published, steps);
+    const bool spfKnown = PublishSpf(findings, machine, published, *senders, steps);
     for (const DnsQuestion& question : published.TakeNeeded()) {
         book.Want(question);
     }

@@ -287,6 +287,34 @@ TEST_F(DnsReportTest, AStepAtAnAliasOrByHandIsACommentNamingWhere)
     EXPECT_EQ(json["findings"][0]["exchanges"], nlohmann::json::array());
 }
 
+// A sender a step would fail, for want of a look-up to spare, is named
+// with the term it needs and why that term is not added.
+TEST_F(DnsReportTest, ASenderTheStepsWouldFailIsACommentNamingIt)
+{
+    Complete();
+    table.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.example.net"}}));
+    table.Address("mx.example.net", "198.51.100.1");
+    std::string record = "v=spf1 mx";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "i" + std::to_string(i) + ".example.net";
+        record += " include:" + name;
+        table.Txt(name, "v=spf1 ip4:203.0.113." + std::to_string(i));
+    }
+    table.Set(Domain, RecordType::Txt, TableResolver::Texts({record + " -all"}));
+    const DnsFindings findings = Check();
+    const Lines lines = PublishSectionLines(texts, findings);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[3],
+              "; 198.51.100.1 (mx.example.net.) passed SPF before and fails once these steps are taken: "
+              "\"a:mx.example.net\" would let it pass, but the record at example.com needs more than 10 DNS "
+              "look-ups (the 11th: \"a:mx.example.net\"); flatten the record, or put that term before the "
+              "includes");
+    EXPECT_EQ(DnsJson(findings)["publish"][2], nlohmann::ordered_json::parse(R"({"action": "sender-would-fail",
+        "name": "mx.example.net.", "type": "A", "data": null, "alias": null, "sender": "198.51.100.1",
+        "senderTerm": "a:mx.example.net", "problem": "too-many-lookups", "term": "a:mx.example.net",
+        "at": "example.com"})"));
+}
+
 // Behind a router, "+all" may be all that lets this machine send: no
 // record is suggested that would turn it away.
 TEST_F(DnsReportTest, AnSpfRecordThatAllowsEveryServerIsLeftToAHandBehindARouter)

@@ -33,13 +33,14 @@ DnsFindings Check(const Zone& zone, const ThisMachine& machine, std::string_view
 
 // The zone lines of each step, with its kind first: "+" add, "-" remove,
 // "?" ask the provider, "!" needs the public address, "=" fix by hand (the
-// term and the domain whose record holds it); an alias whose chain's end
+// term and the domain whose record holds it), "~" a sender that would fail
+// (its address record, then the term it needs); an alias whose chain's end
 // the step is at, in brackets after the kind.
 std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
 {
     std::vector<std::string> lines;
     for (const PublishStep& step : steps) {
-        std::string line(1, "+-?!="[static_cast<int>(step.Step)]);
+        std::string line(1, "+-?!=~"[static_cast<int>(step.Step)]);
         if (!step.Alias.empty()) {
             line += "(" + step.Alias + ") ";
         }
@@ -49,6 +50,9 @@ std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
             break;
         case PublishStep::Kind::FixByHand:
             line += step.Problem.Detail + " at " + step.Problem.Domain;
+            break;
+        case PublishStep::Kind::SenderWouldFail:
+            line += step.Record.Line() + " needs " + step.Term;
             break;
         default:
             line += step.Record.Line();
@@ -120,7 +124,8 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
              t.Address("mx.example.net", "198.51.100.1");
          },
          MachineAt({Public}),
-         {"-example.com. IN MX 5 mx.example.net.", "+example.com. IN MX 10 mail.example.com."}},
+         {"-example.com. IN MX 5 mx.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx a:mx.example.net -all\""}},
         {"a null MX",
          [](TableResolver& t) {
              Complete(t);
@@ -326,9 +331,11 @@ TEST(RecordsToPublish, AnSpfRecordKeepsEverySenderItAllowed)
         {"before the term that fails this machine", spf("v=spf1 -ip4:192.0.2.0/24 include:_spf.example.net -all"),
          replaced("v=spf1 -ip4:192.0.2.0/24 include:_spf.example.net -all",
                   "v=spf1 ip4:192.0.2.2 -ip4:192.0.2.0/24 include:_spf.example.net -all")},
-        {"last, after a redirect", spf("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net"),
+        {"after the last directive, the redirect staying last", spf("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net"),
          replaced("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net",
-                  "v=spf1 ip4:203.0.113.9 redirect=_spf.example.net ip4:192.0.2.2")},
+                  "v=spf1 ip4:203.0.113.9 ip4:192.0.2.2 redirect=_spf.example.net")},
+        {"a redirect alone stays last", spf("v=spf1 redirect=_spf.example.net"),
+         replaced("v=spf1 redirect=_spf.example.net", "v=spf1 ip4:192.0.2.2 redirect=_spf.example.net")},
         {"+all allows every server", spf("v=spf1 -ip4:203.0.113.9 include:_spf.example.net +all"),
          replaced("v=spf1 -ip4:203.0.113.9 include:_spf.example.net +all",
                   "v=spf1 -ip4:203.0.113.9 include:_spf.example.net ip4:192.0.2.2 ~all")},
@@ -345,6 +352,56 @@ TEST(RecordsToPublish, AnSpfRecordKeepsEverySenderItAllowed)
              t.Txt(Domain, "v=spf1 redirect=_spf.example.net");
          },
          {"= at example.com"}},
+    });
+}
+
+// A step that takes a record away (an exchange's MX, a name's address)
+// keeps every sender SPF let pass through it: by the host's name, which
+// follows it, or by its address where the name is to lead here; where that
+// would pass ten look-ups, a line names the sender that would fail.
+TEST(RecordsToPublish, NoStepDropsASenderSpfLetPass)
+{
+    std::string nineIncludes;
+    for (int i = 1; i <= 9; ++i) {
+        nineIncludes += " include:i" + std::to_string(i) + ".example.net";
+    }
+    ExpectLines({
+        {"a provider's exchange replaced",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1").Address("mx.provider.example.net", "2001:db8:5::1");
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "-example.com. IN TXT \"v=spf1 mx -all\"",
+          "+example.com. IN TXT \"v=spf1 mx a:mx.provider.example.net -all\""}},
+        {"a sender the record did not let pass gets nothing",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1");
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 ip4:192.0.2.2 -all"}));
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com."}},
+        {"the exchange's name repointed here keeps the old address",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Mail, RecordType::A, TableResolver::Addresses({"198.51.100.9"}));
+         },
+         {"-mail.example.com. IN A 198.51.100.9", "+mail.example.com. IN A 192.0.2.2",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx ip4:198.51.100.9 -all\""}},
+        {"past ten look-ups the sender is named",
+         [&](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1");
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 mx" + nineIncludes + " -all"}));
+             for (int i = 1; i <= 9; ++i) {
+                 t.Txt("i" + std::to_string(i) + ".example.net", "v=spf1 ip4:203.0.113." + std::to_string(i));
+             }
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "~mx.provider.example.net. IN A 198.51.100.1 needs a:mx.provider.example.net"}},
     });
 }
 
