@@ -85,6 +85,9 @@ constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::NeedsPublicAddress, "needs-public-address", StepLine::RecordComment, TextId::PublishNeedsPublicAddress},
     {Kind::FixByHand, "fix-by-hand", StepLine::ProblemComment, TextId::PublishFixByHand},
     {Kind::SenderWouldFail, "sender-would-fail", StepLine::SenderComment, TextId::PublishSenderWouldFail},
+    {Kind::NoMailHost, "no-mail-host", StepLine::NamesComment, TextId::PublishNoMailHost},
+    {Kind::AskOwnerAdd, "ask-owner-add", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerAdd},
+    {Kind::AskOwnerRemove, "ask-owner-remove", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerRemove},
 });
 
 }  // namespace

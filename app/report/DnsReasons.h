@@ -29,8 +29,9 @@ std::span<const ReasonRow<SpfOutcome::Result>> SpfResultNames();
 // comment, or a comment alone in its place, which names the record (its
 // name and type) or the domain and why no record is suggested for it, or
 // the sender that would fail (its address and name), the term that would
-// let it pass and why that term is not added.
-enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment, SenderComment };
+// let it pass and why that term is not added, or the domain and the names
+// that stand in the way.
+enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment, SenderComment, NamesComment };
 
 // A step to publish: its JSON name ("ask-provider"), its line and that
 // line's comment, and the comment where the step is taken at the end of an

@@ -296,8 +296,10 @@ std::string PublishLine(const DisplayTexts& texts, const std::string& domain, co
     case StepLine::ProblemComment:
         return texts.Format(row.Comment, {domain, SpfProblem(texts, step.Problem)});
     case StepLine::SenderComment:
-        return texts.Format(row.Comment, {step.Record.Data, ZoneRecord::AbsoluteName(step.Record.Name), step.Term,
+        return texts.Format(row.Comment, {step.Record.Data, ZoneRecord::AbsoluteName(step.Record.Name), step.Detail,
                                           SpfProblem(texts, step.Problem)});
+    case StepLine::NamesComment:
+        return texts.Format(row.Comment, {domain, step.Detail});
     case StepLine::CommentedZone:
         break;
     }
@@ -432,9 +434,18 @@ Json PublishJson(const PublishStep& step)
     if (row.Line == StepLine::ProblemComment) {
         AddProblem(json, step.Problem);
     }
+    if (row.Line == StepLine::NamesComment) {
+        Json taken = Json::array();
+        for (std::size_t at = 0; at < step.Detail.size();) {
+            const std::size_t end = std::min(step.Detail.find(ListSeparator, at), step.Detail.size());
+            taken.push_back(step.Detail.substr(at, end - at));
+            at = end + ListSeparator.size();
+        }
+        json["taken"] = std::move(taken);
+    }
     if (row.Line == StepLine::SenderComment) {
         json["sender"] = step.Record.Data;
-        json["senderTerm"] = step.Term;
+        json["senderTerm"] = step.Detail;
         AddProblem(json, step.Problem);
     }
     return json;

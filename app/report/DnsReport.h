@@ -51,7 +51,8 @@ std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const Dn
 // alias. A step with an "alias" is to be taken at "name", the end of that
 // alias's chain; "fix-by-hand" names its "problem", "term" and "at", and
 // so does "sender-would-fail" beside the "sender" and the "senderTerm" that
-// would let it pass.
+// would let it pass; "no-mail-host" names the names it passed over
+// ("taken").
 nlohmann::ordered_json DnsJson(const DnsFindings& findings);
 
 }  // namespace bootwell

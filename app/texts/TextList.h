@@ -400,6 +400,17 @@ BOOTWELL_TEXT(MxNullBeside, 327,
 BOOTWELL_TEXT(PublishSenderWouldFail, 328,
               "; %s (%s) passed SPF before and fails once these steps are taken: \"%s\" would let it pass, but %s; "
               "flatten the record, or put that term before the includes")
+// The domain, then the names of it that stand in the way.
+BOOTWELL_TEXT(PublishNoMailHost, 329,
+              "; no MX is suggested for %s: %s each hold another machine's address or an alias, which are not changed "
+              "here; give this machine a full host name, or an MX for a name of your choice and its address")
+// The alias, the name at its chain's end (another domain's), then the zone
+// line there.
+BOOTWELL_TEXT(PublishAskOwnerAdd, 330,
+              "; %s is an alias (CNAME) of %s, another domain's name, left as it is: ask whoever runs it to add this, "
+              "or replace the alias with records of your own: %s")
+BOOTWELL_TEXT(PublishAskOwnerRemove, 331,
+              "; %s is an alias (CNAME) of %s, another domain's name, left as it is: ask whoever runs it to remove: %s")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

@@ -31,15 +31,8 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
     auto spf = CheckSpf(domain, machine, book);
     auto dmarc = CheckDmarc(domain, book);
     auto ptr = CheckPtr(machine, book);
-    std::optional<NameAddresses> mailHost;
-    bool mailHostKnown = true;
-    if (mx) {
-        if (const auto host = MailHostToLookUp(domain, machine, *mx)) {
-            mailHost = NameAddresses::LookUp(*host, book);
-            mailHostKnown = mailHost.has_value();
-        }
-    }
-    if (!mx || !spf || !dmarc || !ptr || !mailHostKnown) {
+    const auto mailHost = mx ? MailHost::Choose(domain, machine, *mx, book) : std::nullopt;
+    if (!mx || !spf || !dmarc || !ptr || !mailHost) {
         return std::nullopt;
     }
     DnsFindings findings;
@@ -58,7 +51,7 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
         findings.Failure = findings.Mx.Failure;
         return findings;
     }
-    auto publish = RecordsToPublish(findings, machine, mailHost, book);
+    auto publish = RecordsToPublish(findings, machine, *mailHost, book);
     if (!publish) {
         return std::nullopt;
     }

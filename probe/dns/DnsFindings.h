@@ -199,19 +199,24 @@ struct PublishStep {
         AskProvider,         // a reverse name, which only whoever runs the address can publish
         NeedsPublicAddress,  // an address record for the public address, which cannot be known from here
         FixByHand,           // an SPF record every edit of which would drop a sender: see Problem
-        SenderWouldFail,     // Record's address (at its name) passed SPF and fails after the steps: see Term
+        SenderWouldFail,     // Record's address (at its name) passed SPF and fails after the steps: see Detail
+        NoMailHost,          // no MX is suggested: each name of the domain tried (Detail) is another's
+        AskOwnerAdd,         // Add at the end of Alias's chain, another domain's name: for whoever runs it
+        AskOwnerRemove,      // Remove there, likewise
     };
     Kind Step = Kind::Add;
     ZoneRecord Record;  // NeedsPublicAddress and FixByHand: name and type only
     // Nothing can stand beside an alias (CNAME): where the record's owner
     // was reached as the end of a chain from this name, the record is to be
-    // edited there, at Record.Name, which may be in another's zone.
+    // edited there, at Record.Name; where that is another domain's name,
+    // only whoever runs it can (AskOwnerAdd, AskOwnerRemove).
     std::string Alias;
-    // FixByHand: what is wrong, and where. SenderWouldFail: why Term could
-    // not be added.
+    // FixByHand: what is wrong, and where. SenderWouldFail: why Detail
+    // could not be added.
     SpfOutcome Problem;
-    // SenderWouldFail: the term that would let the sender pass.
-    std::string Term;
+    // SenderWouldFail: the term that would let the sender pass. NoMailHost:
+    // the names passed over, as a list.
+    std::string Detail;
 };
 
 // All the check found out about a domain.

@@ -13,7 +13,6 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view MailPrefix = "mail.";
 // The policy a new DMARC record asks for, unless one in force is stronger.
 constexpr std::string_view DefaultDmarcPolicy = "quarantine";
 constexpr uint16_t DefaultPreference = 10;
@@ -77,33 +76,24 @@ ZoneRecord AddressRecordOf(std::string_view name, const IpAddress& address)
     return {std::string(name), AddressType(address), address.Text()};
 }
 
-bool IsMailHostOfDomain(std::string_view host, std::string_view domain)
-{
-    return host == std::string(MailPrefix) + FoldedDnsName(domain);
-}
-
 bool Unreachable(Destination where)
 {
     return where == Destination::Loopback || where == Destination::Private || where == Destination::OwnPrivate ||
            where == Destination::NoAddress;
 }
 
-// The mail host's name and the name an MX is to give for it: the end of
-// its chain, where it is an alias.
-struct MailHost {
-    std::string Name;
-    std::string Exchange;
-};
-
 // Whether mail reaches this machine through an existing exchange, or
 // through one named as the mail host (whose addresses can be put right).
 bool Served(const MxFinding& mx, const MailHost& host)
 {
     return std::any_of(mx.Exchanges.begin(), mx.Exchanges.end(), [&](const MxExchange& exchange) {
-        return !exchange.IsAddress && (exchange.Where == Destination::ThisMachine || exchange.Name == host.Name ||
-                                       exchange.Name == host.Exchange);
+        return !exchange.IsAddress && (exchange.Where == Destination::ThisMachine || exchange.Name == host.Name);
     });
 }
+
+// The mail host is today's exchange and an alias: the alias gives way to
+// this machine's address, and the name it led to is left as it is.
+bool ReplacesAlias(const MailHost& host) { return host.Holds && !host.Holds->CanonicalName.empty(); }
 
 void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<PublishStep>& steps, MailAfter& after)
 {
@@ -113,7 +103,7 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
     }
     const bool served = Served(mx, host);
     for (const MxExchange& exchange : mx.Exchanges) {
-        const bool ours = exchange.Name == host.Name || exchange.Name == host.Exchange;
+        const bool ours = !host.Name.empty() && exchange.Name == host.Name;
         const bool dropped = exchange.IsAddress || (Unreachable(exchange.Where) && !ours) ||
                              (!served && exchange.Where == Destination::OtherMachine);
         const ZoneRecord record = MxRecordOf(findings.Domain, exchange.Preference, exchange.Name);
@@ -123,7 +113,7 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
                 DropSenders(exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName, exchange.Addresses,
                             true, after);
             }
-        } else if (!exchange.CanonicalName.empty()) {
+        } else if (!exchange.CanonicalName.empty() && !(ours && ReplacesAlias(host))) {
             // The same host, named as an MX must name it.
             steps.push_back(Step(Kind::Remove, record));
             steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, exchange.Preference, exchange.CanonicalName)));
@@ -135,19 +125,53 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
     if (mx.NullPreference) {
         steps.push_back(Step(Kind::Remove, MxRecordOf(findings.Domain, *mx.NullPreference, "")));
     }
-    if (!served) {
-        steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, DefaultPreference, host.Exchange)));
-        after.Exchanges.push_back({DefaultPreference, host.Exchange});
+    if (!served && host.Name.empty()) {
+        PublishStep step = Step(Kind::NoMailHost, {findings.Domain, "MX", {}});
+        for (const std::string& taken : host.Taken) {
+            step.Detail += (step.Detail.empty() ? "" : ", ") + ZoneRecord::AbsoluteName(taken);
+        }
+        steps.push_back(std::move(step));
+    } else if (!served) {
+        steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, DefaultPreference, host.Name)));
+        after.Exchanges.push_back({DefaultPreference, host.Name});
+    }
+}
+
+// This machine's public addresses at the name, beside those it holds;
+// where it has none, the step names the address that cannot be known.
+void PublishAddresses(const std::string& name, const std::vector<IpAddress>& ours, const std::vector<IpAddress>& holds,
+                      std::vector<PublishStep>& steps, MailAfter& after)
+{
+    if (ours.empty()) {
+        const bool hasPublic =
+            std::any_of(holds.begin(), holds.end(), [](const IpAddress& address) { return address.IsPublic(); });
+        if (!hasPublic) {
+            steps.push_back(Step(Kind::NeedsPublicAddress, {name, "A", {}}));
+        }
+        return;
+    }
+    for (const IpAddress& address : ours) {
+        if (std::find(holds.begin(), holds.end(), address) == holds.end()) {
+            steps.push_back(Step(Kind::Add, AddressRecordOf(name, address)));
+            after.HostAddresses.push_back(address);
+        }
     }
 }
 
 // The mail host's address records: this machine's public addresses, and
-// none that leads elsewhere.
-void PublishMailHost(const MailHost& host, const ThisMachine& machine, const NameAddresses& found,
-                     std::vector<PublishStep>& steps, MailAfter& after)
+// none that leads elsewhere; an alias there gives way to them.
+void PublishMailHost(const MailHost& host, const ThisMachine& machine, std::vector<PublishStep>& steps,
+                     MailAfter& after)
 {
     const std::vector<IpAddress> ours = machine.PublicAddresses();
-    after.Host = host.Exchange;
+    const NameAddresses& found = *host.Holds;
+    after.Host = host.Name;
+    if (ReplacesAlias(host)) {
+        steps.push_back(Step(Kind::Remove, {host.Name, "CNAME", ZoneRecord::AbsoluteName(found.CanonicalName)}));
+        DropSenders(found.CanonicalName, found.Addresses, true, after);
+        PublishAddresses(host.Name, ours, {}, steps, after);
+        return;
+    }
     for (const IpAddress& address : found.Addresses) {
         // Only our public addresses belong there; without one of ours, only
         // an address the world cannot reach is surely wrong.
@@ -155,25 +179,12 @@ void PublishMailHost(const MailHost& host, const ThisMachine& machine, const Nam
         const bool unreachable = address.IsLoopback() || address.IsPrivate() || address.IsLinkLocal();
         if (ours.empty() ? unreachable : !ourPublic) {
             steps.push_back(Step(Kind::Remove, AddressRecordOf(host.Name, address)));
-            DropSenders(host.Exchange, {address}, false, after);
+            DropSenders(host.Name, {address}, false, after);
         } else {
             after.HostAddresses.push_back(address);
         }
     }
-    if (ours.empty()) {
-        const bool hasPublic = std::any_of(found.Addresses.begin(), found.Addresses.end(),
-                                           [](const IpAddress& address) { return address.IsPublic(); });
-        if (!hasPublic) {
-            steps.push_back(Step(Kind::NeedsPublicAddress, {host.Name, "A", {}}));
-        }
-        return;
-    }
-    for (const IpAddress& address : ours) {
-        if (std::find(found.Addresses.begin(), found.Addresses.end(), address) == found.Addresses.end()) {
-            steps.push_back(Step(Kind::Add, AddressRecordOf(host.Name, address)));
-            after.HostAddresses.push_back(address);
-        }
-    }
+    PublishAddresses(host.Name, ours, found.Addresses, steps, after);
 }
 
 DnsAnswer RecordsAnswer()
@@ -249,7 +260,7 @@ bool PublishSpf(const DnsFindings& findings, const ThisMachine& machine, AnswerB
     for (const SpfSender& sender : repair->WouldFail) {
         PublishStep step = Step(Kind::SenderWouldFail, AddressRecordOf(sender.Name, sender.Address));
         step.Problem = repair->Problem;
-        step.Term = sender.Term;
+        step.Detail = sender.Term;
         steps.push_back(std::move(step));
     }
     if (!repair->Record) {
@@ -330,7 +341,7 @@ std::string ReverseTarget(const MxFinding& mx, const MailHost& host)
             return exchange.CanonicalName.empty() ? exchange.Name : exchange.CanonicalName;
         }
     }
-    return host.Exchange;
+    return host.Name;
 }
 
 // The addresses the name will have once the steps are taken, where the
@@ -378,64 +389,52 @@ void PublishPtr(const DnsFindings& findings, const MailHost& host, const MailAft
         const auto names = [&](std::string_view name) {
             return std::find(ptr.Names.begin(), ptr.Names.end(), name) != ptr.Names.end();
         };
-        if (!names(target) && !(target == host.Exchange && names(host.Name))) {
+        if (!target.empty() && !names(target)) {
             steps.push_back(Step(Kind::AskProvider, {ptr.ReverseName, "PTR", ZoneRecord::AbsoluteName(target)}));
         }
     }
 }
 
 // Nothing may stand beside an alias (RFC 1034 section 3.6.2): a step at a
-// name that is one is a step at the end of its chain.
-void EditAtChainEnds(const AnswerBook& book, std::vector<PublishStep>& steps)
+// name that is one is a step at the end of its chain, where that is a name
+// of the domain; at another domain's name it is a request to whoever runs
+// it, which the steps do not take. An alias the steps remove is no alias
+// for the steps after it.
+void EditAtChainEnds(const AnswerBook& book, std::string_view domain, std::vector<PublishStep>& steps)
 {
+    std::vector<std::string> removedAliases;
     for (PublishStep& step : steps) {
-        if (step.Step == Kind::FixByHand || step.Step == Kind::SenderWouldFail) {
+        const bool zoneStep = step.Step == Kind::Add || step.Step == Kind::Remove || step.Step == Kind::AskProvider ||
+                              step.Step == Kind::NeedsPublicAddress;
+        if (!zoneStep ||
+            std::find(removedAliases.begin(), removedAliases.end(), step.Record.Name) != removedAliases.end()) {
             continue;
         }
-        if (auto canonical = book.CanonicalName(step.Record.Name)) {
-            step.Alias = std::exchange(step.Record.Name, std::move(*canonical));
+        if (step.Step == Kind::Remove && step.Record.Type == "CNAME") {
+            removedAliases.push_back(step.Record.Name);
+            continue;
         }
+        auto canonical = book.CanonicalName(step.Record.Name);
+        if (!canonical) {
+            continue;
+        }
+        if (!InDomain(*canonical, domain) && (step.Step == Kind::Add || step.Step == Kind::Remove)) {
+            step.Step = step.Step == Kind::Add ? Kind::AskOwnerAdd : Kind::AskOwnerRemove;
+        }
+        step.Alias = std::exchange(step.Record.Name, std::move(*canonical));
     }
 }
 
 }  // namespace
 
-std::string MailHostName(std::string_view domain, const ThisMachine& machine)
-{
-    if (IsFullHostName(machine.HostName)) {
-        return FoldedDnsName(machine.HostName);
-    }
-    return std::string(MailPrefix) + FoldedDnsName(domain);
-}
-
-std::optional<std::string> MailHostToLookUp(std::string_view domain, const ThisMachine& machine, const MxFinding& mx)
-{
-    const std::string host = MailHostName(domain, machine);
-    if ((mx.Judged != Verdict::Missing && mx.Judged != Verdict::Wrong) || !IsMailHostOfDomain(host, domain)) {
-        return std::nullopt;
-    }
-    // Mail goes to the host when the records make it so, or when an
-    // exchange already names it without leading here.
-    const bool viaOther = std::any_of(mx.Exchanges.begin(), mx.Exchanges.end(), [&](const MxExchange& exchange) {
-        return exchange.Where == Destination::ThisMachine && exchange.Name != host;
-    });
-    if (viaOther) {
-        return std::nullopt;
-    }
-    return host;
-}
-
 std::optional<std::vector<PublishStep>> RecordsToPublish(const DnsFindings& findings, const ThisMachine& machine,
-                                                         const std::optional<NameAddresses>& mailHost, AnswerBook& book)
+                                                         const MailHost& host, AnswerBook& book)
 {
     std::vector<PublishStep> steps;
-    MailHost host;
-    host.Name = MailHostName(findings.Domain, machine);
-    host.Exchange = mailHost && !mailHost->CanonicalName.empty() ? mailHost->CanonicalName : host.Name;
     MailAfter after;
     PublishMx(findings, host, steps, after);
-    if (mailHost) {
-        PublishMailHost(host, machine, *mailHost, steps, after);
+    if (host.Holds) {
+        PublishMailHost(host, machine, steps, after);
     }
     const auto senders = PassedBefore(findings, after.Dropped, book);
     if (!senders) {
@@ -451,7 +450,7 @@ std::optional<std::vector<PublishStep>> RecordsToPublish(const DnsFindings& find
     }
     PublishDmarc(findings, steps);
     PublishPtr(findings, host, after, steps);
-    EditAtChainEnds(book, steps);
+    EditAtChainEnds(book, findings.Domain, steps);
     return steps;
 }
 

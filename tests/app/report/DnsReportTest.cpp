@@ -262,29 +262,67 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
     }
 }
 
+// A step at another domain's name is a request to whoever runs it; one at
+// the end of the domain's own alias is an edit there.
 TEST_F(DnsReportTest, AStepAtAnAliasOrByHandIsACommentNamingWhere)
 {
     Complete();
-    table.Set(Domain, RecordType::Mx, TableResolver::NoData());
-    table.Alias(Mail, "host.example.net").Address("host.example.net", "198.51.100.7");
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::NoData());
+    table.Alias("_dmarc.example.com", "example-com.dmarc.example.net");
+    table.Txt("example-com.dmarc.example.net", "v=DMARC1; p=bad; rua=mailto:d@example.net");
     table.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:gone.example.net mx -all"}));
     const DnsFindings findings = Check();
-    EXPECT_EQ(PublishSectionLines(texts, findings),
-              (Lines{"Records to publish for example.com:", "example.com. IN MX 10 host.example.net.",
-                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., remove: host.example.net. "
-                     "IN A 198.51.100.7",
-                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., add: host.example.net. IN A "
-                     "192.0.2.2",
-                     "; no SPF record is suggested for example.com: at example.com, \"include:gone.example.net\" "
-                     "includes a domain that has no SPF record; every edit here would drop a sender, so put that right "
-                     "first"}));
+    EXPECT_EQ(
+        PublishSectionLines(texts, findings),
+        (Lines{"Records to publish for example.com:",
+               "; no SPF record is suggested for example.com: at example.com, \"include:gone.example.net\" "
+               "includes a domain that has no SPF record; every edit here would drop a sender, so put that right "
+               "first",
+               "; _dmarc.example.com. is an alias (CNAME) of example-com.dmarc.example.net., another domain's "
+               "name, left as it is: ask whoever runs it to remove: example-com.dmarc.example.net. IN TXT "
+               "\"v=DMARC1; p=bad; rua=mailto:d@example.net\"",
+               "; _dmarc.example.com. is an alias (CNAME) of example-com.dmarc.example.net., another domain's "
+               "name, left as it is: ask whoever runs it to add this, or replace the alias with records of your "
+               "own: example-com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=mailto:d@example.net\""}));
     const nlohmann::ordered_json json = DnsJson(findings);
-    EXPECT_EQ(json["publish"][1]["alias"], "mail.example.com.");
-    EXPECT_EQ(json["publish"][1]["name"], "host.example.net.");
-    EXPECT_EQ(json["publish"][3], nlohmann::ordered_json::parse(R"({"action": "fix-by-hand", "name": "example.com.",
+    EXPECT_EQ(json["publish"][0], nlohmann::ordered_json::parse(R"({"action": "fix-by-hand", "name": "example.com.",
         "type": "TXT", "data": null, "alias": null, "problem": "include-without-record",
         "term": "include:gone.example.net", "at": "example.com"})"));
-    EXPECT_EQ(json["findings"][0]["exchanges"], nlohmann::json::array());
+    EXPECT_EQ(json["publish"][2]["action"], "ask-owner-add");
+    EXPECT_EQ(json["publish"][2]["alias"], "_dmarc.example.com.");
+    EXPECT_EQ(json["publish"][2]["name"], "example-com.dmarc.example.net.");
+
+    // Within the domain the alias's end is edited.
+    table = TableResolver();
+    Complete();
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::NoData());
+    table.Alias("_dmarc.example.com", "policy.example.com").Txt("policy.example.com", "v=DMARC1; p=bad");
+    EXPECT_EQ(PublishSectionLines(texts, Check()),
+              (Lines{"Records to publish for example.com:",
+                     "; _dmarc.example.com. is an alias (CNAME): edit at policy.example.com., remove: "
+                     "policy.example.com. IN TXT \"v=DMARC1; p=bad\"",
+                     "; _dmarc.example.com. is an alias (CNAME): edit at policy.example.com., add: policy.example.com. "
+                     "IN TXT \"v=DMARC1; p=quarantine\""}));
+}
+
+// Where every name the mail host could take is another's, no MX is
+// suggested, and the line names them.
+TEST_F(DnsReportTest, NoMailHostNamesTheNamesInTheWay)
+{
+    table.Txt(Domain, "v=spf1 ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+    table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+    table.Address("srv1.example.net", Public);
+    for (const std::string_view name : {"mail.example.com", "mx.example.com", "smtp.example.com"}) {
+        table.Address(name, "198.51.100.9");
+    }
+    const DnsFindings findings = Check(MachineAt({Public}));
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:",
+                     "; no MX is suggested for example.com: mail.example.com., mx.example.com., smtp.example.com. each "
+                     "hold another machine's address or an alias, which are not changed here; give this machine a full "
+                     "host name, or an MX for a name of your choice and its address"}));
+    EXPECT_EQ(DnsJson(findings)["publish"][0]["taken"],
+              nlohmann::json::array({"mail.example.com.", "mx.example.com.", "smtp.example.com."}));
 }
 
 // A sender a step would fail, for want of a look-up to spare, is named

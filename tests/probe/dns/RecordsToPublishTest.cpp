@@ -34,13 +34,15 @@ DnsFindings Check(const Zone& zone, const ThisMachine& machine, std::string_view
 // The zone lines of each step, with its kind first: "+" add, "-" remove,
 // "?" ask the provider, "!" needs the public address, "=" fix by hand (the
 // term and the domain whose record holds it), "~" a sender that would fail
-// (its address record, then the term it needs); an alias whose chain's end
-// the step is at, in brackets after the kind.
+// (its address record, then the term it needs), "x" no mail host (the
+// names in the way), ">" and "<" what another domain's owner is asked to
+// add and remove; an alias whose chain's end the step is at, in brackets
+// after the kind.
 std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
 {
     std::vector<std::string> lines;
     for (const PublishStep& step : steps) {
-        std::string line(1, "+-?!=~"[static_cast<int>(step.Step)]);
+        std::string line(1, "+-?!=~x><"[static_cast<int>(step.Step)]);
         if (!step.Alias.empty()) {
             line += "(" + step.Alias + ") ";
         }
@@ -52,7 +54,10 @@ std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
             line += step.Problem.Detail + " at " + step.Problem.Domain;
             break;
         case PublishStep::Kind::SenderWouldFail:
-            line += step.Record.Line() + " needs " + step.Term;
+            line += step.Record.Line() + " needs " + step.Detail;
+            break;
+        case PublishStep::Kind::NoMailHost:
+            line += step.Detail;
             break;
         default:
             line += step.Record.Line();
@@ -109,14 +114,24 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"-mail.example.com. IN A 127.0.0.1", "+mail.example.com. IN A 192.0.2.2"}},
-        {"mail.example.com already held elsewhere",
+        {"mail.example.com shared with another machine is left, a free name taken",
          [](TableResolver& t) {
              t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
              t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
              t.Address(Mail, "198.51.100.9").Address(Mail, Public);
          },
          MachineAt({Public}),
-         {"+example.com. IN MX 10 mail.example.com.", "-mail.example.com. IN A 198.51.100.9"}},
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2"}},
+        {"every name tried another's: no MX, and why",
+         [](TableResolver& t) {
+             t.Txt(Domain, "v=spf1 ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+             t.Address("srv1.example.net", Public);
+             t.Address(Mail, "198.51.100.9").Alias("mx.example.com", "www.example.net");
+             t.Address("www.example.net", "203.0.113.80").Address("smtp.example.com", "10.0.0.7");
+         },
+         MachineAt({Public}),
+         {"xmail.example.com., mx.example.com., smtp.example.com."}},
         {"mail for another machine",
          [](TableResolver& t) {
              Complete(t);
@@ -187,19 +202,30 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
     }
 }
 
-// Nothing can stand beside an alias: the steps go to the chain's end, and
-// an MX names that end, never the alias.
-TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
+// Nothing can stand beside an alias: the steps go to the chain's end where
+// that is the domain's, and are asked of whoever runs it where it is
+// another domain's; no step changes another domain's name or another
+// machine's, but today's exchange may be repointed here, its alias giving
+// way to this machine's address.
+TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainOfTheDomainOnly)
 {
     ExpectLines({
-        {"the mail host is an alias of another host",
+        {"a mail host that is an alias of another domain's host is left, a free name taken",
          [](TableResolver& t) {
              Complete(t);
              t.Set(Domain, RecordType::Mx, TableResolver::NoData());
              t.Alias(Mail, "host.example.net").Address("host.example.net", "198.51.100.7");
          },
-         {"+example.com. IN MX 10 host.example.net.", "-(mail.example.com) host.example.net. IN A 198.51.100.7",
-          "+(mail.example.com) host.example.net. IN A 192.0.2.2"}},
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2",
+          "?2.2.0.192.in-addr.arpa. IN PTR mx.example.com."}},
+        {"today's exchange, an alias of another domain's web host, gives way to this machine",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Mail, RecordType::A, TableResolver::NoData());
+             t.Alias(Mail, "www.example.net").Address("www.example.net", "203.0.113.80");
+         },
+         {"-mail.example.com. IN CNAME www.example.net.", "+mail.example.com. IN A 192.0.2.2",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx a:www.example.net -all\""}},
         {"an exchange that is an alias of this machine is named as itself",
          [](TableResolver& t) {
              Complete(t);
@@ -214,8 +240,8 @@ TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
              t.Alias("_dmarc.example.com", "example.com.dmarc.example.net");
              t.Txt("example.com.dmarc.example.net", "v=DMARC1; p=bad; rua=dmarc");
          },
-         {"-(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=bad; rua=dmarc\"",
-          "+(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=dmarc\""}},
+         {"<(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=bad; rua=dmarc\"",
+          ">(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=dmarc\""}},
     });
     ExpectLines(
         {
@@ -226,23 +252,21 @@ TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
                  t.Address("mx.example.net", Public).Txt("_dmarc.sub.example.com", "v=DMARC1; p=none");
                  t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mx.example.net"}));
              },
-             {"-(sub.example.com) example.net. IN TXT \"v=spf1 -all\"",
-              "+(sub.example.com) example.net. IN TXT \"v=spf1 ip4:192.0.2.2 -all\""}},
+             {"<(sub.example.com) example.net. IN TXT \"v=spf1 -all\"",
+              ">(sub.example.com) example.net. IN TXT \"v=spf1 ip4:192.0.2.2 -all\""}},
         },
         "sub.example.com");
-    // The public address a machine behind a router has is asked for at the
-    // chain's end too.
+    // Behind a router, the public address is asked for in the alias's
+    // place.
     const DnsFindings hidden = Check(
         [](TableResolver& t) {
             t.Mx(Domain, 10, Mail).Alias(Mail, "host.example.net").Address("host.example.net", "10.0.0.5");
         },
         MachineAt({"10.0.0.5"}));
-    const std::vector<std::string> expected{
-        "-example.com. IN MX 10 mail.example.com.", "+example.com. IN MX 10 host.example.net.",
-        "-(mail.example.com) host.example.net. IN A 10.0.0.5", "!(mail.example.com) host.example.net A"};
+    const std::vector<std::string> expected{"-mail.example.com. IN CNAME host.example.net.", "!mail.example.com A"};
     const std::vector<std::string> lines = Lines(hidden.Publish);
     ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), expected);
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 2), expected);
 
     // A chain that loops is no answer.
     const DnsFindings findings = Check(
