@@ -4,6 +4,7 @@
 #include "app/report/Reasons.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
+#include "probe/dns/DmarcRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -206,7 +207,10 @@ void AddSpfLines(const DisplayTexts& texts, const DnsFindings& findings, std::ve
         lines.push_back(SpfAddressLine(texts, record, finding));
     }
     if (!spf.AllowsEveryServer.empty()) {
-        lines.push_back(texts.Format(TextId::SpfAllowsEveryServer, {record, Shown(spf.AllowsEveryServer)}));
+        // "?all" passes nobody: it leaves every other server neutral.
+        const bool neutral = spf.AllowsEveryServer.front() == '?';
+        lines.push_back(texts.Format(neutral ? TextId::SpfNeutralForEveryServer : TextId::SpfAllowsEveryServer,
+                                     {record, Shown(spf.AllowsEveryServer)}));
     }
 }
 
@@ -225,10 +229,28 @@ std::string InheritedLine(const DisplayTexts& texts, const DmarcFinding& dmarc)
         return texts.Format(TextId::DmarcNoneAnywhere, {dmarc.Name, organisational.Name});
     case DmarcRecords::Kind::TwoRecords:
     case DmarcRecords::Kind::NoPolicy:
+    case DmarcRecords::Kind::Misplaced:
         break;
     }
     return texts.Format(TextId::DmarcOrganisationalIgnored,
                         {dmarc.Name, organisational.Name, RecordList(organisational.Records)});
+}
+
+// What pct and t come to, which receivers read two ways: a policy of none
+// has nothing weaker to fall back to.
+void AddDmarcReadings(const DisplayTexts& texts, const DmarcFinding& dmarc, std::vector<std::string>& lines)
+{
+    if (DmarcRecord::Strength(dmarc.Policy) <= 0) {
+        return;
+    }
+    const std::string weaker = DmarcRecord::Weaker(dmarc.Policy);
+    if (dmarc.Percent < DmarcRecords{}.Percent) {
+        const std::string percent = std::to_string(dmarc.Percent);
+        lines.push_back(texts.Format(TextId::DmarcPercent, {percent, dmarc.Policy, percent, weaker, dmarc.Policy}));
+    }
+    if (dmarc.Testing) {
+        lines.push_back(texts.Format(TextId::DmarcTesting, {weaker, dmarc.Policy, dmarc.Policy}));
+    }
 }
 
 void AddDmarcLines(const DisplayTexts& texts, const DmarcFinding& dmarc, std::vector<std::string>& lines)
@@ -249,12 +271,19 @@ void AddDmarcLines(const DisplayTexts& texts, const DmarcFinding& dmarc, std::ve
     case DmarcRecords::Kind::NoPolicy:
         lines.push_back(texts.Format(TextId::DmarcNoPolicy, {Shown(dmarc.Records.front())}));
         return;
+    case DmarcRecords::Kind::Misplaced:
+        lines.push_back(texts.Format(TextId::DmarcMisplaced, {Shown(dmarc.Misplaced.front()), dmarc.Name}));
+        if (dmarc.Inherited) {
+            lines.push_back(InheritedLine(texts, dmarc));
+        }
+        return;
     case DmarcRecords::Kind::Policy:
         break;
     }
     const std::string record = Shown(dmarc.Records.front());
     lines.push_back(dmarc.NoneForReports ? texts.Format(TextId::DmarcNoneForReports, {record})
                                          : texts.Format(TextId::DmarcPolicy, {record, dmarc.Policy}));
+    AddDmarcReadings(texts, dmarc, lines);
 }
 
 std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
@@ -396,8 +425,11 @@ Json DmarcJson(const DmarcFinding& dmarc)
     const bool answered = dmarc.Found != DmarcRecords::Kind::NoAnswer;
     Json json = FindingJson("DMARC", dmarc.Name, dmarc.CanonicalName, answered ? Json(dmarc.Records) : Json(nullptr),
                             dmarc.Judged, dmarc.Failure);
+    json["misplaced"] = dmarc.Misplaced;
     json["policy"] = NameOrNull(dmarc.Applied);
     json["noneForReports"] = dmarc.NoneForReports;
+    json["percent"] = dmarc.Percent;
+    json["testing"] = dmarc.Testing;
     json["organisationalDomain"] = NameOrNull(dmarc.OrganisationalDomain);
     json["inheritedFrom"] = dmarc.Inherited ? Json(dmarc.Organisational->Name) : Json(nullptr);
     if (dmarc.Organisational && dmarc.Organisational->Found == DmarcRecords::Kind::NoAnswer) {

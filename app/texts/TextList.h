@@ -411,6 +411,22 @@ BOOTWELL_TEXT(PublishAskOwnerAdd, 330,
               "or replace the alias with records of your own: %s")
 BOOTWELL_TEXT(PublishAskOwnerRemove, 331,
               "; %s is an alias (CNAME) of %s, another domain's name, left as it is: ask whoever runs it to remove: %s")
+// The record, then its "?all".
+BOOTWELL_TEXT(SpfNeutralForEveryServer, 332,
+              "SPF: \"%s\" leaves every other server neutral (\"%s\"): receivers neither pass nor fail their mail, "
+              "so SPF keeps no one from sending as the domain.")
+// DMARC's pct: the share, the policy, the share, the weaker policy, the
+// policy.
+BOOTWELL_TEXT(DmarcPercent, 333,
+              "DMARC: pct=%s: receivers that follow RFC 7489 apply %s to %s%% of the mail that fails and %s to the "
+              "rest; those that follow DMARCbis ignore pct and apply %s to all of it.")
+// DMARC's t=y: the weaker policy, then the policy twice.
+BOOTWELL_TEXT(DmarcTesting, 334,
+              "DMARC: t=y: receivers that follow DMARCbis apply %s instead of %s while the policy is tested; those "
+              "that follow RFC 7489 ignore t and apply %s.")
+// The text, then the name it is at.
+BOOTWELL_TEXT(DmarcMisplaced, 335,
+              "DMARC: \"%s\" at %s is no DMARC record to receivers, who ignore it: v=DMARC1 must come first.")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

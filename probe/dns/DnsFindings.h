@@ -140,6 +140,7 @@ struct DmarcRecords {
         NoRecord,    // not the policy p=none: no record at all
         TwoRecords,  // receivers ignore both
         NoPolicy,    // one record without a valid policy, nor reports asked for: receivers ignore it
+        Misplaced,   // no record, but a text with v=DMARC1 not first, which receivers ignore
         NoAnswer,
     };
     Kind Found = Kind::NoAnswer;
@@ -149,6 +150,9 @@ struct DmarcRecords {
     // Every DMARC record there, and each one's strings as published.
     std::vector<std::string> Records;
     std::vector<std::vector<std::string>> Strings;
+    // Misplaced: those texts, and each one's strings as published.
+    std::vector<std::string> Misplaced;
+    std::vector<std::vector<std::string>> MisplacedStrings;
     // Policy: for the domain (p) and for its subdomains (sp, else p).
     std::string Policy;
     std::string SubdomainPolicy;
@@ -157,6 +161,10 @@ struct DmarcRecords {
     // not valid: the owner asked for one and receivers apply none.
     bool NoneForReports = false;
     bool PolicyNotValid = false;
+    // Policy: pct and t=y, which receivers read differently (RFC 7489
+    // applies pct and knows no t; DMARCbis drops pct and reads t).
+    int Percent = 100;
+    bool Testing = false;
     DnsFailure Failure;
 };
 
@@ -167,7 +175,7 @@ struct DmarcFinding : DmarcRecords {
     // The domain's Public Suffix List's organisational domain, where it is
     // another; its record's policy for subdomains applies where the
     // domain has no record of its own (Inherited). Asked where the
-    // domain's own record sets no policy.
+    // domain's own record sets no policy or one that is not valid.
     std::string OrganisationalDomain;
     std::optional<DmarcRecords> Organisational;
     bool Inherited = false;

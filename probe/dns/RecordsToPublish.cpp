@@ -301,11 +301,16 @@ void PublishDmarc(const DnsFindings& findings, std::vector<PublishStep>& steps)
     if (dmarc.Judged != Verdict::Missing && dmarc.Judged != Verdict::Wrong) {
         return;
     }
-    // The record kept is the one that asks for most; the others' tags join it.
+    // The record kept is the one that asks for most; the others' tags join
+    // it. A misplaced one is read as its owner meant it.
+    std::vector<std::string> texts = dmarc.Records;
+    for (const std::string& misplaced : dmarc.Misplaced) {
+        texts.push_back(*DmarcRecord::VersionFirst(misplaced));
+    }
     DmarcRecord kept;
     std::vector<DmarcRecord::Tag> others;
-    for (std::size_t i = 0; i < dmarc.Records.size(); ++i) {
-        DmarcRecord record = *DmarcRecord::Parse(dmarc.Records[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        DmarcRecord record = *DmarcRecord::Parse(texts[i]);
         if (i > 0 && DmarcRecord::Strength(record.Policy) <= DmarcRecord::Strength(kept.Policy)) {
             others.insert(others.end(), record.Tags.begin(), record.Tags.end());
             continue;
@@ -317,7 +322,7 @@ void PublishDmarc(const DnsFindings& findings, std::vector<PublishStep>& steps)
     // default, or the strongest one asked for here or, for subdomains, by
     // the organisational domain: a new record never asks for less.
     std::string policy = kept.Valid() ? kept.Policy : std::string(DefaultDmarcPolicy);
-    std::vector<std::string> strongest{StrongestPolicy(dmarc.Records, false)};
+    std::vector<std::string> strongest{StrongestPolicy(texts, false)};
     if (dmarc.Organisational) {
         strongest.push_back(StrongestPolicy(dmarc.Organisational->Records, true));
     }
@@ -326,8 +331,10 @@ void PublishDmarc(const DnsFindings& findings, std::vector<PublishStep>& steps)
             policy = stronger;
         }
     }
-    for (const std::vector<std::string>& strings : dmarc.Strings) {
-        steps.push_back(Step(Kind::Remove, PublishedTxtRecord(dmarc.Name, strings)));
+    for (const auto* published : {&dmarc.Strings, &dmarc.MisplacedStrings}) {
+        for (const std::vector<std::string>& strings : *published) {
+            steps.push_back(Step(Kind::Remove, PublishedTxtRecord(dmarc.Name, strings)));
+        }
     }
     steps.push_back(Step(Kind::Add, TxtRecordOf(dmarc.Name, kept.WithPolicy(policy, others))));
 }

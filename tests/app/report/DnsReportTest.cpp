@@ -211,6 +211,27 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
          "example.com",
          {"SPF: \"v=spf1 mx +all\" allows 192.0.2.2.",
           "SPF: \"v=spf1 mx +all\" lets every server send as the domain (\"+all\"): anyone may."}},
+        {"?all leaves others neutral, which is no pass",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, Mail).Address(Mail, Public);
+             t.Txt(Domain, "v=spf1 mx ?all");
+         },
+         "example.com",
+         {"SPF: \"v=spf1 mx ?all\" leaves every other server neutral (\"?all\"): receivers neither pass nor fail "
+          "their mail, so SPF keeps no one from sending as the domain."}},
+        {"pct and t, read both ways",
+         [](TableResolver& t) { t.Txt("_dmarc.example.com", "v=DMARC1; p=reject; pct=0; t=y"); },
+         "example.com",
+         {"DMARC: \"v=DMARC1; p=reject; pct=0; t=y\": policy reject.",
+          "DMARC: pct=0: receivers that follow RFC 7489 apply reject to 0% of the mail that fails and quarantine to "
+          "the rest; those that follow DMARCbis ignore pct and apply reject to all of it.",
+          "DMARC: t=y: receivers that follow DMARCbis apply quarantine instead of reject while the policy is tested; "
+          "those that follow RFC 7489 ignore t and apply reject."}},
+        {"v=DMARC1 not first",
+         [](TableResolver& t) { t.Txt("_dmarc.example.com", "p=reject; v=DMARC1"); },
+         "example.com",
+         {"DMARC: \"p=reject; v=DMARC1\" at _dmarc.example.com is no DMARC record to receivers, who ignore it: "
+          "v=DMARC1 must come first."}},
         {"a domain that is an alias",
          [](TableResolver& t) {
              t.Alias("sub.example.com", "example.net").Txt("example.net", "v=spf1 ip4:192.0.2.2 -all");
