@@ -275,9 +275,56 @@ std::optional<SpfRepair> Allowing(const Terms& terms, std::string_view domain, c
     return repair;
 }
 
+// Whether the term is an a or mx whose look-up finds nothing, for an
+// address of either family: dropping it drops no sender. Nothing while an
+// answer is still to come.
+std::optional<bool> Void(std::string_view term, std::string_view domain, AnswerBook& book)
+{
+    const auto directive = DirectiveOf(term);
+    if (!directive || directive->DomainHasMacro ||
+        (directive->Kind != SpfRecord::Mechanism::A && directive->Kind != SpfRecord::Mechanism::Mx)) {
+        return false;
+    }
+    const std::string target = directive->Domain.empty() ? std::string(domain) : directive->Domain;
+    std::vector<RecordType> types{RecordType::Mx};
+    if (directive->Kind == SpfRecord::Mechanism::A) {
+        types = {RecordType::A, RecordType::Aaaa};
+    }
+    bool empty = true;
+    for (const RecordType type : types) {
+        const DnsAnswer* answer = book.Find(DnsQuestion::For(target, type));
+        if (answer == nullptr) {
+            return std::nullopt;
+        }
+        empty = empty && answer->Empty();
+    }
+    return empty;
+}
+
+// The record without its a and mx terms that find nothing (RFC 7208
+// section 4.6.4 allows two such look-ups); nothing while an answer is
+// still to come.
+std::optional<Terms> WithoutVoidTerms(Terms terms, std::string_view domain, AnswerBook& book)
+{
+    Terms kept{terms.front()};
+    bool known = true;
+    for (auto term = terms.begin() + 1; term != terms.end(); ++term) {
+        const auto isVoid = Void(*term, domain, book);
+        known = known && isVoid.has_value();
+        if (!isVoid.value_or(false)) {
+            kept.push_back(*term);
+        }
+    }
+    if (!known) {
+        return std::nullopt;
+    }
+    return kept;
+}
+
 // The domain's own record with what is wrong in it put right; a problem
-// that only a hand can put right.
-std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine)
+// that only a hand can put right; nothing while an answer is still to come.
+std::optional<std::variant<Terms, SpfOutcome>> Repaired(const SpfFinding& spf, std::string_view domain,
+                                                        const ThisMachine& machine, AnswerBook& book)
 {
     switch (spf.Found) {
     case SpfFinding::Kind::NoRecord:
@@ -297,6 +344,17 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
     for (const SpfAddressFinding& address : spf.Addresses) {
         const SpfOutcome& outcome = address.Outcome;
         if (outcome.Is != Result::PermError) {
+            continue;
+        }
+        // The record's own terms that find nothing let nobody pass; those
+        // of another domain's record are for a hand, which the evaluation
+        // of what is left then says.
+        if (outcome.Why == Problem::TooManyVoidLookups) {
+            auto kept = WithoutVoidTerms(terms, domain, book);
+            if (!kept) {
+                return std::nullopt;
+            }
+            terms = std::move(*kept);
             continue;
         }
         // An include of the domain itself adds nothing but the loop.
@@ -329,11 +387,14 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
 std::optional<SpfRepair> SpfRepair::For(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine,
                                         AnswerBook& published, const std::vector<SpfSender>& senders)
 {
-    auto repaired = Repaired(spf, domain, machine);
-    if (auto* problem = std::get_if<SpfOutcome>(&repaired)) {
+    auto repaired = Repaired(spf, domain, machine, published);
+    if (!repaired) {
+        return std::nullopt;
+    }
+    if (auto* problem = std::get_if<SpfOutcome>(&*repaired)) {
         return ByHand(std::move(*problem));
     }
-    return Allowing(std::get<Terms>(repaired), domain, machine, published, senders);
+    return Allowing(std::get<Terms>(*repaired), domain, machine, published, senders);
 }
 
 }  // namespace bootwell

@@ -39,7 +39,9 @@ struct SpfRepair {
     // What is wrong, and what is kept, comes to this record: a bad term is
     // left out (that term only); two records become one holding what each
     // allows; "+all" and "?all" become "~all"; an include or redirect back
-    // to the domain itself is left out; then, where this machine still does
+    // to the domain itself is left out, and so are the record's own a and
+    // mx terms that find nothing where they make too many void look-ups;
+    // then, where this machine still does
     // not pass, its addresses (ip4:, ip6:, which cost no look-up) go before
     // the term that fails them, or after the last directive; so do the
     // terms of the senders that no longer pass, while the record stays

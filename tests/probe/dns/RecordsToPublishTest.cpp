@@ -429,6 +429,34 @@ TEST(RecordsToPublish, NoStepDropsASenderSpfLetPass)
     });
 }
 
+// Terms of the domain's own record that find nothing let nobody pass:
+// where they make too many void look-ups (RFC 7208 section 4.6.4), they go
+// and nobody is dropped; those in another domain's include are for a hand.
+TEST(RecordsToPublish, TermsThatFindNothingGoWhereTheyBreakTheRecord)
+{
+    ExpectLines({
+        {"three a terms that find nothing",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(
+                 Domain, RecordType::Txt,
+                 TableResolver::Texts(
+                     {"v=spf1 a:old1.example.com ip4:198.51.100.0/24 a:old2.example.com mx:gone.example.com mx -all"}));
+             t.Set("old2.example.com", RecordType::A, TableResolver::NoData());
+         },
+         {"-example.com. IN TXT \"v=spf1 a:old1.example.com ip4:198.51.100.0/24 a:old2.example.com "
+          "mx:gone.example.com mx -all\"",
+          "+example.com. IN TXT \"v=spf1 ip4:198.51.100.0/24 mx -all\""}},
+        {"in another domain's include they stay",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:_spf.example.net -all"}));
+             t.Txt("_spf.example.net", "v=spf1 a:x1.example.net a:x2.example.net a:x3.example.net mx:example.com");
+         },
+         {"=a:x3.example.net at _spf.example.net"}},
+    });
+}
+
 // Where every edit would drop a sender (the record needs more than ten
 // look-ups, or includes a domain without a record), no record is given:
 // the step says what to put right, and where.
