@@ -90,7 +90,16 @@ constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::AskOwnerRemove, "ask-owner-remove", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerRemove},
 });
 
+constexpr auto AdviceRows = std::to_array<AdviceRow>({
+    {DnsAdvice::Kind::SharedPreference, TextId::AdviceSharedPreference, "shared-preference"},
+    {DnsAdvice::Kind::ReverseNames, TextId::AdviceReverseNames, "reverse-names"},
+    {DnsAdvice::Kind::PastTenthLookup, TextId::AdvicePastTenthLookup, "past-tenth-lookup"},
+    {DnsAdvice::Kind::TagCase, TextId::AdviceTagCase, "tag-case"},
+});
+
 }  // namespace
+
+std::span<const AdviceRow> AdviceKinds() { return AdviceRows; }
 
 std::span<const ReasonRow<NoAnswerReason>> DnsFailureReasons() { return FailureRows; }
 

@@ -45,6 +45,14 @@ struct PublishRow {
 };
 std::span<const PublishRow> PublishActions();
 
+// An advice: its line's text and its JSON name ("shared-preference").
+struct AdviceRow {
+    DnsAdvice::Kind Is;
+    TextId Text;
+    std::string_view JsonName;
+};
+std::span<const AdviceRow> AdviceKinds();
+
 // A verdict: its JSON name ("cannot-tell"), and the state bootwell --check
 // gives its finding's lines where every question was answered, and where
 // one went without an answer (which another check may yet get).

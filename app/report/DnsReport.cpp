@@ -515,6 +515,32 @@ std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFin
         lines.insert(lines.end(), std::make_move_iterator(group.Lines.begin()),
                      std::make_move_iterator(group.Lines.end()));
     }
+    if (findings.Answered) {
+        const std::vector<std::string> advice = DnsAdviceLines(texts, findings);
+        lines.insert(lines.end(), advice.begin(), advice.end());
+    }
+    return lines;
+}
+
+std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFindings& findings)
+{
+    std::vector<std::string> lines;
+    for (const DnsAdvice& advice : findings.Advice) {
+        const std::string names = Joined(advice.Names, [](const std::string& name) { return Shown(name); });
+        const TextId text = RowOf(AdviceKinds(), advice.Is).Text;
+        switch (advice.Is) {
+        case DnsAdvice::Kind::SharedPreference:
+            lines.push_back(texts.Format(text, {advice.About, advice.Value, names}));
+            break;
+        case DnsAdvice::Kind::PastTenthLookup:
+            lines.push_back(texts.Format(text, {Shown(advice.About), advice.Value}));
+            break;
+        case DnsAdvice::Kind::ReverseNames:
+        case DnsAdvice::Kind::TagCase:
+            lines.push_back(texts.Format(text, {Shown(advice.About), names}));
+            break;
+        }
+    }
     return lines;
 }
 
@@ -535,6 +561,7 @@ nlohmann::ordered_json DnsJson(const DnsFindings& findings)
     Json json = {{"domain", findings.Domain}, {"server", NameOrNull(findings.Server)}, {"answered", findings.Answered}};
     Json list = Json::array();
     Json publish = Json::array();
+    Json advised = Json::array();
     if (!findings.Answered) {
         json["reason"] = JsonName(DnsFailureReasons(), findings.Failure.Reason);
         if (!findings.Failure.Detail.empty()) {
@@ -550,8 +577,15 @@ nlohmann::ordered_json DnsJson(const DnsFindings& findings)
         for (const PublishStep& step : findings.Publish) {
             publish.push_back(PublishJson(step));
         }
+        for (const DnsAdvice& advice : findings.Advice) {
+            advised.push_back({{"kind", RowOf(AdviceKinds(), advice.Is).JsonName},
+                               {"about", advice.About},
+                               {"value", NameOrNull(advice.Value)},
+                               {"names", advice.Names}});
+        }
     }
     json["findings"] = std::move(list);
+    json["advice"] = std::move(advised);
     json["publish"] = std::move(publish);
     return json;
 }

@@ -427,6 +427,24 @@ BOOTWELL_TEXT(DmarcTesting, 334,
 // The text, then the name it is at.
 BOOTWELL_TEXT(DmarcMisplaced, 335,
               "DMARC: \"%s\" at %s is no DMARC record to receivers, who ignore it: v=DMARC1 must come first.")
+// Advice, which changes no verdict. This machine's exchange, its
+// preference, then the exchanges elsewhere at that preference.
+BOOTWELL_TEXT(AdviceSharedPreference, 336,
+              "Advice: MX: %s shares preference %s with %s, another machine: senders pick either, so part of the mail "
+              "goes there.")
+// The address, then its reverse names.
+BOOTWELL_TEXT(AdviceReverseNames, 337,
+              "Advice: PTR: %s has more than one reverse name (%s): receivers may take any of them, so each should "
+              "resolve back to it.")
+// The eleventh look-up's term, then whose record holds it.
+BOOTWELL_TEXT(AdvicePastTenthLookup, 338,
+              "Advice: SPF: this machine passes before the tenth look-up, but a sender no earlier term allows meets "
+              "the eleventh (\"%s\" at %s), a permanent error: flatten the record, or put that sender's term before "
+              "the includes.")
+// The record, then its tags not in lower case.
+BOOTWELL_TEXT(AdviceTagCase, 339,
+              "Advice: DMARC: \"%s\" writes %s in capitals: RFC 7489 reads tags in any case, but some receivers take "
+              "lower case only.")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

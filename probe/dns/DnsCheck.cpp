@@ -4,6 +4,7 @@
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresResolver.h"
 #include "probe/dns/DmarcCheck.h"
+#include "probe/dns/DnsAdvice.h"
 #include "probe/dns/MxCheck.h"
 #include "probe/dns/PtrCheck.h"
 #include "probe/dns/RecordsToPublish.h"
@@ -51,10 +52,12 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
         findings.Failure = findings.Mx.Failure;
         return findings;
     }
+    auto advice = AdviceFor(findings, book);
     auto publish = RecordsToPublish(findings, machine, *mailHost, book);
-    if (!publish) {
+    if (!advice || !publish) {
         return std::nullopt;
     }
+    findings.Advice = std::move(*advice);
     findings.Publish = std::move(*publish);
     return findings;
 }

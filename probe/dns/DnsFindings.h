@@ -227,6 +227,23 @@ struct PublishStep {
     std::string Detail;
 };
 
+// What is worth saying but not wrong: it changes no verdict and no check
+// state.
+struct DnsAdvice {
+    enum class Kind {
+        SharedPreference,  // About: an exchange that leads here; Value: its preference; Names: the
+                           // exchanges elsewhere at the same preference, which take part of the mail
+        ReverseNames,      // About: an address; Names: its reverse names, any of which receivers take
+        PastTenthLookup,   // About: the eleventh look-up's term, Value: whose record holds it; this
+                           // machine passes before it, senders after it fail
+        TagCase,           // About: the DMARC record; Names: its tags not in lower case
+    };
+    Kind Is = Kind::ReverseNames;
+    std::string About;
+    std::string Value;
+    std::vector<std::string> Names;
+};
+
 // All the check found out about a domain.
 struct DnsFindings {
     std::string Domain;
@@ -244,6 +261,7 @@ struct DnsFindings {
     SpfFinding Spf;
     DmarcFinding Dmarc;
     std::vector<PtrFinding> Ptr;
+    std::vector<DnsAdvice> Advice;
     std::vector<PublishStep> Publish;
 };
 

@@ -346,6 +346,56 @@ TEST_F(DnsReportTest, NoMailHostNamesTheNamesInTheWay)
               nlohmann::json::array({"mail.example.com.", "mx.example.com.", "smtp.example.com."}));
 }
 
+// What is worth saying but not wrong is an advice line of its own, in the
+// section and the JSON, and no verdict changes for it.
+TEST_F(DnsReportTest, AdviceIsALineOfItsOwnThatChangesNoVerdict)
+{
+    table.Mx(Domain, 10, Mail).Address(Mail, Public);
+    table.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+    std::string record = "v=spf1 mx";
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = "i" + std::to_string(i) + ".example.net";
+        record += " include:" + name;
+        table.Txt(name, "v=spf1 ip4:203.0.113." + std::to_string(i));
+    }
+    table.Txt(Domain, record + " -all");
+    table.Txt("_dmarc.example.com", "V=DMARC1; P=reject; rua=mailto:d@example.com");
+    table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mail.example.com", "www.example.com"}));
+    const DnsFindings findings = Check(MachineAt({Public}));
+    EXPECT_EQ(findings.Mx.Judged, Verdict::Ok);
+    EXPECT_EQ(findings.Spf.Judged, Verdict::Ok);
+    EXPECT_EQ(findings.Dmarc.Judged, Verdict::Ok);
+    ASSERT_EQ(findings.Ptr.size(), 1U);
+    EXPECT_EQ(findings.Ptr[0].Judged, Verdict::Ok);
+    EXPECT_TRUE(findings.Publish.empty());
+    const Lines advice{
+        "Advice: MX: mail.example.com shares preference 10 with mx.example.net, another machine: senders pick "
+        "either, so part of the mail goes there.",
+        "Advice: SPF: this machine passes before the tenth look-up, but a sender no earlier term allows meets the "
+        "eleventh (\"include:i10.example.net\" at example.com), a permanent error: flatten the record, or put that "
+        "sender's term before the includes.",
+        "Advice: DMARC: \"V=DMARC1; P=reject; rua=mailto:d@example.com\" writes V, P in capitals: RFC 7489 reads "
+        "tags in any case, but some receivers take lower case only.",
+        "Advice: PTR: 192.0.2.2 has more than one reverse name (mail.example.com, www.example.com): receivers may "
+        "take any of them, so each should resolve back to it."};
+    const Lines lines = DnsSectionLines(texts, findings);
+    ASSERT_GE(lines.size(), advice.size());
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(advice.size()), lines.end()), advice);
+    // The lines the check judges hold no advice.
+    for (const DnsVerdictLines& group : DnsFindingLines(texts, findings)) {
+        for (const std::string& line : group.Lines) {
+            EXPECT_FALSE(line.starts_with("Advice:")) << line;
+        }
+    }
+    const nlohmann::ordered_json json = DnsJson(findings)["advice"];
+    ASSERT_EQ(json.size(), 4U);
+    EXPECT_EQ(json[0], nlohmann::ordered_json::parse(R"({"kind": "shared-preference", "about": "mail.example.com",
+        "value": "10", "names": ["mx.example.net"]})"));
+    EXPECT_EQ(json[1]["kind"], "past-tenth-lookup");
+    EXPECT_EQ(json[2]["kind"], "tag-case");
+    EXPECT_EQ(json[3]["names"], nlohmann::json::array({"mail.example.com", "www.example.com"}));
+}
+
 // A sender a step would fail, for want of a look-up to spare, is named
 // with the term it needs and why that term is not added.
 TEST_F(DnsReportTest, ASenderTheStepsWouldFailIsACommentNamingIt)
