@@ -402,8 +402,9 @@ BOOTWELL_TEXT(PublishSenderWouldFail, 328,
               "flatten the record, or put that term before the includes")
 // The domain, then the names of it that stand in the way.
 BOOTWELL_TEXT(PublishNoMailHost, 329,
-              "; no MX is suggested for %s: %s each hold another machine's address or an alias, which are not changed "
-              "here; give this machine a full host name, or an MX for a name of your choice and its address")
+              "; no MX is suggested for %s: %s each hold another machine's address or an alias, or got no answer, "
+              "and are not changed here; give this machine a full host name, or an MX for a name of your choice and "
+              "its address")
 // The alias, the name at its chain's end (another domain's), then the zone
 // line there.
 BOOTWELL_TEXT(PublishAskOwnerAdd, 330,

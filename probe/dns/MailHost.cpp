@@ -21,12 +21,12 @@ bool Exchange(const MxFinding& mx, std::string_view name)
 }
 
 // Whether the steps may set the name's addresses without taking them from
-// something else. A name that got no answer is taken as free: its address
-// records are only added to, and the next check tells.
+// something else. A name that got no answer may hold anything.
 bool Free(const NameAddresses& holds, const ThisMachine& machine)
 {
-    return holds.CanonicalName.empty() && std::all_of(holds.Addresses.begin(), holds.Addresses.end(),
-                                                      [&](const IpAddress& address) { return machine.Holds(address); });
+    return !holds.NoAnswer && holds.CanonicalName.empty() &&
+           std::all_of(holds.Addresses.begin(), holds.Addresses.end(),
+                       [&](const IpAddress& address) { return machine.Holds(address); });
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ namespace bootwell {
 // administrator is doing), or a name that holds nothing or only this
 // machine's addresses. A name that holds another machine's address (a
 // private one may be a host inside), or is an alias while no exchange,
-// belongs to something else and is passed over.
+// belongs to something else and is passed over, and so is one that got no
+// answer, which may.
 struct MailHost {
     // "" where every name was passed over (see Taken).
     std::string Name;

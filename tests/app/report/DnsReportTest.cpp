@@ -340,8 +340,8 @@ TEST_F(DnsReportTest, NoMailHostNamesTheNamesInTheWay)
     EXPECT_EQ(PublishSectionLines(texts, findings),
               (Lines{"Records to publish for example.com:",
                      "; no MX is suggested for example.com: mail.example.com., mx.example.com., smtp.example.com. each "
-                     "hold another machine's address or an alias, which are not changed here; give this machine a full "
-                     "host name, or an MX for a name of your choice and its address"}));
+                     "hold another machine's address or an alias, or got no answer, and are not changed here; give "
+                     "this machine a full host name, or an MX for a name of your choice and its address"}));
     EXPECT_EQ(DnsJson(findings)["publish"][0]["taken"],
               nlohmann::json::array({"mail.example.com.", "mx.example.com.", "smtp.example.com."}));
 }

@@ -122,6 +122,15 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2"}},
+        {"a name that got no answer may hold anything: passed over",
+         [](TableResolver& t) {
+             t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mx.example.com"}));
+             t.Set(Mail, RecordType::A, TableResolver::Failed(NoAnswerReason::ServerFailure));
+             t.Set(Mail, RecordType::Aaaa, TableResolver::Failed(NoAnswerReason::ServerFailure));
+         },
+         MachineAt({Public}),
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2"}},
         {"every name tried another's: no MX, and why",
          [](TableResolver& t) {
              t.Txt(Domain, "v=spf1 ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
