@@ -102,10 +102,13 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
         return;
     }
     const bool served = Served(mx, host);
+    // Another machine's exchange gives way only to a mail host that takes
+    // its place: without one, mail would go nowhere.
+    const bool replaced = !served && !host.Name.empty();
     for (const MxExchange& exchange : mx.Exchanges) {
         const bool ours = !host.Name.empty() && exchange.Name == host.Name;
         const bool dropped = exchange.IsAddress || (Unreachable(exchange.Where) && !ours) ||
-                             (!served && exchange.Where == Destination::OtherMachine);
+                             (replaced && exchange.Where == Destination::OtherMachine);
         const ZoneRecord record = MxRecordOf(findings.Domain, exchange.Preference, exchange.Name);
         if (dropped) {
             steps.push_back(Step(Kind::Remove, record));
@@ -125,13 +128,13 @@ void PublishMx(const DnsFindings& findings, const MailHost& host, std::vector<Pu
     if (mx.NullPreference) {
         steps.push_back(Step(Kind::Remove, MxRecordOf(findings.Domain, *mx.NullPreference, "")));
     }
-    if (!served && host.Name.empty()) {
+    if (!served && !replaced) {
         PublishStep step = Step(Kind::NoMailHost, {findings.Domain, "MX", {}});
         for (const std::string& taken : host.Taken) {
             step.Detail += (step.Detail.empty() ? "" : ", ") + ZoneRecord::AbsoluteName(taken);
         }
         steps.push_back(std::move(step));
-    } else if (!served) {
+    } else if (replaced) {
         steps.push_back(Step(Kind::Add, MxRecordOf(findings.Domain, DefaultPreference, host.Name)));
         after.Exchanges.push_back({DefaultPreference, host.Name});
     }

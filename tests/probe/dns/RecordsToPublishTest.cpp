@@ -141,6 +141,18 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"xmail.example.com., mx.example.com., smtp.example.com."}},
+        {"with no name to take its place, a provider's exchange stays",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+             t.Txt(Domain, "v=spf1 mx ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+             t.Address("srv1.example.net", Public);
+             for (const std::string_view name : {"mail.example.com", "mx.example.com", "smtp.example.com"}) {
+                 t.Address(name, "203.0.113.9");
+             }
+         },
+         MachineAt({Public}),
+         {"xmail.example.com., mx.example.com., smtp.example.com."}},
         {"mail for another machine",
          [](TableResolver& t) {
              Complete(t);
