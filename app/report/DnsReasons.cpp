@@ -26,6 +26,7 @@ constexpr auto FailureRows = std::to_array<ReasonRow<NoAnswerReason>>({
     {NoAnswerReason::OtherName, TextId::DnsOtherName, "other-name", Detail},
     {NoAnswerReason::Truncated, TextId::DnsTruncated, "truncated"},
     {NoAnswerReason::TcpRefused, TextId::DnsTcpRefused, "tcp-refused"},
+    {NoAnswerReason::TcpTimedOut, TextId::DnsTcpTimedOut, "tcp-timeout"},
     {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
 });
 

@@ -446,6 +446,8 @@ BOOTWELL_TEXT(AdvicePastTenthLookup, 338,
 BOOTWELL_TEXT(AdviceTagCase, 339,
               "Advice: DMARC: \"%s\" writes %s in capitals: RFC 7489 reads tags in any case, but some receivers take "
               "lower case only.")
+// Why a question got no answer: cut short over UDP, nothing over TCP.
+BOOTWELL_TEXT(DnsTcpTimedOut, 340, "an answer cut short over UDP (TC), and no answer over TCP within the time-out")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

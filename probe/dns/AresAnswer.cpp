@@ -234,6 +234,9 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
     if (message.empty() || message.size() > INT_MAX) {
         return Unreadable("an empty answer");
     }
+    if (IsTruncated(message)) {
+        return DnsAnswer::Failed(NoAnswerReason::Truncated);
+    }
     const MessageReader reader(message);
     auto records = reader.AnswerSection();
     if (!records) {
@@ -282,9 +285,6 @@ bool IsTruncated(std::span<const unsigned char> message)
 
 DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<const unsigned char> message)
 {
-    if (IsTruncated(message)) {
-        return DnsAnswer::Failed(NoAnswerReason::Truncated);
-    }
     switch (status) {
     case ARES_SUCCESS:
         return ReadRecords(question, message);
@@ -321,11 +321,12 @@ DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<cons
     return DnsAnswer::Failed(NoAnswerReason::ResolverFailed, ares_strerror(status));
 }
 
-DnsAnswer AnswerOverTcp(const DnsQuestion& question, int status, std::span<const unsigned char> message)
+DnsAnswer SaidOverTcp(DnsAnswer answer)
 {
-    DnsAnswer answer = AnswerFromAres(question, status, message);
     if (answer.Failure.Reason == NoAnswerReason::ConnectionRefused) {
         answer.Failure.Reason = NoAnswerReason::TcpRefused;
+    } else if (answer.Failure.Reason == NoAnswerReason::TimedOut) {
+        answer.Failure.Reason = NoAnswerReason::TcpTimedOut;
     }
     return answer;
 }

@@ -159,7 +159,7 @@ void AresResolver::OnAnswer(void* argument, int status, int /*timeouts*/, unsign
     }
     const std::span<const unsigned char> bytes(message, message != nullptr && length > 0 ? length : 0);
     if (open->OverTcp) {
-        resolver.arrived_.push_back({open->Question, AnswerOverTcp(open->Question, status, bytes)});
+        resolver.arrived_.push_back({open->Question, SaidOverTcp(AnswerFromAres(open->Question, status, bytes))});
     } else if (IsTruncated(bytes)) {
         resolver.AskOn(resolver.tcpChannel_, open->Question, true);
     } else {

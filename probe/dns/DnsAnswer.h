@@ -38,6 +38,7 @@ enum class NoAnswerReason {
     OtherName,          // records of a name the question does not lead to; detail: that name
     Truncated,          // the answer came cut short (TC), over TCP too: not a whole answer
     TcpRefused,         // cut short over UDP, and the connection refused over TCP
+    TcpTimedOut,        // cut short over UDP, and no answer over TCP within the deadline
     ResolverFailed,     // the resolver itself could not start or ask; detail says why
 };
 
