@@ -2,9 +2,13 @@
 
 #include "path/FilePath.h"
 
+#include <algorithm>
+
 #include "install/InstallPaths.h"
 #include "install/ServerRegistry.h"
 #include "net/HostResolver.h"
+#include "store/files/FileSteps.h"
+#include "store/files/ServerFileNames.h"
 #include "store/tables/DomainTable.h"
 
 namespace bootwell {
@@ -23,22 +27,11 @@ std::optional<Result> Ask(const std::function<std::optional<Result>(Args...)>& s
     return source(args...);
 }
 
-// The wizard lives in the server's folder; the registry is only asked when
-// the wizard cannot tell where it runs from.
-std::string LocateInstallDir(const LocateSources& sources)
+// A folder where the server is: one of its files is there.
+bool HoldsServerFiles(const std::string& folder)
 {
-    const std::optional<std::string> executable = Ask(sources.ExecutablePath);
-    if (executable && !executable->empty()) {
-        // A name without a folder is taken as it stands, as the path was
-        // always cut at its last separator.
-        const bool bare = NameOf(*executable) == *executable;
-        return WithTrailingSeparator(bare ? *executable : FolderOf(*executable));
-    }
-    std::string dir = ReadServerRegistryValue(sources.Registry, ProgPathValue);
-    if (dir.empty()) {
-        dir = InstallPaths::DefaultInstallDir;
-    }
-    return WithTrailingSeparator(std::move(dir));
+    return std::any_of(ServerFileNames.begin(), ServerFileNames.end(),
+                       [&folder](std::string_view file) { return FileExists(PathIn(folder, file)); });
 }
 
 std::string LocateLanguage(const LocateSources& sources)
@@ -72,10 +65,37 @@ LocateSources LocateSources::System()
     return sources;
 }
 
-InstallContext ServerInstall::Locate(const LocateSources& sources)
+// A wizard copied into the server's folder (the Windows zip, a copy
+// layout, the demo) works on the folder it lies in; one installed apart
+// from the server, as the packages install it, asks the server's registry.
+InstallPlace ServerInstall::Find(const LocateSources& sources)
+{
+    if (sources.Named && !sources.Named->empty()) {
+        return {WithTrailingSeparator(*sources.Named), InstallFound::Named};
+    }
+    const std::optional<std::string> executable = Ask(sources.ExecutablePath);
+    if (executable && !executable->empty()) {
+        // A name without a folder is taken as it stands, as the path was
+        // always cut at its last separator.
+        const bool bare = NameOf(*executable) == *executable;
+        std::string folder = WithTrailingSeparator(bare ? *executable : FolderOf(*executable));
+        if (HoldsServerFiles(folder)) {
+            return {std::move(folder), InstallFound::Executable};
+        }
+    }
+    if (std::string dir = ReadServerRegistryValue(sources.Registry, ProgPathValue); !dir.empty()) {
+        return {WithTrailingSeparator(std::move(dir)), InstallFound::Registry};
+    }
+    return {WithTrailingSeparator(std::string(InstallPaths::DefaultInstallDir)), InstallFound::Default};
+}
+
+InstallContext ServerInstall::Locate(const LocateSources& sources) { return LocateAt(Find(sources), sources); }
+
+InstallContext ServerInstall::LocateAt(const InstallPlace& place, const LocateSources& sources)
 {
     InstallContext context;
-    context.InstallDir = LocateInstallDir(sources);
+    context.InstallDir = place.Dir;
+    context.Found = place.Found;
     context.HostName = Ask(sources.HostName).value_or(std::string(FallbackHostName));
     context.LanguageName = LocateLanguage(sources);
     context.HostAddress = LocateHostAddress(context.HostName, sources);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/files/FileProblem.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,11 @@ std::string_view ServerRegistryLocation();
 // 64-bit wizard looks in the registry's 32-bit view first, where a 32-bit
 // installer of the server writes its key, then in the 64-bit view.
 std::string ReadServerRegistryValue(std::string_view location, std::string_view valueName);
+
+// Whether nobody but root could have written the key at `location`: on
+// Linux the INI file and the folders on the way to it
+// (ProveOnlyRootCanReplace), where it exists at all; on Windows the key
+// under HKEY_LOCAL_MACHINE, which only administrators may write.
+FileProblem ProveRegistryRootOnly(std::string_view location);
 
 }  // namespace bootwell

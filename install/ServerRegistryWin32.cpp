@@ -70,4 +70,6 @@ std::string ReadServerRegistryValue(std::string_view location, std::string_view 
     return {};
 }
 
+FileProblem ProveRegistryRootOnly(std::string_view /*location*/) { return {}; }
+
 }  // namespace bootwell

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Checks a built Debian package of bootwell: lintian reports no error, the
+# Checks a built Debian package of bootwell: every program it installs, and
+# what its unit, its plugin link and the Ansible modules start, lies where
+# only root can write (packaging/root-only.py); lintian reports no error, the
 # package links its libraries' packages, the dialog lies beside the program
 # and only it loads the toolkit, and the program, unpacked into a throw-away
 # root, runs there and says the package's version. What it installs for
@@ -12,23 +14,42 @@
 #   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 deb=$1
+here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "check-package: $*" >&2; exit 1; }
+program=/usr/lib/bootwell
+plugin=/usr/lib/nagios/plugins/check_bellwick
+
+# Root runs the wizard (the timer, an administrator, a play), so no account
+# but root may be able to replace it: every program the package installs,
+# and what the unit, the plugin link and the modules of the collection built
+# beside the package start, is root's in folders only root can write, and
+# each of them is the wizard in its own folder.
+collections=("$(dirname "$deb")"/bellwick-server-*.tar.gz)
+[ "${#collections[@]}" = 1 ] && [ -f "${collections[0]}" ] ||
+    fail "no single Ansible collection beside $deb: ${collections[*]}"
+started=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./lib/systemd/system/bootwell-check.service |
+          sed -n 's/^ExecStart=[-@:+!]*\([^ ]*\).*/\1/p')
+[ -n "$started" ] || fail "bootwell-check.service starts nothing"
+walked=$("$here/root-only.py" deb "$deb" --collection "${collections[0]}" "$started" /usr/bin/bootwell "$plugin") ||
+    fail "a program another account could replace: $walked"
+outside=$(grep -v " -> $program/[^/]*\$" <<<"$walked" | grep -v "^$program/[^/]*\$" || true)
+[ -z "$outside" ] || fail "not the wizard in $program: $outside"
 
 lintian --fail-on error "$deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
-server=/opt/bellwick/server
-wizard=$root$server/bootwell
+wizard=$root$program/bootwell
 completion=$root/usr/share/bash-completion/completions/bootwell
 manual=$root/usr/share/man/man1/bootwell.1.gz
 
-[ "$(readlink "$root/usr/bin/bootwell")" = "$server/bootwell" ] || fail "/usr/bin/bootwell is no link to $server/bootwell"
+[ "$(readlink -f "$root/usr/bin/bootwell")" = "$root$program/bootwell" ] ||
+    fail "/usr/bin/bootwell is no link to $program/bootwell"
 # The window beside the program; the program itself loads no toolkit.
-[ -x "$root$server/bootwell-dialog" ] || fail "$server/bootwell-dialog is missing"
+[ -x "$root$program/bootwell-dialog" ] || fail "$program/bootwell-dialog is missing"
 if objdump -p "$wizard" | grep -q 'NEEDED.*Qt'; then
-    fail "$server/bootwell links the toolkit, which only bootwell-dialog needs"
+    fail "$program/bootwell links the toolkit, which only bootwell-dialog needs"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libssl3; do
@@ -62,16 +83,19 @@ expect_completion() {
 }
 expect_completion "--open-relay" --open
 expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --json \
---check --undo --help --version" ""
+--install-dir --check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run" \
+expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --install-dir" \
     --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json" --unattended --mailbox=admin ""
+expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json --install-dir" \
+    --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --dns-server --no-dns --timeout --warning --critical --cert-days \
---json --prometheus --output" --check ""
+--json --prometheus --output --install-dir" --check ""
+expect_completion "--install-dir" --undo ""
+expect_completion "" --undo --install-dir=/srv/mail ""
 expect_completion "" --unattended --mailbox ""
 expect_completion "" --unattended --timeout ""
-for alone in --undo --help -h --version; do
+for alone in --help -h --version; do
     expect_completion "" "$alone" ""
     expect_completion "" "$alone" --
 done
@@ -85,8 +109,7 @@ said=$("$root/check_bellwick" --unattended) && rc=0 || rc=$?
     fail "started as check_bellwick --unattended it says '$said' (exit $rc)"
 said=$("$root/check_bellwick" --version) || fail "check_bellwick --version failed"
 [ "$said" = "$expected" ] || fail "check_bellwick --version says '$said', the package is $version"
-plugin=/usr/lib/nagios/plugins/check_bellwick
-[ "$(readlink "$root$plugin")" = "$server/bootwell" ] || fail "$plugin is no link to $server/bootwell"
+[ "$(readlink -f "$root$plugin")" = "$root$program/bootwell" ] || fail "$plugin is no link to $program/bootwell"
 
 # What the administrator edits is kept across upgrades, and it is all that
 # the package puts into /etc.
@@ -211,5 +234,5 @@ if grep -qE ' (warning|critical)/' <<<"$checked"; then
     fail "icinga2 daemon -C warns: $checked"
 fi
 
-echo "check-package: $(basename "$deb"): lintian, libraries, --version, --help, completion, manual page, conffiles," \
+echo "check-package: $(basename "$deb"): programs only root can replace, lintian, libraries, --version, --help, completion, manual page, conffiles," \
      "the units, the Nagios and Icinga 2 definitions fine"

@@ -3,14 +3,17 @@
 # same files and links, but the monitoring plugin and the systemd units
 # where Fedora keeps them, and the Nagios commands naming that plugin; only
 # what the administrator edits marked as configuration, kept across
-# upgrades; requirements found from the libraries the program links; and
-# the program, unpacked into a throw-away root, runs there and says the
+# upgrades; requirements found from the libraries the program links; every
+# program it installs, and what its unit, its plugin link and the Ansible
+# modules start, where only root can write (packaging/root-only.py); and the
+# program, unpacked into a throw-away root, runs there and says the
 # package's version.
 #   packaging/check-rpm.sh build/package/bootwell-2.4.0530-1.x86_64.rpm build/package/bootwell_2.4.0530-1_amd64.deb
 set -euo pipefail
 rpm=$1 deb=$2
+here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "check-rpm: $*" >&2; exit 1; }
-server=/opt/bellwick/server
+program=/usr/lib/bootwell
 
 echo "check-rpm: $(basename "$rpm") holds:"
 rpm -qlp "$rpm" | sed 's/^/  /'
@@ -36,14 +39,27 @@ done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 (cd "$root" && rpm2cpio "$OLDPWD/$rpm" | cpio -idm --quiet)
-[ "$(readlink "$root/usr/bin/bootwell")" = "$server/bootwell" ] || fail "/usr/bin/bootwell is no link to $server/bootwell"
-[ "$(readlink "$root$rpmPlugins/check_bellwick")" = "$server/bootwell" ] ||
-    fail "$rpmPlugins/check_bellwick is no link to $server/bootwell"
+[ "$(readlink -f "$root/usr/bin/bootwell")" = "$root$program/bootwell" ] ||
+    fail "/usr/bin/bootwell is no link to $program/bootwell"
+[ "$(readlink -f "$root$rpmPlugins/check_bellwick")" = "$root$program/bootwell" ] ||
+    fail "$rpmPlugins/check_bellwick is no link to $program/bootwell"
+# As check-package.sh judges the .deb: root runs all of these. The RPM
+# leaves /usr and /usr/lib to the distribution, but holds the folder the
+# program lies in.
+collections=("$(dirname "$deb")"/bellwick-server-*.tar.gz)
+[ "${#collections[@]}" = 1 ] && [ -f "${collections[0]}" ] ||
+    fail "no single Ansible collection beside $deb: ${collections[*]}"
+started=$(sed -n 's/^ExecStart=[-@:+!]*\([^ ]*\).*/\1/p' "$root/usr/lib/systemd/system/bootwell-check.service")
+[ -n "$started" ] || fail "bootwell-check.service starts nothing"
+walked=$("$here/root-only.py" rpm "$rpm" --collection "${collections[0]}" "$started" /usr/bin/bootwell \
+         "$rpmPlugins/check_bellwick") || fail "a program another account could replace: $walked"
+outside=$(grep -v " -> $program/[^/]*\$" <<<"$walked" | grep -v "^$program/[^/]*\$" || true)
+[ -z "$outside" ] || fail "not the wizard in $program: $outside"
 commands=$(awk '$1 == "command_line" {print $2}' "$root/etc/nagios-plugins/config/bellwick.cfg" | sort -u)
 [ "$commands" = "$rpmPlugins/check_bellwick" ] || fail "the RPM's Nagios commands start $commands"
 version=$(rpm -qp --queryformat '%{VERSION}' "$rpm")
 expected="bootwell ${version%.*} (build ${version##*.})"
-said=$("$root$server/bootwell" --version)
+said=$("$root$program/bootwell" --version)
 [ "$said" = "$expected" ] || fail "--version says '$said', the RPM is $version"
 echo "check-rpm: $(basename "$rpm"): the .deb's files and links where Fedora keeps them, configuration files," \
-     "requirements, --version fine"
+     "requirements, programs only root can replace, --version fine"

@@ -13,6 +13,8 @@
 #include "app/host/RunInterrupt.h"
 #include "app/host/StreamText.h"
 #include "app/host/Terminal.h"
+#include "app/report/ReportLines.h"
+#include "app/setup/InstallEntry.h"
 #include "app/setup/SetupForm.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -102,6 +105,11 @@ std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const 
     const FileProblem problem = ReadTextFile(path).Problem;
     if (problem.Error == FileError::Missing) {
         return texts.Format(TextId::CheckNoSystemConfig, {FolderOf(path), SystemConfig::FileName});
+    }
+    // Nor is one that is too large to read, or that a link another account
+    // made stands for: the default ports would be probed in its place.
+    if (problem.Error == FileError::TooLarge || problem.Refused) {
+        return NotSavedReason(texts, NotSavedFile{SystemConfig::FileName, problem});
     }
     // A file that is there but no configuration is read as a run reads it.
     if (problem && problem.SystemCode != 0) {
@@ -284,7 +292,13 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
     } catch (const std::exception& failure) {
         outcome = CheckOutcome::Unknown(texts.Format(TextId::CheckInternalFailure, {failure.what()}));
     }
-    return Print(options, outcome, texts, out, err);
+    try {
+        return Print(options, outcome, texts, out, err);
+    } catch (const std::bad_alloc& failure) {
+        // Said in the built-in texts, which need no memory of their own.
+        return RefuseCheck(DisplayTexts({}).Format(TextId::CheckInternalFailure, {failure.what()}), options.Format,
+                           options.Output, out, err);
+    }
 }
 
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err)
@@ -300,7 +314,11 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     // with its line: a check killed by them would say nothing at all.
     RunInterrupt interrupt;
     const InterruptSignals signals(interrupt);
-    CheckEnvironment environment = CheckEnvironment::For(ServerInstall::Locate());
+    const InstallEntry entry(options.InstallDir);
+    if (entry.Refused()) {
+        return RefuseCheck(EntryRefusedLine(*entry.Refused()), options.Format, options.Output, out, err);
+    }
+    CheckEnvironment environment = CheckEnvironment::For(entry.Context());
     environment.Interrupt = &interrupt;
     environment.Started = started;
     return RunCheck(options, environment, in, out, err);

@@ -17,7 +17,7 @@ enum class CheckFormat { Plugin, Json, Prometheus };
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
-//                  [--json | --prometheus] [--output FILE]
+//                  [--json | --prometheus] [--output FILE] [--install-dir DIR]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
     static constexpr int DefaultTimeoutSeconds = 10;
@@ -34,6 +34,8 @@ struct CheckOptions {
     std::optional<std::string> PasswordFile;
     std::optional<DnsServerAddress> DnsServer;
     bool NoDns = false;
+    // The installation's folder, where the command line names it.
+    std::optional<std::string> InstallDir;
     // What the whole check may take, every part together (WholeCheckTime).
     int TimeoutSeconds = DefaultTimeoutSeconds;
     CheckThresholds Thresholds;

@@ -40,6 +40,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--cert-days", "DAYS"},
     {"--prometheus", ""},
     {"--output", "FILE"},
+    {"--install-dir", "DIR"},
     {"--undo", ""},
     {"--help", ""},
     {"--version", ""},
@@ -57,14 +58,15 @@ struct CommandForm {
 };
 
 constexpr auto Forms = std::to_array<CommandForm>({
-    {Command::Dialog, "[--dns-server]", "open the initialise wizard"},
+    {Command::Dialog, "[--install-dir] [--dns-server]", "open the initialise wizard"},
     {Command::Run,
-     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--dry-run] [--json]",
+     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--dry-run] [--json] "
+     "[--install-dir]",
      "run Setup without a display; the password is read from standard input"},
-    {Command::Undo, "--undo", "take back the last run's changes"},
+    {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
     {Command::Check,
      "--check [--mailbox --domain [--password-file]] [--dns-server | --no-dns] [--timeout] [--warning] "
-     "[--critical] [--cert-days] [--json | --prometheus] [--output]",
+     "[--critical] [--cert-days] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},
     {Command::Version, "--version", "print the version"},
@@ -321,6 +323,7 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
     options.Output = Value(given, "--output");
+    options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadShared(given, Command::Check, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
         return error;
@@ -370,6 +373,7 @@ ParsedArguments RunArguments(const GivenOptions& given)
     options.OpenRelay = given.contains("--open-relay");
     options.DryRun = given.contains("--dry-run");
     options.Json = given.contains("--json");
+    options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadShared(given, Command::Run, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
         return WrongArguments{std::move(error)};
@@ -407,6 +411,7 @@ ParsedArguments DialogArguments(const GivenOptions& given)
         return WrongArguments{Listed(runOnly) + " need " + std::string(run.front().Name)};
     }
     DialogOptions options;
+    options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadDnsServer(given, options.DnsServer); !error.empty()) {
         return WrongArguments{std::move(error)};
     }
@@ -525,6 +530,9 @@ std::string Explained()
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
            "service with whether it answered and why not, the files changed (with their\n"
            "diffs in a dry run), the backup folder, the DNS findings, and the report itself.\n"
+           "--install-dir names the server's installation folder; without it, the\n"
+           "folder of this program where it holds the server's files, else ProgPath of\n"
+           "the server's registry, else the default folder.\n"
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
            "every file is still what that run wrote, and else restores nothing.\n"
@@ -581,10 +589,10 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         return VersionOptions{};
     }
     if (given.contains("--undo")) {
-        if (given.size() > 1) {
-            return WrongArguments{"--undo takes no other option"};
+        if (const std::string_view foreign = Foreign(given, {Command::Undo}); !foreign.empty()) {
+            return WrongArguments{std::string(foreign) + " does not go with --undo"};
         }
-        return UndoOptions{};
+        return UndoOptions{Value(given, "--install-dir")};
     }
     return given.contains("--unattended") ? RunArguments(given) : DialogArguments(given);
 }

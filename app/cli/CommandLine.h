@@ -20,6 +20,8 @@ namespace bootwell {
 struct DialogOptions {
     // The DNS server asked about the domain instead of the system's.
     std::optional<DnsServerAddress> DnsServer;
+    // The installation's folder, where the command line names it.
+    std::optional<std::string> InstallDir;
 
     bool operator==(const DialogOptions&) const = default;
 };
@@ -38,12 +40,15 @@ struct RunOptions {
     bool NoDns = false;
     bool DryRun = false;
     bool Json = false;
+    std::optional<std::string> InstallDir;
 
     bool operator==(const RunOptions&) const = default;
 };
 
-// bootwell --undo: it takes back a run, whichever it was; nothing to add.
+// bootwell --undo: it takes back the newest run kept.
 struct UndoOptions {
+    std::optional<std::string> InstallDir;
+
     bool operator==(const UndoOptions&) const = default;
 };
 

@@ -9,9 +9,11 @@
 #include "app/host/StreamText.h"
 #include "app/host/Terminal.h"
 #include "app/report/OutcomeJson.h"
+#include "app/report/ReportLines.h"
 #include "app/report/StreamView.h"
 #include "app/run/SetupRun.h"
 #include "app/run/UndoCommand.h"
+#include "app/setup/InstallEntry.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 #include "app/texts/Version.h"
@@ -61,13 +63,25 @@ int SaySocketsFailed(std::FILE* err)
     return ExitRunFailed;
 }
 
-int RunUndo(std::FILE* out, std::FILE* err)
+// Where a wizard run as root works on no installation, the line that says
+// why: nothing was read.
+int SayEntryRefused(std::FILE* err, const EntryRefusal& refused)
+{
+    Say(err, EntryRefusedLine(refused));
+    return ExitRunFailed;
+}
+
+int RunUndo(const UndoOptions& options, std::FILE* out, std::FILE* err)
 {
     const SocketLayer sockets;
     if (!sockets.Started()) {
         return SaySocketsFailed(err);
     }
-    const InstallContext context = ServerInstall::Locate();
+    const InstallEntry entry(options.InstallDir);
+    if (entry.Refused()) {
+        return SayEntryRefused(err, *entry.Refused());
+    }
+    const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
     return Delivered(out, err, texts, RunUndoCommand(context.InstallDir, texts, out, err));
 }
@@ -180,7 +194,7 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
     return std::visit(Overloaded{
                           [&](const RunOptions& options) { return RunUnattended(options, in, out, err); },
                           [&](const CheckOptions& options) { return RunCheckCommand(options, in, out, err); },
-                          [&](const UndoOptions&) { return RunUndo(out, err); },
+                          [&](const UndoOptions& options) { return RunUndo(options, out, err); },
                           [&](const HelpOptions&) {
                               WriteText(out, UsageText());
                               return Delivered(out, err, DisplayTexts({}), ExitSucceeded);
@@ -234,7 +248,11 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     if (!sockets.Started()) {
         return SaySocketsFailed(err);
     }
-    const InstallContext context = ServerInstall::Locate();
+    const InstallEntry entry(options.InstallDir);
+    if (entry.Refused()) {
+        return SayEntryRefused(err, *entry.Refused());
+    }
+    const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
     if (NoServerHere(context.InstallDir, err)) {
         return ExitRunFailed;

@@ -21,5 +21,8 @@ extern const TextId AccessFixText;
 // The string id of the line that refuses a folder or file of the backups
 // that someone else may have written: by its mode, or its access list.
 extern const TextId RefusedOpenText;
+// And the one that refuses what a wizard run as root (elevated) would run
+// or read first where someone else could replace it.
+extern const TextId RefusedNotRootOnlyText;
 
 }  // namespace bootwell

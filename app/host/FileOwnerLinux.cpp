@@ -9,6 +9,7 @@ namespace bootwell {
 
 const TextId AccessFixText = TextId::AccessFixRoot;
 const TextId RefusedOpenText = TextId::RefusedOpenToOthers;
+const TextId RefusedNotRootOnlyText = TextId::RefusedNotRootOnly;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

@@ -12,16 +12,9 @@
 
 namespace bootwell {
 
-namespace {
-
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-
-}  // namespace
-
 const TextId AccessFixText = TextId::AccessFixAdministrator;
 const TextId RefusedOpenText = TextId::RefusedOpenToOthersWindows;
+const TextId RefusedNotRootOnlyText = TextId::RefusedNotRootOnlyWindows;
 
 std::optional<std::string> FileOwner(const std::string& path)
 {
@@ -31,7 +24,7 @@ std::optional<std::string> FileOwner(const std::string& path)
                               nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const std::unique_ptr<void, LocalFreer> held(descriptor);
+    const HeldSecurity held(descriptor);
     return AccountName(owner);
 }
 

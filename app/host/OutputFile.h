@@ -34,14 +34,17 @@ struct OutputWrite {
 // killed half-way. Whoever may read the folder may read the file: on Linux
 // it has mode 0644 whatever the umask, since the collector runs as another
 // account than the check; on Windows it takes the folder's access list.
-// A link in its place is refused, not followed and not replaced: a check
-// run as root writes no file through a name that another account could
-// have pointed elsewhere. A folder that is not there is not made.
+// A link in its place is refused, not followed and not replaced, and the
+// path is taken name by name (TargetFile::Walk): a check run as root writes
+// no file through a name that another account could have pointed
+// elsewhere, in its last name or a folder's. A folder that is not there is
+// not made.
 class OutputFile {
 public:
     static OutputWrite Write(const std::string& path, std::string_view text);
 
 private:
+    static OutputWrite WriteAsItself(const std::string& path, std::string_view text);
     // The platform's side (OutputFileLinux.cpp, OutputFileWin32.cpp).
     static bool IsLink(const PlatformFolder& folder, const std::string& name);
     static FileProblem OpenToReaders(const PlatformFile& file);

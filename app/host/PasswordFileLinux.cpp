@@ -1,6 +1,9 @@
 #include "app/host/PasswordFile.h"
 
 #include "store/files/FileProblem.h"
+#include "store/files/OwnerIdentity.h"
+#include "store/files/PlatformFolder.h"
+#include "store/files/TargetFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -69,11 +72,32 @@ std::string AccountText(uid_t uid)
 
 PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limit, std::string& content)
 {
-    // Without waiting: a named pipe would hold the check until a writer came.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0) {
-        return SystemRefusal(errno);
+    // As the account the check runs as, through a path taken name by name,
+    // without waiting: a named pipe would hold the check until a writer came.
+    PlatformFile opened;
+    // Whom the file must belong to: the account the check runs as, not the
+    // owner of the installation it may be acting as when it gets here.
+    uid_t self = 0;
+    const FileProblem problem = OwnerIdentity::AsItself([&] {
+        self = ::geteuid();
+        FileProblem walked;
+        const TargetFile target = TargetFile::Walk(path, walked);
+        if (!walked) {
+            opened = target.Folder().OpenFile(target.Name(), walked);
+        }
+        return walked;
+    });
+    if (problem.Error == FileError::NotRegular) {
+        return Refused(PasswordFileProblem::NotRegular);
     }
+    if (problem.Refused) {
+        return Refused(PasswordFileProblem::Unreadable,
+                       problem.Refused->Path + " is a symbolic link that bootwell does not follow");
+    }
+    if (problem) {
+        return SystemRefusal(problem.SystemCode);
+    }
+    const Descriptor file(static_cast<int>(opened.Release()));
     // The file opened is the one judged, whatever the path names meanwhile.
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) {
@@ -85,7 +109,7 @@ PasswordFileRead PasswordFile::ReadOwn(const std::string& path, std::size_t limi
     if ((status.st_mode & ReadableByOthers) != 0) {
         return Refused(PasswordFileProblem::ModeOpen, ModeText(status.st_mode));
     }
-    if (status.st_uid != ::geteuid()) {
+    if (status.st_uid != self) {
         return Refused(PasswordFileProblem::OtherOwner, AccountText(status.st_uid));
     }
     content.assign(limit, '\0');

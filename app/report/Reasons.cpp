@@ -26,6 +26,7 @@ constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
     {FileError::OwnerNotKept, TextId::NotSavedOwnerNotKept, "owner-not-kept", Detail},
     {FileError::AccessNotKept, TextId::NotSavedAccessNotKept, "access-not-kept", SystemMessage},
     {FileError::Missing, TextId::NotSavedMissing, "missing"},
+    {FileError::TooLarge, TextId::NotSavedTooLarge, "too-large", Detail},
     {FileError::BackupFailed, TextId::NotSavedBackupFailed, "backup-failed", SystemMessage},
     {FileError::ManifestFailed, TextId::NotSavedManifestFailed, "manifest-failed", SystemMessage},
     {FileError::Untrusted, TextId::NotSavedRefused, "untrusted", Refused},

@@ -121,11 +121,30 @@ std::string InstallHeldLine(const DisplayTexts& texts, const std::string& instal
     if (holder.Process == 0) {
         return texts.Format(TextId::InstallHeld, {folder});
     }
-    // Whoever may open the folder may hold its lock, and name the program
-    // that holds it as they like.
+    // Root and the installation's owner may hold the lock, and name the
+    // program that holds it as they like: it is shown as found.
     const std::string program = PrintableAscii(holder.Program, ShownDetailLimit);
-    return texts.Format(TextId::InstallHeldBy,
-                        {folder, program.empty() ? "?" : program, std::to_string(holder.Process)});
+    const std::string shown = program.empty() ? "?" : program;
+    if (!holder.IsWizard) {
+        const std::string account = holder.Account.empty() ? "?" : PrintableAscii(holder.Account, ShownDetailLimit);
+        return texts.Format(TextId::InstallHeldByOther, {folder, shown, std::to_string(holder.Process), account});
+    }
+    return texts.Format(TextId::InstallHeldBy, {folder, shown, std::to_string(holder.Process)});
+}
+
+std::string EntryRefusedLine(const EntryRefusal& refused)
+{
+    // Another account's language file may not word root's refusal.
+    const DisplayTexts builtIn({});
+    const FileProblem& problem = refused.Problem;
+    if (refused.Is == EntryRefusal::Why::Identity) {
+        return builtIn.Format(TextId::CannotActAsOwner,
+                              {refused.Folder, refused.Owner, problem.SystemMessage(), refused.Owner});
+    }
+    if (problem.Refused) {
+        return RefusalLine(builtIn, *problem.Refused);
+    }
+    return builtIn.Format(TextId::EntryUnproven, {refused.Folder, problem.SystemMessage()});
 }
 
 std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
@@ -138,6 +157,12 @@ std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
         return texts.Format(TextId::RefusedOtherLinks, {refused.Path});
     case Refusal::Why::DanglingLink:
         return texts.Format(TextId::RefusedDanglingLink, {refused.Path, refused.Target});
+    case Refusal::Why::NotRootOnly:
+        return texts.Format(RefusedNotRootOnlyText, {refused.Path, refused.Owner, refused.Rights});
+    case Refusal::Why::SharedLink:
+        return texts.Format(TextId::RefusedSharedLink, {refused.Path});
+    case Refusal::Why::RestoreTarget:
+        return texts.Format(TextId::RefusedRestoreTarget, {refused.Path, refused.Owner, refused.Target});
     case Refusal::Why::ForeignLink:
         break;
     }

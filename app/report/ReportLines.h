@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/setup/InstallEntry.h"
 #include "app/setup/RunOutcome.h"
 #include "app/texts/StringTable.h"
 
@@ -36,5 +37,9 @@ std::string InstallHeldLine(const DisplayTexts& texts, const std::string& instal
 
 // The trust rule's line of what it refused, why, and what to do.
 std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused);
+
+// Why a wizard run as root works on no installation (InstallEntry), in
+// the built-in texts: nothing of the installation has been read yet.
+std::string EntryRefusedLine(const EntryRefusal& refused);
 
 }  // namespace bootwell

@@ -7,6 +7,8 @@
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 
+#include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -57,23 +59,41 @@ PrimaryDomain FileChanges::PrimaryNow() const
 
 void FileChanges::Make(SetupOutcome& outcome) const
 {
-    outcome.Primary = PrimaryNow();
-    if (Interrupted()) {
+    // Memory that runs out (a file far larger than it says, a machine
+    // starved) ends the changes where they stand: the file worked on is
+    // named, and what was saved before is kept for --undo as ever.
+    const auto step = [&outcome](std::string_view file, const auto& change) {
+        try {
+            change();
+            return true;
+        } catch (const std::bad_alloc&) {
+            RecordNotSaved(outcome, NotSavedFile{file, FileProblem{FileError::Other, ENOMEM}});
+            return false;
+        }
+    };
+    if (!step(DomainTable::FileName, [&] { outcome.Primary = PrimaryNow(); }) || Interrupted()) {
         return;
     }
-    const FoundDomain domain = CreateDomain(outcome);
+    FoundDomain domain;
+    if (!step(DomainTable::FileName, [&] { domain = CreateDomain(outcome); })) {
+        return;
+    }
     outcome.Domain = domain.Outcome;
     outcome.Pop3UserName = MailboxTable::Login(outcome.Primary, form_.MailboxName, form_.Domain.Ascii());
     if (!Interrupted()) {
         // A mailbox added is charged to its domain at once.
-        const AddedMailbox mailbox = CreateMailbox(domain, outcome);
+        AddedMailbox mailbox;
+        if (!step(MailboxTable::FileName, [&] { mailbox = CreateMailbox(domain, outcome); })) {
+            return;
+        }
         outcome.Mailbox = mailbox.Outcome;
-        if (mailbox.Outcome == MailboxOutcome::Added) {
-            ChargeDomain(mailbox.Quota, outcome);
+        if (mailbox.Outcome == MailboxOutcome::Added &&
+            !step(DomainTable::FileName, [&] { ChargeDomain(mailbox.Quota, outcome); })) {
+            return;
         }
     }
-    if (!Interrupted()) {
-        SetSmtpAuthentication(outcome);
+    if (!Interrupted() && !step(SystemConfig::FileName, [&] { SetSmtpAuthentication(outcome); })) {
+        return;
     }
     for (NotSavedFile& file : outcome.NotSaved) {
         file.Denied = DeniedAccessOf(environment_.InstallDir, file.File, file.Problem);

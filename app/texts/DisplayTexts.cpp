@@ -4,6 +4,8 @@
 #include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "path/FilePath.h"
+#include "store/files/OwnerIdentity.h"
+#include "store/files/RootOnlyPath.h"
 #include "store/tables/ProfileFile.h"
 
 #include <string>
@@ -31,7 +33,10 @@ std::size_t CountPlaceholders(std::string_view format)
 }
 }  // namespace
 
-DisplayTexts::DisplayTexts(std::string languageFilePath) : path_(std::move(languageFilePath)) {}
+DisplayTexts::DisplayTexts(std::string languageFilePath) : path_(std::move(languageFilePath))
+{
+    ownLinesBuiltIn_ = !path_.empty() && OwnerIdentity::RunsAsRoot() && !OwnedByRoot(path_);
+}
 
 std::string DisplayTexts::LanguageFilePath(const InstallContext& context)
 {
@@ -44,6 +49,9 @@ std::string DisplayTexts::LoadText(TextId id) const
     // under "0".
     if (id == TextId::None) {
         return {};
+    }
+    if (ownLinesBuiltIn_ && IsRootsOwnLine(id)) {
+        return std::string(BuiltInText(id));
     }
     return Replace(ResultSection, std::to_string(NumberOf(id)), BuiltInText(id));
 }

@@ -13,7 +13,11 @@ struct InstallContext;
 
 // Every text the wizard shows: the built-in English one, unless the
 // server's language file gives its own. The file is read anew on every
-// call, so an edit to it shows at the next line.
+// call, so an edit to it shows at the next line. A wizard run as root
+// takes its own lines (IsRootsOwnLine: what it refused, whom it trusts,
+// who holds the installation, what undo did) from a language file only
+// where root owns that file: another account's file could have root say
+// "restored" where nothing was.
 class DisplayTexts {
 public:
     static constexpr std::size_t ValueBufferSize = 1024;
@@ -38,6 +42,8 @@ public:
 
 private:
     std::string path_;
+    // Root's own lines are the built-in ones.
+    bool ownLinesBuiltIn_ = false;
 };
 
 // Fills each "%s" of a format with the next argument and "%%" with "%".

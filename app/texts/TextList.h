@@ -222,6 +222,44 @@ BOOTWELL_TEXT(
     "ended.")
 BOOTWELL_TEXT(InstallHeld, 213,
               "%s is held by another run or --undo of bootwell; nothing was changed. Try again once it has ended.")
+// A wizard run as root (on Windows elevated) that works on no installation,
+// since another account could have replaced what it runs or reads first:
+// what was refused, its owner and mode (its access list's writers); a
+// path it could not judge and why; the installation whose owner it could
+// not act as, that owner, why, and the owner again.
+BOOTWELL_TEXT(RefusedNotRootOnly, 214,
+              "%s belongs to %s and has mode %s, but bootwell run as root runs and reads only what nobody but root can "
+              "replace: nothing was read or changed. Give it to root and run chmod go-w on it.")
+BOOTWELL_TEXT(
+    RefusedNotRootOnlyWindows, 215,
+    "%s belongs to %s and its access list lets %s write it, but bootwell run as an administrator runs only from a "
+    "folder that nobody but SYSTEM, Administrators and TrustedInstaller may write: nothing was read or changed.")
+BOOTWELL_TEXT(EntryUnproven, 216,
+              "cannot tell whether anyone but root can replace %s (%s): nothing was read or changed.")
+BOOTWELL_TEXT(
+    CannotActAsOwner, 217,
+    "%s belongs to %s, as whom bootwell run as root acts there, and the system did not let it (%s): nothing was "
+    "read or changed. Run bootwell as %s.")
+// Why a change was not saved: a file larger than any of a real
+// installation. The file, then the most bootwell reads, in bytes.
+BOOTWELL_TEXT(NotSavedTooLarge, 218, "%s: the file is larger than bootwell reads (%s bytes at most).")
+// A refusal of undo's: the file it would restore into, the account that
+// owns the run's folder, and that folder.
+BOOTWELL_TEXT(
+    RefusedRestoreTarget, 219,
+    "%s may not be written by %s, who owns %s, so bootwell restores nothing from there into it. Compare the kept "
+    "file with it (diff -u) and restore it by hand.")
+// The installation held by a process that is not bootwell: the
+// installation's folder, the program, its process id and its account.
+BOOTWELL_TEXT(InstallHeldByOther, 220,
+              "%s is held by %s (pid %s, of %s), which is not bootwell; nothing was changed. Try again once it has "
+              "ended.")
+// A symbolic link with another hard link, which anyone may have made: the
+// link.
+BOOTWELL_TEXT(
+    RefusedSharedLink, 221,
+    "%s is a symbolic link with another hard link, which anyone may have made, so bootwell does not follow it. Put "
+    "the file itself in the link's place.")
 // bootwell --undo: what it took back, or why it took nothing back. The
 // program's name before the lines on standard error is not part of them.
 // A folder in bootwell-backup/.

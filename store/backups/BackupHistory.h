@@ -3,6 +3,7 @@
 #include "store/backups/RunFolder.h"
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/ServerFileNames.h"
 #include "store/files/TrustRule.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ namespace bootwell {
 // nobody but root and the installation's owner can have put anything there.
 class BackupHistory {
 public:
-    static constexpr std::string_view FolderName = "bootwell-backup";
+    static constexpr std::string_view FolderName = BackupFolderName;
     // How many runs are kept: the newest.
     static constexpr std::size_t RunsKept = 10;
 

@@ -121,19 +121,21 @@ FileProblem CopyKept(const RunFolder& run, const std::string& file, PlatformFile
 }
 
 // The kept text put beside the target under a temporary name: the kept
-// file itself, linked, where both lie on one file system, else a copy of
-// it, flushed (bootwell-backup on a file system of its own, a file linked
-// to another). It gets the rights of the file it is to replace; one put
-// back where there is none, the kept file's own.
-FileProblem Stage(RestoreStep& step, const RunFolder& run)
+// file itself, linked, where both lie on one file system and root owns the
+// run's folder, else a copy of it, flushed (bootwell-backup on a file
+// system of its own, a file linked to another, a run's folder of the
+// installation's owner, who could hold the kept file open to write it once
+// it is the server's file again). It gets the rights of the file it is to
+// replace; one put back where there is none, the kept file's own.
+FileProblem Stage(RestoreStep& step, const RunFolder& run, bool linkable)
 {
     const std::string& file = step.Entry->File;
     step.Staged = std::make_unique<TemporaryFile>(step.Target, !step.Missing);
-    FileProblem problem = step.Staged->Link(run.Folder(), file);
+    FileProblem problem = linkable ? step.Staged->Link(run.Folder(), file) : FileProblem{FileError::Other, EXDEV};
     if (!problem) {
         return step.Missing ? FileProblem{} : step.Rights.GiveTo(step.Kept);
     }
-    if (!LinkRefused(problem) || (problem = step.Staged->Create())) {
+    if ((linkable && !LinkRefused(problem)) || (problem = step.Staged->Create())) {
         return problem;
     }
     PlatformFile& copy = step.Staged->File();
@@ -254,11 +256,15 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         return outcome;
     }
 
-    // All or nothing: every file must be replaceable, and the run's folder
-    // open to removal, before the first one is touched.
+    // All or nothing: every file must be replaceable, by whoever owns the
+    // run's folder too, and the run's folder open to removal, before the
+    // first one is touched.
     for (const RestoreStep& step : steps) {
         if (const FileProblem proved = ProveRestorable(step)) {
             return Refused(UndoResult::NotReplaceable, step.Entry->File, proved, std::move(outcome));
+        }
+        if (const FileProblem judged = history.Rule().JudgeRestore(run.Folder(), step.Target)) {
+            return Refused(UndoResult::Untrusted, step.Entry->File, judged, std::move(outcome));
         }
     }
     for (const PlatformFolder* folder : {&run.Folder(), &history.Folder()}) {
@@ -269,8 +275,9 @@ UndoOutcome UndoLastRun(std::string_view installDir)
     // Every file is put beside its target with its rights first, so that
     // nothing but renames within one folder is left once the first file is
     // put back: where any of this fails, nothing is.
+    const bool linkable = TrustRule::OwnedByRoot(run.Folder());
     for (RestoreStep& step : steps) {
-        if (const FileProblem staged = Stage(step, run)) {
+        if (const FileProblem staged = Stage(step, run, linkable)) {
             return Refused(UndoResult::NotReplaceable, step.Entry->File, staged, std::move(outcome));
         }
         // Windows moves no file another handle holds.

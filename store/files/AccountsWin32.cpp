@@ -12,10 +12,6 @@ namespace bootwell {
 
 namespace {
 
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-
 PSID Pointer(const Sid& account) { return const_cast<BYTE*>(account.data()); }
 
 }  // namespace
@@ -117,6 +113,41 @@ DWORD OwnerOf(HANDLE file, Sid& owner)
     GetSecurityDescriptorOwner(descriptor, &found, &defaulted);
     owner = SidOf(found);
     return ERROR_SUCCESS;
+}
+
+bool OthersWhoMayWrite(PACL list, std::vector<std::string>& others, const std::function<bool(PSID)>& trusted)
+{
+    if (list == nullptr) {
+        others.push_back(AccountName(WellKnownSid(WinWorldSid)));
+        return true;
+    }
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(list, i, &entry)) {
+            return false;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        // An entry that only passes on to new entries grants nothing here.
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
+            (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
+            continue;
+        }
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        const PSID grantee = const_cast<DWORD*>(&allowed->SidStart);
+        if ((allowed->Mask & WriteRights) != 0 && !trusted(grantee)) {
+            others.push_back(AccountName(grantee));
+        }
+    }
+    return true;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += joined.empty() ? name : ", " + name;
+    }
+    return joined;
 }
 
 }  // namespace bootwell

@@ -34,6 +34,8 @@ public:
 
 private:
     struct State;  // FileAttributesLinux.cpp, FileAttributesWin32.cpp
+    // GiveTo's steps on the new file's descriptor (Linux).
+    FileProblem GiveAll(int fd) const;
     std::unique_ptr<State> state_;
 };
 

@@ -1,5 +1,6 @@
 #include "store/files/FileAttributes.h"
 
+#include "store/files/OwnerIdentity.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/linux/FileCalls.h"
 
@@ -168,9 +169,16 @@ FileProblem FileAttributes::ReadFrom(const PlatformFile& file)
     return {};
 }
 
+// Root acting as the installation's owner gives its own new file, through
+// its own descriptor, what the file it replaces had: the one power it adds
+// to the owner's.
 FileProblem FileAttributes::GiveTo(const PlatformFile& file) const
 {
-    const int fd = Fd(file);
+    return OwnerIdentity::AsItself([&] { return GiveAll(Fd(file)); });
+}
+
+FileProblem FileAttributes::GiveAll(int fd) const
+{
     const struct stat& old = state_->status;
     struct stat made {};
     if (Files().Fstat(fd, made) != 0) {
@@ -215,7 +223,7 @@ FileProblem FileAttributes::ProveGivable(const PlatformFolder& folder) const
         return writable;
     }
     const uid_t user = Files().EffectiveUser();
-    if (user == 0) {
+    if (user == 0 || OwnerIdentity::Acting()) {
         return {};
     }
     // A new file belongs to this account and its group, or to the folder's

@@ -10,6 +10,7 @@ namespace bootwell {
 enum class FileError {
     None,
     Missing,
+    TooLarge,      // longer than any such file of a real installation: never read whole
     NotRegular,    // a folder, a named pipe, a device: never read or replaced
     AccessDenied,  // the file or its folder may not be written (or read)
     // What keeps the file from being replaced by anyone who may not first
@@ -43,6 +44,15 @@ struct Refusal {
         OtherLinks,    // a kept file that another hard link may change
         DanglingLink,
         ForeignLink,
+        // What a wizard run as root runs or reads first (its program, the
+        // server's registry file) that someone else could replace.
+        NotRootOnly,
+        // A file undo would restore into from a run's folder that is not
+        // root's, where that folder's owner could not write the file itself
+        // (Owner: that account; Target: the run's folder).
+        RestoreTarget,
+        // A symbolic link with another hard link (Path: the link).
+        SharedLink,
     };
     Why Is = Why::OpenToOthers;
     std::string Path;   // what was refused

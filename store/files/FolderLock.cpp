@@ -51,11 +51,10 @@ bool FolderLock::TryTake()
     if (held_) {
         return true;
     }
-    if (!installation_ && identity_.Known) {
-        const std::vector<Identity>& held = InstallationsOfThisThread();
-        if (std::find(held.begin(), held.end(), identity_) != held.end()) {
-            return true;
-        }
+    // Every save of a thread that holds an installation is that
+    // installation's, also one in a folder a link leads to.
+    if (!installation_ && !InstallationsOfThisThread().empty()) {
+        return true;
     }
     if (!TakeOnce()) {
         return false;

@@ -16,6 +16,9 @@ void PauseBeforeRetry(unsigned milliseconds);
 struct LockHolder {
     unsigned long Process = 0;  // 0 where it is not known
     std::string Program;        // its program's name as the system gives it, "" where not known
+    std::string Account;        // the account it runs as, "" where not known
+    // Whether it is a run or undo of the wizard's, by its program's name.
+    bool IsWizard = true;
 };
 
 // The lock that wizards take, one at a time per folder: a run or an undo
@@ -38,9 +41,9 @@ public:
 
     // One attempt, without waiting: false while another holds the lock.
     // Where no lock can be had at all, the work goes on without it. Where
-    // this thread holds the installation's lock of the same folder, a save
-    // has it already: a second lock of one folder in one process would wait
-    // for the first for ever.
+    // this thread holds an installation's lock, a save has it already: a
+    // second lock of one folder in one process would wait for the first for
+    // ever.
     bool TryTake();
     // Waits a few seconds at most for another holder: false when it kept
     // holding the lock all that time.

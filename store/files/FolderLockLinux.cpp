@@ -1,6 +1,7 @@
 #include "store/files/FolderLock.h"
 
 #include "store/files/PlatformFile.h"
+#include "store/files/linux/Accounts.h"
 #include "store/files/linux/FileCalls.h"
 
 #include <fcntl.h>
@@ -43,6 +44,19 @@ bool NamesFolder(std::string_view where, uint64_t device, uint64_t inode)
            ParseNumber(where.substr(first + 1, second - first - 1), 16, minor) &&
            ParseNumber(where.substr(second + 1), 10, number) && major == ::major(device) && minor == ::minor(device) &&
            number == inode;
+}
+
+// A run or undo of the wizard, by the name its program was started by.
+bool IsWizardProgram(std::string_view program)
+{
+    return program == "bootwell" || program == "bootwell-dialog" || program == "check_bellwick";
+}
+
+std::string AccountOf(unsigned long process)
+{
+    struct stat status {};
+    return stat(("/proc/" + std::to_string(process)).c_str(), &status) == 0 ? AccountName(status.st_uid)
+                                                                            : std::string();
 }
 
 std::string ProgramOf(unsigned long process)
@@ -120,6 +134,8 @@ LockHolder FolderLock::Holder() const
             ParseNumber(process, 10, id) && id != 0) {
             holder.Process = id;
             holder.Program = ProgramOf(id);
+            holder.Account = AccountOf(id);
+            holder.IsWizard = IsWizardProgram(holder.Program);
             break;
         }
     }

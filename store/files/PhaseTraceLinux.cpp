@@ -1,20 +1,34 @@
 #include "store/files/PhaseTrace.h"
 
-#include <fcntl.h>
+#include "store/files/OwnerIdentity.h"
+#include "store/files/PlatformFolder.h"
+#include "store/files/TargetFile.h"
+
 #include <unistd.h>
 
 namespace bootwell {
 
+// A new file (a name that stands, a link too, is refused), made by the
+// account the wizard runs as, through a path taken name by name, so that
+// no folder another account controls leads it elsewhere.
 std::FILE* PhaseTrace::CreateNew(const char* path)
 {
-    // O_EXCL refuses every name that stands, a link too, dangling or not.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    PlatformFile made;
+    OwnerIdentity::AsItself([&] {
+        FileProblem problem;
+        const TargetFile target = TargetFile::Walk(path, problem);
+        if (!problem && !target.NamedByLink()) {
+            made = target.Folder().MakeFile(target.Name(), problem);
+        }
+        return problem;
+    });
+    if (!made.IsOpen()) {
         return nullptr;
     }
+    const int fd = static_cast<int>(made.Get());
     std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        ::close(fd);
+    if (file != nullptr) {
+        made.Release();
     }
     return file;
 }

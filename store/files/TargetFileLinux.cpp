@@ -112,7 +112,7 @@ PlatformFolder Readable(PlatformFolder folder)
 
 // A path taken name by name: the folder it has come to, the names still to
 // take, and the links met on the way.
-struct Walk {
+struct NameWalk {
     PlatformFolder Folder;
     std::deque<std::string> Names;
     std::vector<LinkMet> Links;
@@ -124,6 +124,14 @@ struct Walk {
         std::string text;
         if (Links.size() == MaxLinks) {
             return FileProblemOf(ELOOP);
+        }
+        // Judged before it is followed: where it leads may not be open to
+        // whoever follows it.
+        if (status.st_nlink > 1) {
+            Refusal refused;
+            refused.Is = Refusal::Why::SharedLink;
+            refused.Path = Folder.PathOf(name);
+            return FileProblem(std::move(refused));
         }
         if (!ReadLinkText(link, static_cast<std::size_t>(status.st_size), text)) {
             return LastFileProblem();
@@ -150,7 +158,36 @@ struct Walk {
 
 TargetFile TargetFile::Follow(PlatformFolder folder, std::string first, FileProblem& problem)
 {
-    Walk walk{std::move(folder), {std::move(first)}, {}};
+    return FollowNames(std::move(folder), {std::move(first)}, false, problem);
+}
+
+// Taken name by name from the root (or the working folder), every link on
+// the way judged: a name another account controls leads nowhere else.
+TargetFile TargetFile::Walk(std::string_view path, FileProblem& problem)
+{
+    const std::string whole(path);
+    const bool fromRoot = whole.starts_with('/');
+    PlatformFile start(Files().OpenStep(AT_FDCWD, fromRoot ? "/" : "."));
+    if (!start.IsOpen()) {
+        problem = LastFileProblem();
+        return {};
+    }
+    std::vector<std::string> names = NamesOf(whole);
+    if (names.empty() || whole.ends_with('/')) {
+        problem = FileProblemOf(EISDIR);
+        return {};
+    }
+    return FollowNames(PlatformFolder::Adopt(std::move(start), fromRoot ? "/" : "."), {names.begin(), names.end()},
+                       true, problem);
+}
+
+TargetFile TargetFile::FollowNames(PlatformFolder folder, std::deque<std::string> names, bool walked,
+                                   FileProblem& problem)
+{
+    NameWalk walk{std::move(folder), std::move(names), {}};
+    // Whether a link stood in the last name's place: then a missing file
+    // is one the link names, and no file is made through a link.
+    bool lastFromLink = false;
     for (;;) {
         const std::string name = std::move(walk.Names.front());
         walk.Names.pop_front();
@@ -158,14 +195,24 @@ TargetFile TargetFile::Follow(PlatformFolder folder, std::string first, FileProb
         struct stat status {};
         if (!entry.IsOpen() || Files().Fstat(Fd(entry), status) != 0) {
             const bool missing = errno == ENOENT;
-            if (missing && walk.Links.empty()) {
+            if (missing && walk.Names.empty() && !lastFromLink) {
+                // For a save to make, in a folder whose links are judged
+                // by who owns the folder they lead to.
+                struct stat folderStatus {};
+                if (!walk.Links.empty() && (Files().Fstat(static_cast<int>(walk.Folder.Get()), folderStatus) != 0 ||
+                                            (problem = JudgeLinks(walk.Links, folderStatus, walk.Folder.Path())))) {
+                    problem = problem ? problem : LastFileProblem();
+                    return {};
+                }
                 problem = {};
-                return TargetFile(std::move(walk.Folder), name);  // for a save to make
+                const bool reopened = walked || !walk.Links.empty();
+                return TargetFile(reopened ? Readable(std::move(walk.Folder)) : std::move(walk.Folder), name);
             }
-            problem = missing ? Dangling(walk.Links) : LastFileProblem();
+            problem = missing && !walk.Links.empty() ? Dangling(walk.Links) : LastFileProblem();
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
+            lastFromLink = walk.Names.empty() || lastFromLink;
             if ((problem = walk.Enter(entry, status, name))) {
                 return {};
             }
@@ -173,8 +220,8 @@ TargetFile TargetFile::Follow(PlatformFolder folder, std::string first, FileProb
             if ((problem = JudgeLinks(walk.Links, status, walk.Folder.PathOf(name)))) {
                 return {};
             }
-            PlatformFolder found = walk.Links.empty() ? std::move(walk.Folder) : Readable(std::move(walk.Folder));
-            return TargetFile(std::move(found), name);
+            const bool reopened = walked || !walk.Links.empty();
+            return TargetFile(reopened ? Readable(std::move(walk.Folder)) : std::move(walk.Folder), name, lastFromLink);
         } else if (S_ISDIR(status.st_mode)) {
             walk.Folder = PlatformFolder::Adopt(std::move(entry), walk.Folder.PathOf(name));
         } else {

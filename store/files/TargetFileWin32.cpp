@@ -84,7 +84,11 @@ TargetFile TargetFile::Follow(PlatformFolder folder, std::string name, FileProbl
     if (problem) {
         return {};
     }
-    return TargetFile(std::move(reachedFolder), NameOf(reached));
+    return TargetFile(std::move(reachedFolder), NameOf(reached), true);
 }
+
+// The system follows links in a path's folders at once; the last name is
+// judged as a save judges it.
+TargetFile TargetFile::Walk(std::string_view path, FileProblem& problem) { return Resolve(path, problem); }
 
 }  // namespace bootwell

@@ -104,8 +104,8 @@ bool ProveReplaceable(const TargetFile& target, FileAttributes& attributes, bool
     return !problem;
 }
 
-// The open file's bytes, read to its end.
-ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room)
+// The open file's bytes, read to its end, where it has no more than `limit`.
+ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room, std::size_t limit)
 {
     ReadResult result;
     // Taken before the bytes are read: a write while they are read then
@@ -113,6 +113,11 @@ ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room)
     FileSnapshot identity;
     const bool known = file.Identity(identity);
     std::string& text = result.Text;
+    // A file grown past any real installation's (a sparse one of terabytes)
+    // is never read: nothing would be left to work with.
+    if (known && identity.Size > 0 && static_cast<uint64_t>(identity.Size) > limit) {
+        return {{}, {}, {FileError::TooLarge, 0, std::to_string(limit)}};
+    }
     if (known && identity.Size > 0) {
         const auto size = static_cast<std::size_t>(identity.Size);
         // The read that meets the end needs a whole chunk.
@@ -133,6 +138,10 @@ ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room)
             return {{}, {}, {FileError::Malformed}};
         }
         filled += static_cast<std::size_t>(count);
+        // It grew as it was read.
+        if (filled > limit) {
+            return {{}, {}, {FileError::TooLarge, 0, std::to_string(limit)}};
+        }
     }
     text.resize(filled);
     result.Snapshot = known ? identity : FileSnapshot{};
@@ -244,25 +253,24 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
 
 }  // namespace
 
-ReadResult ReadTextFile(std::string_view path, GrowthRoom room)
+// Found as a save finds the file it replaces: a link is followed only where
+// a save would follow it, so that a read, in a dry run or a check too, is
+// never led anywhere a save would refuse to go.
+ReadResult ReadTextFile(std::string_view path, GrowthRoom room, std::size_t limit)
 {
     ReadResult result;
-    const PlatformFile file = PlatformFile::OpenForReading(std::string(path), result.Problem);
-    if (!file.IsOpen()) {
-        // A link to nothing is no missing file: a save would refuse it.
-        if (result.Problem.Error == FileError::Missing) {
-            FileProblem resolved;
-            TargetFile::Resolve(path, resolved);
-            if (resolved.Error == FileError::DanglingLink) {
-                result.Problem = resolved;
-            }
-        }
+    const TargetFile target = TargetFile::Resolve(path, result.Problem);
+    if (result.Problem) {
         return result;
     }
-    return ReadWhole(file, room);
+    const PlatformFile file = target.Folder().OpenFile(target.Name(), result.Problem);
+    if (!file.IsOpen()) {
+        return result;
+    }
+    return ReadWhole(file, room, limit);
 }
 
-ReadResult ReadOpenFile(const PlatformFile& file) { return ReadWhole(file, nullptr); }
+ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit) { return ReadWhole(file, nullptr, limit); }
 
 SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
 

@@ -45,13 +45,19 @@ struct SaveResult {
     bool Replaced() const { return Outcome == ReplaceOutcome::Replaced; }
 };
 
+// The most a configuration file of the server may hold to be read: ten
+// times and more the file of a hundred thousand mailboxes.
+inline constexpr std::size_t ConfigFileLimit = std::size_t{640} << 20;
+
 // The whole file's bytes. None when the file cannot be opened, is not a
-// regular file, when reading stops with an error, or when it holds a NUL
-// byte: such a file must never be rewritten from a part of its content. A
-// link to nothing is no missing file: DanglingLink, as a save would say.
-ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr);
+// regular file, when reading stops with an error, when it holds a NUL
+// byte (such a file must never be rewritten from a part of its content),
+// or more than `limit` bytes (TooLarge, its Detail the limit). The file is
+// found as a save finds it (TargetFile): a link to nothing is no missing
+// file (DanglingLink), and a link a save would not follow is not followed.
+ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr, std::size_t limit = ConfigFileLimit);
 // The same of a file open already, read from where it stands.
-ReadResult ReadOpenFile(const PlatformFile& file);
+ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit = ConfigFileLimit);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its

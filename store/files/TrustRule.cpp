@@ -15,9 +15,12 @@ FileError ErrorOf(Refusal::Why why)
     case Refusal::Why::DanglingLink:
         return FileError::DanglingLink;
     case Refusal::Why::ForeignLink:
+    case Refusal::Why::SharedLink:
         return FileError::ForeignLink;
     case Refusal::Why::OpenToOthers:
     case Refusal::Why::OtherLinks:
+    case Refusal::Why::NotRootOnly:
+    case Refusal::Why::RestoreTarget:
         break;
     }
     return FileError::Untrusted;

@@ -3,6 +3,7 @@
 #include "store/files/FileProblem.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/TargetFile.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,18 @@ public:
     // A kept file: its owner and rights are the configuration file's and
     // are not judged, only that it has no other hard link.
     FileProblem JudgeKept(const PlatformFile& file, const std::string& path) const;
+
+    // Whether undo may put a file back from `run`, the run's folder: where
+    // root (on Windows SYSTEM or Administrators) owns it, always; else only
+    // where that folder's owner could write the file itself (it owns it, or
+    // its rights grant it), or, where there is none, add it to its folder.
+    // Whoever owns the folder could have put any text there for root to
+    // restore. RestoreTarget otherwise.
+    FileProblem JudgeRestore(const PlatformFolder& run, const TargetFile& target) const;
+    // Whether root (on Windows SYSTEM or Administrators) owns the folder:
+    // only then does undo put a kept file itself in place, never a copy,
+    // since nobody else may hold it open to write it afterwards.
+    static bool OwnedByRoot(const PlatformFolder& folder);
 
     // A new folder that only the trusted may enter and write, given to the
     // installation's owner, so that the owner's own later runs may use it

@@ -3,7 +3,9 @@
 #include "store/files/linux/Accounts.h"
 #include "store/files/linux/FileCalls.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -105,6 +107,46 @@ FileProblem TrustRule::HandOver(PlatformFile::Native native) const
         return LastFileProblem();
     }
     return {};
+}
+
+bool TrustRule::OwnedByRoot(const PlatformFolder& folder)
+{
+    struct stat status {};
+    return Files().Fstat(static_cast<int>(folder.Get()), status) == 0 && status.st_uid == Root;
+}
+
+FileProblem TrustRule::JudgeRestore(const PlatformFolder& run, const TargetFile& target) const
+{
+    struct stat folder {};
+    if (Files().Fstat(static_cast<int>(run.Get()), folder) != 0) {
+        return LastFileProblem();
+    }
+    if (folder.st_uid == Root) {
+        return {};
+    }
+    // The owner's own rights, as the kernel tells them where this process
+    // acts as that account, else as the mode tells the owner's.
+    const int at = static_cast<int>(target.Folder().Get());
+    const auto couldWrite = [&](const char* name, const struct stat& status) {
+        return (status.st_uid == folder.st_uid && (status.st_mode & S_IWUSR) != 0) ||
+               (Files().EffectiveUser() == folder.st_uid && Files().AccessAt(at, name, W_OK, AT_EACCESS) == 0);
+    };
+    struct stat file {};
+    const bool there = Files().StatAt(at, target.Name().c_str(), file, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT) {
+        return LastFileProblem();
+    }
+    struct stat holder {};
+    if (there ? couldWrite(target.Name().c_str(), file) : Files().Fstat(at, holder) == 0 && couldWrite(".", holder)) {
+        return {};
+    }
+    Refusal refused;
+    refused.Is = Refusal::Why::RestoreTarget;
+    refused.Path = target.Path();
+    refused.Owner = AccountName(folder.st_uid);
+    refused.Target = run.Path();
+    refused.Trusted = AccountName(state_->Owner);
+    return FileProblem(std::move(refused));
 }
 
 }  // namespace bootwell

@@ -13,56 +13,6 @@ namespace bootwell {
 
 using namespace win32_files;
 
-namespace {
-
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using HeldDescriptor = std::unique_ptr<void, LocalFreer>;
-
-// Every right that changes a file or folder, its entries, or who may.
-constexpr ACCESS_MASK WriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                    FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
-
-std::string Joined(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (const std::string& name : names) {
-        joined += joined.empty() ? name : ", " + name;
-    }
-    return joined;
-}
-
-// Who the access list lets write, of those `trusted` does not trust, by
-// name; false where the list cannot be read. No list at all lets everyone.
-bool OthersWhoMayWrite(PACL list, std::vector<std::string>& others, const std::function<bool(PSID)>& trusted)
-{
-    if (list == nullptr) {
-        others.push_back(AccountName(WellKnownSid(WinWorldSid)));
-        return true;
-    }
-    for (DWORD i = 0; i < list->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(list, i, &entry)) {
-            return false;
-        }
-        const auto* header = static_cast<const ACE_HEADER*>(entry);
-        // An entry that only passes on to new entries grants nothing here.
-        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
-            (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
-            continue;
-        }
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        const PSID grantee = const_cast<DWORD*>(&allowed->SidStart);
-        if ((allowed->Mask & WriteRights) != 0 && !trusted(grantee)) {
-            others.push_back(AccountName(grantee));
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 struct TrustRule::State {
     Sid Owner;
     Sid Self;
@@ -95,7 +45,7 @@ FileProblem TrustRule::JudgeOwnerAndWriters(PlatformFile::Native native, const s
     if (error != ERROR_SUCCESS) {
         return FileProblemOf(static_cast<int>(error));
     }
-    const HeldDescriptor held(descriptor);
+    const HeldSecurity held(descriptor);
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
@@ -121,7 +71,7 @@ FileProblem TrustRule::JudgeOwnerAndWriters(PlatformFile::Native native, const s
     refused.Path = path;
     refused.Owner = owner != nullptr ? AccountName(owner) : std::string("?");
     // The owner may always change the access list itself.
-    refused.Rights = others.empty() ? refused.Owner : Joined(others);
+    refused.Rights = others.empty() ? refused.Owner : JoinedNames(others);
     refused.Trusted = AccountName(state_->Owner);
     return FileProblem(std::move(refused));
 }
@@ -157,11 +107,24 @@ FileProblem TrustRule::MakePrivateFolder(const PlatformFolder& parent, std::stri
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(list.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         return LastFileProblem();
     }
-    const HeldDescriptor held(descriptor);
+    const HeldSecurity held(descriptor);
     return Files().MakeFolder(parent.PathOf(name).c_str(), descriptor) ? FileProblem{} : LastFileProblem();
 }
 
 // A new file takes its folder's access list, which MakeFolder set.
 FileProblem TrustRule::HandOver(PlatformFile::Native /*native*/) const { return {}; }
+
+bool TrustRule::OwnedByRoot(const PlatformFolder& folder)
+{
+    Sid owner;
+    return OwnerOf(reinterpret_cast<HANDLE>(folder.Get()), owner) == ERROR_SUCCESS && !owner.empty() &&
+           IsAdministration(owner.data());
+}
+
+// An elevated wizard cannot act as another account, and the file it puts
+// back gets the rights of the one it replaces (ReplaceFileW): a run's
+// folder the trust rule trusts is one only administrators, the
+// installation's owner and this account may write.
+FileProblem TrustRule::JudgeRestore(const PlatformFolder& /*run*/, const TargetFile& /*target*/) const { return {}; }
 
 }  // namespace bootwell

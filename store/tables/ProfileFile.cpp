@@ -97,7 +97,7 @@ std::string ReadProfileString(std::string_view path, std::string_view section, s
 {
     // A missing file, a read error and a file holding a NUL byte all read
     // as "", which has no sections and so gives the default.
-    const std::string text = ReadTextFile(path).Text;
+    const std::string text = ReadTextFile(path, nullptr, ProfileFileLimit).Text;
     const std::optional<std::string_view> value = FindValue(text, section, key);
     return CutTo(value ? *value : defaultValue, bufferSize);
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the modules of the collection bellwick.server, installed from its
 # file as the README installs it, with ansible-playbook -c local against two
-# installations laid out in WORK, as ./run demo lays one out: the wizard
-# copied in beside the demo's files, their services moved to free loopback
-# ports. The stand-in answers for one of them; nothing listens for the
-# other. Nothing leaves this machine and nothing is downloaded.
+# installations laid out in WORK from the demo's files, their services moved
+# to free loopback ports. The modules run BOOTWELL on each, as they run the
+# installed wizard: none lies in the installations, so a task that did not
+# name its installation would find neither. The stand-in answers for one of
+# them; nothing listens for the other. Nothing leaves this machine and
+# nothing is downloaded.
 #   tests/ansible/check-playbook.sh BOOTWELL BOOTWELL-STANDIN COLLECTION WORK
 set -euo pipefail
 wizard=$1 standin=$2 collection=$3 work=$4
@@ -20,6 +22,7 @@ mkdir -p "$work/tmp" "$work/home"
 read -r -a ports <<<"$(free_ports 8)"
 lay_out "$work/live" "$wizard" "${ports[@]:0:4}"
 lay_out "$work/silent" "$wizard" "${ports[@]:4:4}"
+rm "$work/live/bootwell" "$work/silent/bootwell"
 start_standin "$standin" "$work/live" "$work/standin.log"
 
 # Ansible kept to the work folder: no configuration, home, temporary files
@@ -43,7 +46,7 @@ if ! (cd "$source/ansible/examples" &&
 fi
 log=$work/ansible.log
 if ! (cd "$work" && ansible-playbook -c local -i localhost, --diff -v "$here/playbook.yml" \
-          -e "work=$work" -e "secret=$secret" -e "dns_server=$dns_server") >"$log" 2>&1; then
+          -e "work=$work" -e "secret=$secret" -e "dns_server=$dns_server" -e "wizard=$wizard") >"$log" 2>&1; then
     cat "$log" >&2
     fail "the playbook failed"
 fi

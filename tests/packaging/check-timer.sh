@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # bootwell-check.service feeds node_exporter's textfile collector: its own
-# command, as systemd runs it (the installation, the collector's folder and
-# the password file moved into WORK, the options the defaults file gives
-# for an example), writes a file that prometheus-node-exporter, started
+# command, as systemd runs it (BOOTWELL for the package's program, which
+# lies apart from the installation; the installation, which the unit finds
+# through the registry file or the default, named with --install-dir; the
+# installation, the collector's folder and the password file moved into
+# WORK, the options the defaults file gives for an example), writes a file that prometheus-node-exporter, started
 # here on a free port of 127.0.0.1 with only that collector, serves. The
 # unit's sandbox lets the check do all it does (strace shows its system
 # calls and sockets, systemd-analyze what the unit allows). Then attacked:
@@ -23,10 +25,11 @@ rm -rf "$work"
 mkdir -p "$work/collector"
 read -r -a ports <<<"$(free_ports 4)"
 lay_out "$work/server" "$wizard" "${ports[@]}"
+rm "$work/server/bootwell"
 start_standin "$standin" "$work/server" "$work/standin.log"
 # The monitoring's own mailbox, made as an administrator would make it.
-printf '%s\n' "$secret" | "$work/server/bootwell" --unattended --mailbox monitor --domain example.com --no-dns \
-    >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the monitoring's mailbox was not set up"; }
+printf '%s\n' "$secret" | "$wizard" --unattended --mailbox monitor --domain example.com --no-dns \
+    --install-dir "$work/server" >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the monitoring's mailbox was not set up"; }
 (umask 077 && printf '%s\n' "$secret" >"$work/check-password")
 
 # The service's command line, split into words as systemd splits it
@@ -37,8 +40,8 @@ collector=$(sed -n 's/^ReadWritePaths=-//p' "$service")
 read -r -a options <<<"$(sed -n 's/^#BOOTWELL_CHECK=//p' "$defaults") --dns-server $standin_dns"
 [ "${#line[@]}" -gt 1 ] && [ -n "$collector" ] && [ "${#options[@]}" -gt 2 ] ||
     fail "no ExecStart, ReadWritePaths or example options in $service and $defaults"
-[ "${line[0]}" = /opt/bellwick/server/bootwell ] || fail "the service starts ${line[0]}"
-command=("$work/server/bootwell")
+[ "${line[0]}" = /usr/lib/bootwell/bootwell ] || fail "the service starts ${line[0]}"
+command=("$wizard")
 for word in "${line[@]:1}"; do
     case $word in
         '$BOOTWELL_CHECK') command+=("${options[@]}") ;;
@@ -49,6 +52,7 @@ done
 for ((i = 0; i < ${#command[@]}; i++)); do
     [ "${command[i]}" = --password-file ] && command[i + 1]=$work/check-password
 done
+command+=(--install-dir "$work/server")
 output=$work/collector/bellwick.prom
 printf '%s ' "${command[@]}" | grep -qF -- "--output $output --mailbox monitor" ||
     fail "the command is not what this test expects: ${command[*]}"
@@ -56,12 +60,18 @@ printf '%s ' "${command[@]}" | grep -qF -- "--output $output --mailbox monitor" 
 # What systemd makes of its exit code: WARNING (1) and CRITICAL (2) are
 # findings (SuccessExitStatus), UNKNOWN (3) fails the run.
 successes=" 0 $(sed -n 's/^SuccessExitStatus=//p' "$service") "
-# A run traced, where `traced` names the file of its trace.
+# A run traced, where `traced` names the file of its trace; confined as
+# systemd starts the unit, where `confined` is set: no capability but those
+# CapabilityBoundingSet keeps, and no new privileges.
 traced=
+confined=
+kept=$(sed -n 's/^CapabilityBoundingSet=//p' "$service" | tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
+[ -n "$kept" ] || fail "no CapabilityBoundingSet in $service"
 timer_run() {
     local rc=0 tracer=()
     # The sanitizer's leak check cannot run under ptrace.
     [ -z "$traced" ] || tracer=(env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$traced")
+    [ -z "$confined" ] || tracer=(setpriv --bounding-set=-all,"$kept" --inh-caps=-all --no-new-privs --)
     "${tracer[@]}" "${command[@]}" >"$work/run.out" 2>"$work/run.err" || rc=$?
     [ "$rc" -eq "$1" ] || { cat "$work/run.out" "$work/run.err" >&2; fail "the run ended with $rc, not $1"; }
     local counted=fails
@@ -150,6 +160,18 @@ expect_served 1 'bellwick_service_up{service="smtp"} 1' 'bellwick_signin_ok{serv
     'bellwick_dns_answered 1'
 [ "$(stat -c %a "$output")" = 644 ] || fail "the file has mode $(stat -c %a "$output")"
 [ ! -s "$work/run.out" ] || fail "the run printed: $(cat "$work/run.out")"
+
+# The unit's capabilities are enough for an installation that another
+# account owns (a number no account has), whose files the check reads as
+# that account would; it changes no owner, so it needs no CAP_CHOWN.
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 4242:4242 "$work/server"
+    confined=yes
+    timer_run 1 succeeds
+    confined=
+    expect_served 1 'bellwick_service_up{service="smtp"} 1' 'bellwick_signin_ok{service="pop3"} 1'
+    chown -R 0:0 "$work/server"
+fi
 
 # A collector that reads while the check writes never finds half a file:
 # it scrapes over and over while the check writes the file anew.

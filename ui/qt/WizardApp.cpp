@@ -2,6 +2,8 @@
 
 #include "app/cli/Unattended.h"
 #include "app/host/DisplayAccess.h"
+#include "app/report/ReportLines.h"
+#include "app/setup/InstallEntry.h"
 #include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
@@ -58,7 +60,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-WizardApp::WizardApp(int& argc, char** argv, DnsChoice dns) : argc_(argc), argv_(argv), dns_(std::move(dns)) {}
+WizardApp::WizardApp(int& argc, char** argv, DnsChoice dns, std::optional<std::string> installDir)
+    : argc_(argc), argv_(argv), dns_(std::move(dns)), installDir_(std::move(installDir))
+{
+}
 
 WizardApp::~WizardApp() { Exit(); }
 
@@ -92,7 +97,15 @@ void WizardApp::Start()
         return;
     }
 
-    SetupDialog dialog(ServerInstall::Locate(), dns_);
+    // Held while the dialog runs: root acts in the installation as its owner.
+    const InstallEntry entry(installDir_);
+    if (entry.Refused()) {
+        QMessageBox box(QMessageBox::Warning, FromLocal(BuiltInText(TextId::Caption)),
+                        FromLocal(EntryRefusedLine(*entry.Refused())), QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    SetupDialog dialog(entry.Context(), dns_);
     dialog.exec();
 }
 

@@ -3,6 +3,8 @@
 #include "app/setup/SetupEnvironment.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QApplication;
 
@@ -16,7 +18,8 @@ class WizardApp {
 public:
     // argc and argv must outlive the object, as QApplication requires.
     // `dns`: whether the dialog's runs ask DNS, and whom.
-    WizardApp(int& argc, char** argv, DnsChoice dns);
+    // `installDir`: the installation's folder where the command line names it.
+    WizardApp(int& argc, char** argv, DnsChoice dns, std::optional<std::string> installDir = std::nullopt);
     ~WizardApp();
 
     WizardApp(const WizardApp&) = delete;
@@ -35,6 +38,7 @@ private:
     int& argc_;
     char** argv_;
     DnsChoice dns_;
+    std::optional<std::string> installDir_;
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<SocketLayer> sockets_;
 };

@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         SayNoDisplay();
         return ExitRunFailed;
     }
-    WizardApp wizard(argc, argv, DnsChoice::Asking(dialog->DnsServer));
+    WizardApp wizard(argc, argv, DnsChoice::Asking(dialog->DnsServer), dialog->InstallDir);
     wizard.Start();
     wizard.Exit();
     return ExitSucceeded;

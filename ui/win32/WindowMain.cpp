@@ -1,5 +1,5 @@
 // bootwell.exe, the window form of the wizard on Windows: the dialog, with
-// the one option it takes, --dns-server. Given any other arguments it runs
+// the options it takes, --dns-server and --install-dir. Given any other arguments it runs
 // them as the console form beside it, bootwell.com, does
 // (WindowFormArguments.h).
 #include "app/cli/Unattended.h"
@@ -26,7 +26,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     if (dialog == nullptr) {
         return RunWindowFormArguments(arguments, parsed);
     }
-    WizardApp wizard(DnsChoice::Asking(dialog->DnsServer));
+    WizardApp wizard(DnsChoice::Asking(dialog->DnsServer), dialog->InstallDir);
     wizard.Start();
     wizard.Exit();
     return ExitSucceeded;

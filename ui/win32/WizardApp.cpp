@@ -1,5 +1,7 @@
 #include "ui/win32/WizardApp.h"
 
+#include "app/report/ReportLines.h"
+#include "app/setup/InstallEntry.h"
 #include "app/texts/StringTable.h"
 #include "install/ServerInstall.h"
 #include "ui/win32/SetupDialog.h"
@@ -26,7 +28,15 @@ void WizardApp::Start()
         MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    SetupDialog dialog(ServerInstall::Locate(), dns_);
+    // Held while the dialog runs.
+    const InstallEntry entry(installDir_);
+    if (entry.Refused()) {
+        const std::string caption(BuiltInText(TextId::Caption));
+        MessageBoxW(nullptr, WideFromUtf8(EntryRefusedLine(*entry.Refused())).c_str(), WideFromUtf8(caption).c_str(),
+                    MB_OK | MB_ICONWARNING);
+        return;
+    }
+    SetupDialog dialog(entry.Context(), dns_);
     dialog.Run();
 }
 

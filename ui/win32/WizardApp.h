@@ -4,6 +4,7 @@
 #include "net/SocketLayer.h"
 
 #include <optional>
+#include <string>
 
 namespace bootwell {
 
@@ -11,8 +12,12 @@ namespace bootwell {
 // shows the main dialog until it is closed, and releases the sockets again.
 class WizardApp {
 public:
-    // `dns`: whether the dialog's runs ask DNS, and whom.
-    explicit WizardApp(DnsChoice dns) : dns_(std::move(dns)) {}
+    // `dns`: whether the dialog's runs ask DNS, and whom; `installDir`: the
+    // installation's folder where the command line names it.
+    explicit WizardApp(DnsChoice dns, std::optional<std::string> installDir = std::nullopt)
+        : dns_(std::move(dns)), installDir_(std::move(installDir))
+    {
+    }
 
     // Returns when the dialog has been closed, or at once when the socket
     // layer could not be started (after saying so, in the built-in texts:
@@ -23,6 +28,7 @@ public:
 
 private:
     DnsChoice dns_;
+    std::optional<std::string> installDir_;
     std::optional<SocketLayer> sockets_;
 };
 

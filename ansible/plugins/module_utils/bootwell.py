@@ -1,5 +1,6 @@
-# What the collection's modules share: the installation's own bootwell on
-# the managed host, run with its arguments, and its JSON answer.
+# What the collection's modules share: the installed bootwell on the managed
+# host, run with its arguments on the installation the task names, and its
+# JSON answer.
 
 from __future__ import absolute_import, division, print_function
 
@@ -8,13 +9,19 @@ __metaclass__ = type
 import json
 import os
 
+# Where the packages put the wizard: a link into a folder only root can
+# write, so that no account that owns an installation can replace the
+# program a task runs as root.
+DEFAULT_WIZARD = "/usr/bin/bootwell"
 
-def wizard(module):
-    """The path of the installation's bootwell, or the task failed where there is none to run."""
-    path = os.path.join(module.params["path"], "bootwell")
-    if not os.access(path, os.X_OK):
-        module.fail_json(msg="%s is no bootwell that can be run" % path)
-    return path
+
+def command(module, options):
+    """The installed bootwell with these options, working on the installation the task names; or the task failed
+    where there is no bootwell to run."""
+    wizard = module.params["wizard"]
+    if not os.access(wizard, os.X_OK):
+        module.fail_json(msg="%s is no bootwell that can be run" % wizard)
+    return [wizard] + options + ["--install-dir", module.params["path"]]
 
 
 def run_json(module, arguments, password):

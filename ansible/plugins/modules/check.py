@@ -12,8 +12,8 @@ short_description: Check a running Bellwick mail server and return what it found
 version_added: 2.4.530
 author: Bellwick packaging (@bellwick)
 description:
-  - Runs the installation's own C(bootwell --check --json) on the managed host and returns its answer
-    as the fact C(bellwick_check) - the state (OK, WARNING, CRITICAL or UNKNOWN), its summary, each
+  - Runs the installed C(bootwell --check --json) on the managed host, on the installation I(path) names, and
+    returns its answer as the fact C(bellwick_check) - the state (OK, WARNING, CRITICAL or UNKNOWN), its summary, each
     service with whether it answered and in how many seconds, each sign-in, the admin service's
     certificate and the DNS findings - as a monitoring system would read it.
   - It changes nothing on the host. A state that is not OK does not fail the task; the play decides
@@ -21,9 +21,16 @@ description:
   - The password goes to C(bootwell) on its standard input, never in its arguments.
 options:
   path:
-    description: The server's installation folder, which holds C(bootwell) and the configuration files.
+    description: The server's installation folder, which holds its configuration files; the wizard is given
+      it as C(--install-dir).
     type: path
     default: /opt/bellwick/server
+  wizard:
+    description: The C(bootwell) to run. The packages put it in a folder only root can write and link this name
+      to it. Run as root, C(bootwell) refuses to run where another account could replace it, such as a copy in
+      an installation that account owns.
+    type: path
+    default: /usr/bin/bootwell
   mailbox:
     description: Sign in with this mailbox of I(domain) at POP3, and at SMTP where the server requires
       authentication. A mailbox of its own for the monitoring keeps the administrator's password out of it.
@@ -116,7 +123,7 @@ summary:
 """
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.bellwick.server.plugins.module_utils.bootwell import run_json, wizard
+from ansible_collections.bellwick.server.plugins.module_utils.bootwell import DEFAULT_WIZARD, command, run_json
 
 
 def seconds(value):
@@ -126,7 +133,7 @@ def seconds(value):
 
 def check_arguments(module):
     params = module.params
-    arguments = [wizard(module), "--check", "--json", "--timeout", str(params["timeout"]),
+    arguments = ["--check", "--json", "--timeout", str(params["timeout"]),
                  "--cert-days", str(params["cert_days"])]
     for option in ("mailbox", "domain", "password_file"):
         if params[option] is not None:
@@ -138,13 +145,14 @@ def check_arguments(module):
         arguments.append("--no-dns")
     elif params["dns_server"]:
         arguments += ["--dns-server", params["dns_server"]]
-    return arguments
+    return command(module, arguments)
 
 
 def main():
     module = AnsibleModule(
         argument_spec=dict(
             path=dict(type="path", default="/opt/bellwick/server"),
+            wizard=dict(type="path", default=DEFAULT_WIZARD),
             mailbox=dict(type="str"),
             domain=dict(type="str"),
             password=dict(type="str", no_log=True),

@@ -1,7 +1,8 @@
 #!/usr/bin/python
 # Drives bootwell, the initialise wizard of a Bellwick mail server, on a
-# managed host: the installation's own wizard runs unattended and answers
-# in JSON, which this module turns into Ansible's changed, failed and diff.
+# managed host: the installed wizard runs unattended on the installation and
+# answers in JSON, which this module turns into Ansible's changed, failed
+# and diff.
 
 from __future__ import absolute_import, division, print_function
 
@@ -13,7 +14,7 @@ short_description: Set up the first mail domain and mailbox of a Bellwick mail s
 version_added: 2.4.530
 author: Bellwick packaging (@bellwick)
 description:
-  - Runs the installation's own C(bootwell --unattended --json) on the managed host. It creates the
+  - Runs the installed C(bootwell --unattended --json) on the managed host, on the installation I(path) names. It creates the
     domain and the mailbox unless the server knows them, and closes or opens the relay (SMTP
     authentication).
   - Each run that changes a file keeps the files as they were in C(bootwell-backup/) of the
@@ -22,9 +23,16 @@ description:
   - The password goes to the wizard on its standard input, never in its arguments.
 options:
   path:
-    description: The server's installation folder, which holds C(bootwell) and the configuration files.
+    description: The server's installation folder, which holds its configuration files; the wizard is given
+      it as C(--install-dir).
     type: path
     default: /opt/bellwick/server
+  wizard:
+    description: The C(bootwell) to run. The packages put it in a folder only root can write and link this name
+      to it. Run as root, C(bootwell) refuses to run where another account could replace it, such as a copy in
+      an installation that account owns.
+    type: path
+    default: /usr/bin/bootwell
   mailbox:
     description: The mailbox's name, as the wizard takes it (lower case, at most 64 characters).
     type: str
@@ -128,13 +136,12 @@ outcome:
 """
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.bellwick.server.plugins.module_utils.bootwell import run_json, wizard
+from ansible_collections.bellwick.server.plugins.module_utils.bootwell import DEFAULT_WIZARD, command, run_json
 
 
 def wizard_arguments(module, dry_run):
     params = module.params
     arguments = [
-        wizard(module),
         "--unattended",
         "--mailbox", params["mailbox"],
         "--domain", params["domain"],
@@ -149,7 +156,7 @@ def wizard_arguments(module, dry_run):
         arguments += ["--dns-server", params["dns_server"]]
     if dry_run:
         arguments.append("--dry-run")
-    return arguments
+    return command(module, arguments)
 
 
 def run_wizard(module, dry_run):
@@ -214,6 +221,7 @@ def main():
     module = AnsibleModule(
         argument_spec=dict(
             path=dict(type="path", default="/opt/bellwick/server"),
+            wizard=dict(type="path", default=DEFAULT_WIZARD),
             mailbox=dict(type="str", required=True),
             domain=dict(type="str", required=True),
             password=dict(type="str", required=True, no_log=True),

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,23 @@ Sid ProcessUser();
 // Whether the account is one of the system's own administrators: SYSTEM,
 // or the Administrators group.
 bool IsAdministration(PSID account);
+
+// Every right that changes a file or folder, its entries, or who may.
+inline constexpr ACCESS_MASK WriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                           FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                           GENERIC_ALL;
+
+// A security descriptor the system allocated, freed when it goes.
+struct LocalFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+using HeldSecurity = std::unique_ptr<void, LocalFreer>;
+
+// Who the access list lets write, of those `trusted` does not trust, by
+// name; false where the list cannot be read. No list at all lets everyone.
+bool OthersWhoMayWrite(PACL list, std::vector<std::string>& others, const std::function<bool(PSID)>& trusted);
+// "A, B, C"
+std::string JoinedNames(const std::vector<std::string>& names);
 
 // Who owns the open file (through the file-system seam); the error code
 // where that cannot be read.

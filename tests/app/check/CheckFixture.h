@@ -148,7 +148,7 @@ protected:
         install.WriteFile("userauth.cfg", EmptyUserFile());
         environment.InstallDir = install.Dir();
         environment.HostAddress = std::string(Loopback);
-        environment.LanguageFile = DisplayTexts::LanguageFilePath({install.Dir(), {}, {}, "english", {}});
+        environment.LanguageFile = DisplayTexts::LanguageFilePath({install.Dir(), {}, {}, "english", {}, {}});
         environment.Machine = MachineAt({"192.0.2.2"}, "mail.example.com");
         environment.Resolver = NoResolver();
         options.TimeoutSeconds = CheckTimeout;

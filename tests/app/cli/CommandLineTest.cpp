@@ -57,9 +57,14 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--no-dns"},
          With(admin, [](RunOptions& o) { o.NoDns = true; })},
         // The dialog takes the one option a demo needs to point it at a stub.
-        {{"--dns-server=127.0.0.1:5353"}, DialogOptions{DnsServerAddress::Parse("127.0.0.1:5353").Server}},
+        {{"--dns-server=127.0.0.1:5353"}, DialogOptions{DnsServerAddress::Parse("127.0.0.1:5353").Server, {}}},
         {{}, DialogOptions{}},
+        {{"--install-dir", "/srv/mail"}, DialogOptions{{}, "/srv/mail"}},
         {{"--undo"}, UndoOptions{}},
+        // Every command takes the installation's folder.
+        {{"--undo", "--install-dir=/srv/mail"}, UndoOptions{"/srv/mail"}},
+        {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--install-dir", "/srv/mail"},
+         With(admin, [](RunOptions& o) { o.InstallDir = "/srv/mail"; })},
         {{"--help"}, HelpOptions{}},
         {{"-h"}, HelpOptions{}},
         // Asked for help, it gives it, whatever stands beside.
@@ -115,8 +120,9 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "224.0.0.251:5353"},
          "--dns-server '224.0.0.251:5353': " + DnsServerAddress::Parse("224.0.0.251").Error},
         // Undo takes back whatever the last run was: nothing to add to it.
-        {{"--undo", "--json"}, "--undo takes no other option"},
-        {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--undo takes no other option"},
+        {{"--undo", "--json"}, "--json does not go with --undo"},
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--unattended does not go with --undo"},
+        {{"--undo", "--install-dir"}, "--install-dir needs a value"},
         // A missing name is named, not taken for an empty one.
         {{"--unattended", "--mailbox", "admin"}, "--unattended needs --domain DOMAIN"},
         {{"--unattended", "--domain", "example.com"}, "--unattended needs --mailbox NAME"},
@@ -311,18 +317,19 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
 {
     const std::string_view usage = UsageText();
     EXPECT_EQ(usage.substr(0, usage.find("\n\n") + 1),
-              "Usage: bootwell [--dns-server ADDRESS]\n"
+              "Usage: bootwell [--install-dir DIR] [--dns-server ADDRESS]\n"
               "                                     open the initialise wizard\n"
               "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
               "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
-              "                [--dry-run] [--json]\n"
+              "                [--dry-run] [--json] [--install-dir DIR]\n"
               "                                     run Setup without a display; the password\n"
               "                                     is read from standard input\n"
-              "       bootwell --undo               take back the last run's changes\n"
+              "       bootwell --undo [--install-dir DIR]\n"
+              "                                     take back the last run's changes\n"
               "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
               "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
               "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
-              "                [--json | --prometheus] [--output FILE]\n"
+              "                [--json | --prometheus] [--output FILE] [--install-dir DIR]\n"
               "                                     check the running server, for monitoring\n"
               "       bootwell -h | --help          print this help\n"
               "       bootwell --version            print the version\n");

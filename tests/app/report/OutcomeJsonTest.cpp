@@ -223,7 +223,7 @@ TEST(OutcomeJson, NamesWhoHeldTheInstallation)
     SetupOutcome outcome;
     EXPECT_FALSE(Json::parse(OutcomeJson(Form(), outcome)).contains("installHeld"));
 
-    outcome.InstallHeld = LockHolder{4242, "bootwell"};
+    outcome.InstallHeld = LockHolder{4242, "bootwell", "bellwick", true};
     EXPECT_EQ(Json::parse(OutcomeJson(Form(), outcome))["installHeld"],
               Json::parse(R"({"pid": 4242, "program": "bootwell"})"));
     outcome.InstallHeld = LockHolder{};

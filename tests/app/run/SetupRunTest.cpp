@@ -1,5 +1,7 @@
 #include "app/run/SetupRun.h"
 
+#include "app/report/ReportLines.h"
+
 #include "path/FilePath.h"
 #include "store/files/ProcessCheck.h"
 #include "store/tables/PrimaryDomain.h"
@@ -266,7 +268,8 @@ TEST_F(SetupRunTest, InstallationHeldByAnotherIsNamedAndNothingChanged)
     const std::string domains = install.ReadFile("domain.cfg");
     SetupOutcome outcome;
     {
-        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        std::filesystem::create_directory(install.PathOf("bootwell-backup"));
+        const test::HeldFolderLock other(install.PathOf("bootwell-backup/any"));
         const test::FailingFileSystem files;
         outcome = Run();
         EXPECT_GT(files.Pauses(), 0);
@@ -275,14 +278,10 @@ TEST_F(SetupRunTest, InstallationHeldByAnotherIsNamedAndNothingChanged)
     ASSERT_TRUE(outcome.InstallHeld);
     EXPECT_EQ(outcome.InstallHeld->Process, CurrentProcessId());
     EXPECT_FALSE(outcome.Succeeded());
-    EXPECT_EQ(
-        outcome.Report,
-        ReportLines({"Bootwell starting......", "",
-                     WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (" +
-                         outcome.InstallHeld->Program + ", pid " + std::to_string(CurrentProcessId()) +
-                         "); nothing was changed. Try again once it has ended."}));
+    EXPECT_EQ(outcome.Report, ReportLines({"Bootwell starting......", "",
+                                           InstallHeldLine(DisplayTexts({}), install.Dir(), *outcome.InstallHeld)}));
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
-    EXPECT_FALSE(install.Exists("bootwell-backup"));
+    EXPECT_TRUE(test::FilesIn(install.PathOf("bootwell-backup")).empty());
     EXPECT_TRUE(probes.empty());
 }
 

@@ -233,7 +233,7 @@ TEST_F(UndoCommandTest, InstallationHeldByAnotherIsNamedAndNothingIsRestored)
     CommandResult undo;
     int pauses = 0;
     {
-        const test::HeldFolderLock other(install.PathOf("domain.cfg"));
+        const test::HeldFolderLock other(install.PathOf("bootwell-backup/any"));
         const test::FailingFileSystem files;
         undo = Undo();
         pauses = files.Pauses();
@@ -241,12 +241,11 @@ TEST_F(UndoCommandTest, InstallationHeldByAnotherIsNamedAndNothingIsRestored)
 
     EXPECT_EQ(undo.ExitCode, 1);
     EXPECT_EQ(undo.Out, "");
-    const std::string held =
-        "bootwell: " + WithoutTrailingSeparators(install.Dir()) + " is held by another run or --undo of bootwell (";
+    // The holder as found: this test's own program, which is no bootwell.
+    const std::string held = "bootwell: " + WithoutTrailingSeparators(install.Dir()) + " is held by ";
     EXPECT_TRUE(undo.Err.starts_with(held)) << undo.Err;
-    EXPECT_TRUE(undo.Err.ends_with(", pid " + std::to_string(CurrentProcessId()) +
-                                   "); nothing was changed. Try again once it has ended.\n"))
-        << undo.Err;
+    EXPECT_NE(undo.Err.find("pid " + std::to_string(CurrentProcessId())), std::string::npos) << undo.Err;
+    EXPECT_TRUE(undo.Err.ends_with("; nothing was changed. Try again once it has ended.\n")) << undo.Err;
     EXPECT_GT(pauses, 0);
     EXPECT_EQ(Files(), written);
     EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);

@@ -23,17 +23,43 @@ protected:
     ServerInstallLinuxTest() { registry = install.PathOf(RegistryPath); }
 };
 
-TEST_F(ServerInstallLinuxTest, InstallDirIsTheExecutablesFolderWhateverTheRegistryHolds)
+// A wizard copied beside the server's files works on them, whatever the
+// registry holds; one installed apart from them asks the registry.
+TEST_F(ServerInstallLinuxTest, InstallDirIsTheExecutablesFolderWhereTheServerIs)
 {
     install.WriteFile(RegistryPath, RegistryFile("ProgPath=/srv/elsewhere\r\n"));
     executable = install.Dir() + "server/bootwell";
+    install.WriteFile("server/bootwell", "");
+    EXPECT_EQ(Locate().InstallDir, "/srv/elsewhere/");
+    EXPECT_EQ(Locate().Found, InstallFound::Registry);
 
-    EXPECT_EQ(Locate().InstallDir, install.Dir() + "server/");
+    for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(install.PathOf("server"));
+        install.WriteFile(std::string("server/") + file, "");
+        EXPECT_EQ(Locate().InstallDir, install.Dir() + "server/");
+        EXPECT_EQ(Locate().Found, InstallFound::Executable);
+    }
+}
+
+TEST_F(ServerInstallLinuxTest, NamedInstallDirComesFirst)
+{
+    install.WriteFile(RegistryPath, RegistryFile("ProgPath=/srv/elsewhere\r\n"));
+    install.WriteFile("domain.cfg", "");
+    LocateSources sources = Sources();
+    sources.Named = "/srv/named";
+
+    const InstallContext context = ServerInstall::Locate(sources);
+
+    EXPECT_EQ(context.InstallDir, "/srv/named/");
+    EXPECT_EQ(context.Found, InstallFound::Named);
 }
 
 TEST_F(ServerInstallLinuxTest, InstallDirFallsBackInOrder)
 {
-    const std::string longDir = install.Dir() + std::string(300, 'd');
+    const std::string longName = std::string(100, 'd') + "/" + std::string(100, 'd') + "/" + std::string(100, 'd');
+    const std::string longDir = install.Dir() + longName;
+    install.WriteFile(longName + "/domain.cfg", "");
     struct Case {
         std::string what;
         std::optional<std::string> executable;
@@ -41,9 +67,9 @@ TEST_F(ServerInstallLinuxTest, InstallDirFallsBackInOrder)
         std::string expected;
     };
     const Case cases[] = {
-        {"executable in the root", "/bootwell", RegistryFile("ProgPath=/srv/x\r\n"), "/"},
-        {"executable name without a folder", "bootwell", std::nullopt, "bootwell/"},
-        {"long executable path", longDir + "/bootwell", std::nullopt, longDir + "/"},
+        {"executable in a root without the server", "/bootwell", RegistryFile("ProgPath=/srv/x\r\n"), "/srv/x/"},
+        {"executable name without a folder", "bootwell", std::nullopt, "/opt/bellwick/server/"},
+        {"long executable path beside the server", longDir + "/bootwell", std::nullopt, longDir + "/"},
         {"ProgPath without separator", std::nullopt, RegistryFile("ProgPath=/srv/x\r\n"), "/srv/x/"},
         {"ProgPath with separator", std::nullopt, RegistryFile("ProgPath=/srv/x/\r\n"), "/srv/x/"},
         {"ProgPath in quotes with blanks", std::nullopt, RegistryFile("ProgPath = \"/srv/my server\" \r\n"),

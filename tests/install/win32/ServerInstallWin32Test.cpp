@@ -127,9 +127,14 @@ TEST_F(ServerInstallWin32Test, InstallDirFallsBackInOrder)
         bool keyExists;
         std::string expected;
     };
+    install.WriteFile("server\\domain.cfg", "");
     const Case cases[] = {
-        {"executable in a folder", "D:\\Mail\\Server\\bootwell.exe", "E:\\Elsewhere", true, "D:\\Mail\\Server\\"},
-        {"executable in the root of a drive", "C:\\bootwell.exe", "E:\\Elsewhere", true, "C:\\"},
+        {"executable beside the server's files", install.Dir() + "server\\bootwell.exe", "E:\\Elsewhere", true,
+         install.Dir() + "server\\"},
+        {"executable in a folder without them", "D:\\Mail\\Server\\bootwell.exe", "E:\\Elsewhere", true,
+         "E:\\Elsewhere\\"},
+        {"executable in the root of a drive without them", "C:\\bootwell.exe", "E:\\Elsewhere", true,
+         "E:\\Elsewhere\\"},
         {"ProgPath without a backslash", std::nullopt, "D:\\Srv", true, "D:\\Srv\\"},
         {"ProgPath with a backslash", std::nullopt, "D:\\Srv\\", true, "D:\\Srv\\"},
         {"ProgPath named in Greek", std::nullopt,

@@ -81,8 +81,9 @@ int main(int argc, char** argv)
                                                 {"admin", std::to_string(admin->Port()), "0.0.0.0"},
                                                 {"http", std::to_string(http->Port()), "0.0.0.0"}}));
 
-    SetupDialog dialog(InstallContext{install.Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}},
-                       DnsChoice::None());
+    SetupDialog dialog(
+        InstallContext{install.Dir(), "localhost", "127.0.0.1", "english", PrimaryDomain{}, InstallFound::Executable},
+        DnsChoice::None());
     // Only dotted addresses: nothing here may ask a name server.
     const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
     dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));

@@ -96,8 +96,9 @@ int main(int argc, char** argv)
     std::atomic<DWORD> threadId{0};
     std::thread shown([&] {
         threadId = GetCurrentThreadId();
-        SetupDialog dialog(InstallContext{dir, "localhost", "127.0.0.1", "english", PrimaryDomain{}},
-                           DnsChoice::None());
+        SetupDialog dialog(
+            InstallContext{dir, "localhost", "127.0.0.1", "english", PrimaryDomain{}, InstallFound::Executable},
+            DnsChoice::None());
         dialog.Run();
     });
     while (threadId == 0) {

@@ -295,7 +295,9 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
 }
 
 // A folder without any of the server's files has no server to set up: one
-// line says so, and nothing is probed, written or kept.
+// line says so, and nothing is probed, written or kept. (Without the
+// server's files beside it, the wizard's own folder is not the installation:
+// it is named.)
 TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
 {
     for (const char* file : {"domain.cfg", "userauth.cfg", "system.cfg"}) {
@@ -304,6 +306,7 @@ TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
     for (const char* extra : {"", "--dry-run", "--json"}) {
         SCOPED_TRACE(extra);
         std::vector<std::string> arguments = freshArguments;
+        arguments.emplace_back("--install-dir=" + install.Dir());
         if (*extra != '\0') {
             arguments.emplace_back(extra);
         }

@@ -1,7 +1,10 @@
 // The password file on Linux: its first line, and only from a regular file
 // that its group and others may not read and this account owns.
 #include "app/host/PasswordFile.h"
+#include "store/files/OwnerIdentity.h"
+#include "store/files/PlatformFolder.h"
 #include "tests/app/check/CheckFixture.h"
+#include "tests/support/OwnedInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,30 @@ TEST_F(PasswordFileLinux, RefusesAFileAnotherAccountOwns)
     EXPECT_EQ(read.Line.Text, "");
     EXPECT_EQ(read.Problem, PasswordFileProblem::OtherOwner);
     EXPECT_NE(read.Detail.find("uid 65534"), std::string::npos) << read.Detail;
+}
+
+// Root acting in an installation another account owns, as the check does
+// there, still reads a password file of its own: the file must be the
+// account's the check runs as, not the installation owner's.
+TEST_F(PasswordFileLinux, RootActingForAnInstallationsOwnerReadsItsOwnFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root acts as another account";
+    }
+    const std::string path = Kept("secret\n");
+    const test::OwnedInstallation owned;
+    FileProblem problem;
+    const PlatformFolder folder = PlatformFolder::Open(owned.Dir(), problem);
+    ASSERT_FALSE(problem);
+    std::string owner;
+    const OwnerIdentity acting = OwnerIdentity::Of(folder, problem, owner);
+    ASSERT_FALSE(problem);
+    ASSERT_TRUE(OwnerIdentity::Acting());
+
+    const PasswordFileRead read = PasswordFile::Read(path);
+
+    EXPECT_EQ(read.Problem, PasswordFileProblem::None) << read.Detail;
+    EXPECT_EQ(read.Line.Text, "secret");
 }
 
 // A folder, a named pipe no one writes to (which must not hold the check),

@@ -283,9 +283,9 @@ TEST_F(PlantedFiles, AKeptFileWithAnotherLinkIsRefused)
 }
 
 // The administrator gave userauth.cfg, which holds the password digests,
-// to another account, made it private and took away the access list that
+// to another group, made it private and took away the access list that
 // let a stranger read it, after the run: the file undo puts back is as
-// private, that account's, and has no such list.
+// private, that group's, and has no such list.
 TEST_F(PlantedFiles, UndoKeepsWhatTheAdministratorTightened)
 {
     OwnedInstallation install;
@@ -295,7 +295,7 @@ TEST_F(PlantedFiles, UndoKeepsWhatTheAdministratorTightened)
     acl_free(readable);
     const std::string before = install.ReadFile("userauth.cfg");
     ASSERT_TRUE(Run(install, "admin").Succeeded());
-    ASSERT_EQ(chown(path.c_str(), 5004, 5005), 0);
+    ASSERT_EQ(chown(path.c_str(), test::ServerAccount.User, 5005), 0);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     if (lists) {
         const acl_t plain = acl_from_mode(0600);
@@ -309,11 +309,28 @@ TEST_F(PlantedFiles, UndoKeepsWhatTheAdministratorTightened)
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600U);
-    EXPECT_EQ(status.st_uid, 5004U);
+    EXPECT_EQ(status.st_uid, test::ServerAccount.User);
     EXPECT_EQ(status.st_gid, 5005U);
     if (lists) {
         EXPECT_EQ(acl_extended_file(path.c_str()), 0);
     }
+}
+
+// The run's folder is the installation's owner's, who could have put any
+// text there: undo restores nothing into a file that account could not
+// write itself, such as one given to another account after the run.
+TEST_F(PlantedFiles, UndoRestoresNothingTheRunsOwnerCouldNotWrite)
+{
+    OwnedInstallation install;
+    const std::string path = install.PathOf("userauth.cfg");
+    ASSERT_TRUE(Run(install, "admin").Succeeded());
+    ASSERT_EQ(chown(path.c_str(), 5004, 5005), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+
+    ExpectUndoRefused(install, path + " may not be written by 5002, who owns " + folder +
+                                   ", so bootwell restores nothing from there into it. Compare the kept file with it "
+                                   "(diff -u) and restore it by hand.");
 }
 
 // Root's run gives what it makes in bootwell-backup to the installation's
