@@ -24,6 +24,9 @@ constexpr auto FailureRows = std::to_array<ReasonRow<NoAnswerReason>>({
     {NoAnswerReason::InvalidName, TextId::DnsInvalidName, "invalid-name"},
     {NoAnswerReason::ResolverFailed, TextId::DnsResolverFailed, "resolver-failed", Detail},
     {NoAnswerReason::OtherName, TextId::DnsOtherName, "other-name", Detail},
+    {NoAnswerReason::Truncated, TextId::DnsTruncated, "truncated"},
+    {NoAnswerReason::TcpRefused, TextId::DnsTcpRefused, "tcp-refused"},
+    {NoAnswerReason::TcpTimedOut, TextId::DnsTcpTimedOut, "tcp-timeout"},
     {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
 });
 
@@ -82,9 +85,22 @@ constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::AskProvider, "ask-provider", StepLine::CommentedZone, TextId::PublishAskProvider},
     {Kind::NeedsPublicAddress, "needs-public-address", StepLine::RecordComment, TextId::PublishNeedsPublicAddress},
     {Kind::FixByHand, "fix-by-hand", StepLine::ProblemComment, TextId::PublishFixByHand},
+    {Kind::SenderWouldFail, "sender-would-fail", StepLine::SenderComment, TextId::PublishSenderWouldFail},
+    {Kind::NoMailHost, "no-mail-host", StepLine::NamesComment, TextId::PublishNoMailHost},
+    {Kind::AskOwnerAdd, "ask-owner-add", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerAdd},
+    {Kind::AskOwnerRemove, "ask-owner-remove", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerRemove},
+});
+
+constexpr auto AdviceRows = std::to_array<AdviceRow>({
+    {DnsAdvice::Kind::SharedPreference, TextId::AdviceSharedPreference, "shared-preference"},
+    {DnsAdvice::Kind::ReverseNames, TextId::AdviceReverseNames, "reverse-names"},
+    {DnsAdvice::Kind::PastTenthLookup, TextId::AdvicePastTenthLookup, "past-tenth-lookup"},
+    {DnsAdvice::Kind::TagCase, TextId::AdviceTagCase, "tag-case"},
 });
 
 }  // namespace
+
+std::span<const AdviceRow> AdviceKinds() { return AdviceRows; }
 
 std::span<const ReasonRow<NoAnswerReason>> DnsFailureReasons() { return FailureRows; }
 

@@ -27,8 +27,11 @@ std::span<const ReasonRow<SpfOutcome::Result>> SpfResultNames();
 
 // The line a step to publish is given: its zone line alone, or behind a
 // comment, or a comment alone in its place, which names the record (its
-// name and type) or the domain and why no record is suggested for it.
-enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment };
+// name and type) or the domain and why no record is suggested for it, or
+// the sender that would fail (its address and name), the term that would
+// let it pass and why that term is not added, or the domain and the names
+// that stand in the way.
+enum class StepLine { Zone, CommentedZone, RecordComment, ProblemComment, SenderComment, NamesComment };
 
 // A step to publish: its JSON name ("ask-provider"), its line and that
 // line's comment, and the comment where the step is taken at the end of an
@@ -41,6 +44,14 @@ struct PublishRow {
     TextId AtTarget = TextId::None;
 };
 std::span<const PublishRow> PublishActions();
+
+// An advice: its line's text and its JSON name ("shared-preference").
+struct AdviceRow {
+    DnsAdvice::Kind Is;
+    TextId Text;
+    std::string_view JsonName;
+};
+std::span<const AdviceRow> AdviceKinds();
 
 // A verdict: its JSON name ("cannot-tell"), and the state bootwell --check
 // gives its finding's lines where every question was answered, and where

@@ -4,6 +4,7 @@
 #include "app/report/Reasons.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
+#include "probe/dns/DmarcRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -129,6 +130,9 @@ void AddMxLines(const DisplayTexts& texts, const DnsFindings& findings, std::vec
     case MxFinding::Kind::Exchanges:
         break;
     }
+    if (mx.NullPreference) {
+        lines.push_back(texts.Format(TextId::MxNullBeside, {std::to_string(*mx.NullPreference), findings.Domain}));
+    }
     for (const MxExchange& exchange : mx.Exchanges) {
         lines.push_back(ExchangeLine(texts, exchange));
         if (!exchange.CanonicalName.empty()) {
@@ -203,7 +207,10 @@ void AddSpfLines(const DisplayTexts& texts, const DnsFindings& findings, std::ve
         lines.push_back(SpfAddressLine(texts, record, finding));
     }
     if (!spf.AllowsEveryServer.empty()) {
-        lines.push_back(texts.Format(TextId::SpfAllowsEveryServer, {record, Shown(spf.AllowsEveryServer)}));
+        // "?all" passes nobody: it leaves every other server neutral.
+        const bool neutral = spf.AllowsEveryServer.front() == '?';
+        lines.push_back(texts.Format(neutral ? TextId::SpfNeutralForEveryServer : TextId::SpfAllowsEveryServer,
+                                     {record, Shown(spf.AllowsEveryServer)}));
     }
 }
 
@@ -222,10 +229,28 @@ std::string InheritedLine(const DisplayTexts& texts, const DmarcFinding& dmarc)
         return texts.Format(TextId::DmarcNoneAnywhere, {dmarc.Name, organisational.Name});
     case DmarcRecords::Kind::TwoRecords:
     case DmarcRecords::Kind::NoPolicy:
+    case DmarcRecords::Kind::Misplaced:
         break;
     }
     return texts.Format(TextId::DmarcOrganisationalIgnored,
                         {dmarc.Name, organisational.Name, RecordList(organisational.Records)});
+}
+
+// What pct and t come to, which receivers read two ways: a policy of none
+// has nothing weaker to fall back to.
+void AddDmarcReadings(const DisplayTexts& texts, const DmarcFinding& dmarc, std::vector<std::string>& lines)
+{
+    if (DmarcRecord::Strength(dmarc.Policy) <= 0) {
+        return;
+    }
+    const std::string weaker = DmarcRecord::Weaker(dmarc.Policy);
+    if (dmarc.Percent < DmarcRecords{}.Percent) {
+        const std::string percent = std::to_string(dmarc.Percent);
+        lines.push_back(texts.Format(TextId::DmarcPercent, {percent, dmarc.Policy, percent, weaker, dmarc.Policy}));
+    }
+    if (dmarc.Testing) {
+        lines.push_back(texts.Format(TextId::DmarcTesting, {weaker, dmarc.Policy, dmarc.Policy}));
+    }
 }
 
 void AddDmarcLines(const DisplayTexts& texts, const DmarcFinding& dmarc, std::vector<std::string>& lines)
@@ -246,12 +271,19 @@ void AddDmarcLines(const DisplayTexts& texts, const DmarcFinding& dmarc, std::ve
     case DmarcRecords::Kind::NoPolicy:
         lines.push_back(texts.Format(TextId::DmarcNoPolicy, {Shown(dmarc.Records.front())}));
         return;
+    case DmarcRecords::Kind::Misplaced:
+        lines.push_back(texts.Format(TextId::DmarcMisplaced, {Shown(dmarc.Misplaced.front()), dmarc.Name}));
+        if (dmarc.Inherited) {
+            lines.push_back(InheritedLine(texts, dmarc));
+        }
+        return;
     case DmarcRecords::Kind::Policy:
         break;
     }
     const std::string record = Shown(dmarc.Records.front());
     lines.push_back(dmarc.NoneForReports ? texts.Format(TextId::DmarcNoneForReports, {record})
                                          : texts.Format(TextId::DmarcPolicy, {record, dmarc.Policy}));
+    AddDmarcReadings(texts, dmarc, lines);
 }
 
 std::string PtrLine(const DisplayTexts& texts, const PtrFinding& ptr)
@@ -292,6 +324,11 @@ std::string PublishLine(const DisplayTexts& texts, const std::string& domain, co
         return texts.Format(row.Comment, {ZoneRecord::AbsoluteName(step.Record.Name), step.Record.Type});
     case StepLine::ProblemComment:
         return texts.Format(row.Comment, {domain, SpfProblem(texts, step.Problem)});
+    case StepLine::SenderComment:
+        return texts.Format(row.Comment, {step.Record.Data, ZoneRecord::AbsoluteName(step.Record.Name), step.Detail,
+                                          SpfProblem(texts, step.Problem)});
+    case StepLine::NamesComment:
+        return texts.Format(row.Comment, {domain, step.Detail});
     case StepLine::CommentedZone:
         break;
     }
@@ -350,8 +387,8 @@ Json MxJson(const DnsFindings& findings)
                              {"addresses", Addresses(exchange.Addresses)},
                              {"leadsTo", JsonName(DestinationReasons(), exchange.Where)}});
     }
-    if (mx.Found == MxFinding::Kind::NullMx) {
-        found.push_back("0 .");
+    if (mx.NullPreference) {
+        found.push_back(std::to_string(*mx.NullPreference) + " .");
     }
     Json json = FindingJson("MX", findings.Domain, mx.CanonicalName, std::move(found), mx.Judged,
                             mx.Found == MxFinding::Kind::NoAnswer ? mx.Failure : DnsFailure{});
@@ -388,8 +425,11 @@ Json DmarcJson(const DmarcFinding& dmarc)
     const bool answered = dmarc.Found != DmarcRecords::Kind::NoAnswer;
     Json json = FindingJson("DMARC", dmarc.Name, dmarc.CanonicalName, answered ? Json(dmarc.Records) : Json(nullptr),
                             dmarc.Judged, dmarc.Failure);
+    json["misplaced"] = dmarc.Misplaced;
     json["policy"] = NameOrNull(dmarc.Applied);
     json["noneForReports"] = dmarc.NoneForReports;
+    json["percent"] = dmarc.Percent;
+    json["testing"] = dmarc.Testing;
     json["organisationalDomain"] = NameOrNull(dmarc.OrganisationalDomain);
     json["inheritedFrom"] = dmarc.Inherited ? Json(dmarc.Organisational->Name) : Json(nullptr);
     if (dmarc.Organisational && dmarc.Organisational->Found == DmarcRecords::Kind::NoAnswer) {
@@ -424,6 +464,20 @@ Json PublishJson(const PublishStep& step)
                  {"data", zoneLine ? Json(step.Record.Data) : Json(nullptr)},
                  {"alias", step.Alias.empty() ? Json(nullptr) : Json(ZoneRecord::AbsoluteName(step.Alias))}};
     if (row.Line == StepLine::ProblemComment) {
+        AddProblem(json, step.Problem);
+    }
+    if (row.Line == StepLine::NamesComment) {
+        Json taken = Json::array();
+        for (std::size_t at = 0; at < step.Detail.size();) {
+            const std::size_t end = std::min(step.Detail.find(ListSeparator, at), step.Detail.size());
+            taken.push_back(step.Detail.substr(at, end - at));
+            at = end + ListSeparator.size();
+        }
+        json["taken"] = std::move(taken);
+    }
+    if (row.Line == StepLine::SenderComment) {
+        json["sender"] = step.Record.Data;
+        json["senderTerm"] = step.Detail;
         AddProblem(json, step.Problem);
     }
     return json;
@@ -461,6 +515,32 @@ std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFin
         lines.insert(lines.end(), std::make_move_iterator(group.Lines.begin()),
                      std::make_move_iterator(group.Lines.end()));
     }
+    if (findings.Answered) {
+        const std::vector<std::string> advice = DnsAdviceLines(texts, findings);
+        lines.insert(lines.end(), advice.begin(), advice.end());
+    }
+    return lines;
+}
+
+std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFindings& findings)
+{
+    std::vector<std::string> lines;
+    for (const DnsAdvice& advice : findings.Advice) {
+        const std::string names = Joined(advice.Names, [](const std::string& name) { return Shown(name); });
+        const TextId text = RowOf(AdviceKinds(), advice.Is).Text;
+        switch (advice.Is) {
+        case DnsAdvice::Kind::SharedPreference:
+            lines.push_back(texts.Format(text, {advice.About, advice.Value, names}));
+            break;
+        case DnsAdvice::Kind::PastTenthLookup:
+            lines.push_back(texts.Format(text, {Shown(advice.About), advice.Value}));
+            break;
+        case DnsAdvice::Kind::ReverseNames:
+        case DnsAdvice::Kind::TagCase:
+            lines.push_back(texts.Format(text, {Shown(advice.About), names}));
+            break;
+        }
+    }
     return lines;
 }
 
@@ -481,6 +561,7 @@ nlohmann::ordered_json DnsJson(const DnsFindings& findings)
     Json json = {{"domain", findings.Domain}, {"server", NameOrNull(findings.Server)}, {"answered", findings.Answered}};
     Json list = Json::array();
     Json publish = Json::array();
+    Json advised = Json::array();
     if (!findings.Answered) {
         json["reason"] = JsonName(DnsFailureReasons(), findings.Failure.Reason);
         if (!findings.Failure.Detail.empty()) {
@@ -496,8 +577,15 @@ nlohmann::ordered_json DnsJson(const DnsFindings& findings)
         for (const PublishStep& step : findings.Publish) {
             publish.push_back(PublishJson(step));
         }
+        for (const DnsAdvice& advice : findings.Advice) {
+            advised.push_back({{"kind", RowOf(AdviceKinds(), advice.Is).JsonName},
+                               {"about", advice.About},
+                               {"value", NameOrNull(advice.Value)},
+                               {"names", advice.Names}});
+        }
     }
     json["findings"] = std::move(list);
+    json["advice"] = std::move(advised);
     json["publish"] = std::move(publish);
     return json;
 }

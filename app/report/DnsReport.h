@@ -17,8 +17,8 @@ class DisplayTexts;
 // language file's [InitResult], with what came from the network escaped
 // as a zone file writes it.
 
-// "DNS for <domain>:" and a line for each finding, or the one line of a
-// resolver that did not answer.
+// "DNS for <domain>:", a line for each finding and then the advice lines,
+// or the one line of a resolver that did not answer.
 std::vector<std::string> DnsSectionLines(const DisplayTexts& texts, const DnsFindings& findings);
 
 // The section's heading alone: "DNS for <domain>:".
@@ -33,6 +33,10 @@ struct DnsVerdictLines {
 };
 std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const DnsFindings& findings);
 
+// The advice lines, which the section ends with: what is worth saying but
+// not wrong, which changes no verdict and no check state.
+std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFindings& findings);
+
 // "ok", "missing", "wrong" or "cannot-tell", as the JSON names a verdict.
 std::string_view VerdictName(Verdict verdict);
 
@@ -43,13 +47,17 @@ std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const Dn
 // The "dns" value of --json:
 //   {"domain", "server", "answered", "reason", "detail",
 //    "findings": [{"type", "name", "cname", "found", "verdict", ...}],
-//    "publish": [{"action", "name", "type", "data", "alias"}]}
+//    "publish": [{"action", "name", "type", "data", "alias"}],
+//    "advice": [{"kind", "about", "value", "names"}]}
 // reason and detail only when the resolver did not answer (then findings
 // and publish are empty). Verdicts are "ok", "missing", "wrong" and
 // "cannot-tell"; "found" is what DNS holds (null when it did not answer);
 // "cname" the name whose records were read where the name asked for is an
 // alias. A step with an "alias" is to be taken at "name", the end of that
-// alias's chain; "fix-by-hand" names its "problem", "term" and "at".
+// alias's chain; "fix-by-hand" names its "problem", "term" and "at", and
+// so does "sender-would-fail" beside the "sender" and the "senderTerm" that
+// would let it pass; "no-mail-host" names the names it passed over
+// ("taken").
 nlohmann::ordered_json DnsJson(const DnsFindings& findings);
 
 }  // namespace bootwell

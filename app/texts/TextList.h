@@ -426,6 +426,66 @@ BOOTWELL_TEXT(PublishFixByHand, 323,
 BOOTWELL_TEXT(SpfAllowsEveryServerUnknown, 324,
               "at %s, \"%s\" lets every server send, this machine among it, whose public address cannot be known from "
               "here to put in its place")
+// Why a question got no answer: the answer came cut short (TC).
+BOOTWELL_TEXT(DnsTruncated, 325, "an answer cut short (TC), over TCP too: no whole answer")
+BOOTWELL_TEXT(DnsTcpRefused, 326, "an answer cut short over UDP (TC), and the connection refused over TCP")
+// The null MX's preference, then the domain.
+BOOTWELL_TEXT(MxNullBeside, 327,
+              "MX: \"%s .\", a null MX that says %s takes no mail, stands beside other MX records, which it may not "
+              "(RFC 7505).")
+// A sender the steps would fail: its address, its name, the term that would
+// let it pass, then why that term is not added.
+BOOTWELL_TEXT(PublishSenderWouldFail, 328,
+              "; %s (%s) passed SPF before and fails once these steps are taken: \"%s\" would let it pass, but %s; "
+              "flatten the record, or put that term before the includes")
+// The domain, then the names of it that stand in the way.
+BOOTWELL_TEXT(PublishNoMailHost, 329,
+              "; no MX is suggested for %s: %s each hold another machine's address or an alias, or got no answer, "
+              "and are not changed here; give this machine a full host name, or an MX for a name of your choice and "
+              "its address")
+// The alias, the name at its chain's end (another domain's), then the zone
+// line there.
+BOOTWELL_TEXT(PublishAskOwnerAdd, 330,
+              "; %s is an alias (CNAME) of %s, another domain's name, left as it is: ask whoever runs it to add this, "
+              "or replace the alias with records of your own: %s")
+BOOTWELL_TEXT(PublishAskOwnerRemove, 331,
+              "; %s is an alias (CNAME) of %s, another domain's name, left as it is: ask whoever runs it to remove: %s")
+// The record, then its "?all".
+BOOTWELL_TEXT(SpfNeutralForEveryServer, 332,
+              "SPF: \"%s\" leaves every other server neutral (\"%s\"): receivers neither pass nor fail their mail, "
+              "so SPF keeps no one from sending as the domain.")
+// DMARC's pct: the share, the policy, the share, the weaker policy, the
+// policy.
+BOOTWELL_TEXT(DmarcPercent, 333,
+              "DMARC: pct=%s: receivers that follow RFC 7489 apply %s to %s%% of the mail that fails and %s to the "
+              "rest; those that follow DMARCbis ignore pct and apply %s to all of it.")
+// DMARC's t=y: the weaker policy, then the policy twice.
+BOOTWELL_TEXT(DmarcTesting, 334,
+              "DMARC: t=y: receivers that follow DMARCbis apply %s instead of %s while the policy is tested; those "
+              "that follow RFC 7489 ignore t and apply %s.")
+// The text, then the name it is at.
+BOOTWELL_TEXT(DmarcMisplaced, 335,
+              "DMARC: \"%s\" at %s is no DMARC record to receivers, who ignore it: v=DMARC1 must come first.")
+// Advice, which changes no verdict. This machine's exchange, its
+// preference, then the exchanges elsewhere at that preference.
+BOOTWELL_TEXT(AdviceSharedPreference, 336,
+              "Advice: MX: %s shares preference %s with %s, another machine: senders pick either, so part of the mail "
+              "goes there.")
+// The address, then its reverse names.
+BOOTWELL_TEXT(AdviceReverseNames, 337,
+              "Advice: PTR: %s has more than one reverse name (%s): receivers may take any of them, so each should "
+              "resolve back to it.")
+// The eleventh look-up's term, then whose record holds it.
+BOOTWELL_TEXT(AdvicePastTenthLookup, 338,
+              "Advice: SPF: this machine passes before the tenth look-up, but a sender no earlier term allows meets "
+              "the eleventh (\"%s\" at %s), a permanent error: flatten the record, or put that sender's term before "
+              "the includes.")
+// The record, then its tags not in lower case.
+BOOTWELL_TEXT(AdviceTagCase, 339,
+              "Advice: DMARC: \"%s\" writes %s in capitals: RFC 7489 reads tags in any case, but some receivers take "
+              "lower case only.")
+// Why a question got no answer: cut short over UDP, nothing over TCP.
+BOOTWELL_TEXT(DnsTcpTimedOut, 340, "an answer cut short over UDP (TC), and no answer over TCP within the time-out")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

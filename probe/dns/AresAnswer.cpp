@@ -26,6 +26,8 @@ constexpr uint16_t InternetClass = 1;
 constexpr uint16_t CnameType = 5;
 constexpr uint16_t DnameType = 39;
 constexpr std::size_t PreferenceSize = 2;
+constexpr std::size_t FlagsAt = 2;
+constexpr unsigned char TruncatedBit = 0x02;  // of the flags' first byte
 
 struct StringFree {
     void operator()(char* text) const { ares_free_string(text); }
@@ -232,6 +234,9 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
     if (message.empty() || message.size() > INT_MAX) {
         return Unreadable("an empty answer");
     }
+    if (IsTruncated(message)) {
+        return DnsAnswer::Failed(NoAnswerReason::Truncated);
+    }
     const MessageReader reader(message);
     auto records = reader.AnswerSection();
     if (!records) {
@@ -273,6 +278,11 @@ DnsAnswer ReadRecords(const DnsQuestion& question, std::span<const unsigned char
     return answer;
 }
 
+bool IsTruncated(std::span<const unsigned char> message)
+{
+    return message.size() > FlagsAt && (message[FlagsAt] & TruncatedBit) != 0;
+}
+
 DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<const unsigned char> message)
 {
     switch (status) {
@@ -309,6 +319,16 @@ DnsAnswer AnswerFromAres(const DnsQuestion& question, int status, std::span<cons
         break;
     }
     return DnsAnswer::Failed(NoAnswerReason::ResolverFailed, ares_strerror(status));
+}
+
+DnsAnswer SaidOverTcp(DnsAnswer answer)
+{
+    if (answer.Failure.Reason == NoAnswerReason::ConnectionRefused) {
+        answer.Failure.Reason = NoAnswerReason::TcpRefused;
+    } else if (answer.Failure.Reason == NoAnswerReason::TimedOut) {
+        answer.Failure.Reason = NoAnswerReason::TcpTimedOut;
+    }
+    return answer;
 }
 
 }  // namespace bootwell

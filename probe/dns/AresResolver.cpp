@@ -49,24 +49,6 @@ int StartLibrary()
     return library.Status();
 }
 
-// What a question's callback needs: where its answer goes.
-struct OpenQuestion {
-    DnsQuestion Question;
-    std::vector<DnsReply>* Arrived;
-    std::size_t* Open;
-};
-
-void OnAnswer(void* argument, int status, int /*timeouts*/, unsigned char* message, int length)
-{
-    const std::unique_ptr<OpenQuestion> open(static_cast<OpenQuestion*>(argument));
-    --*open->Open;
-    if (status == ARES_EDESTRUCTION) {
-        return;  // the resolver is going away; nobody waits for this answer
-    }
-    const std::span<const unsigned char> bytes(message, message != nullptr && length > 0 ? length : 0);
-    open->Arrived->push_back({open->Question, AnswerFromAres(open->Question, status, bytes)});
-}
-
 ares_addr_port_node ServerNode(const DnsServerAddress& server)
 {
     ares_addr_port_node node{};
@@ -101,6 +83,13 @@ int MillisecondsOf(const timeval& value)
 
 }  // namespace
 
+// What a question's callback needs: whose it is, and which way it went.
+struct AresResolver::OpenQuestion {
+    AresResolver* Resolver;
+    DnsQuestion Question;
+    bool OverTcp;
+};
+
 AresResolver::AresResolver(const std::optional<DnsServerAddress>& server, std::chrono::milliseconds firstTry)
 {
     server_ = server ? server->Text() : std::string();
@@ -108,14 +97,40 @@ AresResolver::AresResolver(const std::optional<DnsServerAddress>& server, std::c
         broken_ = {NoAnswerReason::ResolverFailed, ares_strerror(status)};
         return;
     }
-    ares_options options{};
-    // A truncated answer is asked again over TCP (no IGNTC), UDP comes first
-    // (no USEVC). SERVFAIL and REFUSED reach the callback as what they are
+    // c-ares' own retry over TCP reports only how TCP ended, so a truncated
+    // answer comes back to us as it is (IGNTC) and we ask over TCP (USEVC)
+    // ourselves. SERVFAIL and REFUSED reach the callback as what they are
     // (NOCHECKRESP): otherwise c-ares tries the next server and, with none
     // left, reports a refused connection, and the report would name the
     // wrong reason. A resolver that fails a domain mostly fails it for
     // every client alike, which is what the report is to show.
-    options.flags = ARES_FLAG_NOCHECKRESP;
+    channel_ = OpenChannel(server, firstTry, ARES_FLAG_NOCHECKRESP | ARES_FLAG_IGNTC);
+    tcpChannel_ =
+        channel_ == nullptr ? nullptr : OpenChannel(server, firstTry, ARES_FLAG_NOCHECKRESP | ARES_FLAG_USEVC);
+    if (tcpChannel_ == nullptr && channel_ != nullptr) {
+        ares_destroy(std::exchange(channel_, nullptr));
+    }
+    if (channel_ != nullptr && !server) {
+        server_ = ConfiguredServers();
+    }
+}
+
+AresResolver::~AresResolver()
+{
+    // The TCP channel first: the UDP channel's callbacks, run as it goes,
+    // ask nothing more of it.
+    for (ares_channeldata* channel : {tcpChannel_, channel_}) {
+        if (channel != nullptr) {
+            ares_destroy(channel);
+        }
+    }
+}
+
+ares_channeldata* AresResolver::OpenChannel(const std::optional<DnsServerAddress>& server,
+                                            std::chrono::milliseconds firstTry, int flags)
+{
+    ares_options options{};
+    options.flags = flags;
     options.timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(firstTry.count(), 1));
     options.tries = Tries;
     ares_channel channel = nullptr;
@@ -129,18 +144,26 @@ AresResolver::AresResolver(const std::optional<DnsServerAddress>& server, std::c
             ares_destroy(channel);
         }
         broken_ = {NoAnswerReason::ResolverFailed, ares_strerror(status)};
-        return;
+        return nullptr;
     }
-    channel_ = channel;
-    if (!server) {
-        server_ = ConfiguredServers();
-    }
+    return channel;
 }
 
-AresResolver::~AresResolver()
+void AresResolver::OnAnswer(void* argument, int status, int /*timeouts*/, unsigned char* message, int length)
 {
-    if (channel_ != nullptr) {
-        ares_destroy(channel_);
+    const std::unique_ptr<OpenQuestion> open(static_cast<OpenQuestion*>(argument));
+    AresResolver& resolver = *open->Resolver;
+    --resolver.open_;
+    if (status == ARES_EDESTRUCTION) {
+        return;  // the resolver is going away; nobody waits for this answer
+    }
+    const std::span<const unsigned char> bytes(message, message != nullptr && length > 0 ? length : 0);
+    if (open->OverTcp) {
+        resolver.arrived_.push_back({open->Question, SaidOverTcp(AnswerFromAres(open->Question, status, bytes))});
+    } else if (IsTruncated(bytes)) {
+        resolver.AskOn(resolver.tcpChannel_, open->Question, true);
+    } else {
+        resolver.arrived_.push_back({open->Question, AnswerFromAres(open->Question, status, bytes)});
     }
 }
 
@@ -150,10 +173,15 @@ void AresResolver::Ask(const DnsQuestion& question)
         arrived_.push_back({question, DnsAnswer::Failed(broken_.Reason, broken_.Detail)});
         return;
     }
+    AskOn(channel_, question, false);
+}
+
+void AresResolver::AskOn(ares_channeldata* channel, const DnsQuestion& question, bool overTcp)
+{
     ++open_;
-    auto open = std::make_unique<OpenQuestion>(OpenQuestion{question, &arrived_, &open_});
+    auto open = std::make_unique<OpenQuestion>(OpenQuestion{this, question, overTcp});
     // The callback owns it from here, and may run before ares_query returns.
-    ares_query(channel_, question.Name.c_str(), InternetClass, static_cast<int>(question.Type), OnAnswer,
+    ares_query(channel, question.Name.c_str(), InternetClass, static_cast<int>(question.Type), OnAnswer,
                open.release());
 }
 
@@ -161,8 +189,10 @@ std::vector<DnsReply> AresResolver::Wait(Clock::time_point deadline)
 {
     while (arrived_.empty() && open_ > 0) {
         if (Clock::now() >= deadline) {
-            // Every open question's callback runs now, as timed out.
+            // Every open question's callback runs now, as timed out: UDP's
+            // first, so that none of them asks TCP anew.
             ares_cancel(channel_);
+            ares_cancel(tcpChannel_);
             break;
         }
         ProcessOnce(deadline);
@@ -172,36 +202,54 @@ std::vector<DnsReply> AresResolver::Wait(Clock::time_point deadline)
 
 void AresResolver::ProcessOnce(Clock::time_point until)
 {
-    ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
-    const int wanted = ares_getsock(channel_, sockets, ARES_GETSOCK_MAXNUM);
+    struct Watched {
+        ares_channeldata* Channel;
+        std::size_t Entries;  // how many of the entries are its sockets
+    };
     std::vector<pollfd> entries;
-    for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
-        const bool readable = ARES_GETSOCK_READABLE(wanted, i) != 0;
-        const bool writable = ARES_GETSOCK_WRITABLE(wanted, i) != 0;
-        const auto events = static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0));
-        if (events != 0) {
-            entries.push_back(pollfd{sockets[i], events, 0});
-        }
-    }
+    std::vector<Watched> watched;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
     timeval most = TimevalOf(std::max(left, std::chrono::microseconds(0)));
-    timeval next{};
-    const int wait = MillisecondsOf(*ares_timeout(channel_, &most, &next));
+    for (ares_channeldata* channel : {channel_, tcpChannel_}) {
+        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+        const int wanted = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+        const std::size_t before = entries.size();
+        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+            const bool readable = ARES_GETSOCK_READABLE(wanted, i) != 0;
+            const bool writable = ARES_GETSOCK_WRITABLE(wanted, i) != 0;
+            const auto events = static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0));
+            if (events != 0) {
+                entries.push_back(pollfd{sockets[i], events, 0});
+            }
+        }
+        watched.push_back({channel, entries.size() - before});
+        timeval next{};
+        most = *ares_timeout(channel, &most, &next);
+    }
+    const int wait = MillisecondsOf(most);
+    const int ready = entries.empty() ? 0 : PollSockets(entries.data(), entries.size(), wait);
     if (entries.empty()) {
         // Windows cannot poll no socket at all; nothing to wait for but time.
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        ares_process_fd(channel_, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-        return;
     }
-    if (PollSockets(entries.data(), entries.size(), wait) <= 0) {
-        // Time-outs are handled by every call, with or without a socket.
-        ares_process_fd(channel_, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-        return;
-    }
-    for (const pollfd& entry : entries) {
-        const bool readable = (entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-        const bool writable = (entry.revents & POLLOUT) != 0;
-        ares_process_fd(channel_, readable ? entry.fd : ARES_SOCKET_BAD, writable ? entry.fd : ARES_SOCKET_BAD);
+    std::size_t at = 0;
+    for (const Watched& channel : watched) {
+        bool handled = false;
+        for (std::size_t i = 0; ready > 0 && i < channel.Entries; ++i) {
+            const pollfd& entry = entries[at + i];
+            const bool readable = (entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+            const bool writable = (entry.revents & POLLOUT) != 0;
+            if (readable || writable) {
+                ares_process_fd(channel.Channel, readable ? entry.fd : ARES_SOCKET_BAD,
+                                writable ? entry.fd : ARES_SOCKET_BAD);
+                handled = true;
+            }
+        }
+        if (!handled) {
+            // Time-outs are handled by every call, with or without a socket.
+            ares_process_fd(channel.Channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+        }
+        at += channel.Entries;
     }
 }
 

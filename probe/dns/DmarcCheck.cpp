@@ -34,10 +34,20 @@ std::optional<DmarcRecords> ReadDmarcAt(std::string_view name, AnswerBook& book)
         if (DmarcRecord::IsDmarc(txt->Texts[i])) {
             found.Records.push_back(txt->Texts[i]);
             found.Strings.push_back(txt->StringsOf(i));
+        } else if (DmarcRecord::VersionFirst(txt->Texts[i])) {
+            found.Misplaced.push_back(txt->Texts[i]);
+            found.MisplacedStrings.push_back(txt->StringsOf(i));
         }
     }
+    // Beside a record receivers read, a misplaced one changes nothing.
+    if (!found.Records.empty()) {
+        found.Misplaced.clear();
+        found.MisplacedStrings.clear();
+    }
     if (found.Records.size() != 1) {
-        found.Found = found.Records.empty() ? Kind::NoRecord : Kind::TwoRecords;
+        found.Found = !found.Records.empty()    ? Kind::TwoRecords
+                      : found.Misplaced.empty() ? Kind::NoRecord
+                                                : Kind::Misplaced;
         return found;
     }
     const DmarcRecord record = *DmarcRecord::Parse(found.Records.front());
@@ -46,6 +56,8 @@ std::optional<DmarcRecords> ReadDmarcAt(std::string_view name, AnswerBook& book)
     found.SubdomainPolicy = record.AppliedSubdomainPolicy();
     found.NoneForReports = record.NoneForReports();
     found.PolicyNotValid = record.BadPolicy || record.BadSubdomainPolicy;
+    found.Percent = record.Percent;
+    found.Testing = record.Testing;
     return found;
 }
 
@@ -63,24 +75,29 @@ Verdict Judge(DmarcFinding& finding)
     case Kind::NoPolicy:
         return Verdict::Wrong;
     case Kind::NoRecord:
+    case Kind::Misplaced:
         break;
     }
+    // A misplaced record is wrong whatever applies in its stead: its owner
+    // meant one that receivers do not read.
+    const Verdict missing = finding.Found == Kind::Misplaced ? Verdict::Wrong : Verdict::Missing;
     if (!finding.Organisational) {
-        return Verdict::Missing;
+        return missing;
     }
     switch (finding.Organisational->Found) {
     case Kind::Policy:
         finding.Inherited = true;
         finding.Applied = finding.Organisational->SubdomainPolicy;
-        return Verdict::Ok;
+        return finding.Found == Kind::Misplaced ? Verdict::Wrong : Verdict::Ok;
     case Kind::NoAnswer:
-        return Verdict::CannotTell;
+        return finding.Found == Kind::Misplaced ? Verdict::Wrong : Verdict::CannotTell;
     case Kind::NoRecord:
     case Kind::TwoRecords:
     case Kind::NoPolicy:
+    case Kind::Misplaced:
         break;
     }
-    return Verdict::Missing;
+    return missing;
 }
 
 }  // namespace
@@ -100,7 +117,10 @@ std::optional<DmarcFinding> CheckDmarc(std::string_view domain, AnswerBook& book
     }
     DmarcFinding finding;
     static_cast<DmarcRecords&>(finding) = std::move(*own);
-    if (inherits && finding.Found != Kind::Policy && finding.Found != Kind::NoAnswer) {
+    // Where the domain's own record is wrong too: a replacement must not
+    // ask for less than the organisational domain's policy.
+    const bool ownDecides = finding.Found == Kind::Policy && !finding.PolicyNotValid;
+    if (inherits && !ownDecides && finding.Found != Kind::NoAnswer) {
         finding.OrganisationalDomain = *organisational;
         finding.Organisational = ReadDmarcAt(DmarcName(*organisational), book);
         if (!finding.Organisational) {

@@ -1,6 +1,7 @@
 #include "probe/dns/DmarcRecord.h"
 
 #include "text/AsciiText.h"
+#include "text/DecimalNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@ namespace {
 constexpr std::string_view Version = "DMARC1";
 constexpr std::array<std::string_view, 3> Policies{"none", "quarantine", "reject"};
 constexpr std::string_view TagSeparator = "; ";
+constexpr int FullPercent = 100;
 
 // Blanks as the record's grammar allows them around tags and values.
 std::string_view Trimmed(std::string_view text)
@@ -80,6 +82,30 @@ bool DmarcRecord::IsDmarc(std::string_view text)
     return first && Named(*first, "v") && first->Value == Version;
 }
 
+std::optional<std::string> DmarcRecord::VersionFirst(std::string_view text)
+{
+    if (IsDmarc(text)) {
+        return std::nullopt;
+    }
+    std::string rest;
+    bool versioned = false;
+    while (!Trimmed(text).empty()) {
+        const auto tag = NextTag(text);
+        if (!tag) {
+            continue;
+        }
+        if (Named(*tag, "v") && tag->Value == Version && !versioned) {
+            versioned = true;
+            continue;
+        }
+        rest += std::string(TagSeparator) + tag->Name + "=" + tag->Value;
+    }
+    if (!versioned) {
+        return std::nullopt;
+    }
+    return "v=" + std::string(Version) + rest;
+}
+
 std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
 {
     if (!IsDmarc(text)) {
@@ -90,6 +116,8 @@ std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
     bool policySeen = false;
     bool subdomainPolicySeen = false;
     bool reportsSeen = false;
+    bool percentSeen = false;
+    bool testingSeen = false;
     while (!Trimmed(text).empty()) {
         auto tag = NextTag(text);
         if (!tag) {
@@ -104,6 +132,11 @@ std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
             record.BadSubdomainPolicy = record.SubdomainPolicy.empty();
         } else if (Named(*tag, "rua") && !std::exchange(reportsSeen, true)) {
             record.AsksForReports = HoldsUri(tag->Value);
+        } else if (Named(*tag, "pct") && !std::exchange(percentSeen, true)) {
+            const auto percent = ParseDecimal<int>(tag->Value);
+            record.Percent = percent && *percent <= FullPercent ? *percent : FullPercent;
+        } else if (Named(*tag, "t") && !std::exchange(testingSeen, true)) {
+            record.Testing = EqualsIgnoringAsciiCase(tag->Value, "y");
         }
         record.Tags.push_back(std::move(*tag));
     }
@@ -153,6 +186,12 @@ std::string DmarcRecord::WithPolicy(std::string_view policy, const std::vector<T
         text += std::string(TagSeparator) + tag.Name + "=" + tag.Value;
     }
     return text;
+}
+
+std::string DmarcRecord::Weaker(std::string_view policy)
+{
+    const int strength = Strength(policy);
+    return std::string(Policies[static_cast<std::size_t>(std::max(strength - 1, 0))]);
 }
 
 int DmarcRecord::Strength(std::string_view policy)

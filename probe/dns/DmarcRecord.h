@@ -28,12 +28,23 @@ struct DmarcRecord {
     bool BadSubdomainPolicy = false;
     // A rua with at least one URI: reports are asked for.
     bool AsksForReports = false;
+    // pct (RFC 7489 section 6.6.4): the share of failing mail the policy
+    // applies to, the rest getting the next weaker one; 100 where not given
+    // or not a number up to 100. DMARCbis drops it for t.
+    int Percent = 100;
+    // t=y (DMARCbis): the policy is tested, receivers applying the next
+    // weaker one; RFC 7489 knows no t.
+    bool Testing = false;
 
     // Whether the text is a DMARC record at all: other TXT records at
     // _dmarc.<domain> are discarded.
     static bool IsDmarc(std::string_view text);
     // Nothing for a text that is no DMARC record.
     static std::optional<DmarcRecord> Parse(std::string_view text);
+    // A text that holds v=DMARC1 as a tag, but not first: receivers take it
+    // for no DMARC record, though its owner meant one. The same tags with
+    // the version first; nothing for any other text.
+    static std::optional<std::string> VersionFirst(std::string_view text);
 
     // What receivers make of it (RFC 7489 section 6.6.3): its policies where
     // they are valid; where they are not, p=none when reports are asked
@@ -51,6 +62,8 @@ struct DmarcRecord {
 
     // The policies in rising strength: none, quarantine, reject; -1 for "".
     static int Strength(std::string_view policy);
+    // The next weaker policy: none for none.
+    static std::string Weaker(std::string_view policy);
 };
 
 }  // namespace bootwell

@@ -36,6 +36,9 @@ enum class NoAnswerReason {
     ConnectionRefused,  // nothing listens at the server's address
     InvalidName,        // a name from an answer that cannot be asked for
     OtherName,          // records of a name the question does not lead to; detail: that name
+    Truncated,          // the answer came cut short (TC), over TCP too: not a whole answer
+    TcpRefused,         // cut short over UDP, and the connection refused over TCP
+    TcpTimedOut,        // cut short over UDP, and no answer over TCP within the deadline
     ResolverFailed,     // the resolver itself could not start or ask; detail says why
 };
 

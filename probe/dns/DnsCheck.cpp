@@ -4,6 +4,7 @@
 #include "probe/dns/AnswerBook.h"
 #include "probe/dns/AresResolver.h"
 #include "probe/dns/DmarcCheck.h"
+#include "probe/dns/DnsAdvice.h"
 #include "probe/dns/MxCheck.h"
 #include "probe/dns/PtrCheck.h"
 #include "probe/dns/RecordsToPublish.h"
@@ -31,15 +32,8 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
     auto spf = CheckSpf(domain, machine, book);
     auto dmarc = CheckDmarc(domain, book);
     auto ptr = CheckPtr(machine, book);
-    std::optional<NameAddresses> mailHost;
-    bool mailHostKnown = true;
-    if (mx) {
-        if (const auto host = MailHostToLookUp(domain, machine, *mx)) {
-            mailHost = NameAddresses::LookUp(*host, book);
-            mailHostKnown = mailHost.has_value();
-        }
-    }
-    if (!mx || !spf || !dmarc || !ptr || !mailHostKnown) {
+    const auto mailHost = mx ? MailHost::Choose(domain, machine, *mx, book) : std::nullopt;
+    if (!mx || !spf || !dmarc || !ptr || !mailHost) {
         return std::nullopt;
     }
     DnsFindings findings;
@@ -58,10 +52,12 @@ std::optional<DnsFindings> Judge(std::string_view domain, const ThisMachine& mac
         findings.Failure = findings.Mx.Failure;
         return findings;
     }
-    auto publish = RecordsToPublish(findings, machine, mailHost, book);
-    if (!publish) {
+    auto advice = AdviceFor(findings, book);
+    auto publish = RecordsToPublish(findings, machine, *mailHost, book);
+    if (!advice || !publish) {
         return std::nullopt;
     }
+    findings.Advice = std::move(*advice);
     findings.Publish = std::move(*publish);
     return findings;
 }

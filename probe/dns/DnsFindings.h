@@ -60,6 +60,10 @@ struct MxFinding {
     // Mail comes here only after an exchange of a lower preference that
     // leads to another machine has failed.
     bool BackupOnly = false;
+    // A null MX's preference, where the domain has one: alone (NullMx) it
+    // says the domain takes no mail; beside Exchanges it may not stand
+    // (RFC 7505 section 3), which is wrong whatever they are.
+    std::optional<uint16_t> NullPreference;
     // NoMx: the domain's own addresses, and where they lead (NoAddress:
     // mail goes nowhere).
     std::vector<IpAddress> FallbackAddresses;
@@ -136,6 +140,7 @@ struct DmarcRecords {
         NoRecord,    // not the policy p=none: no record at all
         TwoRecords,  // receivers ignore both
         NoPolicy,    // one record without a valid policy, nor reports asked for: receivers ignore it
+        Misplaced,   // no record, but a text with v=DMARC1 not first, which receivers ignore
         NoAnswer,
     };
     Kind Found = Kind::NoAnswer;
@@ -145,6 +150,9 @@ struct DmarcRecords {
     // Every DMARC record there, and each one's strings as published.
     std::vector<std::string> Records;
     std::vector<std::vector<std::string>> Strings;
+    // Misplaced: those texts, and each one's strings as published.
+    std::vector<std::string> Misplaced;
+    std::vector<std::vector<std::string>> MisplacedStrings;
     // Policy: for the domain (p) and for its subdomains (sp, else p).
     std::string Policy;
     std::string SubdomainPolicy;
@@ -153,6 +161,10 @@ struct DmarcRecords {
     // not valid: the owner asked for one and receivers apply none.
     bool NoneForReports = false;
     bool PolicyNotValid = false;
+    // Policy: pct and t=y, which receivers read differently (RFC 7489
+    // applies pct and knows no t; DMARCbis drops pct and reads t).
+    int Percent = 100;
+    bool Testing = false;
     DnsFailure Failure;
 };
 
@@ -163,7 +175,7 @@ struct DmarcFinding : DmarcRecords {
     // The domain's Public Suffix List's organisational domain, where it is
     // another; its record's policy for subdomains applies where the
     // domain has no record of its own (Inherited). Asked where the
-    // domain's own record sets no policy.
+    // domain's own record sets no policy or one that is not valid.
     std::string OrganisationalDomain;
     std::optional<DmarcRecords> Organisational;
     bool Inherited = false;
@@ -195,15 +207,41 @@ struct PublishStep {
         AskProvider,         // a reverse name, which only whoever runs the address can publish
         NeedsPublicAddress,  // an address record for the public address, which cannot be known from here
         FixByHand,           // an SPF record every edit of which would drop a sender: see Problem
+        SenderWouldFail,     // Record's address (at its name) passed SPF and fails after the steps: see Detail
+        NoMailHost,          // no MX is suggested: each name of the domain tried (Detail) is another's
+        AskOwnerAdd,         // Add at the end of Alias's chain, another domain's name: for whoever runs it
+        AskOwnerRemove,      // Remove there, likewise
     };
     Kind Step = Kind::Add;
     ZoneRecord Record;  // NeedsPublicAddress and FixByHand: name and type only
     // Nothing can stand beside an alias (CNAME): where the record's owner
     // was reached as the end of a chain from this name, the record is to be
-    // edited there, at Record.Name, which may be in another's zone.
+    // edited there, at Record.Name; where that is another domain's name,
+    // only whoever runs it can (AskOwnerAdd, AskOwnerRemove).
     std::string Alias;
-    // FixByHand: what is wrong, and where.
+    // FixByHand: what is wrong, and where. SenderWouldFail: why Detail
+    // could not be added.
     SpfOutcome Problem;
+    // SenderWouldFail: the term that would let the sender pass. NoMailHost:
+    // the names passed over, as a list.
+    std::string Detail;
+};
+
+// What is worth saying but not wrong: it changes no verdict and no check
+// state.
+struct DnsAdvice {
+    enum class Kind {
+        SharedPreference,  // About: an exchange that leads here; Value: its preference; Names: the
+                           // exchanges elsewhere at the same preference, which take part of the mail
+        ReverseNames,      // About: an address; Names: its reverse names, any of which receivers take
+        PastTenthLookup,   // About: the eleventh look-up's term, Value: whose record holds it; this
+                           // machine passes before it, senders after it fail
+        TagCase,           // About: the DMARC record; Names: its tags not in lower case
+    };
+    Kind Is = Kind::ReverseNames;
+    std::string About;
+    std::string Value;
+    std::vector<std::string> Names;
 };
 
 // All the check found out about a domain.
@@ -223,6 +261,7 @@ struct DnsFindings {
     SpfFinding Spf;
     DmarcFinding Dmarc;
     std::vector<PtrFinding> Ptr;
+    std::vector<DnsAdvice> Advice;
     std::vector<PublishStep> Publish;
 };
 

@@ -87,10 +87,17 @@ std::optional<MxFinding> CheckMx(std::string_view domain, const ThisMachine& mac
     if (mx->Empty()) {
         return WithoutMx(domain, machine, book);
     }
-    if (IsNullMx(mx->Exchanges)) {
-        return Finding(MxFinding::Kind::NullMx, Verdict::Wrong);
-    }
     std::vector<MxRecord> records = mx->Exchanges;
+    const auto null =
+        std::find_if(records.begin(), records.end(), [](const MxRecord& r) { return r.Exchange.empty(); });
+    const std::optional<uint16_t> nullPreference =
+        null == records.end() ? std::nullopt : std::optional<uint16_t>(null->Preference);
+    if (IsNullMx(records)) {
+        MxFinding finding = Finding(MxFinding::Kind::NullMx, Verdict::Wrong);
+        finding.NullPreference = nullPreference;
+        return finding;
+    }
+    std::erase_if(records, [](const MxRecord& record) { return record.Exchange.empty(); });
     std::stable_sort(records.begin(), records.end(),
                      [](const MxRecord& a, const MxRecord& b) { return a.Preference < b.Preference; });
     records.resize(std::min(records.size(), MostExchanges));
@@ -120,7 +127,8 @@ std::optional<MxFinding> CheckMx(std::string_view domain, const ThisMachine& mac
     if (!complete) {
         return std::nullopt;
     }
-    finding.Judged = Judge(finding.Exchanges);
+    finding.NullPreference = nullPreference;
+    finding.Judged = nullPreference ? Verdict::Wrong : Judge(finding.Exchanges);
     finding.BackupOnly = finding.Judged == Verdict::Ok && BackupOnly(finding.Exchanges);
     return finding;
 }

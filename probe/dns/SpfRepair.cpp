@@ -134,10 +134,12 @@ std::optional<Terms> Merged(const std::vector<std::string>& records)
 }
 
 // Where a term goes that is to decide before the directive at that place
-// among the record's directives; at the end for none.
+// among the record's directives; for none, after the last directive, so
+// that the modifiers (redirect= above all, RFC 7208 section 6.1) stay last.
 std::size_t PlaceBefore(const Terms& terms, int directive)
 {
     int seen = 0;
+    std::size_t afterLast = 1;
     for (std::size_t i = 1; i < terms.size(); ++i) {
         if (SpfRecord::IsModifier(terms[i])) {
             continue;
@@ -145,8 +147,9 @@ std::size_t PlaceBefore(const Terms& terms, int directive)
         if (seen++ == directive) {
             return i;
         }
+        afterLast = i + 1;
     }
-    return terms.size();
+    return afterLast;
 }
 
 bool Refuses(Result result)
@@ -154,57 +157,174 @@ bool Refuses(Result result)
     return result == Result::Fail || result == Result::SoftFail || result == Result::Neutral || result == Result::None;
 }
 
-// The terms, with a term for each of this machine's public addresses that
-// would not pass, placed so that it decides first.
-std::optional<SpfRepair> Allowing(Terms terms, std::string_view domain, const ThisMachine& machine,
-                                  AnswerBook& published)
+std::string TermFor(const IpAddress& address)
 {
-    const std::vector<IpAddress> addresses = machine.PublicAddresses();
-    for (int round = 0;; ++round) {
-        AnswerBook trial = published;
-        DnsAnswer record;
-        record.Result = DnsAnswer::Outcome::Records;
-        record.Texts.push_back(Joined(terms));
-        trial.Add(DnsQuestion::For(domain, RecordType::Txt), std::move(record));
-        std::vector<SpfOutcome> outcomes;
-        for (const IpAddress& address : addresses) {
-            if (auto outcome = CheckSpfHost(domain, address, trial)) {
-                outcomes.push_back(std::move(*outcome));
-            }
+    return (address.Kind() == IpAddress::Family::V4 ? "ip4:" : "ip6:") + address.Text();
+}
+
+// Who is to pass, and through which term.
+struct Candidate {
+    std::optional<IpAddress> Address;
+    std::string Term;
+    bool Ours = false;
+};
+
+// check_host() for each candidate under the terms as the domain's record;
+// nothing while an answer is still to come.
+std::optional<std::vector<SpfOutcome>> Evaluate(const Terms& terms, std::string_view domain,
+                                                const std::vector<Candidate>& candidates, AnswerBook& published)
+{
+    AnswerBook trial = published;
+    DnsAnswer record;
+    record.Result = DnsAnswer::Outcome::Records;
+    record.Texts.push_back(Joined(terms));
+    trial.Add(DnsQuestion::For(domain, RecordType::Txt), std::move(record));
+    std::vector<SpfOutcome> outcomes;
+    for (const Candidate& candidate : candidates) {
+        if (auto outcome = CheckSpfHost(domain, candidate.Address, trial)) {
+            outcomes.push_back(std::move(*outcome));
         }
-        for (const DnsQuestion& question : trial.TakeNeeded()) {
-            published.Want(question);
+    }
+    for (const DnsQuestion& question : trial.TakeNeeded()) {
+        published.Want(question);
+    }
+    if (outcomes.size() < candidates.size()) {
+        return std::nullopt;
+    }
+    return outcomes;
+}
+
+const SpfOutcome* FirstBroken(const std::vector<SpfOutcome>& outcomes)
+{
+    const auto broken = std::find_if(outcomes.begin(), outcomes.end(),
+                                     [](const SpfOutcome& outcome) { return outcome.Is == Result::PermError; });
+    return broken == outcomes.end() ? nullptr : &*broken;
+}
+
+// The terms with those of the candidates the record refuses, each once,
+// placed so that they decide first; `senders` too or only ours.
+Terms WithMissing(Terms terms, const std::vector<Candidate>& candidates, const std::vector<SpfOutcome>& outcomes,
+                  bool senders)
+{
+    int decidedBy = INT_MAX;
+    Terms missing;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!Refuses(outcomes[i].Is) || (!candidates[i].Ours && !senders)) {
+            continue;
         }
-        if (outcomes.size() < addresses.size()) {
+        if (outcomes[i].Directive >= 0) {
+            decidedBy = std::min(decidedBy, outcomes[i].Directive);
+        }
+        if (std::find(missing.begin(), missing.end(), candidates[i].Term) == missing.end()) {
+            missing.push_back(candidates[i].Term);
+        }
+    }
+    const auto at = terms.begin() + static_cast<std::ptrdiff_t>(PlaceBefore(terms, decidedBy));
+    terms.insert(at, missing.begin(), missing.end());
+    return terms;
+}
+
+// The terms, with a term for each of this machine's public addresses, and
+// each sender's, that would not pass, placed so that it decides first; a
+// sender's term that would break the record is left out, and the sender
+// said to fail.
+std::optional<SpfRepair> Allowing(const Terms& terms, std::string_view domain, const ThisMachine& machine,
+                                  AnswerBook& published, const std::vector<SpfSender>& senders)
+{
+    std::vector<Candidate> candidates;
+    for (const IpAddress& address : machine.PublicAddresses()) {
+        candidates.push_back({address, TermFor(address), true});
+    }
+    for (const SpfSender& sender : senders) {
+        candidates.push_back({sender.Address, sender.Term, false});
+    }
+    const auto before = Evaluate(terms, domain, candidates, published);
+    if (!before) {
+        return std::nullopt;
+    }
+    if (const SpfOutcome* broken = FirstBroken(*before)) {
+        return ByHand(*broken);
+    }
+    const Terms everyone = WithMissing(terms, candidates, *before, true);
+    if (everyone == terms) {
+        return Publish(terms);
+    }
+    const auto after = Evaluate(everyone, domain, candidates, published);
+    if (!after) {
+        return std::nullopt;
+    }
+    const SpfOutcome* broken = FirstBroken(*after);
+    if (broken == nullptr) {
+        return Publish(everyone);
+    }
+    const Terms ours = WithMissing(terms, candidates, *before, false);
+    const auto oursAfter = Evaluate(ours, domain, candidates, published);
+    if (!oursAfter) {
+        return std::nullopt;
+    }
+    if (const SpfOutcome* stillBroken = FirstBroken(*oursAfter)) {
+        return ByHand(*stillBroken);
+    }
+    SpfRepair repair = Publish(ours);
+    repair.Problem = *broken;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!candidates[i].Ours && Refuses((*oursAfter)[i].Is)) {
+            repair.WouldFail.push_back(senders[i - (candidates.size() - senders.size())]);
+        }
+    }
+    return repair;
+}
+
+// Whether the term is an a or mx whose look-up finds nothing, for an
+// address of either family: dropping it drops no sender. Nothing while an
+// answer is still to come.
+std::optional<bool> Void(std::string_view term, std::string_view domain, AnswerBook& book)
+{
+    const auto directive = DirectiveOf(term);
+    if (!directive || directive->DomainHasMacro ||
+        (directive->Kind != SpfRecord::Mechanism::A && directive->Kind != SpfRecord::Mechanism::Mx)) {
+        return false;
+    }
+    const std::string target = directive->Domain.empty() ? std::string(domain) : directive->Domain;
+    std::vector<RecordType> types{RecordType::Mx};
+    if (directive->Kind == SpfRecord::Mechanism::A) {
+        types = {RecordType::A, RecordType::Aaaa};
+    }
+    bool empty = true;
+    for (const RecordType type : types) {
+        const DnsAnswer* answer = book.Find(DnsQuestion::For(target, type));
+        if (answer == nullptr) {
             return std::nullopt;
         }
-        const auto broken = std::find_if(outcomes.begin(), outcomes.end(),
-                                         [](const SpfOutcome& outcome) { return outcome.Is == Result::PermError; });
-        if (broken != outcomes.end()) {
-            return ByHand(*broken);
-        }
-        int decidedBy = INT_MAX;
-        Terms missing;
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
-            if (!Refuses(outcomes[i].Is)) {
-                continue;
-            }
-            if (outcomes[i].Directive >= 0) {
-                decidedBy = std::min(decidedBy, outcomes[i].Directive);
-            }
-            missing.push_back((addresses[i].Kind() == IpAddress::Family::V4 ? "ip4:" : "ip6:") + addresses[i].Text());
-        }
-        if (missing.empty() || round > 0) {
-            return Publish(terms);
-        }
-        const auto at = terms.begin() + static_cast<std::ptrdiff_t>(PlaceBefore(terms, decidedBy));
-        terms.insert(at, missing.begin(), missing.end());
+        empty = empty && answer->Empty();
     }
+    return empty;
+}
+
+// The record without its a and mx terms that find nothing (RFC 7208
+// section 4.6.4 allows two such look-ups); nothing while an answer is
+// still to come.
+std::optional<Terms> WithoutVoidTerms(Terms terms, std::string_view domain, AnswerBook& book)
+{
+    Terms kept{terms.front()};
+    bool known = true;
+    for (auto term = terms.begin() + 1; term != terms.end(); ++term) {
+        const auto isVoid = Void(*term, domain, book);
+        known = known && isVoid.has_value();
+        if (!isVoid.value_or(false)) {
+            kept.push_back(*term);
+        }
+    }
+    if (!known) {
+        return std::nullopt;
+    }
+    return kept;
 }
 
 // The domain's own record with what is wrong in it put right; a problem
-// that only a hand can put right.
-std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine)
+// that only a hand can put right; nothing while an answer is still to come.
+std::optional<std::variant<Terms, SpfOutcome>> Repaired(const SpfFinding& spf, std::string_view domain,
+                                                        const ThisMachine& machine, AnswerBook& book)
 {
     switch (spf.Found) {
     case SpfFinding::Kind::NoRecord:
@@ -224,6 +344,17 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
     for (const SpfAddressFinding& address : spf.Addresses) {
         const SpfOutcome& outcome = address.Outcome;
         if (outcome.Is != Result::PermError) {
+            continue;
+        }
+        // The record's own terms that find nothing let nobody pass; those
+        // of another domain's record are for a hand, which the evaluation
+        // of what is left then says.
+        if (outcome.Why == Problem::TooManyVoidLookups) {
+            auto kept = WithoutVoidTerms(terms, domain, book);
+            if (!kept) {
+                return std::nullopt;
+            }
+            terms = std::move(*kept);
             continue;
         }
         // An include of the domain itself adds nothing but the loop.
@@ -254,13 +385,16 @@ std::variant<Terms, SpfOutcome> Repaired(const SpfFinding& spf, std::string_view
 }  // namespace
 
 std::optional<SpfRepair> SpfRepair::For(const SpfFinding& spf, std::string_view domain, const ThisMachine& machine,
-                                        AnswerBook& published)
+                                        AnswerBook& published, const std::vector<SpfSender>& senders)
 {
-    auto repaired = Repaired(spf, domain, machine);
-    if (auto* problem = std::get_if<SpfOutcome>(&repaired)) {
+    auto repaired = Repaired(spf, domain, machine, published);
+    if (!repaired) {
+        return std::nullopt;
+    }
+    if (auto* problem = std::get_if<SpfOutcome>(&*repaired)) {
         return ByHand(std::move(*problem));
     }
-    return Allowing(std::get<Terms>(std::move(repaired)), domain, machine, published);
+    return Allowing(std::get<Terms>(*repaired), domain, machine, published, senders);
 }
 
 }  // namespace bootwell

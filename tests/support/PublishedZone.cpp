@@ -115,9 +115,12 @@ bool Below(std::string_view name, std::string_view origin)
 void PublishedZone::Take(const std::vector<PublishStep>& steps)
 {
     for (const PublishStep& step : steps) {
+        if (step.Step == PublishStep::Kind::SenderWouldFail) {
+            continue;  // a line to read, no record
+        }
         const auto record = RecordOf(step.Record);
         if (!record || step.Step == PublishStep::Kind::NeedsPublicAddress ||
-            step.Step == PublishStep::Kind::FixByHand) {
+            step.Step == PublishStep::Kind::FixByHand || step.Step == PublishStep::Kind::NoMailHost) {
             Misfits.push_back("cannot be taken: " + step.Record.Line());
             continue;
         }
@@ -126,7 +129,8 @@ void PublishedZone::Take(const std::vector<PublishStep>& steps)
                 return r.RecordType == DnsZone::Ptr && WithoutDot(r.Name) == record->Name;
             });
         }
-        if (step.Step != PublishStep::Kind::Remove) {
+        // Whoever runs another domain's name is taken to do as asked.
+        if (step.Step != PublishStep::Kind::Remove && step.Step != PublishStep::Kind::AskOwnerRemove) {
             Records.push_back(*record);
             continue;
         }

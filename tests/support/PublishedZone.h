@@ -18,8 +18,9 @@ struct PublishedZone {
     std::vector<std::string> Misfits;
 
     // Takes each step in order: removes, adds (at the end of an alias's
-    // chain where the step says so), and the reverse names a provider is
-    // asked for, in place of the ones there.
+    // chain where the step says so), what another domain's owner is asked
+    // for, and the reverse names a provider is asked for, in place of the
+    // ones there.
     void Take(const std::vector<PublishStep>& steps);
 
     // The zone file of the records at or below the origin, with the SOA and

@@ -74,7 +74,8 @@ struct DnsStub::Connection {
     std::string Unread;
 };
 
-DnsStub::DnsStub(DnsZone zone, bool ipv6) : zone_(std::move(zone)), ipv6_(ipv6), stop_(std::make_unique<StopSignal>())
+DnsStub::DnsStub(DnsZone zone, bool ipv6, TcpPort tcp)
+    : zone_(std::move(zone)), ipv6_(ipv6), tcpPort_(tcp), stop_(std::make_unique<StopSignal>())
 {
     if (!stop_->Valid()) {
         error_ = stop_->Error();
@@ -148,7 +149,7 @@ bool DnsStub::Listen()
             port_ = PortOf(address);
             address = LoopbackAt(ipv6_, port_, length);
             if (::bind(tcp_, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                ::listen(tcp_, SOMAXCONN) == 0) {
+                (tcpPort_ == TcpPort::Refusing || ::listen(tcp_, SOMAXCONN) == 0)) {
                 return true;
             }
         }
@@ -167,8 +168,14 @@ void DnsStub::Serve()
 {
     PrepareServerThread();
     std::vector<std::unique_ptr<Connection>> connections;
+    // A socket that does not listen is not polled: it would show as hung up.
+    const bool accepting = tcpPort_ == TcpPort::Listening;
+    const std::size_t first = accepting ? 3 : 2;
     for (;;) {
-        std::vector<pollfd> entries{{stop_->Handle(), POLLIN, 0}, {udp_, POLLIN, 0}, {tcp_, POLLIN, 0}};
+        std::vector<pollfd> entries{{stop_->Handle(), POLLIN, 0}, {udp_, POLLIN, 0}};
+        if (accepting) {
+            entries.push_back({tcp_, POLLIN, 0});
+        }
         for (const auto& connection : connections) {
             entries.push_back({connection->Handle, POLLIN, 0});
         }
@@ -186,11 +193,11 @@ void DnsStub::Serve()
         }
         // Connections first: the ones accepted now have no entry yet.
         for (std::size_t i = connections.size(); i-- > 0;) {
-            if (entries[3 + i].revents != 0 && !ReadConnection(*connections[i])) {
+            if (entries[first + i].revents != 0 && !ReadConnection(*connections[i])) {
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
-        if (entries[2].revents != 0) {
+        if (accepting && entries[2].revents != 0) {
             Accept(connections);
         }
     }
@@ -274,6 +281,8 @@ std::optional<std::string> DnsStub::Respond(std::string_view message, bool tcp)
         return zone_.Answer(*query, DnsZone::Rcode::Refused, false);
     case Behaviour::TruncateUdp:
         return zone_.Answer(*query, std::nullopt, !tcp);
+    case Behaviour::Truncate:
+        return zone_.Answer(*query, std::nullopt, true);
     case Behaviour::Answer:
         break;
     }

@@ -19,8 +19,9 @@ class StopSignal;
 
 // A DNS server on loopback for tests and the stand-in: UDP and TCP on the
 // same port of 127.0.0.1 (or ::1), which the system picks, answering from
-// a small zone on a thread of its own. It can also stay silent, fail, or
-// send every UDP answer truncated so that the client must ask over TCP.
+// a small zone on a thread of its own. It can also stay silent, fail, send
+// every UDP answer truncated so that the client must ask over TCP, send
+// every answer truncated, or refuse every connection over TCP.
 class DnsStub {
 public:
     enum class Behaviour {
@@ -29,7 +30,12 @@ public:
         ServerFailure,  // SERVFAIL
         Refused,        // REFUSED
         TruncateUdp,    // every UDP answer truncated; TCP answers in full
+        Truncate,       // every answer truncated, over TCP too
     };
+
+    // Refusing: the TCP port is held but nothing listens on it, so that a
+    // connection is refused.
+    enum class TcpPort { Listening, Refusing };
 
     struct Query {
         std::string Name;
@@ -37,7 +43,7 @@ public:
         bool Tcp = false;
     };
 
-    explicit DnsStub(DnsZone zone, bool ipv6 = false);
+    explicit DnsStub(DnsZone zone, bool ipv6 = false, TcpPort tcp = TcpPort::Listening);
     ~DnsStub();
 
     DnsStub(const DnsStub&) = delete;
@@ -78,6 +84,7 @@ private:
 
     DnsZone zone_;
     bool ipv6_;
+    TcpPort tcpPort_;
     bool listening_ = false;
     std::string error_;
     uint16_t port_ = 0;

@@ -197,6 +197,12 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
          {"MX: mx.example.net (10) -> 198.51.100.1, another machine.",
           "MX: mail.example.com (20) -> 192.0.2.2, this machine.",
           "MX: this machine is only a backup: mail goes first to mx.example.net (10), another machine."}},
+        {"a null MX beside a real one",
+         [](TableResolver& t) { t.Mx(Domain, 0, "").Mx(Domain, 10, Mail).Address(Mail, Public); },
+         "example.com",
+         {"MX: \"0 .\", a null MX that says example.com takes no mail, stands beside other MX records, which it may "
+          "not (RFC 7505).",
+          "MX: mail.example.com (10) -> 192.0.2.2, this machine."}},
         {"an SPF record that lets every server pass",
          [](TableResolver& t) {
              t.Mx(Domain, 10, Mail).Address(Mail, Public);
@@ -205,6 +211,27 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
          "example.com",
          {"SPF: \"v=spf1 mx +all\" allows 192.0.2.2.",
           "SPF: \"v=spf1 mx +all\" lets every server send as the domain (\"+all\"): anyone may."}},
+        {"?all leaves others neutral, which is no pass",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, Mail).Address(Mail, Public);
+             t.Txt(Domain, "v=spf1 mx ?all");
+         },
+         "example.com",
+         {"SPF: \"v=spf1 mx ?all\" leaves every other server neutral (\"?all\"): receivers neither pass nor fail "
+          "their mail, so SPF keeps no one from sending as the domain."}},
+        {"pct and t, read both ways",
+         [](TableResolver& t) { t.Txt("_dmarc.example.com", "v=DMARC1; p=reject; pct=0; t=y"); },
+         "example.com",
+         {"DMARC: \"v=DMARC1; p=reject; pct=0; t=y\": policy reject.",
+          "DMARC: pct=0: receivers that follow RFC 7489 apply reject to 0% of the mail that fails and quarantine to "
+          "the rest; those that follow DMARCbis ignore pct and apply reject to all of it.",
+          "DMARC: t=y: receivers that follow DMARCbis apply quarantine instead of reject while the policy is tested; "
+          "those that follow RFC 7489 ignore t and apply reject."}},
+        {"v=DMARC1 not first",
+         [](TableResolver& t) { t.Txt("_dmarc.example.com", "p=reject; v=DMARC1"); },
+         "example.com",
+         {"DMARC: \"p=reject; v=DMARC1\" at _dmarc.example.com is no DMARC record to receivers, who ignore it: "
+          "v=DMARC1 must come first."}},
         {"a domain that is an alias",
          [](TableResolver& t) {
              t.Alias("sub.example.com", "example.net").Txt("example.net", "v=spf1 ip4:192.0.2.2 -all");
@@ -256,29 +283,145 @@ TEST_F(DnsReportTest, SaysWhatAnExpertWouldOfAliasesPrivateAddressesAndInherited
     }
 }
 
+// A step at another domain's name is a request to whoever runs it; one at
+// the end of the domain's own alias is an edit there.
 TEST_F(DnsReportTest, AStepAtAnAliasOrByHandIsACommentNamingWhere)
 {
     Complete();
-    table.Set(Domain, RecordType::Mx, TableResolver::NoData());
-    table.Alias(Mail, "host.example.net").Address("host.example.net", "198.51.100.7");
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::NoData());
+    table.Alias("_dmarc.example.com", "example-com.dmarc.example.net");
+    table.Txt("example-com.dmarc.example.net", "v=DMARC1; p=bad; rua=mailto:d@example.net");
     table.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:gone.example.net mx -all"}));
     const DnsFindings findings = Check();
-    EXPECT_EQ(PublishSectionLines(texts, findings),
-              (Lines{"Records to publish for example.com:", "example.com. IN MX 10 host.example.net.",
-                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., remove: host.example.net. "
-                     "IN A 198.51.100.7",
-                     "; mail.example.com. is an alias (CNAME): edit at host.example.net., add: host.example.net. IN A "
-                     "192.0.2.2",
-                     "; no SPF record is suggested for example.com: at example.com, \"include:gone.example.net\" "
-                     "includes a domain that has no SPF record; every edit here would drop a sender, so put that right "
-                     "first"}));
+    EXPECT_EQ(
+        PublishSectionLines(texts, findings),
+        (Lines{"Records to publish for example.com:",
+               "; no SPF record is suggested for example.com: at example.com, \"include:gone.example.net\" "
+               "includes a domain that has no SPF record; every edit here would drop a sender, so put that right "
+               "first",
+               "; _dmarc.example.com. is an alias (CNAME) of example-com.dmarc.example.net., another domain's "
+               "name, left as it is: ask whoever runs it to remove: example-com.dmarc.example.net. IN TXT "
+               "\"v=DMARC1; p=bad; rua=mailto:d@example.net\"",
+               "; _dmarc.example.com. is an alias (CNAME) of example-com.dmarc.example.net., another domain's "
+               "name, left as it is: ask whoever runs it to add this, or replace the alias with records of your "
+               "own: example-com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=mailto:d@example.net\""}));
     const nlohmann::ordered_json json = DnsJson(findings);
-    EXPECT_EQ(json["publish"][1]["alias"], "mail.example.com.");
-    EXPECT_EQ(json["publish"][1]["name"], "host.example.net.");
-    EXPECT_EQ(json["publish"][3], nlohmann::ordered_json::parse(R"({"action": "fix-by-hand", "name": "example.com.",
+    EXPECT_EQ(json["publish"][0], nlohmann::ordered_json::parse(R"({"action": "fix-by-hand", "name": "example.com.",
         "type": "TXT", "data": null, "alias": null, "problem": "include-without-record",
         "term": "include:gone.example.net", "at": "example.com"})"));
-    EXPECT_EQ(json["findings"][0]["exchanges"], nlohmann::json::array());
+    EXPECT_EQ(json["publish"][2]["action"], "ask-owner-add");
+    EXPECT_EQ(json["publish"][2]["alias"], "_dmarc.example.com.");
+    EXPECT_EQ(json["publish"][2]["name"], "example-com.dmarc.example.net.");
+
+    // Within the domain the alias's end is edited.
+    table = TableResolver();
+    Complete();
+    table.Set("_dmarc.example.com", RecordType::Txt, TableResolver::NoData());
+    table.Alias("_dmarc.example.com", "policy.example.com").Txt("policy.example.com", "v=DMARC1; p=bad");
+    EXPECT_EQ(PublishSectionLines(texts, Check()),
+              (Lines{"Records to publish for example.com:",
+                     "; _dmarc.example.com. is an alias (CNAME): edit at policy.example.com., remove: "
+                     "policy.example.com. IN TXT \"v=DMARC1; p=bad\"",
+                     "; _dmarc.example.com. is an alias (CNAME): edit at policy.example.com., add: policy.example.com. "
+                     "IN TXT \"v=DMARC1; p=quarantine\""}));
+}
+
+// Where every name the mail host could take is another's, no MX is
+// suggested, and the line names them.
+TEST_F(DnsReportTest, NoMailHostNamesTheNamesInTheWay)
+{
+    table.Txt(Domain, "v=spf1 ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+    table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+    table.Address("srv1.example.net", Public);
+    for (const std::string_view name : {"mail.example.com", "mx.example.com", "smtp.example.com"}) {
+        table.Address(name, "198.51.100.9");
+    }
+    const DnsFindings findings = Check(MachineAt({Public}));
+    EXPECT_EQ(PublishSectionLines(texts, findings),
+              (Lines{"Records to publish for example.com:",
+                     "; no MX is suggested for example.com: mail.example.com., mx.example.com., smtp.example.com. each "
+                     "hold another machine's address or an alias, or got no answer, and are not changed here; give "
+                     "this machine a full host name, or an MX for a name of your choice and its address"}));
+    EXPECT_EQ(DnsJson(findings)["publish"][0]["taken"],
+              nlohmann::json::array({"mail.example.com.", "mx.example.com.", "smtp.example.com."}));
+}
+
+// What is worth saying but not wrong is an advice line of its own, in the
+// section and the JSON, and no verdict changes for it.
+TEST_F(DnsReportTest, AdviceIsALineOfItsOwnThatChangesNoVerdict)
+{
+    table.Mx(Domain, 10, Mail).Address(Mail, Public);
+    table.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+    std::string record = "v=spf1 mx";
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = "i" + std::to_string(i) + ".example.net";
+        record += " include:" + name;
+        table.Txt(name, "v=spf1 ip4:203.0.113." + std::to_string(i));
+    }
+    table.Txt(Domain, record + " -all");
+    table.Txt("_dmarc.example.com", "V=DMARC1; P=reject; rua=mailto:d@example.com");
+    table.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mail.example.com", "www.example.com"}));
+    const DnsFindings findings = Check(MachineAt({Public}));
+    EXPECT_EQ(findings.Mx.Judged, Verdict::Ok);
+    EXPECT_EQ(findings.Spf.Judged, Verdict::Ok);
+    EXPECT_EQ(findings.Dmarc.Judged, Verdict::Ok);
+    ASSERT_EQ(findings.Ptr.size(), 1U);
+    EXPECT_EQ(findings.Ptr[0].Judged, Verdict::Ok);
+    EXPECT_TRUE(findings.Publish.empty());
+    const Lines advice{
+        "Advice: MX: mail.example.com shares preference 10 with mx.example.net, another machine: senders pick "
+        "either, so part of the mail goes there.",
+        "Advice: SPF: this machine passes before the tenth look-up, but a sender no earlier term allows meets the "
+        "eleventh (\"include:i10.example.net\" at example.com), a permanent error: flatten the record, or put that "
+        "sender's term before the includes.",
+        "Advice: DMARC: \"V=DMARC1; P=reject; rua=mailto:d@example.com\" writes V, P in capitals: RFC 7489 reads "
+        "tags in any case, but some receivers take lower case only.",
+        "Advice: PTR: 192.0.2.2 has more than one reverse name (mail.example.com, www.example.com): receivers may "
+        "take any of them, so each should resolve back to it."};
+    const Lines lines = DnsSectionLines(texts, findings);
+    ASSERT_GE(lines.size(), advice.size());
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(advice.size()), lines.end()), advice);
+    // The lines the check judges hold no advice.
+    for (const DnsVerdictLines& group : DnsFindingLines(texts, findings)) {
+        for (const std::string& line : group.Lines) {
+            EXPECT_FALSE(line.starts_with("Advice:")) << line;
+        }
+    }
+    const nlohmann::ordered_json json = DnsJson(findings)["advice"];
+    ASSERT_EQ(json.size(), 4U);
+    EXPECT_EQ(json[0], nlohmann::ordered_json::parse(R"({"kind": "shared-preference", "about": "mail.example.com",
+        "value": "10", "names": ["mx.example.net"]})"));
+    EXPECT_EQ(json[1]["kind"], "past-tenth-lookup");
+    EXPECT_EQ(json[2]["kind"], "tag-case");
+    EXPECT_EQ(json[3]["names"], nlohmann::json::array({"mail.example.com", "www.example.com"}));
+}
+
+// A sender a step would fail, for want of a look-up to spare, is named
+// with the term it needs and why that term is not added.
+TEST_F(DnsReportTest, ASenderTheStepsWouldFailIsACommentNamingIt)
+{
+    Complete();
+    table.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.example.net"}}));
+    table.Address("mx.example.net", "198.51.100.1");
+    std::string record = "v=spf1 mx";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "i" + std::to_string(i) + ".example.net";
+        record += " include:" + name;
+        table.Txt(name, "v=spf1 ip4:203.0.113." + std::to_string(i));
+    }
+    table.Set(Domain, RecordType::Txt, TableResolver::Texts({record + " -all"}));
+    const DnsFindings findings = Check();
+    const Lines lines = PublishSectionLines(texts, findings);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[3],
+              "; 198.51.100.1 (mx.example.net.) passed SPF before and fails once these steps are taken: "
+              "\"a:mx.example.net\" would let it pass, but the record at example.com needs more than 10 DNS "
+              "look-ups (the 11th: \"a:mx.example.net\"); flatten the record, or put that term before the "
+              "includes");
+    EXPECT_EQ(DnsJson(findings)["publish"][2], nlohmann::ordered_json::parse(R"({"action": "sender-would-fail",
+        "name": "mx.example.net.", "type": "A", "data": null, "alias": null, "sender": "198.51.100.1",
+        "senderTerm": "a:mx.example.net", "problem": "too-many-lookups", "term": "a:mx.example.net",
+        "at": "example.com"})"));
 }
 
 // Behind a router, "+all" may be all that lets this machine send: no

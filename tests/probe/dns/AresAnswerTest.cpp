@@ -117,6 +117,27 @@ TEST(AresAnswer, AMessageThatHoldsAnotherNamesRecordsIsNoAnswer)
     }
 }
 
+// A message cut short is no answer whatever it holds (RFC 2181 section 9),
+// and how TCP ended after one over UDP is said as what it was.
+TEST(AresAnswer, AnAnswerCutShortIsNoAnswerAndTcpSaysWhyItGotNone)
+{
+    const DnsQuestion question = DnsQuestion::For("example.com", RecordType::Txt);
+    for (const bool withRecord : {false, true}) {
+        std::vector<unsigned char> cut = Message(question, withRecord ? std::vector{Spf} : std::vector<Resource>{});
+        cut[2] |= 0x02;
+        EXPECT_TRUE(IsTruncated(cut));
+        for (const bool noSuchName : {false, true}) {
+            EXPECT_EQ(ReadRecords(question, cut, noSuchName).Failure.Reason, NoAnswerReason::Truncated);
+        }
+    }
+    EXPECT_FALSE(IsTruncated(Message(question, {Spf})));
+    EXPECT_EQ(SaidOverTcp(DnsAnswer::Failed(NoAnswerReason::ConnectionRefused)).Failure.Reason,
+              NoAnswerReason::TcpRefused);
+    EXPECT_EQ(SaidOverTcp(DnsAnswer::Failed(NoAnswerReason::TimedOut)).Failure.Reason, NoAnswerReason::TcpTimedOut);
+    EXPECT_EQ(SaidOverTcp(DnsAnswer::Failed(NoAnswerReason::Truncated)).Failure.Reason, NoAnswerReason::Truncated);
+    EXPECT_EQ(SaidOverTcp(Read(RecordType::Txt, {Spf})).Texts, std::vector<std::string>{"v=spf1 -all"});
+}
+
 TEST(AresAnswer, WhatCannotBeReadIsNoAnswer)
 {
     const struct {

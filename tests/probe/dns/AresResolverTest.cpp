@@ -294,6 +294,55 @@ TEST(AresResolver, AsksOverTcpWhenTheUdpAnswerComesTruncated)
     EXPECT_EQ(QueriesFor(stub, "example.com", DnsZone::Mx, true), 1U);
 }
 
+// An answer still cut short at the end is no answer (RFC 2181 section 9),
+// never "no record": no verdict and nothing to publish comes of it, and
+// the reason says whether TCP answered cut short too or was refused.
+TEST(AresResolver, AnAnswerCutShortToTheEndIsNoAnswer)
+{
+    const struct {
+        std::string what;
+        Behaviour behaviour;
+        std::string truncatedName;  // "" for every name
+        DnsStub::TcpPort tcp;
+        NoAnswerReason reason;
+    } cases[] = {
+        {"truncated over TCP too", Behaviour::Truncate, "", DnsStub::TcpPort::Listening, NoAnswerReason::Truncated},
+        {"truncated over UDP, TCP refused", Behaviour::TruncateUdp, "", DnsStub::TcpPort::Refusing,
+         NoAnswerReason::TcpRefused},
+        {"only _dmarc truncated over TCP too", Behaviour::Truncate, "_dmarc.example.com", DnsStub::TcpPort::Listening,
+         NoAnswerReason::Truncated},
+        {"only _dmarc truncated over UDP, TCP refused", Behaviour::TruncateUdp, "_dmarc.example.com",
+         DnsStub::TcpPort::Refusing, NoAnswerReason::TcpRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Nothing at _dmarc: a cut-off answer read as "no data" would ask
+        // for a record to publish there.
+        std::vector<Record> zone = CompleteZone();
+        std::erase_if(zone, [](const Record& record) { return record.Name == "_dmarc.example.com"; });
+        DnsStub stub(DnsZone(zone), false, c.tcp);
+        if (c.truncatedName.empty()) {
+            stub.SetBehaviour(c.behaviour);
+        } else {
+            stub.SetBehaviourFor(c.truncatedName, c.behaviour);
+        }
+        const DnsFindings findings = CheckAt(stub);
+        EXPECT_EQ(findings.Dmarc.Found, DmarcRecords::Kind::NoAnswer);
+        EXPECT_EQ(findings.Dmarc.Judged, Verdict::CannotTell);
+        EXPECT_EQ(findings.Dmarc.Failure.Reason, c.reason);
+        if (c.truncatedName.empty()) {
+            EXPECT_FALSE(findings.Answered);
+            EXPECT_EQ(findings.Failure.Reason, c.reason);
+        } else {
+            // Every other name answers whole over UDP, TCP refused or not.
+            EXPECT_TRUE(findings.Answered);
+            EXPECT_EQ(findings.Mx.Judged, Verdict::Ok);
+            EXPECT_EQ(findings.Spf.Judged, Verdict::Ok);
+        }
+        EXPECT_TRUE(findings.Publish.empty());
+    }
+}
+
 TEST(AresResolver, NamesThatAreNoHostNamesAreUnreadableAnswersNotNames)
 {
     DnsStub stub{DnsZone({

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace bootwell {
@@ -162,6 +163,17 @@ TEST(DnsCheck, WithoutMxSaysWhereMailGoesInstead)
         EXPECT_EQ(mx.Judged, Verdict::Wrong);
     }
     {
+        // A null MX may only stand alone (RFC 7505 section 3): beside an
+        // exchange that leads here it is wrong, and no exchange of its own.
+        const MxFinding mx =
+            Check([](TableResolver& t) { t.Mx(Domain, 0, "").Mx(Domain, 10, Mail).Address(Mail, Public); }, machine).Mx;
+        EXPECT_EQ(mx.Found, MxFinding::Kind::Exchanges);
+        EXPECT_EQ(mx.NullPreference, std::optional<uint16_t>(0));
+        ASSERT_EQ(mx.Exchanges.size(), 1U);
+        EXPECT_EQ(mx.Exchanges[0].Name, Mail);
+        EXPECT_EQ(mx.Judged, Verdict::Wrong);
+    }
+    {
         const MxFinding mx = Check(
                                  [](TableResolver& t) {
                                      t.Set(Domain, RecordType::Mx, TableResolver::Failed(NoAnswerReason::TimedOut));
@@ -243,11 +255,23 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
          DmarcFinding::Kind::NoPolicy,
          "",
          Verdict::Wrong},
-        {"other text only",
-         {"hello", "v=dmarc1; p=reject", "p=reject; v=DMARC1"},
-         DmarcFinding::Kind::NoRecord,
+        {"other text only", {"hello", "v=dmarc1; p=reject"}, DmarcFinding::Kind::NoRecord, "", Verdict::Missing},
+        // Receivers ignore it, but its owner meant a record.
+        {"v=DMARC1 not first",
+         {"p=reject; v=DMARC1", "verification=abc"},
+         DmarcFinding::Kind::Misplaced,
          "",
-         Verdict::Missing},
+         Verdict::Wrong},
+        {"beside a record receivers read, v=DMARC1 not first changes nothing",
+         {"p=reject; v=DMARC1", "v=DMARC1; p=none"},
+         DmarcFinding::Kind::Policy,
+         "none",
+         Verdict::Ok},
+        {"pct and t are read, the policy stays",
+         {"v=DMARC1; p=reject; pct=0; t=y"},
+         DmarcFinding::Kind::Policy,
+         "reject",
+         Verdict::Ok},
         {"two records", {"v=DMARC1; p=reject", "v=DMARC1; p=none"}, DmarcFinding::Kind::TwoRecords, "", Verdict::Wrong},
         {"no policy", {"v=DMARC1; pct=50"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
         {"an unknown policy", {"v=DMARC1; p=block"}, DmarcFinding::Kind::NoPolicy, "", Verdict::Wrong},
@@ -265,6 +289,16 @@ TEST(DnsCheck, ReadsTheDmarcPolicyAndNeverTakesNoRecordForPNone)
         EXPECT_EQ(findings.Dmarc.Found, c.kind);
         EXPECT_EQ(findings.Dmarc.Applied, c.policy);
         EXPECT_EQ(findings.Dmarc.Judged, c.verdict);
+    }
+    const auto read = [](std::string record) {
+        return Check([&](TableResolver& t) { t.Txt("_dmarc.example.com", record); }, MachineAt({Public})).Dmarc;
+    };
+    for (const auto& [record, percent, testing] : {std::tuple{"v=DMARC1; p=reject; pct=0; t=y", 0, true},
+                                                   {"v=DMARC1; p=reject; pct=101; t=n", 100, false},
+                                                   {"v=DMARC1; p=reject; pct=x", 100, false}}) {
+        const DmarcFinding dmarc = read(record);
+        EXPECT_EQ(dmarc.Percent, percent) << record;
+        EXPECT_EQ(dmarc.Testing, testing) << record;
     }
 }
 
@@ -296,6 +330,20 @@ TEST(DnsCheck, DmarcFallsBackToTheOrganisationalDomainsPolicy)
          DmarcFinding::Kind::Policy, "none", false, Verdict::Ok},
         {"neither has one", "sub.example.co.uk", [](TableResolver&) {}, DmarcFinding::Kind::NoRecord, "", false,
          Verdict::Missing},
+        // The organisational domain's is asked too, for what a replacement
+        // must not weaken.
+        {"the domain's own record wrong", "sub.example.co.uk",
+         [](TableResolver& t) {
+             t.Txt("_dmarc.sub.example.co.uk", "v=DMARC1; p=bogus; rua=mailto:d@example.co.uk");
+             t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject");
+         },
+         DmarcFinding::Kind::Policy, "none", false, Verdict::Wrong},
+        {"v=DMARC1 not first: the organisational domain's applies, and it is wrong", "sub.example.co.uk",
+         [](TableResolver& t) {
+             t.Txt("_dmarc.sub.example.co.uk", "p=none; v=DMARC1");
+             t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject");
+         },
+         DmarcFinding::Kind::Misplaced, "reject", true, Verdict::Wrong},
         {"the organisational domain's set aside", "sub.example.co.uk",
          [](TableResolver& t) { t.Txt("_dmarc.example.co.uk", "v=DMARC1; p=reject; sp=all"); },
          DmarcFinding::Kind::NoRecord, "", false, Verdict::Missing},

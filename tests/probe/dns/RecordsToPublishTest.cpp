@@ -33,13 +33,16 @@ DnsFindings Check(const Zone& zone, const ThisMachine& machine, std::string_view
 
 // The zone lines of each step, with its kind first: "+" add, "-" remove,
 // "?" ask the provider, "!" needs the public address, "=" fix by hand (the
-// term and the domain whose record holds it); an alias whose chain's end
-// the step is at, in brackets after the kind.
+// term and the domain whose record holds it), "~" a sender that would fail
+// (its address record, then the term it needs), "x" no mail host (the
+// names in the way), ">" and "<" what another domain's owner is asked to
+// add and remove; an alias whose chain's end the step is at, in brackets
+// after the kind.
 std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
 {
     std::vector<std::string> lines;
     for (const PublishStep& step : steps) {
-        std::string line(1, "+-?!="[static_cast<int>(step.Step)]);
+        std::string line(1, "+-?!=~x><"[static_cast<int>(step.Step)]);
         if (!step.Alias.empty()) {
             line += "(" + step.Alias + ") ";
         }
@@ -49,6 +52,12 @@ std::vector<std::string> Lines(const std::vector<PublishStep>& steps)
             break;
         case PublishStep::Kind::FixByHand:
             line += step.Problem.Detail + " at " + step.Problem.Domain;
+            break;
+        case PublishStep::Kind::SenderWouldFail:
+            line += step.Record.Line() + " needs " + step.Detail;
+            break;
+        case PublishStep::Kind::NoMailHost:
+            line += step.Detail;
             break;
         default:
             line += step.Record.Line();
@@ -105,14 +114,45 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"-mail.example.com. IN A 127.0.0.1", "+mail.example.com. IN A 192.0.2.2"}},
-        {"mail.example.com already held elsewhere",
+        {"mail.example.com shared with another machine is left, a free name taken",
          [](TableResolver& t) {
              t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
              t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({std::string(Mail)}));
              t.Address(Mail, "198.51.100.9").Address(Mail, Public);
          },
          MachineAt({Public}),
-         {"+example.com. IN MX 10 mail.example.com.", "-mail.example.com. IN A 198.51.100.9"}},
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2"}},
+        {"a name that got no answer may hold anything: passed over",
+         [](TableResolver& t) {
+             t.Txt(Domain, "v=spf1 mx -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mx.example.com"}));
+             t.Set(Mail, RecordType::A, TableResolver::Failed(NoAnswerReason::ServerFailure));
+             t.Set(Mail, RecordType::Aaaa, TableResolver::Failed(NoAnswerReason::ServerFailure));
+         },
+         MachineAt({Public}),
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2"}},
+        {"every name tried another's: no MX, and why",
+         [](TableResolver& t) {
+             t.Txt(Domain, "v=spf1 ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+             t.Address("srv1.example.net", Public);
+             t.Address(Mail, "198.51.100.9").Alias("mx.example.com", "www.example.net");
+             t.Address("www.example.net", "203.0.113.80").Address("smtp.example.com", "10.0.0.7");
+         },
+         MachineAt({Public}),
+         {"xmail.example.com., mx.example.com., smtp.example.com."}},
+        {"with no name to take its place, a provider's exchange stays",
+         [](TableResolver& t) {
+             t.Mx(Domain, 10, "mx.example.net").Address("mx.example.net", "198.51.100.1");
+             t.Txt(Domain, "v=spf1 mx ip4:192.0.2.2 -all").Txt("_dmarc.example.com", "v=DMARC1; p=none");
+             t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"srv1.example.net"}));
+             t.Address("srv1.example.net", Public);
+             for (const std::string_view name : {"mail.example.com", "mx.example.com", "smtp.example.com"}) {
+                 t.Address(name, "203.0.113.9");
+             }
+         },
+         MachineAt({Public}),
+         {"xmail.example.com., mx.example.com., smtp.example.com."}},
         {"mail for another machine",
          [](TableResolver& t) {
              Complete(t);
@@ -120,7 +160,8 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
              t.Address("mx.example.net", "198.51.100.1");
          },
          MachineAt({Public}),
-         {"-example.com. IN MX 5 mx.example.net.", "+example.com. IN MX 10 mail.example.com."}},
+         {"-example.com. IN MX 5 mx.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx a:mx.example.net -all\""}},
         {"a null MX",
          [](TableResolver& t) {
              Complete(t);
@@ -128,6 +169,13 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
          },
          MachineAt({Public}),
          {"-example.com. IN MX 0 .", "+example.com. IN MX 10 mail.example.com."}},
+        {"a null MX beside this machine's exchange goes alone",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Mx(Domain, 0, "");
+         },
+         MachineAt({Public}),
+         {"-example.com. IN MX 0 ."}},
         {"an SPF record that leaves this machine out keeps what it allows",
          [](TableResolver& t) {
              Complete(t);
@@ -175,19 +223,30 @@ TEST(RecordsToPublish, PublishesWhatIsMissingAndReplacesWhatIsWrong)
     }
 }
 
-// Nothing can stand beside an alias: the steps go to the chain's end, and
-// an MX names that end, never the alias.
-TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
+// Nothing can stand beside an alias: the steps go to the chain's end where
+// that is the domain's, and are asked of whoever runs it where it is
+// another domain's; no step changes another domain's name or another
+// machine's, but today's exchange may be repointed here, its alias giving
+// way to this machine's address.
+TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainOfTheDomainOnly)
 {
     ExpectLines({
-        {"the mail host is an alias of another host",
+        {"a mail host that is an alias of another domain's host is left, a free name taken",
          [](TableResolver& t) {
              Complete(t);
              t.Set(Domain, RecordType::Mx, TableResolver::NoData());
              t.Alias(Mail, "host.example.net").Address("host.example.net", "198.51.100.7");
          },
-         {"+example.com. IN MX 10 host.example.net.", "-(mail.example.com) host.example.net. IN A 198.51.100.7",
-          "+(mail.example.com) host.example.net. IN A 192.0.2.2"}},
+         {"+example.com. IN MX 10 mx.example.com.", "+mx.example.com. IN A 192.0.2.2",
+          "?2.2.0.192.in-addr.arpa. IN PTR mx.example.com."}},
+        {"today's exchange, an alias of another domain's web host, gives way to this machine",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Mail, RecordType::A, TableResolver::NoData());
+             t.Alias(Mail, "www.example.net").Address("www.example.net", "203.0.113.80");
+         },
+         {"-mail.example.com. IN CNAME www.example.net.", "+mail.example.com. IN A 192.0.2.2",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx a:www.example.net -all\""}},
         {"an exchange that is an alias of this machine is named as itself",
          [](TableResolver& t) {
              Complete(t);
@@ -202,8 +261,8 @@ TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
              t.Alias("_dmarc.example.com", "example.com.dmarc.example.net");
              t.Txt("example.com.dmarc.example.net", "v=DMARC1; p=bad; rua=dmarc");
          },
-         {"-(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=bad; rua=dmarc\"",
-          "+(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=dmarc\""}},
+         {"<(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=bad; rua=dmarc\"",
+          ">(_dmarc.example.com) example.com.dmarc.example.net. IN TXT \"v=DMARC1; p=quarantine; rua=dmarc\""}},
     });
     ExpectLines(
         {
@@ -214,23 +273,21 @@ TEST(RecordsToPublish, EditsAtTheEndOfAnAliasChainAndNeverBesideIt)
                  t.Address("mx.example.net", Public).Txt("_dmarc.sub.example.com", "v=DMARC1; p=none");
                  t.Set("2.2.0.192.in-addr.arpa", RecordType::Ptr, TableResolver::Texts({"mx.example.net"}));
              },
-             {"-(sub.example.com) example.net. IN TXT \"v=spf1 -all\"",
-              "+(sub.example.com) example.net. IN TXT \"v=spf1 ip4:192.0.2.2 -all\""}},
+             {"<(sub.example.com) example.net. IN TXT \"v=spf1 -all\"",
+              ">(sub.example.com) example.net. IN TXT \"v=spf1 ip4:192.0.2.2 -all\""}},
         },
         "sub.example.com");
-    // The public address a machine behind a router has is asked for at the
-    // chain's end too.
+    // Behind a router, the public address is asked for in the alias's
+    // place.
     const DnsFindings hidden = Check(
         [](TableResolver& t) {
             t.Mx(Domain, 10, Mail).Alias(Mail, "host.example.net").Address("host.example.net", "10.0.0.5");
         },
         MachineAt({"10.0.0.5"}));
-    const std::vector<std::string> expected{
-        "-example.com. IN MX 10 mail.example.com.", "+example.com. IN MX 10 host.example.net.",
-        "-(mail.example.com) host.example.net. IN A 10.0.0.5", "!(mail.example.com) host.example.net A"};
+    const std::vector<std::string> expected{"-mail.example.com. IN CNAME host.example.net.", "!mail.example.com A"};
     const std::vector<std::string> lines = Lines(hidden.Publish);
     ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), expected);
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 2), expected);
 
     // A chain that loops is no answer.
     const DnsFindings findings = Check(
@@ -319,9 +376,11 @@ TEST(RecordsToPublish, AnSpfRecordKeepsEverySenderItAllowed)
         {"before the term that fails this machine", spf("v=spf1 -ip4:192.0.2.0/24 include:_spf.example.net -all"),
          replaced("v=spf1 -ip4:192.0.2.0/24 include:_spf.example.net -all",
                   "v=spf1 ip4:192.0.2.2 -ip4:192.0.2.0/24 include:_spf.example.net -all")},
-        {"last, after a redirect", spf("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net"),
+        {"after the last directive, the redirect staying last", spf("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net"),
          replaced("v=spf1 ip4:203.0.113.9 redirect=_spf.example.net",
-                  "v=spf1 ip4:203.0.113.9 redirect=_spf.example.net ip4:192.0.2.2")},
+                  "v=spf1 ip4:203.0.113.9 ip4:192.0.2.2 redirect=_spf.example.net")},
+        {"a redirect alone stays last", spf("v=spf1 redirect=_spf.example.net"),
+         replaced("v=spf1 redirect=_spf.example.net", "v=spf1 ip4:192.0.2.2 redirect=_spf.example.net")},
         {"+all allows every server", spf("v=spf1 -ip4:203.0.113.9 include:_spf.example.net +all"),
          replaced("v=spf1 -ip4:203.0.113.9 include:_spf.example.net +all",
                   "v=spf1 -ip4:203.0.113.9 include:_spf.example.net ip4:192.0.2.2 ~all")},
@@ -338,6 +397,84 @@ TEST(RecordsToPublish, AnSpfRecordKeepsEverySenderItAllowed)
              t.Txt(Domain, "v=spf1 redirect=_spf.example.net");
          },
          {"= at example.com"}},
+    });
+}
+
+// A step that takes a record away (an exchange's MX, a name's address)
+// keeps every sender SPF let pass through it: by the host's name, which
+// follows it, or by its address where the name is to lead here; where that
+// would pass ten look-ups, a line names the sender that would fail.
+TEST(RecordsToPublish, NoStepDropsASenderSpfLetPass)
+{
+    std::string nineIncludes;
+    for (int i = 1; i <= 9; ++i) {
+        nineIncludes += " include:i" + std::to_string(i) + ".example.net";
+    }
+    ExpectLines({
+        {"a provider's exchange replaced",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1").Address("mx.provider.example.net", "2001:db8:5::1");
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "-example.com. IN TXT \"v=spf1 mx -all\"",
+          "+example.com. IN TXT \"v=spf1 mx a:mx.provider.example.net -all\""}},
+        {"a sender the record did not let pass gets nothing",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1");
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 ip4:192.0.2.2 -all"}));
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com."}},
+        {"the exchange's name repointed here keeps the old address",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Mail, RecordType::A, TableResolver::Addresses({"198.51.100.9"}));
+         },
+         {"-mail.example.com. IN A 198.51.100.9", "+mail.example.com. IN A 192.0.2.2",
+          "-example.com. IN TXT \"v=spf1 mx -all\"", "+example.com. IN TXT \"v=spf1 mx ip4:198.51.100.9 -all\""}},
+        {"past ten look-ups the sender is named",
+         [&](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Mx, TableResolver::Exchanges({{10, "mx.provider.example.net"}}));
+             t.Address("mx.provider.example.net", "198.51.100.1");
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 mx" + nineIncludes + " -all"}));
+             for (int i = 1; i <= 9; ++i) {
+                 t.Txt("i" + std::to_string(i) + ".example.net", "v=spf1 ip4:203.0.113." + std::to_string(i));
+             }
+         },
+         {"-example.com. IN MX 10 mx.provider.example.net.", "+example.com. IN MX 10 mail.example.com.",
+          "~mx.provider.example.net. IN A 198.51.100.1 needs a:mx.provider.example.net"}},
+    });
+}
+
+// Terms of the domain's own record that find nothing let nobody pass:
+// where they make too many void look-ups (RFC 7208 section 4.6.4), they go
+// and nobody is dropped; those in another domain's include are for a hand.
+TEST(RecordsToPublish, TermsThatFindNothingGoWhereTheyBreakTheRecord)
+{
+    ExpectLines({
+        {"three a terms that find nothing",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(
+                 Domain, RecordType::Txt,
+                 TableResolver::Texts(
+                     {"v=spf1 a:old1.example.com ip4:198.51.100.0/24 a:old2.example.com mx:gone.example.com mx -all"}));
+             t.Set("old2.example.com", RecordType::A, TableResolver::NoData());
+         },
+         {"-example.com. IN TXT \"v=spf1 a:old1.example.com ip4:198.51.100.0/24 a:old2.example.com "
+          "mx:gone.example.com mx -all\"",
+          "+example.com. IN TXT \"v=spf1 ip4:198.51.100.0/24 mx -all\""}},
+        {"in another domain's include they stay",
+         [](TableResolver& t) {
+             Complete(t);
+             t.Set(Domain, RecordType::Txt, TableResolver::Texts({"v=spf1 include:_spf.example.net -all"}));
+             t.Txt("_spf.example.net", "v=spf1 a:x1.example.net a:x2.example.net a:x3.example.net mx:example.com");
+         },
+         {"=a:x3.example.net at _spf.example.net"}},
     });
 }
 
@@ -412,6 +549,14 @@ TEST(RecordsToPublish, ADmarcRecordKeepsItsTagsAndNeverWeakensAPolicy)
              dmarc({"v=DMARC1; p=reject; sp=all; rua=mailto:d@example.co.uk"}, {}),
              {"-_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; sp=all; rua=mailto:d@example.co.uk\"",
               "+_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; rua=mailto:d@example.co.uk\""}},
+            {"an own record wrong under the organisational domain's reject",
+             dmarc({"v=DMARC1; p=bogus; rua=mailto:d@example.co.uk"}, {"v=DMARC1; p=reject"}),
+             {"-_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=bogus; rua=mailto:d@example.co.uk\"",
+              "+_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; rua=mailto:d@example.co.uk\""}},
+            {"v=DMARC1 not first keeps its policy and tags, and other text stays",
+             dmarc({"p=reject; v=DMARC1; pct=20; rua=mailto:d@example.co.uk", "verification=abc"}, {}),
+             {"-_dmarc.sub.example.co.uk. IN TXT \"p=reject; v=DMARC1; pct=20; rua=mailto:d@example.co.uk\"",
+              "+_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=reject; pct=20; rua=mailto:d@example.co.uk\""}},
             {"two records become the stronger with the other's tags",
              dmarc({"v=DMARC1; p=none; rua=mailto:a@example.co.uk", "v=DMARC1; p=reject; adkim=s"}, {}),
              {"-_dmarc.sub.example.co.uk. IN TXT \"v=DMARC1; p=none; rua=mailto:a@example.co.uk\"",
