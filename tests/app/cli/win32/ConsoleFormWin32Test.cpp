@@ -72,7 +72,10 @@ TEST(ConsoleForm, ShowsAFolderNamedInAnyScriptWholeAtAConsoleAndInTheCodePageEls
         ScratchFolder scratch;
         const std::string folder = scratch.PathOf(name);
         const std::string program = test::CopyPrograms({BOOTWELL_CONSOLE_FORM}, folder).front();
-        const std::vector<std::string> arguments = {"--unattended", "--mailbox", "admin", "--domain", "example.com"};
+        // Without the server's files beside it, its own folder is no
+        // installation: it is named.
+        const std::vector<std::string> arguments = {"--unattended", "--mailbox",     "admin", "--domain",
+                                                    "example.com",  "--install-dir", folder};
         const std::string said = "bootwell: no Bellwick server in " + folder +
                                  ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed";
 
