@@ -1,5 +1,7 @@
 #include "path/FilePath.h"
 
+#include <algorithm>
+
 namespace bootwell {
 
 namespace {
@@ -59,6 +61,19 @@ std::string WithoutTrailingSeparators(std::string folder)
         folder.pop_back();
     }
     return folder;
+}
+
+std::vector<std::string> NamesIn(std::string_view path)
+{
+    std::vector<std::string> names;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find_first_of(PathSeparators), path.size());
+        if (const std::string_view name = path.substr(0, end); !name.empty() && name != ".") {
+            names.emplace_back(name);
+        }
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return names;
 }
 
 }  // namespace bootwell

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bootwell {
 
@@ -21,6 +22,9 @@ std::string NameOf(const std::string& path);
 std::string PathIn(const std::string& folder, std::string_view name);
 // `name` in the folder that holds `path`.
 std::string PathBeside(const std::string& path, std::string_view name);
+// The names a path (or a link's text) goes through, in order, as a walk
+// takes them one by one: empty names and "." left out, ".." kept.
+std::vector<std::string> NamesIn(std::string_view path);
 // The folder ending in the platform's separator, as the installation
 // folder is kept.
 std::string WithTrailingSeparator(std::string folder);

@@ -34,20 +34,6 @@ FileProblem NotRootOnly(const std::string& path, const struct stat& status)
     return FileProblem(std::move(refused));
 }
 
-// The names of a path or a link's text, in order.
-std::deque<std::string> NamesOf(std::string_view text)
-{
-    std::deque<std::string> names;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('/'), text.size());
-        if (const std::string_view name = text.substr(0, end); !name.empty() && name != ".") {
-            names.emplace_back(name);
-        }
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return names;
-}
-
 PlatformFile OpenRoot() { return PlatformFile(Files().OpenStep(AT_FDCWD, "/")); }
 
 }  // namespace
@@ -67,7 +53,8 @@ FileProblem ProveOnlyRootCanReplace(const std::string& path)
         return NotRootOnly(folderPath, folderStatus);
     }
     // The root folder's own status was all that was needed of it.
-    std::deque<std::string> names = NamesOf(path);
+    const std::vector<std::string> walked = NamesIn(path);
+    std::deque<std::string> names(walked.begin(), walked.end());
     std::size_t links = 0;
     while (!names.empty()) {
         const std::string name = std::move(names.front());
@@ -94,7 +81,7 @@ FileProblem ProveOnlyRootCanReplace(const std::string& path)
                 return length < 0 ? LastFileProblem() : FileProblemOf(ELOOP);
             }
             text.resize(static_cast<std::size_t>(length));
-            std::deque<std::string> through = NamesOf(text);
+            const std::vector<std::string> through = NamesIn(text);
             names.insert(names.begin(), through.begin(), through.end());
             if (text.starts_with('/')) {
                 folder = OpenRoot();

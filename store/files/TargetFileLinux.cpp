@@ -29,20 +29,6 @@ struct LinkMet {
     std::string Text;
 };
 
-// The names a link's text goes through, in order.
-std::vector<std::string> NamesOf(std::string_view text)
-{
-    std::vector<std::string> names;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('/'), text.size());
-        if (const std::string_view name = text.substr(0, end); !name.empty() && name != ".") {
-            names.emplace_back(name);
-        }
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return names;
-}
-
 // What the link the handle is names: readlinkat with no name reads the
 // handle's own link. Its size is only a guess (a link of /proc says 0), and
 // a text that fills the room may have been cut.
@@ -136,7 +122,7 @@ struct NameWalk {
         if (!ReadLinkText(link, static_cast<std::size_t>(status.st_size), text)) {
             return LastFileProblem();
         }
-        const std::vector<std::string> through = NamesOf(text);
+        const std::vector<std::string> through = NamesIn(text);
         if (through.empty()) {
             return text.empty() ? FileProblemOf(ENOENT) : FileProblem{FileError::NotRegular};
         }
@@ -172,7 +158,7 @@ TargetFile TargetFile::Walk(std::string_view path, FileProblem& problem)
         problem = LastFileProblem();
         return {};
     }
-    std::vector<std::string> names = NamesOf(whole);
+    std::vector<std::string> names = NamesIn(whole);
     if (names.empty() || whole.ends_with('/')) {
         problem = FileProblemOf(EISDIR);
         return {};
