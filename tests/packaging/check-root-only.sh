@@ -95,7 +95,7 @@ rpm_plant() {
     local top=$work/rpm
     rm -rf "$top"
     mkdir -p "$top"
-    cat >"$top/plant.spec" <<SPEC
+    cat >"$top/plant.rpmbuild" <<RECIPE
 Name: plant
 Version: 1
 Release: 1
@@ -112,8 +112,8 @@ ln -s ../lib/bootwell/bootwell %{buildroot}/usr/bin/bootwell
 %files
 /usr/bin/bootwell
 $1
-SPEC
-    rpmbuild -bb --define "_topdir $top" "$top/plant.spec" >"$top/build.log" 2>&1 ||
+RECIPE
+    rpmbuild -bb --define "_topdir $top" "$top/plant.rpmbuild" >"$top/build.log" 2>&1 ||
         { cat "$top/build.log" >&2; fail "rpmbuild failed"; }
     said=$("$checker" rpm "$top"/RPMS/noarch/plant-1-1.noarch.rpm /usr/bin/bootwell) && rc=0 || rc=$?
 }
