@@ -2,6 +2,7 @@
 
 #include "app/host/FileOwner.h"
 #include "app/report/DnsReport.h"
+#include "app/report/MailProof.h"
 #include "app/report/ProbeLines.h"
 #include "app/report/Reasons.h"
 #include "app/texts/DisplayTexts.h"
@@ -40,6 +41,24 @@ std::vector<std::string> NotSavedLines(const DisplayTexts& texts, const SetupOut
     return lines;
 }
 
+std::vector<std::string> Texts(const std::vector<CheckLine>& lines)
+{
+    std::vector<std::string> texts;
+    for (const CheckLine& line : lines) {
+        texts.push_back(line.Text);
+    }
+    return texts;
+}
+
+std::vector<std::string> RelaySection(const DisplayTexts& texts, const SetupOutcome& outcome)
+{
+    if (outcome.RelayOpenAsAsked) {
+        return Headed(texts, TextId::RelayHeading, {texts.LoadText(TextId::RelayOpenAsAsked)});
+    }
+    return outcome.Relay ? Headed(texts, TextId::RelayHeading, Texts(RelayLines(texts, *outcome.Relay)))
+                         : std::vector<std::string>();
+}
+
 std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceFinding>& services)
 {
     std::vector<std::string> lines;
@@ -62,6 +81,10 @@ std::string ReportTail(const DisplayTexts& texts, const SetupOutcome& outcome)
     }
     AppendPart(tail, Headed(texts, TextId::NotesHeading, outcome.Notes));
     AppendPart(tail, Headed(texts, TextId::SignInHeading, SignInLines(texts, outcome.SignIns)));
+    AppendPart(tail, RelaySection(texts, outcome));
+    if (outcome.RoundTrip) {
+        AppendPart(tail, Headed(texts, TextId::RoundTripHeading, Texts(RoundTripLines(texts, *outcome.RoundTrip))));
+    }
     if (outcome.Dns) {
         // Their headings are fixed, and part of their lines.
         AppendPart(tail, DnsSectionLines(texts, *outcome.Dns));

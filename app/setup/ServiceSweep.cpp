@@ -4,6 +4,7 @@
 #include "app/host/RunInterrupt.h"
 #include "app/setup/ServiceAddress.h"
 #include "install/SystemConfig.h"
+#include "net/IpAddress.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -44,6 +45,30 @@ SignInResult FitToShow(SignInResult result)
     return result;
 }
 
+RelayResult FitToShow(RelayResult result)
+{
+    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+    result.Sender = PrintableAscii(result.Sender, ShownDetailLimit);
+    result.Why = FitToShow(std::move(result.Why));
+    return result;
+}
+
+RoundTripResult FitToShow(RoundTripResult result)
+{
+    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+    result.Why = FitToShow(std::move(result.Why));
+    return result;
+}
+
+// A client on the network comes from an address of this machine's that is
+// not loopback: where the service listens on one, the test comes from it.
+std::string SourceFor(std::string_view host)
+{
+    const std::optional<IpAddress> address = IpAddress::Parse(host);
+    return address && !address->IsLoopback() && address->Kind() == IpAddress::Family::V4 ? std::string(host)
+                                                                                         : std::string();
+}
+
 }  // namespace
 
 // Each service's probe and the sign-in that follows it on the same thread,
@@ -56,6 +81,8 @@ struct ServiceSweep::Work {
     std::vector<Clock::time_point> SignInsStarted;
     std::vector<BackgroundWork<std::optional<SignInResult>>> Services;
     std::optional<BackgroundWork<DnsFindings>> Dns;
+    std::optional<BackgroundWork<RelayResult>> Relay;
+    std::optional<BackgroundWork<RoundTripResult>> RoundTrip;
 };
 
 namespace {
@@ -105,12 +132,14 @@ std::function<void(long long)> Telling(const ServiceSweep::Progress& progress, S
 }  // namespace
 
 ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
-                           std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain)
+                           std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain,
+                           std::optional<RelayPlan> relay)
     : environment_(environment), started_(Clock::now()), work_(std::make_unique<Work>())
 {
     if (!environment_.SignIn) {
         signIn.reset();
     }
+    plan_ = signIn;
     for (const ServerService& service : ServerServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         const bool signsIn = signIn && (service.Id == Service::Pop3 || (service.Id == Service::Smtp && signIn->AtSmtp));
@@ -153,6 +182,17 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
                 signIns_.push_back({id, service.Name, service.Label, service.Host, service.Port, std::nullopt});
             }
         }
+    }
+    if (relay && environment_.Relay) {
+        const ServiceFinding& smtp = services_[static_cast<std::size_t>(Service::Smtp)];
+        relay_ = RelayFinding{smtp.Host, smtp.Port, SourceFor(smtp.Host), std::nullopt};
+        // Beside the probe: a service that does not answer it answers this
+        // no better, and the result is then not shown.
+        const std::string sender = relay->LocalDomain.empty() ? std::string() : "postmaster@" + relay->LocalDomain;
+        work_->Relay.emplace([ask = environment_.Relay, host = smtp.Host, port = smtp.Port, source = relay_->Source,
+                              sender, recipient = RelayRecipientFor(relay->LocalDomain)] {
+            return ask(RelayRequest{host, port, source, host, sender, recipient});
+        });
     }
     if (environment_.Dns && domain) {
         work_->Dns.emplace([dns = environment_.Dns, domain = domain->Ascii()] { return dns(domain); });
@@ -203,6 +243,54 @@ bool ServiceSweep::AwaitSignIns(const Progress& progress)
             signIns_[i].Result = FitToShow(std::move(**result));
         }
     }
+    return true;
+}
+
+bool ServiceSweep::AwaitRelay(const Progress& progress)
+{
+    if (!work_->Relay) {
+        return true;
+    }
+    std::optional<RelayResult> result =
+        Await(work_->Relay->Done(), environment_, started_, Telling(progress, SweepWait::For::Relay, 0));
+    if (!result) {
+        return false;
+    }
+    if (services_[static_cast<std::size_t>(Service::Smtp)].Result.Answered) {
+        relay_->Result = FitToShow(std::move(*result));
+    }
+    return true;
+}
+
+bool ServiceSweep::AwaitRoundTrip(const Progress& progress)
+{
+    if (!plan_ || plan_->RoundTripTo.empty() || !environment_.RoundTrip) {
+        return true;
+    }
+    const ServiceFinding& smtp = services_[static_cast<std::size_t>(Service::Smtp)];
+    const ServiceFinding& pop3 = services_[static_cast<std::size_t>(Service::Pop3)];
+    roundTrip_ = RoundTripFinding{plan_->RoundTripTo, smtp.Host, smtp.Port, pop3.Host, pop3.Port, std::nullopt};
+    const bool signedIn =
+        !signIns_.empty() && signIns_.front().Result && signIns_.front().Result->Outcome == SignInOutcome::Accepted;
+    if (!signedIn || !smtp.Result.Answered) {
+        return true;
+    }
+    const auto began = Clock::now();
+    // Only what is left of the time-out of the sweep.
+    const auto limit = started_ + std::chrono::seconds(environment_.ProbeTimeoutSeconds);
+    work_->RoundTrip.emplace([send = environment_.RoundTrip, smtpHost = smtp.Host, smtpPort = smtp.Port,
+                              pop3Host = pop3.Host, pop3Port = pop3.Port, plan = *plan_,
+                              now = static_cast<std::int64_t>(environment_.Now()), limit] {
+        return send(RoundTripRequest{smtpHost, smtpPort, pop3Host, pop3Port, smtpHost, plan.Login, plan.Password,
+                                     plan.RoundTripTo, now},
+                    limit);
+    });
+    std::optional<RoundTripResult> result =
+        Await(work_->RoundTrip->Done(), environment_, began, Telling(progress, SweepWait::For::RoundTrip, 0));
+    if (!result) {
+        return false;
+    }
+    roundTrip_->Result = FitToShow(std::move(*result));
     return true;
 }
 
