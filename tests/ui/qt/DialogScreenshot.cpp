@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
     dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));
     dialog.SetSignIn(SetupEnvironment::SignInWith(MailboxSignIn(ProbeTimeoutSeconds, noNameServer)));
+    dialog.SetRelay(SetupEnvironment::RelayWith(RelayProbe(ProbeTimeoutSeconds, noNameServer)));
     Type(dialog, "mailboxName", "admin");
     Type(dialog, "domainName", "example.com");
     Type(dialog, "password", "secret");
