@@ -66,7 +66,7 @@ constexpr auto Forms = std::to_array<CommandForm>({
      "run Setup without a display; the password is read from standard input"},
     {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
     {Command::Check,
-     "--check [--mailbox --domain [--password-file] [--round-trip]] [--dns-server | --no-dns] [--timeout] [--warning] "
+     "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
      "[--critical] [--cert-days] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},

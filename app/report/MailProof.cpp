@@ -93,7 +93,6 @@ std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding&
     switch (result.Verdict) {
     case RelayVerdict::Closed:
         lines.push_back({state, texts.Format(TextId::RelayClosed, {relay.Host, port, source})});
-        lines.push_back({state, texts.LoadText(TextId::RelayVantage)});
         break;
     case RelayVerdict::Relays:
         lines.push_back({state, texts.Format(TextId::RelayOpenButRequired, {source})});
@@ -106,8 +105,8 @@ std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding&
         lines.push_back({state, texts.Format(TextId::RelayNotUnderstood, {relay.Host, port})});
         break;
     case RelayVerdict::NoAnswer:
-        lines.push_back(
-            {state, texts.Format(TextId::RelayNoAnswer, {ReasonLine(texts, "SMTP", relay.Host, relay.Port, result.Why)})});
+        lines.push_back({state, texts.Format(TextId::RelayNoAnswer,
+                                             {ReasonLine(texts, "SMTP", relay.Host, relay.Port, result.Why)})});
         break;
     }
     if (result.Auth == AuthOffer::NotOffered) {
@@ -148,9 +147,9 @@ std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTrip
     }
     case RoundTripOutcome::SendRefused: {
         const StageRow& stage = RowOf(std::span<const StageRow>(StageRows), result.Stage);
-        lines.push_back({state, texts.Format(TextId::RoundTripRefused, {roundTrip.SmtpHost,
-                                                                        std::to_string(roundTrip.SmtpPort),
-                                                                        texts.LoadText(stage.Text), result.Answer})});
+        lines.push_back(
+            {state, texts.Format(TextId::RoundTripRefused, {roundTrip.SmtpHost, std::to_string(roundTrip.SmtpPort),
+                                                            texts.LoadText(stage.Text), result.Answer})});
         break;
     }
     case RoundTripOutcome::NotArrived:
@@ -171,14 +170,16 @@ std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTrip
         break;
     case RoundTripOutcome::NoAnswer: {
         const bool pop3 = result.At == Service::Pop3;
-        const std::string reason = ReasonLine(texts, pop3 ? "POP3" : "SMTP", pop3 ? roundTrip.Pop3Host : roundTrip.SmtpHost,
-                                              pop3 ? roundTrip.Pop3Port : roundTrip.SmtpPort, result.Why);
+        const std::string reason =
+            ReasonLine(texts, pop3 ? "POP3" : "SMTP", pop3 ? roundTrip.Pop3Host : roundTrip.SmtpHost,
+                       pop3 ? roundTrip.Pop3Port : roundTrip.SmtpPort, result.Why);
         lines.push_back({state, texts.Format(TextId::RoundTripNoAnswer, {reason})});
         break;
     }
     }
     if (result.EarlierRemoved > 0) {
-        lines.push_back({CheckState::Ok, texts.Format(TextId::RoundTripEarlier, {std::to_string(result.EarlierRemoved)})});
+        lines.push_back(
+            {CheckState::Ok, texts.Format(TextId::RoundTripEarlier, {std::to_string(result.EarlierRemoved)})});
     }
     return lines;
 }

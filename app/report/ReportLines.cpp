@@ -55,8 +55,16 @@ std::vector<std::string> RelaySection(const DisplayTexts& texts, const SetupOutc
     if (outcome.RelayOpenAsAsked) {
         return Headed(texts, TextId::RelayHeading, {texts.LoadText(TextId::RelayOpenAsAsked)});
     }
-    return outcome.Relay ? Headed(texts, TextId::RelayHeading, Texts(RelayLines(texts, *outcome.Relay)))
-                         : std::vector<std::string>();
+    if (!outcome.Relay) {
+        return {};
+    }
+    std::vector<std::string> lines = Texts(RelayLines(texts, *outcome.Relay));
+    // Said once, to whoever set the server up; the check's line would
+    // repeat it every few minutes.
+    if (outcome.Relay->Result && outcome.Relay->Result->Verdict == RelayVerdict::Closed) {
+        lines.insert(lines.begin() + 1, texts.LoadText(TextId::RelayVantage));
+    }
+    return Headed(texts, TextId::RelayHeading, std::move(lines));
 }
 
 std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceFinding>& services)

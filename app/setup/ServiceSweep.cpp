@@ -75,13 +75,14 @@ std::string SourceFor(std::string_view host)
 // and DNS.
 struct ServiceSweep::Work {
     std::vector<std::future<Probed>> Probes;
-    // Whether a sign-in follows the probe, where it answers.
+    // Whether a sign-in or the relay test follows the probe, where it answers.
     std::vector<bool> SignsIn;
     std::vector<bool> ProbeAwaited;
     std::vector<Clock::time_point> SignInsStarted;
     std::vector<BackgroundWork<std::optional<SignInResult>>> Services;
     std::optional<BackgroundWork<DnsFindings>> Dns;
-    std::optional<BackgroundWork<RelayResult>> Relay;
+    // Set by SMTP's thread after its sign-in.
+    std::future<RelayResult> Relay;
     std::optional<BackgroundWork<RoundTripResult>> RoundTrip;
 };
 
@@ -140,15 +141,25 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
         signIn.reset();
     }
     plan_ = signIn;
+    std::shared_ptr<std::promise<RelayResult>> relayed;
+    if (relay && environment_.Relay) {
+        relayed = std::make_shared<std::promise<RelayResult>>();
+        work_->Relay = relayed->get_future();
+    }
     for (const ServerService& service : ServerServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         const bool signsIn = signIn && (service.Id == Service::Pop3 || (service.Id == Service::Smtp && signIn->AtSmtp));
         auto probed = std::make_shared<std::promise<Probed>>();
         work_->Probes.push_back(probed->get_future());
-        work_->SignsIn.push_back(signsIn);
+        // SMTP's relay test follows its sign-in on the same thread, so that
+        // the server meets one client of the sweep at a time.
+        const bool tests = relayed && service.Id == Service::Smtp;
+        work_->SignsIn.push_back(signsIn || tests);
         work_->Services.emplace_back([probe = environment_.Probe, signInWith = environment_.SignIn, probed,
                                       id = service.Id, host = address.Host, port = address.Port,
-                                      plan = signsIn ? signIn : std::nullopt]() -> std::optional<SignInResult> {
+                                      plan = signsIn ? signIn : std::nullopt, relayWith = environment_.Relay,
+                                      relayed = tests ? relayed : nullptr,
+                                      relayPlan = tests ? relay : std::nullopt]() -> std::optional<SignInResult> {
             const auto started = Clock::now();
             ProbeResult result = probe(id, host, port);
             const bool answered = result.Answered;
@@ -156,12 +167,21 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
             probed->set_value({std::move(result),
                                std::chrono::duration_cast<std::chrono::microseconds>(signInStarted - started),
                                signInStarted});
-            if (!plan || !answered) {
-                return std::nullopt;
-            }
             // SMTP's EHLO names the host it speaks to.
             const std::string_view hello = id == Service::Smtp ? std::string_view(host) : std::string_view();
-            return signInWith(SignInRequest{id, host, port, hello, plan->Login, plan->Password});
+            std::optional<SignInResult> signedIn;
+            if (plan && answered) {
+                signedIn = signInWith(SignInRequest{id, host, port, hello, plan->Login, plan->Password});
+            }
+            if (relayed) {
+                const std::string& local = relayPlan->LocalDomain;
+                const std::string sender = local.empty() ? std::string() : "postmaster@" + local;
+                const std::string recipient = RelayRecipientFor(local);
+                relayed->set_value(answered
+                                       ? relayWith(RelayRequest{host, port, SourceFor(host), hello, sender, recipient})
+                                       : RelayResult{});
+            }
+            return signedIn;
         });
         services_.push_back({service.Id,
                              service.Name,
@@ -183,16 +203,9 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
             }
         }
     }
-    if (relay && environment_.Relay) {
+    if (relayed) {
         const ServiceFinding& smtp = services_[static_cast<std::size_t>(Service::Smtp)];
         relay_ = RelayFinding{smtp.Host, smtp.Port, SourceFor(smtp.Host), std::nullopt};
-        // Beside the probe: a service that does not answer it answers this
-        // no better, and the result is then not shown.
-        const std::string sender = relay->LocalDomain.empty() ? std::string() : "postmaster@" + relay->LocalDomain;
-        work_->Relay.emplace([ask = environment_.Relay, host = smtp.Host, port = smtp.Port, source = relay_->Source,
-                              sender, recipient = RelayRecipientFor(relay->LocalDomain)] {
-            return ask(RelayRequest{host, port, source, host, sender, recipient});
-        });
     }
     if (environment_.Dns && domain) {
         work_->Dns.emplace([dns = environment_.Dns, domain = domain->Ascii()] { return dns(domain); });
@@ -248,11 +261,11 @@ bool ServiceSweep::AwaitSignIns(const Progress& progress)
 
 bool ServiceSweep::AwaitRelay(const Progress& progress)
 {
-    if (!work_->Relay) {
+    if (!work_->Relay.valid()) {
         return true;
     }
     std::optional<RelayResult> result =
-        Await(work_->Relay->Done(), environment_, started_, Telling(progress, SweepWait::For::Relay, 0));
+        Await(work_->Relay, environment_, started_, Telling(progress, SweepWait::For::Relay, 0));
     if (!result) {
         return false;
     }
