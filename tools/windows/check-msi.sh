@@ -80,7 +80,7 @@ has_row RemoveFile $'BellwickMenu\tStartMenu\t\tBellwickMenu\t2'
 # PATH: only the component that ADDTOPATH=1 installs appends the folder,
 # and takes it off again on removal.
 has_row Environment $'PathEntry\t=-*PATH\t[~];[INSTALLDIR]\tOnPath'
-rows Component | grep -q $'^OnPath\t[^\t]*\tINSTALLDIR\t[0-9]*\tADDTOPATH = "1"\t' ||
+rows Component | grep -q $'^OnPath\t[^\t]*\tINSTALLDIR\t[0-9]*\tADDTOPATH = "1" OR REMOVE = "ALL"\t' ||
     fail "PATH would change without ADDTOPATH=1"
 for action in WriteEnvironmentStrings RemoveEnvironmentStrings; do
     rows InstallExecuteSequence | grep -q "^$action	" || fail "$action is not sequenced"

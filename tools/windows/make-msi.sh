@@ -61,8 +61,10 @@ done
 # PATH is left alone unless ADDTOPATH=1 asks: then the component OnPath is
 # installed, and with it the folder is put at the end of the system's PATH
 # (=: set, -: taken off on removal, *: the system's, not the user's; [~]
-# keeps what PATH held).
-query "UPDATE \`Component\` SET \`Condition\` = 'ADDTOPATH = \"1\"' WHERE \`Component\` = 'OnPath'"
+# keeps what PATH held). On removal the condition holds too, so that the
+# entry goes whatever the command line says (Wine's msi.dll keeps a
+# component whose condition is false).
+query "UPDATE \`Component\` SET \`Condition\` = 'ADDTOPATH = \"1\" OR REMOVE = \"ALL\"' WHERE \`Component\` = 'OnPath'"
 query 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE,
        `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)'
 query "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`)
