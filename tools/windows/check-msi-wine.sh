@@ -71,6 +71,8 @@ version=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "Produ
 IFS=. read -r major minor build <<<"$version"
 higher=$major.$minor.$((build + 1))
 "$here/make-msi.sh" "$work/shipped" "$higher" "$work/higher.msi"
+highest=$major.$minor.$((build + 2))
+"$here/make-msi.sh" "$work/shipped" "$highest" "$work/highest.msi"
 
 # The server as its installer leaves it: the demo installation's files in
 # C:\Program Files\Bellwick\server, its services at free loopback ports,
@@ -127,10 +129,16 @@ for file in $shipped; do
     cmp -s "$work/shipped/$file" "$server/$file" || fail "$file is not in $server_windows after the upgrade"
 done
 [[ ";$(value "$environment_key" PATH);" == *";$server_windows\\;"* ]] || fail "ADDTOPATH=1 did not add the folder to PATH"
+# The next upgrade keeps the folder on PATH without being told again.
+msiexec /i "$work/highest.msi" upgrade-again.log || fail "the second upgrade failed with $?: $work/upgrade-again.log"
+highest_code=$(product_code "$work/highest.msi")
+[ "$(value "$uninstall_key\\$highest_code" DisplayVersion)" = "$highest" ] || fail "version $highest is not installed"
+[ -z "$(value "$uninstall_key\\$higher_code" DisplayVersion)" ] || fail "version $higher is still installed"
+[[ ";$(value "$environment_key" PATH);" == *";$server_windows\\;"* ]] || fail "the upgrade took the folder off PATH"
 
 # Removed: the package's files, shortcut, values and PATH entry go; the
 # server's files, its key and bootwell-backup\ stay as they were.
-msiexec /x "$work/higher.msi" remove.log || fail "msiexec /x failed with $?: $work/remove.log"
+msiexec /x "$work/highest.msi" remove.log || fail "msiexec /x failed with $?: $work/remove.log"
 for file in $shipped; do
     [ ! -e "$server/$file" ] || fail "$file is left after the removal"
 done
@@ -139,10 +147,11 @@ done
 [ ! -e "$shortcut" ] && [ ! -e "$(dirname "$shortcut")" ] || fail "the Start menu's shortcut or folder is left"
 ! registry query "$bootwell_key" /reg:64 >/dev/null || fail "$bootwell_key is left: $(registry query "$bootwell_key" /s /reg:64)"
 [ "$(value "$server_key" ProgPath)" = "$server_windows" ] || fail "the server's key lost ProgPath"
-# (Wine's msi.dll leaves the separator it had put before the folder.)
+# (Wine's msi.dll leaves the separator it had put before the folder, at
+# each removal: the old versions' in the upgrades too.)
 path_after=$(value "$environment_key" PATH)
-[ "${path_after%;}" = "$path_before" ] || fail "PATH is not as it was: $path_after, before $path_before"
-[ -z "$(value "$uninstall_key\\$higher_code" DisplayVersion)" ] || fail "Apps and features still lists it"
+[ "$(sed 's/;*$//' <<<"$path_after")" = "$path_before" ] || fail "PATH is not as it was: $path_after, before $path_before"
+[ -z "$(value "$uninstall_key\\$highest_code" DisplayVersion)" ] || fail "Apps and features still lists it"
 
 # Without the server's key it refuses, saying why, and installs nothing;
 # INSTALLDIR on the command line names the folder instead.
@@ -165,5 +174,5 @@ msiexec /x "$msi" elsewhere-remove.log || fail "msiexec /x failed with $?: $work
 [ ! -e "$elsewhere/bootwell.com" ] || fail "the removal left bootwell.com in C:\\Mail\\Bellwick"
 
 echo "check-msi-wine: $(basename "$msi") installs into the server's folder, runs the demo there, upgrades to" \
-    "$higher in place (PATH on request) and leaves the server's files and backups on removal; without the" \
+    "$higher and $highest in place (PATH on request, kept) and leaves the server's files and backups on removal; without the" \
     "server it refuses, unless INSTALLDIR names the folder"
