@@ -8,7 +8,8 @@
 # PATH; msiexec /x takes away the package's files, shortcut, registry
 # values and PATH entry, and leaves the server's files and bootwell-backup\
 # as they were. Without the key the package refuses with its message, and
-# INSTALLDIR on the command line installs all the same.
+# INSTALLDIR on the command line installs all the same, as does the key in
+# the 32-bit view.
 #
 # Wine does not show the access lists the package sets: its msi.dll has no
 # MsiLockPermissionsEx (nor LockPermissions), and its files' access lists
@@ -172,6 +173,13 @@ msiexec /i "$msi" elsewhere.log 'INSTALLDIR=C:\Mail\Bellwick\' || fail "INSTALLD
 cmp -s "$work/shipped/bootwell.com" "$elsewhere/bootwell.com" || fail "INSTALLDIR= did not install there"
 msiexec /x "$msi" elsewhere-remove.log || fail "msiexec /x failed with $?: $work/elsewhere-remove.log"
 [ ! -e "$elsewhere/bootwell.com" ] || fail "the removal left bootwell.com in C:\\Mail\\Bellwick"
+# A 32-bit installer of the server writes its key in the 32-bit view, where
+# the wizard looks first: the package finds it there too.
+mkdir -p "$elsewhere"  # (the removal took the folder, empty but for the package's files)
+registry add "$server_key" /v ProgPath /t REG_SZ /d 'C:\Mail\Bellwick' /f /reg:32 >/dev/null
+msiexec /i "$msi" view32.log || fail "msiexec /i with the 32-bit key failed with $?: $work/view32.log"
+cmp -s "$work/shipped/bootwell.com" "$elsewhere/bootwell.com" || fail "the 32-bit view's ProgPath was not found"
+msiexec /x "$msi" view32-remove.log || fail "msiexec /x failed with $?: $work/view32-remove.log"
 
 echo "check-msi-wine: $(basename "$msi") installs into the server's folder, runs the demo there, upgrades to" \
     "$higher and $highest in place (PATH on request, kept) and leaves the server's files and backups on removal; without the" \
