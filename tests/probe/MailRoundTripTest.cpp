@@ -154,8 +154,7 @@ struct Served {
     LoopbackServer smtp;
     LoopbackServer pop3;
 
-    explicit Served(Faults faults = {})
-        : mailbox(std::move(faults)), smtp(mailbox.Smtp(), {}), pop3(mailbox.Pop3(), {})
+    explicit Served(Faults faults = {}) : mailbox(std::move(faults)), smtp(mailbox.Smtp(), {}), pop3(mailbox.Pop3(), {})
     {
     }
 
@@ -198,15 +197,24 @@ TEST(MailRoundTrip, SaysWhereItEnded)
         bool signedIn = false;
     };
     const Case cases[] = {
-        {"signed in where a sender outside is refused", {.NullSender = "550 5.7.1 sign in first"},
-         RoundTripOutcome::Delivered, "", true},
+        {"signed in where a sender outside is refused",
+         {.NullSender = "550 5.7.1 sign in first"},
+         RoundTripOutcome::Delivered,
+         "",
+         true},
         {"TOP refused: RETR serves", {.Top = "-ERR TOP not here"}, RoundTripOutcome::Delivered, ""},
         {"DELE refused", {.Dele = "-ERR read-only maildrop"}, RoundTripOutcome::NotDeleted, "-ERR read-only maildrop"},
-        {"QUIT's update fails", {.Quit = "-ERR some deleted messages not removed"}, RoundTripOutcome::NotDeleted,
+        {"QUIT's update fails",
+         {.Quit = "-ERR some deleted messages not removed"},
+         RoundTripOutcome::NotDeleted,
          "-ERR some deleted messages not removed"},
-        {"maildrop held", {.Pass = "-ERR [IN-USE] maildrop locked"}, RoundTripOutcome::MaildropBusy,
+        {"maildrop held",
+         {.Pass = "-ERR [IN-USE] maildrop locked"},
+         RoundTripOutcome::MaildropBusy,
          "-ERR [IN-USE] maildrop locked"},
-        {"sign-in refused", {.Pass = "-ERR [AUTH] invalid password"}, RoundTripOutcome::SignInRefused,
+        {"sign-in refused",
+         {.Pass = "-ERR [AUTH] invalid password"},
+         RoundTripOutcome::SignInRefused,
          "-ERR [AUTH] invalid password"},
     };
     for (const Case& c : cases) {

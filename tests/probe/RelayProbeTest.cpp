@@ -36,8 +36,7 @@ RelayResult TryAt(int port)
 // Both attempts, each refused at RCPT as given.
 std::vector<ScriptStep> Attempts(const std::string& first, const std::string& second)
 {
-    return {{NullSender, Ok}, {Recipient, first}, {"RSET", Ok},
-            {LocalSender, Ok}, {Recipient, second}, {"RSET", Ok}};
+    return {{NullSender, Ok}, {Recipient, first}, {"RSET", Ok}, {LocalSender, Ok}, {Recipient, second}, {"RSET", Ok}};
 }
 
 TEST(RelayProbe, JudgesByTheEnhancedCodeOfTheReplyThatDecided)
@@ -70,7 +69,9 @@ TEST(RelayProbe, JudgesByTheEnhancedCodeOfTheReplyThatDecided)
         {"no enhanced code", script(Attempts("550 not here\r\n", "550 not here\r\n")), RelayVerdict::CannotTell, "<>",
          "550 not here"},
         {"the sender refused for policy",
-         script({{NullSender, "553 5.7.1 Sender refused\r\n"}, {"RSET", Ok}, {LocalSender, "553 5.7.1 no\r\n"},
+         script({{NullSender, "553 5.7.1 Sender refused\r\n"},
+                 {"RSET", Ok},
+                 {LocalSender, "553 5.7.1 no\r\n"},
                  {"RSET", Ok}}),
          RelayVerdict::Closed, "<postmaster@example.com>", ""},
     };
@@ -107,8 +108,8 @@ TEST(RelayProbe, SaysWhatItCouldNotAsk)
     const Case cases[] = {
         {"hangs up at MAIL", Scripted(Greeting, gone), RelayVerdict::NoAnswer, AuthOffer::NotOffered,
          ProbeFailure::SocketError},
-        {"refused at the greeting for policy", Scripted("554 5.7.1 no service for you\r\n", {}),
-         RelayVerdict::Closed, AuthOffer::NotAsked},
+        {"refused at the greeting for policy", Scripted("554 5.7.1 no service for you\r\n", {}), RelayVerdict::Closed,
+         AuthOffer::NotAsked},
         {"refused at the greeting", Scripted("554 no SMTP service here\r\n", {}), RelayVerdict::CannotTell,
          AuthOffer::NotAsked},
         {"no AUTH offered", Scripted(Greeting, noAuth), RelayVerdict::Closed, AuthOffer::NotOffered},
