@@ -26,6 +26,13 @@ public:
 
     int WritesMade() const { return writes_; }
 
+    // From now on the system grants the wizard no lease on any file, as
+    // where another account owns it: a save learns of the server's writes
+    // only by reading the file again (on Windows, which grants none, as
+    // ever).
+    void RefuseLeases() { leasesRefused_ = true; }
+    bool LeasesRefused() const { return leasesRefused_; }
+
     // For the platform's side: called as a file is created, before it is.
     void Creating(std::string_view path);
 
@@ -38,6 +45,7 @@ private:
     Edit edit_;
     int timesLeft_;
     int writes_ = 0;
+    bool leasesRefused_ = false;
     std::unique_ptr<Seam> seam_;
 };
 
