@@ -247,12 +247,13 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     } else {
         // The check comes last, after the slow writing and flushing, so that
         // as little time as possible lies between it and the replacement.
-        // What is left: the check reads the file (milliseconds for a large
-        // one), then the platform shows once more that it is still that file
-        // with the same times and size, and the replacement follows at once.
-        // A server that puts its own new file in place within that gap loses
-        // its write, and so does one that rewrites the file in place within
-        // the same clock tick; nothing short of a lock the server shares can
+        // What is left: the check asks the read's lease, or without one reads
+        // the file (milliseconds for a large one), then the platform shows
+        // once more that it is still that file with the same times and size,
+        // and the replacement follows at once. A server that puts its own new
+        // file in place within that gap loses its write, and so does one that
+        // rewrites the file in place within the same clock tick where no
+        // lease tells of it; nothing short of a lock the server shares can
         // close that gap of microseconds. Other wizards wait on the folder
         // lock.
         ReadLease written = LeaseOnWritten(target, temporary.Name());

@@ -49,6 +49,13 @@ private:
     std::unique_ptr<Seam> seam_;
 };
 
+// Runs a write of the server's on a thread of its own and waits for it: a
+// write into a file the wizard holds a lease on then finds this thread
+// waiting where the lease-break signal can reach it (ThreadSanitizer holds
+// a signal back until the call it came in returns, and the writer's open
+// returns only once the lease is let go of).
+void WriteBeside(const std::function<void()>& write);
+
 // Replaces the first occurrence of `from` in the text.
 std::string Replaced(std::string text, std::string_view from, std::string_view to);
 

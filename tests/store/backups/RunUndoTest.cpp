@@ -376,7 +376,7 @@ TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
     {
         FailingFileSystem files;
         files.OnCall(Call::Rename, install.PathOf("domain.cfg"),
-                     [&] { install.WriteFile("userauth.cfg", serverText); });
+                     [&] { test::WriteBeside([&] { install.WriteFile("userauth.cfg", serverText); }); });
         undo = UndoLastRun(install.Dir());
     }
 
@@ -421,7 +421,7 @@ TEST_F(RunUndoTest, FileWrittenInPlaceBeforeTheRestoreIsToldWithOrWithoutALease)
             }
             // Opened to be written at its end, and closed: nothing changes.
             std::ofstream opened(install.PathOf("userauth.cfg"), std::ios::binary | std::ios::app);
-            ASSERT_TRUE(opened.is_open());
+            EXPECT_TRUE(opened.is_open());
         };
 
         UndoOutcome undo;
@@ -434,7 +434,7 @@ TEST_F(RunUndoTest, FileWrittenInPlaceBeforeTheRestoreIsToldWithOrWithoutALease)
             int opens = 0;
             files.OnCall(Call::OpenForReading, install.PathOf("userauth.cfg"), [&] {
                 if (++opens == 2) {
-                    write();
+                    test::WriteBeside(write);
                 }
             });
             undo = UndoLastRun(install.Dir());

@@ -39,8 +39,18 @@ bool InAnotherProcess(const std::function<bool()>& write)
         alarm(WriterBoundSeconds);
         _exit(write() ? 0 : 1);
     }
+    if (child < 0) {
+        return false;
+    }
+    // Not one long wait: the lease-break signal must find this process
+    // where it can take it, which a sanitizer's runtime may defer until a
+    // call returns.
     int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0) {
+        usleep(1000);
+    }
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The file opened to be written as a program opens it: blocking, until the
