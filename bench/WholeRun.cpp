@@ -22,6 +22,10 @@ namespace {
 constexpr int64_t LargeMailboxes = 100'000;
 constexpr int64_t SmallMailboxes = 1'000;
 constexpr int64_t Domains = 10'000;
+// An installation whose files are next to nothing: what the program takes
+// there, its code and libraries among it, is what it takes of its own.
+constexpr int64_t BareMailboxes = 10;
+constexpr int64_t BareDomains = 10;
 constexpr int Rounds = 7;
 // The slowest baseline against the fastest, past which the rounds are too
 // unlike to judge a goal by.
@@ -29,8 +33,6 @@ constexpr double MaxBaselineSpread = 2.0;
 // The share of the processors other processes may take meanwhile: beyond
 // it, they slowed the wizard's side of each ratio more than the baseline's.
 constexpr double MaxOthersShare = 0.15;
-// What the program itself may take beside the file it works on.
-constexpr double ProgramAllowance = 16.0 * 1024 * 1024;
 constexpr double RunLimit = 1.5;
 constexpr double DryRunLimit = 1.0;
 constexpr double MemoryLimit = 1.3;
@@ -93,10 +95,14 @@ Measured Timed(const std::string& program, const std::vector<std::string>& argum
 // One step of the wizard over the rounds: its seconds and its ratio to the
 // baseline of the same round, so that a machine that slowed down in one
 // round slows both sides of that round's ratio.
+// Its memory likewise: each round's peak beyond the same step's at a bare
+// installation in that round, against the size of userauth.cfg.
 struct Step {
     std::vector<double> Seconds;
     std::vector<double> Ratios;
-    int64_t PeakBytes = 0;  // the lowest over the rounds
+    std::vector<double> MemoryRatios;
+    int64_t PeakBytes = 0;      // the lowest over the rounds
+    int64_t BarePeakBytes = 0;  // the same step's at the bare installation, the lowest
 
     void Add(const Measured& run, double baseline)
     {
@@ -104,8 +110,14 @@ struct Step {
         Seconds.push_back(run.Seconds);
         Ratios.push_back(run.Seconds / baseline);
     }
+    void AddMemory(const Measured& run, const Measured& bare, double fileBytes)
+    {
+        BarePeakBytes = MemoryRatios.empty() ? bare.PeakBytes : std::min(BarePeakBytes, bare.PeakBytes);
+        MemoryRatios.push_back(static_cast<double>(run.PeakBytes - bare.PeakBytes) / fileBytes);
+    }
     double MedianSeconds() const { return Median(Seconds); }
     double MedianRatio() const { return Median(Ratios); }
+    double MedianMemoryRatio() const { return Median(MemoryRatios); }
 };
 
 struct Figures {
@@ -138,33 +150,69 @@ double Baseline(const std::string& mailboxFile, const std::string& domainFile)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// An installation of the wizard and the server's three files.
+struct Installation {
+    ScratchFolder Folder;
+    std::string Program;
+    std::string MailboxFile;
+    std::string DomainFile;
+
+    Installation(const std::string& wizard, const int (&ports)[4], int64_t mailboxes, int64_t domains)
+        : Program(Folder.Dir() + "bootwell")
+    {
+        std::filesystem::copy_file(wizard, Program);
+        Folder.WriteFile("system.cfg", SystemFileText(ports));
+        MailboxFile = Folder.WriteFile("userauth.cfg", MailboxFileText(mailboxes));
+        DomainFile = Folder.WriteFile("domain.cfg", DomainFileText(domains));
+    }
+};
+
+// The dry run, the add and its undo, as the rounds run them.
+struct RunSteps {
+    Measured DryRun;
+    Measured Add;
+    Measured Undo;
+};
+
+RunSteps RunAddAndUndo(const std::string& program, const std::string& mailboxFile,
+                       const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> dry = arguments;
+    dry.push_back("--dry-run");
+    RunSteps steps;
+    steps.DryRun = Timed(program, dry, 0, "the dry run");
+    const auto size = std::filesystem::file_size(mailboxFile);
+    // Every service refuses, so the run reports a failure.
+    steps.Add = Timed(program, arguments, ClosedServicesExit, "the unattended add");
+    Require(std::filesystem::file_size(mailboxFile) > size, "the unattended run did not add the mailbox");
+    steps.Undo = Timed(program, {"--undo"}, 0, "the undo");
+    Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the mailbox back");
+    return steps;
+}
+
 Figures Measure(const std::string& wizard, int64_t mailboxes)
 {
-    const ScratchFolder install;
-    const std::string program = install.Dir() + "bootwell";
-    std::filesystem::copy_file(wizard, program);
     const std::vector<int> ports = ClosedLoopbackPorts(4);
     const int portArray[4] = {ports[0], ports[1], ports[2], ports[3]};
-    install.WriteFile("system.cfg", SystemFileText(portArray));
-    const std::string mailboxFile = install.WriteFile("userauth.cfg", MailboxFileText(mailboxes));
-    const std::string domainFile = install.WriteFile("domain.cfg", DomainFileText(Domains));
+    const Installation install(wizard, portArray, mailboxes, Domains);
+    const Installation bare(wizard, portArray, BareMailboxes, BareDomains);
+    const std::string& program = install.Program;
+    const std::string& mailboxFile = install.MailboxFile;
+    const std::string& domainFile = install.DomainFile;
 
     Figures figures;
     const MachineLoad load;
     const std::string domain = DomainName(Domains / 2);
     figures.Baselines.push_back(Baseline(mailboxFile, domainFile));
     for (int round = 0; round < Rounds; ++round) {
-        const std::vector<std::string> arguments = {"--unattended", "--mailbox", "newcomer" + std::to_string(round),
+        const std::string mailbox = "newcomer" + std::to_string(round);
+        const std::vector<std::string> arguments = {"--unattended", "--mailbox", mailbox,
                                                     "--domain",     domain,      "--no-dns"};
-        std::vector<std::string> dry = arguments;
-        dry.push_back("--dry-run");
-        const Measured dryRun = Timed(program, dry, 0, "the dry run");
         const auto size = std::filesystem::file_size(mailboxFile);
-        // Every service refuses, so the run reports a failure.
-        const Measured add = Timed(program, arguments, ClosedServicesExit, "the unattended add");
-        Require(std::filesystem::file_size(mailboxFile) > size, "the unattended run did not add the mailbox");
-        const Measured undo = Timed(program, {"--undo"}, 0, "the undo");
-        Require(std::filesystem::file_size(mailboxFile) == size, "the undo did not take the mailbox back");
+        const RunSteps run = RunAddAndUndo(program, mailboxFile, arguments);
+        const RunSteps bareRun =
+            RunAddAndUndo(bare.Program, bare.MailboxFile,
+                          {"--unattended", "--mailbox", mailbox, "--domain", DomainName(BareDomains / 2), "--no-dns"});
 
         // As a server that keeps its file open: the run may not keep the
         // very file, and copies it.
@@ -178,10 +226,14 @@ Figures Measure(const std::string& wizard, int64_t mailboxes)
         // The round's baseline brackets it: taken before and after it.
         figures.Baselines.push_back(Baseline(mailboxFile, domainFile));
         const double baseline = (figures.Baselines[round] + figures.Baselines[round + 1]) / 2;
-        figures.DryRun.Add(dryRun, baseline);
-        figures.Add.Add(add, baseline);
-        figures.Undo.Add(undo, baseline);
+        figures.DryRun.Add(run.DryRun, baseline);
+        figures.Add.Add(run.Add, baseline);
+        figures.Undo.Add(run.Undo, baseline);
+        figures.DryRun.AddMemory(run.DryRun, bareRun.DryRun, static_cast<double>(size));
+        figures.Add.AddMemory(run.Add, bareRun.Add, static_cast<double>(size));
+        figures.Undo.AddMemory(run.Undo, bareRun.Undo, static_cast<double>(size));
         figures.AddCopy.Add(addCopy, baseline);
+        figures.AddCopy.AddMemory(addCopy, bareRun.Add, static_cast<double>(size));
         figures.UndoCopy.Add(undoCopy, baseline);
     }
     figures.FileBytes = static_cast<double>(std::filesystem::file_size(mailboxFile));
@@ -199,10 +251,13 @@ void PrintRounds(const std::string& what, const Step& step)
     std::printf("   median %.2f\n", step.MedianRatio());
 }
 
-// Beyond what the program itself takes, against the file's size.
-double MemoryRatio(const Step& run, double fileBytes)
+// Each round's peak, beyond what the program takes of its own, against the
+// file's size: the median of the rounds, as the times are judged.
+Ratio MemoryRatio(const std::string& goal, const Step& step, double fileBytes, std::optional<double> limit)
 {
-    return (static_cast<double>(run.PeakBytes) - ProgramAllowance) / fileBytes;
+    const std::string file =
+        "userauth.cfg " + Mebibytes(fileBytes) + " beyond bare " + Mebibytes(static_cast<double>(step.BarePeakBytes));
+    return {goal, Mebibytes(static_cast<double>(step.PeakBytes)), file, step.MedianMemoryRatio(), limit};
 }
 
 }  // namespace
@@ -236,7 +291,6 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
     std::snprintf(spread, sizeof spread, "%.0f-%.0f ms", large.FastestBaseline() * 1000,
                   large.SlowestBaseline() * 1000);
     const std::string baseline = std::string("read+write+fsync+rename both ") + spread;
-    const std::string file = "userauth.cfg " + Mebibytes(large.FileBytes) + " + 16 MiB";
     const auto timed = [&](const std::string& goal, const Step& step, std::optional<double> limit) {
         return Ratio{goal, Milliseconds(step.MedianSeconds()), baseline, step.MedianRatio(), limit, judged};
     };
@@ -247,14 +301,10 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
         // Given beside them: a server that keeps the file open costs a copy.
         timed("5 whole add, the file held open (a copy kept)", large.AddCopy, std::nullopt),
         timed("5 whole --undo of that copy", large.UndoCopy, std::nullopt),
-        {"6 peak memory, whole add, a copy kept", Mebibytes(static_cast<double>(large.AddCopy.PeakBytes)), file,
-         MemoryRatio(large.AddCopy, large.FileBytes), std::nullopt},
-        {"6 peak memory, whole add", Mebibytes(static_cast<double>(large.Add.PeakBytes)), file,
-         MemoryRatio(large.Add, large.FileBytes), MemoryLimit},
-        {"6 peak memory, whole --undo", Mebibytes(static_cast<double>(large.Undo.PeakBytes)), file,
-         MemoryRatio(large.Undo, large.FileBytes), MemoryLimit},
-        {"6 peak memory, whole --dry-run", Mebibytes(static_cast<double>(large.DryRun.PeakBytes)), file,
-         MemoryRatio(large.DryRun, large.FileBytes), MemoryLimit},
+        MemoryRatio("6 peak memory, whole add, a copy kept", large.AddCopy, large.FileBytes, std::nullopt),
+        MemoryRatio("6 peak memory, whole add", large.Add, large.FileBytes, MemoryLimit),
+        MemoryRatio("6 peak memory, whole --undo", large.Undo, large.FileBytes, MemoryLimit),
+        MemoryRatio("6 peak memory, whole --dry-run", large.DryRun, large.FileBytes, MemoryLimit),
     };
     // Per byte of userauth.cfg, the large installation against the small.
     const auto perMegabyte = [](double value, double bytes) { return value / (bytes / (1024.0 * 1024.0)); };

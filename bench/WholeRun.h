@@ -23,7 +23,10 @@ void PlainRewrite(const std::string& path);
 // the add and its undo where another process holds userauth.cfg open, so
 // that the run keeps a copy of it, against the same baselines. Then the
 // same at a small installation, to show that both time and memory grow
-// with the file and with nothing else.
+// with the file and with nothing else. Memory is judged as time is: each
+// round's peak beyond the same step's at a bare installation (files of next
+// to nothing, where the program takes only what it takes of its own),
+// against the size of userauth.cfg, the median of the rounds.
 std::vector<Ratio> WholeRunRatios(const std::string& program);
 
 }  // namespace bootwell::bench

@@ -143,7 +143,7 @@ SaveResult RunBackup::FirstChange(const std::string& path, std::string_view text
     // The run's folder, once BeforeReplacing has made it.
     const KeptFile kept{run_.Folder(), file};
     steps.Kept = &kept;
-    const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
+    SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
     if (!saved.Replaced()) {
         Forget(path);
         return saved;
@@ -185,7 +185,7 @@ SaveResult RunBackup::LaterChange(BackupEntry& entry, const std::string& path, s
         }
         return {};
     };
-    const SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
+    SaveResult saved = ReplaceTextFile(path, text, asRead, &steps);
     if (!saved.Replaced() && named) {
         entry.Written.erase(entry.Written.begin());
         // A digest the run never wrote, left in the manifest, matches no

@@ -11,6 +11,7 @@
 #include "store/files/InstallLock.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
+#include "store/files/ReadLease.h"
 #include "store/files/TargetFile.h"
 #include "store/files/TemporaryFile.h"
 #include "store/files/TextFile.h"
@@ -33,9 +34,14 @@ struct RestoreStep {
     bool Missing = false;
     // The file as it is now: what it holds, who it is, and the rights the
     // kept file is to get, all read from that one file while it was open.
+    // Its text is held only until it is digested: the check before the
+    // first file is put back asks the lease, or reads the file again for
+    // its digest, so that undo holds one file's text at a time.
     std::string Current;
+    std::string CurrentDigest;
     FileSnapshot Snapshot;
     FileAttributes Rights;
+    ReadLease Lease;
     // What the run kept of it, open.
     PlatformFile Kept;
     // The kept text beside the target, with the rights it is to have, ready
@@ -79,20 +85,55 @@ FileProblem ProveRestorable(const RestoreStep& step)
 }
 
 // The file as it is now, its text and its rights read from one handle,
-// which is let go of at once: the running server may be about to replace
-// the file (on Windows no file another handle holds is replaced).
+// which is let go of at once unless a lease holds it: the running server
+// may be about to replace the file (on Windows no file another handle
+// holds is replaced, and none is leased).
 FileProblem ReadCurrent(RestoreStep& step)
 {
     FileProblem problem;
-    const PlatformFile current = step.Target.Folder().OpenFile(step.Target.Name(), problem);
+    PlatformFile current = step.Target.Folder().OpenFile(step.Target.Name(), problem);
     if (!current.IsOpen()) {
         step.Missing = problem.Error == FileError::Missing;
         return step.Missing ? FileProblem{} : problem;
     }
-    ReadResult read = ReadOpenFile(current);
+    step.Lease = ReadLease::Take(current);
+    const PlatformFile& file = step.Lease.Held() ? step.Lease.File() : current;
+    ReadResult read = ReadOpenFile(file);
     step.Current = std::move(read.Text);
     step.Snapshot = read.Snapshot;
-    return read.Problem ? read.Problem : step.Rights.ReadFrom(current);
+    return read.Problem ? read.Problem : step.Rights.ReadFrom(file);
+}
+
+// Whether the target is still the file whose digest said what to do with
+// it: the lease tells where it still holds; else who the file is and, where
+// that is the same, its digest read again.
+ReplaceOutcome StillAsRead(RestoreStep& step, FileProblem& problem)
+{
+    if (step.Lease.Proves(step.Target, step.Snapshot, step.Checked)) {
+        return ReplaceOutcome::Replaced;
+    }
+    step.Lease.Release();
+    const PlatformFile now = step.Target.Folder().OpenFile(step.Target.Name(), problem);
+    if (!now.IsOpen()) {
+        if (problem.Error != FileError::Missing) {
+            return ReplaceOutcome::Failed;
+        }
+        problem = {};
+        return ReplaceOutcome::FileChanged;
+    }
+    if (!now.Identity(step.Checked)) {
+        problem = LastFileProblem();
+        return ReplaceOutcome::Failed;
+    }
+    if (!step.Checked.SameIdentity(step.Snapshot)) {
+        return ReplaceOutcome::FileChanged;
+    }
+    const std::optional<std::string> digest = DigestOf(now);
+    if (!digest) {
+        problem = LastFileProblem();
+        return ReplaceOutcome::Failed;
+    }
+    return *digest == step.CurrentDigest ? ReplaceOutcome::Replaced : ReplaceOutcome::FileChanged;
 }
 
 // The kept file's bytes, read afresh, into the new file, flushed.
@@ -226,6 +267,8 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         const std::optional<std::string> kept = DigestOf(step.Kept);
         if (!step.Missing) {
             const std::string nowDigest = now.get();
+            step.CurrentDigest = nowDigest;
+            std::string().swap(step.Current);
             if (nowDigest == entry.Before) {
                 continue;  // never written by the run, or restored already
             }
@@ -287,8 +330,7 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         if (step.Missing) {
             continue;
         }
-        const AsRead asRead{step.Snapshot, {step.Current}};
-        switch (CheckAsRead(step.Target, asRead, step.Checked, problem)) {
+        switch (StillAsRead(step, problem)) {
         case ReplaceOutcome::Replaced:
             break;
         case ReplaceOutcome::FileChanged:

@@ -6,6 +6,8 @@
 
 namespace bootwell {
 
+class ReadLease;
+
 // Who a file was when it was read. A save compares it, and the bytes read,
 // with what the file is just before it replaces it, since the running
 // server may have written the file meanwhile.
@@ -33,10 +35,13 @@ enum class ReplaceOutcome {
 // is: who it was, and the bytes it held then, in pieces, in order. The
 // pieces are views of the text they were read into, and hold while that
 // text is not changed: a document gives the text as it parsed it so,
-// without a copy, whatever edits came since.
+// without a copy, whatever edits came since. Where the read took a lease,
+// the save asks it first, and reads the file again only where it cannot
+// tell; the save passes it on to its result.
 struct AsRead {
     FileSnapshot Snapshot;
     std::vector<std::string_view> Pieces;
+    ReadLease* Lease = nullptr;
 };
 
 // Whether the text is the text as read, byte for byte, told without a

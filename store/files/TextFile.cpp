@@ -9,6 +9,7 @@
 #include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 #include "store/files/ProcessCheck.h"
+#include "store/files/ReadLease.h"
 #include "store/files/TargetFile.h"
 #include "store/files/TemporaryFile.h"
 #include "store/files/WriterExclusion.h"
@@ -45,16 +46,47 @@ Comparison CompareWithRead(const PlatformFile& file, const AsRead& asRead, FileS
     return expected.Result();
 }
 
-// Checks that the target is still the file read, holding it open in
-// `current` from here to its replacement: Failed with the problem,
-// FileChanged, or Replaced to go on, with who the file is now in `checked`.
-// With `exclusion`, other writers are kept out first where they can be, so
-// that none can write between the check and the replacement unseen.
-ReplaceOutcome Check(const TargetFile& target, const AsRead& asRead, PlatformFile& current, WriterExclusion* exclusion,
-                     FileSnapshot& checked, FileProblem& problem)
+// Where the read's lease proves that nobody opened the file to write it
+// since and that its name still names it, the file the lease holds open is
+// the one checked, and nothing is read again: Replaced, or FileChanged
+// where a writer came between the proof and the exclusion. Nothing where
+// the lease proves nothing; a broken one is let go of at once.
+std::optional<ReplaceOutcome> CheckByLease(const TargetFile& target, const AsRead& asRead, const PlatformFile*& current,
+                                           WriterExclusion* exclusion, FileSnapshot& checked)
 {
-    current = target.Folder().OpenFile(target.Name(), problem);
-    if (!current.IsOpen()) {
+    ReadLease* lease = asRead.Lease;
+    if (lease == nullptr || !lease->Held()) {
+        return std::nullopt;
+    }
+    if (!lease->Proves(target, asRead.Snapshot, checked)) {
+        lease->Release();
+        return std::nullopt;
+    }
+    current = &lease->File();
+    if (exclusion != nullptr) {
+        exclusion->Take(target, *current);
+        if (!lease->Unbroken()) {
+            return ReplaceOutcome::FileChanged;
+        }
+    }
+    return ReplaceOutcome::Replaced;
+}
+
+// Checks that the target is still the file read, holding it open in
+// `current` from here to its replacement (the lease's file, or `opened`):
+// Failed with the problem, FileChanged, or Replaced to go on, with who the
+// file is now in `checked`. With `exclusion`, other writers are kept out
+// first where they can be, so that none can write between the check and
+// the replacement unseen.
+ReplaceOutcome Check(const TargetFile& target, const AsRead& asRead, PlatformFile& opened, const PlatformFile*& current,
+                     WriterExclusion* exclusion, FileSnapshot& checked, FileProblem& problem)
+{
+    if (const std::optional<ReplaceOutcome> leased = CheckByLease(target, asRead, current, exclusion, checked)) {
+        return *leased;
+    }
+    opened = target.Folder().OpenFile(target.Name(), problem);
+    current = &opened;
+    if (!opened.IsOpen()) {
         if (problem.Error != FileError::Missing) {
             return ReplaceOutcome::Failed;
         }
@@ -62,9 +94,9 @@ ReplaceOutcome Check(const TargetFile& target, const AsRead& asRead, PlatformFil
         return ReplaceOutcome::FileChanged;
     }
     if (exclusion != nullptr) {
-        exclusion->Take(target, current);
+        exclusion->Take(target, opened);
     }
-    switch (CompareWithRead(current, asRead, checked, problem)) {
+    switch (CompareWithRead(opened, asRead, checked, problem)) {
     case Comparison::Unreadable:
         return ReplaceOutcome::Failed;
     case Comparison::Changed:
@@ -78,14 +110,24 @@ ReplaceOutcome Check(const TargetFile& target, const AsRead& asRead, PlatformFil
 
 // Takes the lock other wizards take too (or finds it held by this thread's
 // run or undo), then checks.
-ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, PlatformFile& current,
-                            WriterExclusion* exclusion, FileSnapshot& checked, FileProblem& problem)
+ReplaceOutcome LockAndCheck(FolderLock& lock, const TargetFile& target, const AsRead& asRead, PlatformFile& opened,
+                            const PlatformFile*& current, WriterExclusion* exclusion, FileSnapshot& checked,
+                            FileProblem& problem)
 {
     if (!lock.TakeWithinBound()) {
         problem = {FileError::Locked};
         return ReplaceOutcome::Failed;
     }
-    return Check(target, asRead, current, exclusion, checked, problem);
+    return Check(target, asRead, opened, current, exclusion, checked, problem);
+}
+
+// A lease on the new file, taken before it is put in place (nobody else
+// knows its name yet), tells the next save that nobody wrote it since.
+ReadLease LeaseOnWritten(const TargetFile& target, std::string_view name)
+{
+    FileProblem problem;
+    PlatformFile written = target.Folder().OpenFile(name, problem);
+    return ReadLease::Take(written);
 }
 
 // The right to replace the file is proved first, without changing it (a
@@ -157,7 +199,11 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     // file in its place would tell a server that watches it of a change
     // there is not, and cut it from its other hard links.
     if (asRead != nullptr && SameAsRead(text, *asRead)) {
-        return {ReplaceOutcome::Replaced, asRead->Snapshot, {}};
+        SaveResult same{ReplaceOutcome::Replaced, asRead->Snapshot, {}};
+        if (asRead->Lease != nullptr) {
+            same.Lease = std::move(*asRead->Lease);
+        }
+        return same;
     }
     std::optional<PhaseTrace> phase(std::in_place, "prove replaceable", path);
     const TargetFile target = TargetFile::Resolve(path, problem);
@@ -201,21 +247,24 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
     } else {
         // The check comes last, after the slow writing and flushing, so that
         // as little time as possible lies between it and the replacement.
-        // What is left: the check reads the file (milliseconds for a large
-        // one), then the platform shows once more that it is still that file
-        // with the same times and size, and the replacement follows at once.
-        // A server that puts its own new file in place within that gap loses
-        // its write, and so does one that rewrites the file in place within
-        // the same clock tick; nothing short of a lock the server shares can
+        // What is left: the check asks the read's lease, or without one reads
+        // the file (milliseconds for a large one), then the platform shows
+        // once more that it is still that file with the same times and size,
+        // and the replacement follows at once. A server that puts its own new
+        // file in place within that gap loses its write, and so does one that
+        // rewrites the file in place within the same clock tick where no
+        // lease tells of it; nothing short of a lock the server shares can
         // close that gap of microseconds. Other wizards wait on the folder
         // lock.
+        ReadLease written = LeaseOnWritten(target, temporary.Name());
         phase.emplace("check as read", path);
         FolderLock lock(target.Folder());
-        PlatformFile current;
+        PlatformFile opened;
+        const PlatformFile* current = nullptr;
         WriterExclusion exclusion;
         FileSnapshot checked;
-        result.Outcome =
-            LockAndCheck(lock, target, *asRead, current, kept != nullptr ? &exclusion : nullptr, checked, problem);
+        result.Outcome = LockAndCheck(lock, target, *asRead, opened, current, kept != nullptr ? &exclusion : nullptr,
+                                      checked, problem);
         if (result.Outcome != ReplaceOutcome::Replaced) {
             return result;
         }
@@ -223,7 +272,7 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         phase.emplace("keep", path);
         if (kept != nullptr) {
             result.Outcome =
-                KeepBeforeReplacing(target, *kept, current, exclusion, checked, asRead->Pieces, keptItself, problem);
+                KeepBeforeReplacing(target, *kept, *current, exclusion, checked, asRead->Pieces, keptItself, problem);
             if (result.Outcome == ReplaceOutcome::Failed) {
                 problem = AsBackupProblem(problem);
             }
@@ -237,8 +286,11 @@ SaveResult Save(std::string_view path, std::string_view text, const AsRead* asRe
         result.Outcome =
             PutInPlace(temporary.Name(), target, &checked, &result.Written, problem, keptItself ? kept : nullptr);
         if (kept != nullptr && result.Replaced()) {
-            KeepAfterReplacing(*kept, current, exclusion, keptItself, asRead->Pieces);
+            KeepAfterReplacing(*kept, *current, exclusion, keptItself, asRead->Pieces);
             result.OtherLinks = exclusion.OtherLinks();
+        }
+        if (result.Replaced()) {
+            result.Lease = std::move(written);
         }
     }
     if (result.Replaced()) {
@@ -263,11 +315,18 @@ ReadResult ReadTextFile(std::string_view path, GrowthRoom room, std::size_t limi
     if (result.Problem) {
         return result;
     }
-    const PlatformFile file = target.Folder().OpenFile(target.Name(), result.Problem);
+    PlatformFile file = target.Folder().OpenFile(target.Name(), result.Problem);
     if (!file.IsOpen()) {
         return result;
     }
-    return ReadWhole(file, room, limit);
+    // Taken before the bytes are read: a writer that opens the file while
+    // they are read breaks it.
+    ReadLease lease = ReadLease::Take(file);
+    ReadResult read = ReadWhole(lease.Held() ? lease.File() : file, room, limit);
+    if (!read.Problem) {
+        read.Lease = std::move(lease);
+    }
+    return read;
 }
 
 ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit) { return ReadWhole(file, nullptr, limit); }
@@ -299,12 +358,6 @@ SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const A
                            const BackupSteps* backup)
 {
     return Save(path, text, &asRead, backup);
-}
-
-ReplaceOutcome CheckAsRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem)
-{
-    PlatformFile current;
-    return Check(target, asRead, current, nullptr, now, problem);
 }
 
 }  // namespace bootwell

@@ -2,6 +2,7 @@
 
 #include "store/files/FileProblem.h"
 #include "store/files/FileSnapshot.h"
+#include "store/files/ReadLease.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +26,13 @@ using GrowthRoom = std::size_t (*)(std::size_t length);
 // What reading a whole file gave: its bytes, who it was when read (taken
 // before the bytes, so that a write while they are read shows as a changed
 // file when it is saved), and why there are none where it could not be
-// read to its end.
+// read to its end. The lease, where the system granted one, was taken
+// before the bytes were read and holds the file open.
 struct ReadResult {
     std::string Text;
     FileSnapshot Snapshot;
     FileProblem Problem;
+    ReadLease Lease{};
 };
 
 // What a save came to: whether it replaced the file, who the file is
@@ -41,6 +44,10 @@ struct SaveResult {
     // A run's save that kept the file: how many other hard links the file
     // replaced had. They still name it, with its text from before.
     unsigned OtherLinks = 0;
+    // A save that checked the file first: the lease on the file it leaves
+    // in place, the new one or the one read, where there is one, for the
+    // next save's check.
+    ReadLease Lease{};
 
     bool Replaced() const { return Outcome == ReplaceOutcome::Replaced; }
 };
@@ -55,6 +62,7 @@ inline constexpr std::size_t ConfigFileLimit = std::size_t{640} << 20;
 // or more than `limit` bytes (TooLarge, its Detail the limit). The file is
 // found as a save finds it (TargetFile): a link to nothing is no missing
 // file (DanglingLink), and a link a save would not follow is not followed.
+// Where the system grants a read lease on it, the result holds it.
 ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr, std::size_t limit = ConfigFileLimit);
 // The same of a file open already, read from where it stands.
 ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit = ConfigFileLimit);
@@ -82,18 +90,14 @@ struct BackupSteps {
 };
 
 // As WriteTextFile, but only while the file still is the one read and holds
-// exactly the bytes it was read with. A text that is the one read is not
+// exactly the bytes it was read with: where the read's lease proves that
+// nobody opened the file to write it since and its name still names it,
+// that is known without reading it again; else its bytes are compared. A text that is the one read is not
 // written at all: the file stays as it is, and the save has succeeded. The check and the replacement are
 // made under a lock that other wizards take too; when another program holds
 // it for longer than a few seconds, the save fails as Locked.
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
                            const BackupSteps* backup = nullptr);
-
-// Whether the target is still the file read, checked as a save checks it
-// before it replaces the file: who it is and, where that is the same, every
-// byte. Replaced to go on, with who it is now in `now`; FileChanged, or
-// Failed with the problem. Undo checks so with the installation held.
-ReplaceOutcome CheckAsRead(const TargetFile& target, const AsRead& asRead, FileSnapshot& now, FileProblem& problem);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

@@ -2,37 +2,14 @@
 
 #include "store/files/TargetFile.h"
 #include "store/files/linux/FileCalls.h"
+#include "store/files/linux/LeaseBreaks.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-
-#include <mutex>
 
 namespace bootwell {
 
 using namespace linux_files;
-
-namespace {
-
-// The kernel tells a lease's holder that another opens the file with SIGIO,
-// whose default action ends the process, the dialog's with it. The save
-// asks whether the lease held instead; a handler someone else set stays.
-void IgnoreLeaseBreaks()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignored {};
-            ignored.sa_handler = SIG_IGN;
-            sigemptyset(&ignored.sa_mask);
-            sigaction(SIGIO, &ignored, nullptr);
-        }
-    });
-}
-
-}  // namespace
 
 struct WriterExclusion::State {
     int Fd = -1;
@@ -59,7 +36,9 @@ void WriterExclusion::Take(const TargetFile& /*target*/, const PlatformFile& fil
     if (otherLinks_ > 0) {
         return;
     }
-    IgnoreLeaseBreaks();
+    // The save asks whether the lease held; the handler settles a break at
+    // once (or, where another handler stays, leaves the signal to it).
+    ListenForLeaseBreaks();
     // Refused (EAGAIN) while another has the file open, to an account that
     // neither owns the file nor may take leases, and where the file system
     // or the system's settings take none.

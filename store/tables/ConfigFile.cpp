@@ -28,6 +28,7 @@ void ConfigFile::Load()
     ReadResult read = saves_.Read(path_, &MarkupDocument::EditRoom);
     loaded_ = read.Snapshot;
     loadProblem_ = read.Problem;
+    lease_ = std::move(read.Lease);
     phase.emplace("parse", path_);
     if (!document_.ParseOwned(std::move(read.Text)) && !loadProblem_) {
         loadProblem_ = {FileError::Malformed};
@@ -64,11 +65,12 @@ SaveResult ConfigFile::SaveChecked()
         return {ReplaceOutcome::Failed, {}, loadProblem_ ? loadProblem_ : FileProblem{FileError::Malformed}};
     }
     phase.emplace("save", path_);
-    SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces()});
+    SaveResult saved = saves_.Replace(path_, text, {loaded_, document_.ParsedPieces(), &lease_});
     if (saved.Replaced()) {
         // The file now holds this text: the next save checks against it.
         document_.ForgetEdits();
         loaded_ = saved.Written;
+        lease_ = std::move(saved.Lease);
     }
     return saved;
 }

@@ -69,6 +69,10 @@ private:
 
     FileSaves& saves_;
     FileSnapshot loaded_;
+    // Where the system granted one: the word that nobody opened the file to
+    // write it since it was loaded or saved, so that a save need not read
+    // it again to know.
+    ReadLease lease_;
     // Why the file as last loaded gives no document.
     FileProblem loadProblem_;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace bootwell::test {
@@ -44,6 +45,8 @@ void RunningServer::Write()
     RenameOver(temporary, path_);
     ++writes_;
 }
+
+void WriteBeside(const std::function<void()>& write) { std::thread(write).join(); }
 
 std::string Replaced(std::string text, std::string_view from, std::string_view to)
 {

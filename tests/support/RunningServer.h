@@ -26,6 +26,13 @@ public:
 
     int WritesMade() const { return writes_; }
 
+    // From now on the system grants the wizard no lease on any file, as
+    // where another account owns it: a save learns of the server's writes
+    // only by reading the file again (on Windows, which grants none, as
+    // ever).
+    void RefuseLeases() { leasesRefused_ = true; }
+    bool LeasesRefused() const { return leasesRefused_; }
+
     // For the platform's side: called as a file is created, before it is.
     void Creating(std::string_view path);
 
@@ -38,8 +45,16 @@ private:
     Edit edit_;
     int timesLeft_;
     int writes_ = 0;
+    bool leasesRefused_ = false;
     std::unique_ptr<Seam> seam_;
 };
+
+// Runs a write of the server's on a thread of its own and waits for it: a
+// write into a file the wizard holds a lease on then finds this thread
+// waiting where the lease-break signal can reach it (ThreadSanitizer holds
+// a signal back until the call it came in returns, and the writer's open
+// returns only once the lease is let go of).
+void WriteBeside(const std::function<void()>& write);
 
 // Replaces the first occurrence of `from` in the text.
 std::string Replaced(std::string text, std::string_view from, std::string_view to);

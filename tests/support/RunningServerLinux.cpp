@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace bootwell::test {
@@ -34,6 +35,15 @@ public:
             }
         }
         return FileSystem::OpenAt(folder, name, flags, mode);
+    }
+
+    int SetLease(int fd, int type) override
+    {
+        if (type != F_UNLCK && server_.LeasesRefused()) {
+            errno = EAGAIN;
+            return -1;
+        }
+        return FileSystem::SetLease(fd, type);
     }
 
 private:

@@ -354,18 +354,27 @@ TEST_F(SetupRunTest, DomainKnownOnlyAsAnAliasIsNeitherChargedNorUpdated)
     EXPECT_NE(install.ReadFile("userauth.cfg").find("<name>admin</name>"), std::string::npos);
 }
 
+// So with a lease on the file read, and without one.
 TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
 {
     const std::string serverUsers = UserFile("  <user>\r\n" + MailboxItem("admin", "") + "</user>\r\n");
-    test::RunningServer server(install.PathOf("userauth.cfg"), [&](const std::string&) { return serverUsers; });
+    const std::string users = install.ReadFile("userauth.cfg");
+    for (const bool leasesRefused : {false, true}) {
+        SCOPED_TRACE(leasesRefused ? "leases refused" : "leases granted");
+        install.WriteFile("userauth.cfg", users);
+        test::RunningServer server(install.PathOf("userauth.cfg"), [&](const std::string&) { return serverUsers; });
+        if (leasesRefused) {
+            server.RefuseLeases();
+        }
 
-    const SetupOutcome outcome = Run();
+        const SetupOutcome outcome = Run();
 
-    EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
-    EXPECT_NE(outcome.Report.find("The mailbox admin@example.com has existed.\r\n"), std::string::npos);
-    EXPECT_EQ(install.ReadFile("userauth.cfg"), serverUsers);
-    // Nothing was added, so nothing is charged.
-    EXPECT_NE(install.ReadFile("domain.cfg").find("<usedmailboxtotal>0</usedmailboxtotal>"), std::string::npos);
+        EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Existed);
+        EXPECT_NE(outcome.Report.find("The mailbox admin@example.com has existed.\r\n"), std::string::npos);
+        EXPECT_EQ(install.ReadFile("userauth.cfg"), serverUsers);
+        // Nothing was added, so nothing is charged.
+        EXPECT_NE(install.ReadFile("domain.cfg").find("<usedmailboxtotal>0</usedmailboxtotal>"), std::string::npos);
+    }
 }
 
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)

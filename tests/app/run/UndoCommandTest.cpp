@@ -192,7 +192,7 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatTheNextUndoDoes)
         {"another program writes the last file meanwhile",
          [&](test::FailingFileSystem& files) {
              files.OnCall(test::FailingFileSystem::Call::Rename, install.PathOf("userauth.cfg"),
-                          [&] { install.WriteFile("system.cfg", serverText); });
+                          [&] { test::WriteBeside([&] { install.WriteFile("system.cfg", serverText); }); });
          },
          "bootwell: not restored: system.cfg: written by another program while it was being restored.\nbootwell: " +
              folder +

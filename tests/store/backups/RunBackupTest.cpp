@@ -181,20 +181,29 @@ TEST_F(RunBackupTest, ChangeThatIsNotSavedKeepsNothing)
 // The server rewrote the file just as the change was to be saved: the
 // change is made again on the server's text, and what is kept is that
 // text, which is what the save replaced.
+// So with a lease on the file read, and without one.
 TEST_F(RunBackupTest, KeepsWhatTheSaveReplacedWhenTheServerWroteFirst)
 {
     const std::string serverText = test::DomainFile("  <domain/>\r\n  <!-- the server's -->\r\n");
-    test::RunningServer server(install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; });
-    RunBackup backup(install.Dir(), Start);
-    DomainTable domains(install.Dir(), backup);
+    for (const bool leasesRefused : {false, true}) {
+        SCOPED_TRACE(leasesRefused ? "leases refused" : "leases granted");
+        install.WriteFile("domain.cfg", original);
+        std::filesystem::remove_all(install.PathOf("bootwell-backup"));
+        test::RunningServer server(install.PathOf("domain.cfg"), [&](const std::string&) { return serverText; });
+        if (leasesRefused) {
+            server.RefuseLeases();
+        }
+        RunBackup backup(install.Dir(), Start);
+        DomainTable domains(install.Dir(), backup);
 
-    ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
+        ASSERT_TRUE(domains.AddDomain(Domain("other.org"), primary).Saved);
 
-    EXPECT_EQ(server.WritesMade(), 1);
-    EXPECT_EQ(Kept(), serverText);
-    ASSERT_EQ(backup.Entries().size(), 1U);
-    EXPECT_EQ(backup.Entries()[0].Before, Sha256Hex(serverText));
-    EXPECT_EQ(backup.Entries()[0].Written, std::vector<std::string>{Sha256Hex(install.ReadFile("domain.cfg"))});
+        EXPECT_EQ(server.WritesMade(), 1);
+        EXPECT_EQ(Kept(), serverText);
+        ASSERT_EQ(backup.Entries().size(), 1U);
+        EXPECT_EQ(backup.Entries()[0].Before, Sha256Hex(serverText));
+        EXPECT_EQ(backup.Entries()[0].Written, std::vector<std::string>{Sha256Hex(install.ReadFile("domain.cfg"))});
+    }
 }
 
 TEST_F(RunBackupTest, KeepsTheNewestTenRuns)

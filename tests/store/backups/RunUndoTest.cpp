@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -375,7 +376,7 @@ TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
     {
         FailingFileSystem files;
         files.OnCall(Call::Rename, install.PathOf("domain.cfg"),
-                     [&] { install.WriteFile("userauth.cfg", serverText); });
+                     [&] { test::WriteBeside([&] { install.WriteFile("userauth.cfg", serverText); }); });
         undo = UndoLastRun(install.Dir());
     }
 
@@ -384,6 +385,71 @@ TEST_F(RunUndoTest, FileWrittenDuringTheRestoreIsLeftAsTheServerWroteIt)
     EXPECT_FALSE(undo.Failed.Problem);
     EXPECT_EQ(undo.Restored, std::vector<std::string>{"domain.cfg"});
     EXPECT_EQ(install.ReadFile("userauth.cfg"), serverText);
+}
+
+// A writer that opens a file in place between undo's look at it and the
+// first file put back: undo must learn of it whether the system leased it
+// the file (the lease breaks) or not (the file is read again), and restore
+// only where the file still holds what it held when undo looked.
+TEST_F(RunUndoTest, FileWrittenInPlaceBeforeTheRestoreIsToldWithOrWithoutALease)
+{
+    struct Case {
+        const char* what;
+        bool leaseRefused;
+        bool bytesChanged;
+        UndoResult result;
+    };
+    const Case cases[] = {
+        {"lease granted, opened for writing, nothing written", false, false, UndoResult::Restored},
+        {"lease granted, other bytes written", false, true, UndoResult::FilesChanged},
+        {"lease refused, opened for writing, nothing written", true, false, UndoResult::Restored},
+        {"lease refused, other bytes written", true, true, UndoResult::FilesChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install.WriteFile("domain.cfg", test::EmptyDomainFile());
+        install.WriteFile("userauth.cfg", test::EmptyUserFile());
+        const Files original = Now();
+        RunAdding("one.org", "first", Start);
+        // The same length, so that only the bytes can tell.
+        std::string serverText = install.ReadFile("userauth.cfg");
+        serverText.replace(serverText.find("first"), 5, "FIRST");
+        const auto write = [&] {
+            if (c.bytesChanged) {
+                install.WriteFile("userauth.cfg", serverText);
+                return;
+            }
+            // Opened to be written at its end, and closed: nothing changes.
+            std::ofstream opened(install.PathOf("userauth.cfg"), std::ios::binary | std::ios::app);
+            EXPECT_TRUE(opened.is_open());
+        };
+
+        UndoOutcome undo;
+        {
+            FailingFileSystem files;
+            if (c.leaseRefused) {
+                files.FailAt(Call::Lease, install.PathOf("userauth.cfg"), Error::SharingViolation);
+            }
+            // The first open reads the file, the second proves it replaceable.
+            int opens = 0;
+            files.OnCall(Call::OpenForReading, install.PathOf("userauth.cfg"), [&] {
+                if (++opens == 2) {
+                    test::WriteBeside(write);
+                }
+            });
+            undo = UndoLastRun(install.Dir());
+        }
+
+        EXPECT_EQ(undo.Result, c.result);
+        if (c.bytesChanged) {
+            EXPECT_EQ(undo.Files, std::vector<std::string>{"userauth.cfg"});
+            EXPECT_EQ(install.ReadFile("userauth.cfg"), serverText);
+            EXPECT_EQ(UndoLastRun(install.Dir()).Result, UndoResult::FilesChanged);
+            std::filesystem::remove_all(BackupHistory(install.Dir()).Root());
+        } else {
+            EXPECT_EQ(Now(), original);
+        }
+    }
 }
 
 }  // namespace

@@ -71,25 +71,39 @@ const std::vector<RacedChange> RacedChanges = {
      [](const std::string& dir) { return DomainTable(dir).ChargeDomain("example.com", 0).Saved; }},
 };
 
+// Where the system grants the wizard a lease on the file it read, and where
+// it grants none (another account's file, Windows): the save must learn of
+// the server's write either way.
+struct Leases {
+    const char* what;
+    bool refused;
+};
+constexpr Leases LeaseCases[] = {{"leases granted", false}, {"leases refused", true}};
+
 TEST(ConcurrentSave, EachChangeIsMadeAgainOnTopOfWhatTheServerWroteMeanwhile)
 {
-    for (const RacedChange& c : RacedChanges) {
-        SCOPED_TRACE(c.what);
-        // What the change makes of the server's text when nothing races it.
-        ScratchFolder calm;
-        calm.WriteFile(c.file, c.serverEdit(c.original));
-        ASSERT_TRUE(c.change(calm.Dir()));
+    for (const Leases& leases : LeaseCases) {
+        for (const RacedChange& c : RacedChanges) {
+            SCOPED_TRACE(std::string(leases.what) + ": " + c.what);
+            // What the change makes of the server's text when nothing races it.
+            ScratchFolder calm;
+            calm.WriteFile(c.file, c.serverEdit(c.original));
+            ASSERT_TRUE(c.change(calm.Dir()));
 
-        ScratchFolder raced;
-        raced.WriteFile(c.file, c.original);
-        bool changed = false;
-        {
-            RunningServer server(raced.PathOf(c.file), c.serverEdit);
-            changed = c.change(raced.Dir());
-            EXPECT_EQ(server.WritesMade(), 1);
+            ScratchFolder raced;
+            raced.WriteFile(c.file, c.original);
+            bool changed = false;
+            {
+                RunningServer server(raced.PathOf(c.file), c.serverEdit);
+                if (leases.refused) {
+                    server.RefuseLeases();
+                }
+                changed = c.change(raced.Dir());
+                EXPECT_EQ(server.WritesMade(), 1);
+            }
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(raced.ReadFile(c.file), calm.ReadFile(c.file));
         }
-        EXPECT_TRUE(changed);
-        EXPECT_EQ(raced.ReadFile(c.file), calm.ReadFile(c.file));
     }
 }
 
@@ -124,26 +138,33 @@ TEST(ConcurrentSave, NameTheServerAddedMeanwhileIsTakenNotAddedTwice)
 
 TEST(ConcurrentSave, ServerThatWritesEveryTimeWinsAfterTheStatedRoundsAndKeepsItsLastWrite)
 {
-    ScratchFolder install;
-    install.WriteFile(MailboxTable::FileName, Users);
-    int visits = 0;
-    MailboxTable table(install.Dir(), Primary);
-    std::string serverLast;
-    {
-        RunningServer server(
-            install.PathOf(MailboxTable::FileName),
-            [&](const std::string&) {
-                serverLast = Replaced(Users, "<lastvisittime>1<", "<lastvisittime>" + std::to_string(++visits) + "0<");
-                return serverLast;
-            },
-            100);
+    for (const Leases& leases : LeaseCases) {
+        SCOPED_TRACE(leases.what);
+        ScratchFolder install;
+        install.WriteFile(MailboxTable::FileName, Users);
+        int visits = 0;
+        MailboxTable table(install.Dir(), Primary);
+        std::string serverLast;
+        {
+            RunningServer server(
+                install.PathOf(MailboxTable::FileName),
+                [&](const std::string&) {
+                    serverLast =
+                        Replaced(Users, "<lastvisittime>1<", "<lastvisittime>" + std::to_string(++visits) + "0<");
+                    return serverLast;
+                },
+                100);
+            if (leases.refused) {
+                server.RefuseLeases();
+            }
 
-        EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::Failed);
-        EXPECT_EQ(server.WritesMade(), ConfigFile::MaxChangeRounds);
+            EXPECT_EQ(table.AddMailbox(Mailbox("carol"), 7).Outcome, AddMailboxOutcome::Failed);
+            EXPECT_EQ(server.WritesMade(), ConfigFile::MaxChangeRounds);
+        }
+        EXPECT_EQ(install.ReadFile(MailboxTable::FileName), serverLast);
+        // The table holds the file as the server left it, not the lost add.
+        EXPECT_FALSE(table.FindMailbox("carol"));
     }
-    EXPECT_EQ(install.ReadFile(MailboxTable::FileName), serverLast);
-    // The table holds the file as the server left it, not the lost add.
-    EXPECT_FALSE(table.FindMailbox("carol"));
 }
 
 TEST(ConcurrentSave, TwoWizardsAtOnceLoseNeitherMailbox)
