@@ -50,10 +50,10 @@ public:
     // on; whether it could be told so.
     bool Release();
 
-    // What smtpd logged as each client hung up: the commands it took, as
-    // "ehlo=1 mail=2 rcpt=0/2 rset=2 quit=1 commands=6/8". Waits a little
-    // for `awaited` of them, since its log is written by a process of its
-    // own.
+    // What smtpd logged as each client hung up: the client, as it saw it,
+    // and the commands it took, as "unknown[127.0.0.1] ehlo=1 mail=2
+    // rcpt=0/2 rset=2 quit=1 commands=6/8". Waits a little for `awaited`
+    // of them, since its log is written by a process of its own.
     std::vector<std::string> SessionSummaries(std::size_t awaited) const;
     // The messages in its queue, whatever their state.
     std::size_t Queued() const;

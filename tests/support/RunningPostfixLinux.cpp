@@ -148,8 +148,7 @@ std::vector<std::string> RunningPostfix::SessionSummaries(std::size_t awaited) c
         while (std::getline(log, line)) {
             const std::size_t at = line.find(Disconnect);
             if (at != std::string::npos) {
-                const std::size_t after = line.find("] ", at + Disconnect.size());
-                summaries.push_back(after == std::string::npos ? "" : line.substr(after + 2));
+                summaries.push_back(line.substr(at + Disconnect.size()));
             }
         }
         if (summaries.size() >= awaited || std::chrono::steady_clock::now() >= deadline) {
