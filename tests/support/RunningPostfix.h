@@ -57,6 +57,10 @@ public:
     std::vector<std::string> SessionSummaries(std::size_t awaited) const;
     // The messages in its queue, whatever their state.
     std::size_t Queued() const;
+    // Whether its queue is empty, or soon becomes so: smtpd makes a queue
+    // file as a transaction begins, which goes a moment after the client
+    // resets it, as a delivered message's does after its delivery.
+    bool QueueEmpties() const;
 
 private:
     void Configure();

@@ -22,7 +22,8 @@ const std::string QueueProgram = "/usr/sbin/postqueue";
 // queue's public folders belong to the group.
 constexpr const char* OwnerAccount = "postfix";
 constexpr const char* DropGroup = "postdrop";
-// Its log is written by postlogd, a moment after the line is said.
+// Its log is written by postlogd, a moment after the line is said; a
+// queue file is removed by cleanup or qmgr a moment after its end.
 constexpr std::chrono::seconds LogWait{10};
 constexpr std::chrono::milliseconds LogLook{20};
 constexpr std::string_view Disconnect = "]: disconnect from ";
@@ -169,6 +170,15 @@ std::size_t RunningPostfix::Queued() const
         }
     }
     return count;
+}
+
+bool RunningPostfix::QueueEmpties() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + LogWait;
+    while (Queued() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(LogLook);
+    }
+    return Queued() == 0;
 }
 
 void RunningPostfix::Configure()
