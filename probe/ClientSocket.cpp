@@ -10,6 +10,7 @@ namespace bootwell {
 namespace {
 
 constexpr std::string_view CreateFailed = "Create";
+constexpr std::string_view BindFailed = "Bind";
 constexpr std::string_view ConnectFailed = "Connect";
 constexpr std::string_view SendTimedOut = "Send timeout";
 constexpr std::string_view SendFailed = "Send";
@@ -98,15 +99,32 @@ void ClientSocket::LimitTo(SocketClock::time_point limit) { limit_ = limit; }
 
 SocketClock::time_point ClientSocket::CallDeadline() const { return std::min(DeadlineAfter(timeoutSeconds_), limit_); }
 
+void ClientSocket::BindTo(const sockaddr_in& source)
+{
+    if (::bind(handle_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+        Fail(BindFailed, SystemFailure(LastSocketError()));
+    }
+}
+
 void ClientSocket::Connect(const sockaddr_in& address)
 {
     const auto deadline = CallDeadline();
     if (const int error = ConnectWithin(handle_, address, deadline); error != 0) {
         Fail(ConnectFailed, ConnectFailure(error));
     }
-    if (!sslMode_) {
-        return;
+    if (sslMode_) {
+        Handshake(deadline);
     }
+}
+
+void ClientSocket::StartTls()
+{
+    sslMode_ = true;
+    Handshake(CallDeadline());
+}
+
+void ClientSocket::Handshake(SocketClock::time_point deadline)
+{
     ssl_.reset();
     if (!sslContext_) {
         Fail(TlsStep::Session, TlsFailure("no TLS context"));

@@ -37,7 +37,13 @@ public:
     // time-out is left: a conversation limited so ends within one time-out
     // as a whole, however its peer trickles.
     void LimitTo(SocketClock::time_point limit);
+    // The address the connection comes from, before Connect: as a client
+    // on that address would reach the peer.
+    void BindTo(const sockaddr_in& source);
     void Connect(const sockaddr_in& address);
+    // TLS on the connection from here on, as STARTTLS and STLS begin it,
+    // after InitSsl.
+    void StartTls();
     // All of the data, or a failure.
     void Send(const char* data, std::size_t length);
     // Bytes received; 0 when the peer closed the connection.
@@ -54,6 +60,7 @@ public:
 
 private:
     [[noreturn]] static void Fail(std::string_view step, SocketFailure failure);
+    void Handshake(SocketClock::time_point deadline);
     // The end of a call starting now.
     SocketClock::time_point CallDeadline() const;
 

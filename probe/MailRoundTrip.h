@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/Service.h"
 #include "probe/ProbeResult.h"
 #include "probe/ServiceProbe.h"
 
@@ -46,6 +47,8 @@ struct RoundTripResult {
     // repeated the password.
     std::string Answer;
     ProbeResult Why;
+    // The service that ended it: SMTP while sending, POP3 after.
+    Service At = Service::Smtp;
     // The server refused a sender from outside, so the message went signed
     // in with the mailbox, from its own address.
     bool SentSignedIn = false;
@@ -72,6 +75,7 @@ public:
 
     explicit MailRoundTrip(int timeoutSeconds = ServiceProbe::DefaultTimeoutSeconds,
                            ServiceProbe::Resolver resolver = ServiceProbe::SystemResolver());
+    // Ends by this moment too, and by every one given before.
     MailRoundTrip& LimitTo(SocketClock::time_point limit);
     MailRoundTrip& PollEvery(std::chrono::milliseconds interval);
 

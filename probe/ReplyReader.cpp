@@ -45,6 +45,24 @@ Turn ReplyReader::Reply()
     return {Turn::End::NotUnderstood, std::move(lines)};
 }
 
+std::optional<std::vector<std::string>> ReplyReader::Listing(std::size_t keep)
+{
+    std::vector<std::string> lines;
+    for (;;) {
+        std::string partial;
+        std::optional<std::string> line = Line(partial);
+        if (!line) {
+            return std::nullopt;
+        }
+        if (*line == ".") {
+            return lines;
+        }
+        if (lines.size() < keep) {
+            lines.push_back(line->starts_with("..") ? line->substr(1) : std::move(*line));
+        }
+    }
+}
+
 bool ReplyReader::HoldsUnread()
 {
     if (!buffered_.empty()) {

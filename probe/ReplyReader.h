@@ -43,6 +43,10 @@ public:
     ReplyReader(ClientSocket& socket, Dialect dialect);
 
     Turn Reply();
+    // The lines that follow a POP3 "+OK" of many lines (LIST, TOP, RETR) up
+    // to the lone ".", dot stuffing undone: the first `keep` of them, the
+    // rest read past. Nothing when the server closed before the end.
+    std::optional<std::vector<std::string>> Listing(std::size_t keep);
 
     // Whether anything came that no reply has taken yet. Looks without
     // waiting; a close is no such thing.

@@ -79,4 +79,14 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
+std::string_view TrimAsciiBlanks(std::string_view text)
+{
+    constexpr std::string_view Blanks = " \t";
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
 }  // namespace bootwell

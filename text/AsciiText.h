@@ -27,6 +27,9 @@ constexpr bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAscii
 // At least one byte, each an ASCII digit.
 bool IsAsciiDigits(std::string_view text);
 
+// Without the blanks (space and tab) at either end.
+std::string_view TrimAsciiBlanks(std::string_view text);
+
 // Text from outside (a peer's greeting, a process name) made safe to show:
 // only its printable ASCII characters, at most limit of them.
 std::string PrintableAscii(std::string_view text, std::size_t limit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bootwell {
 
@@ -18,5 +19,9 @@ struct UtcTime {
 
     bool operator==(const UtcTime&) const = default;
 };
+
+// The moment as a mail header's Date gives it (RFC 5322), in UTC:
+// "Mon, 14 Dec 2026 14:00:00 +0000".
+std::string MailDateText(std::int64_t secondsSince1970);
 
 }  // namespace bootwell

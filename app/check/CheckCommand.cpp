@@ -243,7 +243,11 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
             started = SocketClock::now();
         }
         request.Login = LoginName(installDir, names.MailboxName, names.Domain ? names.Domain->Ascii() : std::string());
+        if (options.RoundTrip && names.Domain) {
+            request.RoundTripTo = names.MailboxName + "@" + names.Domain->Ascii();
+        }
     }
+    request.LocalDomain = names.Domain ? names.Domain->Ascii() : DomainTable(installDir).ReadPrimaryDomain();
     if (!options.NoDns) {
         request.Domain = std::move(names.Domain);
     }
@@ -255,6 +259,12 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     SetupEnvironment sweep = environment;
     sweep.Probe = SetupEnvironment::ProbeWith(std::move(probe));
     sweep.SignIn = SetupEnvironment::SignInWith(std::move(signIn));
+    RelayProbe relay(options.TimeoutSeconds, environment.Resolver);
+    sweep.Relay = SetupEnvironment::RelayWith(std::move(relay.LimitTo(deadline)));
+    if (options.RoundTrip) {
+        MailRoundTrip roundTrip(options.TimeoutSeconds, environment.Resolver);
+        sweep.RoundTrip = SetupEnvironment::RoundTripWith(std::move(roundTrip.LimitTo(deadline)));
+    }
     // DNS too ends by the deadline, and within DnsCheck::LongestWait.
     sweep.Dns = [machine = environment.Machine, server = options.DnsServer, deadline](std::string_view asked) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SocketClock::now());

@@ -2,6 +2,7 @@
 
 #include "app/check/CheckJudge.h"
 #include "app/report/DnsReport.h"
+#include "app/report/MailProof.h"
 #include "app/report/ProbeJson.h"
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,27 @@ Json CertificateJson(const std::optional<CertificateCheck>& certificate)
     return json;
 }
 
+Json LinesJson(const std::vector<CheckLine>& lines)
+{
+    Json json = Json::array();
+    for (const CheckLine& line : lines) {
+        json.push_back({{"state", StateWord(line.State)}, {"line", line.Text}});
+    }
+    return json;
+}
+
+template <typename Finding, typename Describe>
+Json ProofJson(const std::optional<ProofCheck<Finding>>& proof, Describe describe)
+{
+    if (!proof) {
+        return nullptr;
+    }
+    Json json = describe(proof->Found);
+    json["state"] = StateWord(proof->State);
+    json["lines"] = LinesJson(proof->Lines);
+    return json;
+}
+
 Json DnsCheckJson(const std::optional<DnsCheckResult>& dns)
 {
     if (!dns) {
@@ -73,11 +95,7 @@ Json DnsCheckJson(const std::optional<DnsCheckResult>& dns)
     Json json = DnsJson(dns->Findings);
     json["everyQuestionAnswered"] = dns->EveryQuestionAnswered;
     json["state"] = StateWord(dns->State);
-    Json lines = Json::array();
-    for (const CheckLine& line : dns->Lines) {
-        lines.push_back({{"state", StateWord(line.State)}, {"line", line.Text}});
-    }
-    json["lines"] = std::move(lines);
+    json["lines"] = LinesJson(dns->Lines);
     return json;
 }
 
@@ -85,14 +103,21 @@ Json DnsCheckJson(const std::optional<DnsCheckResult>& dns)
 
 std::string CheckJson(const CheckOutcome& outcome)
 {
-    Json json = {{"state", StateWord(outcome.State)}, {"exitCode", ExitCodeOf(outcome.State)},
-                 {"summary", outcome.Summary},        {"services", ServicesJson(outcome)},
-                 {"signIn", SignInsJson(outcome)},    {"certificate", CertificateJson(outcome.Certificate)},
+    Json json = {{"state", StateWord(outcome.State)},
+                 {"exitCode", ExitCodeOf(outcome.State)},
+                 {"summary", outcome.Summary},
+                 {"services", ServicesJson(outcome)},
+                 {"signIn", SignInsJson(outcome)},
+                 {"certificate", CertificateJson(outcome.Certificate)},
+                 {"relay", ProofJson(outcome.Relay, RelayJson)},
+                 {"roundTrip", ProofJson(outcome.RoundTrip, RoundTripJson)},
                  {"dns", DnsCheckJson(outcome.Dns)}};
     if (outcome.Gathered()) {
         json["thresholds"] = {{"warningSeconds", Seconds(outcome.Thresholds.Warning)},
                               {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
-                              {"certificateDays", outcome.Thresholds.CertificateDays}};
+                              {"certificateDays", outcome.Thresholds.CertificateDays},
+                              {"deliveryWarningSeconds", Seconds(outcome.Thresholds.DeliveryWarning)},
+                              {"deliveryCriticalSeconds", Seconds(outcome.Thresholds.DeliveryCritical)}};
     }
     // Texts are UTF-8, but what a file or the system gave may hold any
     // bytes: one that is no UTF-8 stays readable as U+FFFD instead of

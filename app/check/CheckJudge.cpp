@@ -2,6 +2,7 @@
 
 #include "app/report/DnsReasons.h"
 #include "app/report/DnsReport.h"
+#include "app/report/MailProof.h"
 #include "app/report/ProbeLines.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
@@ -15,8 +16,6 @@ namespace bootwell {
 namespace {
 
 constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
-constexpr std::int64_t MicrosecondsPerSecond = 1'000'000;
-constexpr int MostDecimals = 6;
 // Seconds in a line are read by people: milliseconds are enough.
 constexpr int LineDecimals = 3;
 constexpr std::string_view PartSeparator = "; ";
@@ -212,6 +211,17 @@ std::string ProblemSummary(const CheckOutcome& outcome)
     return summary;
 }
 
+// A proof's state is its worst line's.
+template <typename Proof>
+void Judge(const std::vector<CheckLine>& lines, Proof& proof, CheckState& whole)
+{
+    proof.State = CheckState::Ok;
+    for (const CheckLine& line : lines) {
+        proof.State = Worse(proof.State, line.State);
+    }
+    whole = Worse(whole, proof.State);
+}
+
 }  // namespace
 
 void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, CheckOutcome& outcome)
@@ -226,6 +236,14 @@ void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, Ch
         JudgeSignIn(texts, signIn);
         outcome.State = Worse(outcome.State, signIn.State);
     }
+    if (outcome.Relay) {
+        Judge(outcome.Relay->Lines = RelayLines(texts, outcome.Relay->Found), *outcome.Relay, outcome.State);
+    }
+    if (outcome.RoundTrip) {
+        Judge(outcome.RoundTrip->Lines = RoundTripLines(texts, outcome.RoundTrip->Found, thresholds.DeliveryWarning,
+                                                        thresholds.DeliveryCritical),
+              *outcome.RoundTrip, outcome.State);
+    }
     if (outcome.Certificate) {
         JudgeCertificate(texts, thresholds, outcome.CheckedAt, *outcome.Certificate);
         outcome.State = Worse(outcome.State, outcome.Certificate->State);
@@ -235,34 +253,6 @@ void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, Ch
         outcome.State = Worse(outcome.State, outcome.Dns->State);
     }
     outcome.Summary = outcome.State == CheckState::Ok ? PassedSummary(texts, outcome) : ProblemSummary(outcome);
-}
-
-std::string SecondsText(std::chrono::microseconds duration, int decimals)
-{
-    const long long total = std::max<long long>(duration.count(), 0);
-    const int places = decimals < 0 ? MostDecimals : std::min(decimals, MostDecimals);
-    long long scale = 1;
-    for (int i = places; i < MostDecimals; ++i) {
-        scale *= 10;
-    }
-    // Rounded to the places shown.
-    const long long units = (total + scale / 2) / scale;
-    const long long perSecond = MicrosecondsPerSecond / scale;
-    std::string text = std::to_string(units / perSecond);
-    if (places == 0) {
-        return text;
-    }
-    std::string fraction = std::to_string(units % perSecond);
-    fraction.insert(0, static_cast<std::size_t>(places) - fraction.size(), '0');
-    if (decimals < 0) {
-        while (!fraction.empty() && fraction.back() == '0') {
-            fraction.pop_back();
-        }
-        if (fraction.empty()) {
-            return text;
-        }
-    }
-    return text + "." + fraction;
 }
 
 std::int64_t DaysUntil(std::int64_t end, std::int64_t now)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/SecondsText.h"
+
 #include "app/check/CheckOutcome.h"
 
 #include <chrono>
@@ -26,11 +28,6 @@ class DisplayTexts;
 // The summary says what is wrong, the critical first, then what could not
 // be told; or, when everything passed, what was found, in short.
 void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, CheckOutcome& outcome);
-
-// Seconds as the check writes them, from microseconds: with `decimals`
-// places (0 to 6), or with as many as they need where `decimals` is
-// negative ("0.5", "2").
-std::string SecondsText(std::chrono::microseconds duration, int decimals);
 
 // Whole days from `now` to `end`, rounded down: below 0 once it has passed.
 std::int64_t DaysUntil(std::int64_t end, std::int64_t now);

@@ -11,6 +11,7 @@ namespace bootwell {
 namespace {
 
 constexpr int MostDecimals = 6;
+constexpr std::string_view DeliveryPrefix = "delivery=";
 constexpr long long MicrosecondsPerSecond = 1'000'000;
 // As long as the longest time-out a stage may have.
 constexpr long long MostSeconds = ServiceProbe::LongestTimeoutSeconds;
@@ -58,6 +59,31 @@ std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text
     return std::chrono::microseconds(total);
 }
 
+bool ParseCheckLimits(std::string_view text, std::optional<std::chrono::microseconds>& services,
+                      std::optional<std::chrono::microseconds>& delivery)
+{
+    std::optional<std::chrono::microseconds> forServices;
+    std::optional<std::chrono::microseconds> forDelivery;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        std::string_view item = text.substr(at, end - at);
+        at = end + 1;
+        const bool ofDelivery = item.starts_with(DeliveryPrefix);
+        if (ofDelivery) {
+            item.remove_prefix(DeliveryPrefix.size());
+        }
+        std::optional<std::chrono::microseconds>& limit = ofDelivery ? forDelivery : forServices;
+        const std::optional<std::chrono::microseconds> seconds = ParseCheckSeconds(item);
+        if (!seconds || limit) {
+            return false;
+        }
+        limit = seconds;
+    }
+    services = forServices;
+    delivery = forDelivery;
+    return true;
+}
+
 std::optional<int> ParseCertificateDays(std::string_view text)
 {
     const std::optional<int> days = text.size() <= MostDayDigits ? ParseDecimal<int>(text) : std::nullopt;
@@ -78,10 +104,18 @@ std::string CheckOptionsConflict(const CheckOptions& options)
     if (options.DnsServer && options.Domain.empty()) {
         return "--dns-server needs --domain DOMAIN";
     }
+    if (options.RoundTrip && options.Mailbox.empty()) {
+        return "--round-trip needs --mailbox NAME";
+    }
     const CheckThresholds& limits = options.Thresholds;
     if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
         return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +
                SecondsText(*limits.Critical, -1) + ": a service is slow (WARNING) before it is too slow (CRITICAL)";
+    }
+    if (limits.DeliveryWarning && limits.DeliveryCritical && *limits.DeliveryWarning >= *limits.DeliveryCritical) {
+        return "--warning delivery=" + SecondsText(*limits.DeliveryWarning, -1) +
+               " is not below --critical delivery=" + SecondsText(*limits.DeliveryCritical, -1) +
+               ": mail is slow (WARNING) before it is too slow (CRITICAL)";
     }
     return {};
 }

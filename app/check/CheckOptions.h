@@ -16,7 +16,7 @@ enum class CheckFormat { Plugin, Json, Prometheus };
 
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
-//                  [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]
+//                  [--round-trip] [--warning LIMITS] [--critical LIMITS] [--cert-days DAYS]
 //                  [--json | --prometheus] [--output FILE] [--install-dir DIR]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
@@ -39,6 +39,9 @@ struct CheckOptions {
     // What the whole check may take, every part together (WholeCheckTime).
     int TimeoutSeconds = DefaultTimeoutSeconds;
     CheckThresholds Thresholds;
+    // Sends a message to the mailbox and finds it: the one thing the check
+    // changes, so only where asked.
+    bool RoundTrip = false;
 
     bool operator==(const CheckOptions&) const = default;
 };
@@ -57,6 +60,11 @@ std::chrono::milliseconds NetworkTime(int timeoutSeconds);
 // --warning and --critical: seconds above 0 and at most the longest
 // time-out, in digits with at most six after a '.' ("0.5", "2").
 std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text);
+// --warning and --critical as a whole: the services' seconds, or
+// "delivery=SECONDS" for the round trip, or both apart by a comma, each
+// once. False, with neither set, where the text is anything else.
+bool ParseCheckLimits(std::string_view text, std::optional<std::chrono::microseconds>& services,
+                      std::optional<std::chrono::microseconds>& delivery);
 // --cert-days: whole days from 0 to MaxCertificateDays.
 std::optional<int> ParseCertificateDays(std::string_view text);
 // What the options given together cannot mean, in the words of the

@@ -11,6 +11,12 @@ std::vector<CheckLine> CheckOutcome::Lines() const
     for (const SignInCheck& signIn : SignIns) {
         lines.push_back({signIn.State, signIn.Line});
     }
+    if (Relay) {
+        lines.insert(lines.end(), Relay->Lines.begin(), Relay->Lines.end());
+    }
+    if (RoundTrip) {
+        lines.insert(lines.end(), RoundTrip->Lines.begin(), RoundTrip->Lines.end());
+    }
     if (Certificate) {
         lines.push_back({Certificate->State, Certificate->Line});
     }

@@ -13,12 +13,6 @@
 
 namespace bootwell {
 
-// One line of the check: what it says and the state it gives.
-struct CheckLine {
-    CheckState State = CheckState::Ok;
-    std::string Text;
-};
-
 // What the check is given to judge by.
 struct CheckThresholds {
     static constexpr int DefaultCertificateDays = 14;
@@ -28,6 +22,9 @@ struct CheckThresholds {
     std::optional<std::chrono::microseconds> Critical;
     // A certificate with fewer days left than this is a warning.
     int CertificateDays = DefaultCertificateDays;
+    // A round trip that took longer than these is a warning, or critical.
+    std::optional<std::chrono::microseconds> DeliveryWarning;
+    std::optional<std::chrono::microseconds> DeliveryCritical;
 
     bool operator==(const CheckThresholds&) const = default;
 };
@@ -60,6 +57,15 @@ struct CertificateCheck {
     std::string Line;
 };
 
+// The relay test, and the round trip, as the sweep found them, judged:
+// each line with its state, and the worst of them.
+template <typename Finding>
+struct ProofCheck {
+    Finding Found;
+    CheckState State = CheckState::Ok;
+    std::vector<CheckLine> Lines;
+};
+
 struct DnsCheckResult {
     DnsFindings Findings;
     CheckState State = CheckState::Ok;
@@ -82,6 +88,10 @@ struct CheckOutcome {
     // without a mailbox.
     std::vector<SignInCheck> SignIns;
     std::optional<CertificateCheck> Certificate;
+    // Where system.cfg requires authentication.
+    std::optional<ProofCheck<RelayFinding>> Relay;
+    // Where --round-trip asked for it.
+    std::optional<ProofCheck<RoundTripFinding>> RoundTrip;
     // None without a domain, or with --no-dns.
     std::optional<DnsCheckResult> Dns;
 

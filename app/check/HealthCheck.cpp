@@ -10,11 +10,17 @@ namespace bootwell {
 std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request)
 {
     const SystemConfig systemConfig(environment.InstallDir);
+    const bool required = systemConfig.ReadSmtpAuthentication().value_or(false);
     std::optional<SignInPlan> signIn;
     if (!request.Login.empty()) {
-        signIn = SignInPlan{request.Login, request.Password, systemConfig.ReadSmtpAuthentication().value_or(false)};
+        signIn = SignInPlan{request.Login, request.Password, required, request.RoundTripTo};
     }
-    ServiceSweep sweep(environment, systemConfig, std::move(signIn), request.Domain);
+    // Only where system.cfg requires authentication is a relay a fault.
+    std::optional<RelayPlan> relay;
+    if (required) {
+        relay = RelayPlan{request.LocalDomain};
+    }
+    ServiceSweep sweep(environment, systemConfig, std::move(signIn), request.Domain, std::move(relay));
     for (std::size_t i = 0; i < sweep.Services().size(); ++i) {
         if (!sweep.AwaitService(i)) {
             return std::nullopt;
@@ -34,6 +40,15 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
     }
     for (const SignInFinding& found : sweep.SignIns()) {
         outcome.SignIns.push_back({found, {}, {}});
+    }
+    if (!sweep.AwaitRelay() || !sweep.AwaitRoundTrip()) {
+        return std::nullopt;
+    }
+    if (sweep.Relay()) {
+        outcome.Relay = ProofCheck<RelayFinding>{*sweep.Relay(), {}, {}};
+    }
+    if (sweep.RoundTrip()) {
+        outcome.RoundTrip = ProofCheck<RoundTripFinding>{*sweep.RoundTrip(), {}, {}};
     }
     if (!sweep.AwaitDns()) {
         return std::nullopt;

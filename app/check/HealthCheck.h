@@ -18,6 +18,11 @@ struct HealthCheckRequest {
     std::string Password;
     // Asks DNS about this domain where there is one.
     std::optional<DomainName> Domain;
+    // Sends a message to this address and finds it over POP3, where it is
+    // not empty and the sign-in is asked for.
+    std::string RoundTripTo;
+    // The server's own domain, for the relay test's second sender.
+    std::string LocalDomain;
 };
 
 // bootwell --check's findings, gathered by the sweep a run makes

@@ -1,6 +1,7 @@
 #include "app/check/PluginOutput.h"
 
 #include "app/check/CheckJudge.h"
+#include "app/report/MailProof.h"
 
 namespace bootwell {
 
@@ -12,6 +13,7 @@ constexpr std::string_view PerformanceSeparator = " | ";
 constexpr std::string_view Unmeasured = "U";
 constexpr std::string_view SecondsUnit = "s";
 constexpr std::string_view CertificateLabel = "admin_cert_days";
+constexpr std::string_view DeliveryLabel = "delivery";
 // A '|' would start the performance data; a line break, another line.
 constexpr char PerformanceSign = '|';
 constexpr char StandIn = '/';
@@ -45,6 +47,13 @@ std::string PerformanceData(const CheckOutcome& outcome)
         data += service.Result.Answered ? SecondsText(service.Took, -1) + std::string(SecondsUnit)
                                         : std::string(Unmeasured);
         data += thresholds + " ";
+    }
+    if (outcome.RoundTrip) {
+        const std::optional<std::chrono::microseconds> took = DeliverySeconds(outcome.RoundTrip->Found);
+        data += std::string(DeliveryLabel) + "=";
+        data += took ? SecondsText(*took, -1) + std::string(SecondsUnit) : std::string(Unmeasured);
+        data += ";" + Threshold(outcome.Thresholds.DeliveryWarning) + ";" +
+                Threshold(outcome.Thresholds.DeliveryCritical) + ";0 ";
     }
     const bool measured = outcome.Certificate && outcome.Certificate->Expires;
     data += std::string(CertificateLabel) + "=";

@@ -1,6 +1,7 @@
 #include "app/check/PrometheusOutput.h"
 
 #include "app/check/CheckJudge.h"
+#include "app/report/MailProof.h"
 
 #include <vector>
 
@@ -71,6 +72,23 @@ std::string PrometheusOutput(const CheckOutcome& outcome)
         signIns.push_back({std::string(signIn.Name), accepted ? "1" : "0"});
     }
     AddFamily(output, "bellwick_signin_ok", "Whether the mailbox signed in at the service (1) or not (0).", signIns);
+    if (outcome.Relay && outcome.Relay->Found.Result) {
+        const bool closed = outcome.Relay->Found.Result->Verdict == RelayVerdict::Closed;
+        AddFamily(output, "bellwick_relay_closed",
+                  "Whether SMTP refused to relay for a client that did not sign in (1) or did not say so (0).",
+                  {{"", closed ? "1" : "0"}});
+    }
+    if (outcome.RoundTrip) {
+        const std::optional<std::chrono::microseconds> took = DeliverySeconds(outcome.RoundTrip->Found);
+        AddFamily(output, "bellwick_delivery_ok",
+                  "Whether a message sent to the mailbox was found and deleted over POP3 (1) or not (0).",
+                  {{"", took ? "1" : "0"}});
+        if (took) {
+            AddFamily(output, "bellwick_delivery_seconds",
+                      "How long a message sent to the mailbox took to be found over POP3.",
+                      {{"", SecondsText(*took, -1)}});
+        }
+    }
     if (outcome.Dns) {
         AddFamily(output, "bellwick_dns_answered",
                   "Whether every DNS question about the domain got an answer (1) or some did not (0).",

@@ -32,11 +32,12 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--timeout", "SECONDS"},
     {"--dns-server", "ADDRESS"},
     {"--no-dns", ""},
+    {"--round-trip", ""},
     {"--dry-run", ""},
     {"--json", ""},
     {"--password-file", "FILE"},
-    {"--warning", "SECONDS"},
-    {"--critical", "SECONDS"},
+    {"--warning", "LIMITS"},
+    {"--critical", "LIMITS"},
     {"--cert-days", "DAYS"},
     {"--prometheus", ""},
     {"--output", "FILE"},
@@ -60,12 +61,12 @@ struct CommandForm {
 constexpr auto Forms = std::to_array<CommandForm>({
     {Command::Dialog, "[--install-dir] [--dns-server]", "open the initialise wizard"},
     {Command::Run,
-     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--dry-run] [--json] "
-     "[--install-dir]",
+     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--round-trip | --dry-run] "
+     "[--json] [--install-dir]",
      "run Setup without a display; the password is read from standard input"},
     {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
     {Command::Check,
-     "--check [--mailbox --domain [--password-file]] [--dns-server | --no-dns] [--timeout] [--warning] "
+     "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
      "[--critical] [--cert-days] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},
@@ -322,19 +323,23 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
     options.Mailbox = Value(given, "--mailbox").value_or("");
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
+    options.RoundTrip = given.contains("--round-trip");
     options.Output = Value(given, "--output");
     options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadShared(given, Command::Check, options.TimeoutSeconds, options.DnsServer, options.NoDns);
         !error.empty()) {
         return error;
     }
-    for (const auto& [name, threshold] :
-         {std::pair{"--warning", &options.Thresholds.Warning}, std::pair{"--critical", &options.Thresholds.Critical}}) {
+    CheckThresholds& thresholds = options.Thresholds;
+    for (const auto& [name, services, delivery] :
+         {std::tuple{"--warning", &thresholds.Warning, &thresholds.DeliveryWarning},
+          std::tuple{"--critical", &thresholds.Critical, &thresholds.DeliveryCritical}}) {
         if (const std::optional<std::string> text = Value(given, name)) {
-            *threshold = ParseCheckSeconds(*text);
-            if (!*threshold) {
+            if (!ParseCheckLimits(*text, *services, *delivery)) {
                 return std::string(name) + " '" + *text + "': seconds above 0 and at most " +
-                       std::to_string(ServiceProbe::LongestTimeoutSeconds) + ", with at most six decimals (0.5)";
+                       std::to_string(ServiceProbe::LongestTimeoutSeconds) +
+                       ", with at most six decimals (0.5), for the services, or delivery=SECONDS for the round "
+                       "trip, or both apart by a comma (1,delivery=30)";
             }
         }
     }
@@ -371,7 +376,11 @@ ParsedArguments RunArguments(const GivenOptions& given)
     options.Mailbox = given.at("--mailbox");
     options.Domain = given.at("--domain");
     options.OpenRelay = given.contains("--open-relay");
+    options.RoundTrip = given.contains("--round-trip");
     options.DryRun = given.contains("--dry-run");
+    if (std::string excluded = Excluded(given, Command::Run, "--round-trip"); !excluded.empty()) {
+        return WrongArguments{std::move(excluded)};
+    }
     options.Json = given.contains("--json");
     options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadShared(given, Command::Run, options.TimeoutSeconds, options.DnsServer, options.NoDns);
@@ -524,6 +533,12 @@ std::string Explained()
            " seconds at most) and lists the records to\n"
            "publish; --dns-server asks that server (192.0.2.53, 192.0.2.53:5353,\n"
            "[2001:db8::53]:5353) instead of the system's, --no-dns asks none.\n"
+           "Where a run closes the relay, it asks SMTP, as a client that did not sign in\n"
+           "(from this machine's own address where SMTP listens on one), to take mail\n"
+           "for a domain that is not the server's, and never sends any: a server that\n"
+           "still relays has not taken system.cfg's setting yet, and the run fails.\n"
+           "--round-trip also sends one message to the new mailbox and finds and deletes\n"
+           "it over POP3, within what is left of --timeout; it fails where it did not.\n"
            "--dry-run changes nothing, probes no service and asks no DNS server: it prints\n"
            "the diff of each file the run would change, then what the run would do.\n"
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
@@ -536,11 +551,15 @@ std::string Explained()
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
            "every file is still what that run wrote, and else restores nothing.\n"
-           "--check changes nothing: it probes the services, signs in with the mailbox\n"
-           "given (the password from --password-file or one line of standard input),\n"
-           "reads the admin service's certificate and asks DNS, and prints what it found\n"
+           "--check changes nothing but what --round-trip sends and deletes: it probes the\n"
+           "services, signs in with the mailbox given (the password from --password-file\n"
+           "or one line of standard input), tests the relay where system.cfg requires\n"
+           "authentication (CRITICAL where it relays), reads the admin service's\n"
+           "certificate and asks DNS, and prints what it found\n"
            "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
            "(also for an argument it cannot run, or an interrupt, in the form asked for).\n"
+           "--warning and --critical take the services' seconds (0.5), delivery=SECONDS\n"
+           "for --round-trip, or both: 1,delivery=30.\n"
            "--output writes that to FILE instead, whole (beside it first, then renamed\n"
            "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
            "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"

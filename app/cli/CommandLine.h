@@ -38,6 +38,8 @@ struct RunOptions {
     // The DNS server asked about the domain instead of the system's.
     std::optional<DnsServerAddress> DnsServer;
     bool NoDns = false;
+    // Also sends a message to the new mailbox and finds it over POP3.
+    bool RoundTrip = false;
     bool DryRun = false;
     bool Json = false;
     std::optional<std::string> InstallDir;

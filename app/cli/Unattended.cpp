@@ -269,6 +269,9 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     SetupEnvironment environment = SetupEnvironment::For(
         context, options.TimeoutSeconds, options.NoDns ? DnsChoice::None() : DnsChoice::Asking(options.DnsServer));
     environment.Interrupt = &interrupt;
+    if (options.RoundTrip) {
+        environment.RoundTrip = SetupEnvironment::RoundTripWith(MailRoundTrip(options.TimeoutSeconds));
+    }
     // The wait is shown only to someone watching: a script's log gets none of it.
     StreamView view(options.Json ? nullptr : out, IsTerminal(err) ? err : nullptr);
     SetupRun run(environment, texts, view);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace bootwell {
@@ -8,6 +9,12 @@ namespace bootwell {
 // check, and the worst of them for the whole, whose exit code the check
 // ends with. What each state is called and weighs is a row of its table.
 enum class CheckState { Ok, Warning, Critical, Unknown };
+
+// One line of the check: what it says and the state it gives.
+struct CheckLine {
+    CheckState State = CheckState::Ok;
+    std::string Text;
+};
 
 // "OK", "WARNING", "CRITICAL", "UNKNOWN": fixed, as monitoring parses them.
 std::string_view StateWord(CheckState state);

@@ -1,6 +1,7 @@
 #include "app/report/OutcomeJson.h"
 
 #include "app/report/DnsReport.h"
+#include "app/report/MailProof.h"
 #include "app/report/ProbeJson.h"
 #include "app/report/Reasons.h"
 #include "app/setup/RunOutcome.h"
@@ -95,6 +96,10 @@ std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
         {"smtpAuthentication", smtp},
         {"services", services},
         {"signIn", signIns},
+        {"relay", outcome.RelayOpenAsAsked ? RelayOpenAsAskedJson()
+                  : outcome.Relay          ? RelayJson(*outcome.Relay)
+                                           : Json(nullptr)},
+        {"roundTrip", outcome.RoundTrip ? RoundTripJson(*outcome.RoundTrip) : Json(nullptr)},
         {"dns", outcome.Dns ? DnsJson(*outcome.Dns) : Json(nullptr)},
         {"notSaved", notSaved},
         {"changed", changed},

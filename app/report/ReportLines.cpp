@@ -2,6 +2,7 @@
 
 #include "app/host/FileOwner.h"
 #include "app/report/DnsReport.h"
+#include "app/report/MailProof.h"
 #include "app/report/ProbeLines.h"
 #include "app/report/Reasons.h"
 #include "app/texts/DisplayTexts.h"
@@ -40,6 +41,32 @@ std::vector<std::string> NotSavedLines(const DisplayTexts& texts, const SetupOut
     return lines;
 }
 
+std::vector<std::string> Texts(const std::vector<CheckLine>& lines)
+{
+    std::vector<std::string> texts;
+    for (const CheckLine& line : lines) {
+        texts.push_back(line.Text);
+    }
+    return texts;
+}
+
+std::vector<std::string> RelaySection(const DisplayTexts& texts, const SetupOutcome& outcome)
+{
+    if (outcome.RelayOpenAsAsked) {
+        return Headed(texts, TextId::RelayHeading, {texts.LoadText(TextId::RelayOpenAsAsked)});
+    }
+    if (!outcome.Relay) {
+        return {};
+    }
+    std::vector<std::string> lines = Texts(RelayLines(texts, *outcome.Relay));
+    // Said once, to whoever set the server up; the check's line would
+    // repeat it every few minutes.
+    if (outcome.Relay->Result && outcome.Relay->Result->Verdict == RelayVerdict::Closed) {
+        lines.insert(lines.begin() + 1, texts.LoadText(TextId::RelayVantage));
+    }
+    return Headed(texts, TextId::RelayHeading, std::move(lines));
+}
+
 std::vector<std::string> SilentServiceLines(const DisplayTexts& texts, const std::vector<ServiceFinding>& services)
 {
     std::vector<std::string> lines;
@@ -62,6 +89,10 @@ std::string ReportTail(const DisplayTexts& texts, const SetupOutcome& outcome)
     }
     AppendPart(tail, Headed(texts, TextId::NotesHeading, outcome.Notes));
     AppendPart(tail, Headed(texts, TextId::SignInHeading, SignInLines(texts, outcome.SignIns)));
+    AppendPart(tail, RelaySection(texts, outcome));
+    if (outcome.RoundTrip) {
+        AppendPart(tail, Headed(texts, TextId::RoundTripHeading, Texts(RoundTripLines(texts, *outcome.RoundTrip))));
+    }
     if (outcome.Dns) {
         // Their headings are fixed, and part of their lines.
         AppendPart(tail, DnsSectionLines(texts, *outcome.Dns));

@@ -56,6 +56,8 @@ void SetupController::SetProbe(SetupEnvironment::ProbeFunction probe) { environm
 
 void SetupController::SetSignIn(SetupEnvironment::SignInFunction signIn) { environment_.SignIn = std::move(signIn); }
 
+void SetupController::SetRelay(SetupEnvironment::RelayFunction relay) { environment_.Relay = std::move(relay); }
+
 void SetupController::RunSetup()
 {
     if (running_) {

@@ -73,6 +73,8 @@ public:
     void SetProbe(SetupEnvironment::ProbeFunction probe);
     // How a run signs in with the new mailbox; none: it signs in nowhere.
     void SetSignIn(SetupEnvironment::SignInFunction signIn);
+    // How a run that closed the relay tests it; none: it tests nothing.
+    void SetRelay(SetupEnvironment::RelayFunction relay);
     const DisplayTexts& Texts() const { return texts_; }
 
     // The handler of Setup and Enter: nothing while a run is in progress.

@@ -43,7 +43,19 @@ std::optional<SignInPlan> SignInPlanOf(const CheckedForm& form, const SetupOutco
     if (outcome.Mailbox != MailboxOutcome::Added) {
         return std::nullopt;
     }
-    return SignInPlan{outcome.Pop3UserName, form.Password, form.CloseOpenRelay && outcome.SmtpOptionWritten};
+    std::string address = form.MailboxName + "@" + form.Domain.Ascii();
+    return SignInPlan{outcome.Pop3UserName, form.Password, form.CloseOpenRelay && outcome.SmtpOptionWritten,
+                      std::move(address)};
+}
+
+// Where this run closed the relay, the running server is asked whether it
+// has: it may not have read system.cfg since.
+std::optional<RelayPlan> RelayPlanOf(const CheckedForm& form, const SetupOutcome& outcome)
+{
+    if (!form.CloseOpenRelay || !outcome.SmtpOptionWritten) {
+        return std::nullopt;
+    }
+    return RelayPlan{form.Domain.Ascii()};
 }
 
 // A domain that is not there is not the server's to judge.
@@ -104,7 +116,8 @@ SetupOutcome SetupRun::Run(const CheckedForm& form)
     // The probes start as soon as the files are written, and answer while
     // the report is being written; DNS is asked beside them, and each
     // sign-in follows its service's probe.
-    ServiceSweep sweep(environment_, systemConfig, SignInPlanOf(form, outcome), DnsDomainOf(form, outcome));
+    ServiceSweep sweep(environment_, systemConfig, SignInPlanOf(form, outcome), DnsDomainOf(form, outcome),
+                       RelayPlanOf(form, outcome));
     const ServiceSweep::Progress progress = [&](const SweepWait& wait) {
         view_.ShowProgress(ProgressLine(sweep, wait, form));
         progressShown_ = true;
@@ -117,9 +130,13 @@ SetupOutcome SetupRun::Run(const CheckedForm& form)
         }
         outcome.Services.push_back(sweep.Services()[i]);
     }
-    if (Interrupted() || !sweep.AwaitSignIns(progress) || !sweep.AwaitDns(progress)) {
+    if (Interrupted() || !sweep.AwaitSignIns(progress) || !sweep.AwaitRelay(progress) ||
+        !sweep.AwaitRoundTrip(progress) || !sweep.AwaitDns(progress)) {
         return Stopped(outcome);
     }
+    outcome.Relay = sweep.Relay();
+    outcome.RelayOpenAsAsked = !form.CloseOpenRelay && outcome.SmtpOptionWritten;
+    outcome.RoundTrip = sweep.RoundTrip();
     for (const SignInFinding& signIn : sweep.SignIns()) {
         if (signIn.Result) {
             outcome.SignIns.push_back(signIn);
@@ -277,6 +294,15 @@ std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& w
             environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
         return texts_.Format(TextId::AskingDns,
                              {server, form.Domain.Ascii(), seconds, std::to_string(environment_.DnsTimeoutSeconds)});
+    }
+    if (wait.What == SweepWait::For::Relay) {
+        const RelayFinding& relay = *sweep.Relay();
+        return texts_.Format(TextId::TestingRelay, {relay.Host, std::to_string(relay.Port), seconds, ProbeLimit()});
+    }
+    if (wait.What == SweepWait::For::RoundTrip) {
+        const RoundTripFinding& roundTrip = *sweep.RoundTrip();
+        return texts_.Format(TextId::WaitingForMessage,
+                             {roundTrip.Pop3Host, std::to_string(roundTrip.Pop3Port), seconds, ProbeLimit()});
     }
     if (wait.What == SweepWait::For::SignIn) {
         const SignInFinding& signIn = sweep.SignIns()[wait.Index];

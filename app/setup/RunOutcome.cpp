@@ -6,7 +6,11 @@ bool SetupOutcome::Succeeded() const
 {
     const bool domainThere = Domain == DomainOutcome::Existed || Domain == DomainOutcome::Added;
     const bool mailboxThere = Mailbox == MailboxOutcome::Existed || Mailbox == MailboxOutcome::Added;
-    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() && (DryRun || AllServicesAnswered);
+    const bool relayHeld = !Relay || !Relay->Result || Relay->Result->Verdict != RelayVerdict::Relays;
+    const bool roundTripWent =
+        !RoundTrip || (RoundTrip->Result && RoundTrip->Result->Outcome == RoundTripOutcome::Delivered);
+    return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() &&
+           (DryRun || (AllServicesAnswered && relayHeld && roundTripWent));
 }
 
 std::string PlainLineEnds(std::string_view report)

@@ -84,6 +84,12 @@ struct SetupOutcome {
     // tried (its service answered); none when the mailbox was not added by
     // this run.
     std::vector<SignInFinding> SignIns;
+    // The relay test where the run closed the relay and SMTP was asked;
+    // RelayOpenAsAsked where the run opened it, as it was asked to.
+    std::optional<RelayFinding> Relay;
+    bool RelayOpenAsAsked = false;
+    // The round trip, where it was asked for and the run signed in.
+    std::optional<RoundTripFinding> RoundTrip;
     // Each file once, in the order the run changed them.
     std::vector<NotSavedFile> NotSaved;
     // Each file whose text the run changed, in the order it first did.
@@ -97,8 +103,9 @@ struct SetupOutcome {
     std::string Report;
 
     // The domain and mailbox exist, every change was saved (the domain's
-    // charge and the SMTP option among them) and every service answered;
-    // for a dry run, would exist and would be saved.
+    // charge and the SMTP option among them), every service answered, the
+    // relay the run closed is closed to the test, and a round trip asked
+    // for went through; for a dry run, would exist and would be saved.
     bool Succeeded() const;
 };
 

@@ -4,6 +4,7 @@
 #include "app/host/RunInterrupt.h"
 #include "app/setup/ServiceAddress.h"
 #include "install/SystemConfig.h"
+#include "net/IpAddress.h"
 #include "text/AsciiText.h"
 
 #include <algorithm>
@@ -44,18 +45,45 @@ SignInResult FitToShow(SignInResult result)
     return result;
 }
 
+RelayResult FitToShow(RelayResult result)
+{
+    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+    result.Sender = PrintableAscii(result.Sender, ShownDetailLimit);
+    result.Why = FitToShow(std::move(result.Why));
+    return result;
+}
+
+RoundTripResult FitToShow(RoundTripResult result)
+{
+    result.Answer = PrintableAscii(result.Answer, ShownDetailLimit);
+    result.Why = FitToShow(std::move(result.Why));
+    return result;
+}
+
+// A client on the network comes from an address of this machine's that is
+// not loopback: where the service listens on one, the test comes from it.
+std::string SourceFor(std::string_view host)
+{
+    const std::optional<IpAddress> address = IpAddress::Parse(host);
+    return address && !address->IsLoopback() && address->Kind() == IpAddress::Family::V4 ? std::string(host)
+                                                                                         : std::string();
+}
+
 }  // namespace
 
 // Each service's probe and the sign-in that follows it on the same thread,
 // and DNS.
 struct ServiceSweep::Work {
     std::vector<std::future<Probed>> Probes;
-    // Whether a sign-in follows the probe, where it answers.
+    // Whether a sign-in or the relay test follows the probe, where it answers.
     std::vector<bool> SignsIn;
     std::vector<bool> ProbeAwaited;
     std::vector<Clock::time_point> SignInsStarted;
     std::vector<BackgroundWork<std::optional<SignInResult>>> Services;
     std::optional<BackgroundWork<DnsFindings>> Dns;
+    // Set by SMTP's thread after its sign-in.
+    std::future<RelayResult> Relay;
+    std::optional<BackgroundWork<RoundTripResult>> RoundTrip;
 };
 
 namespace {
@@ -105,21 +133,33 @@ std::function<void(long long)> Telling(const ServiceSweep::Progress& progress, S
 }  // namespace
 
 ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
-                           std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain)
+                           std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain,
+                           std::optional<RelayPlan> relay)
     : environment_(environment), started_(Clock::now()), work_(std::make_unique<Work>())
 {
     if (!environment_.SignIn) {
         signIn.reset();
+    }
+    plan_ = signIn;
+    std::shared_ptr<std::promise<RelayResult>> relayed;
+    if (relay && environment_.Relay) {
+        relayed = std::make_shared<std::promise<RelayResult>>();
+        work_->Relay = relayed->get_future();
     }
     for (const ServerService& service : ServerServices) {
         ServiceAddress address = ServiceAddressOf(systemConfig, service, environment_.HostAddress);
         const bool signsIn = signIn && (service.Id == Service::Pop3 || (service.Id == Service::Smtp && signIn->AtSmtp));
         auto probed = std::make_shared<std::promise<Probed>>();
         work_->Probes.push_back(probed->get_future());
-        work_->SignsIn.push_back(signsIn);
+        // SMTP's relay test follows its sign-in on the same thread, so that
+        // the server meets one client of the sweep at a time.
+        const bool tests = relayed && service.Id == Service::Smtp;
+        work_->SignsIn.push_back(signsIn || tests);
         work_->Services.emplace_back([probe = environment_.Probe, signInWith = environment_.SignIn, probed,
                                       id = service.Id, host = address.Host, port = address.Port,
-                                      plan = signsIn ? signIn : std::nullopt]() -> std::optional<SignInResult> {
+                                      plan = signsIn ? signIn : std::nullopt, relayWith = environment_.Relay,
+                                      relayed = tests ? relayed : nullptr,
+                                      relayPlan = tests ? relay : std::nullopt]() -> std::optional<SignInResult> {
             const auto started = Clock::now();
             ProbeResult result = probe(id, host, port);
             const bool answered = result.Answered;
@@ -127,12 +167,21 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
             probed->set_value({std::move(result),
                                std::chrono::duration_cast<std::chrono::microseconds>(signInStarted - started),
                                signInStarted});
-            if (!plan || !answered) {
-                return std::nullopt;
-            }
             // SMTP's EHLO names the host it speaks to.
             const std::string_view hello = id == Service::Smtp ? std::string_view(host) : std::string_view();
-            return signInWith(SignInRequest{id, host, port, hello, plan->Login, plan->Password});
+            std::optional<SignInResult> signedIn;
+            if (plan && answered) {
+                signedIn = signInWith(SignInRequest{id, host, port, hello, plan->Login, plan->Password});
+            }
+            if (relayed) {
+                const std::string& local = relayPlan->LocalDomain;
+                const std::string sender = local.empty() ? std::string() : "postmaster@" + local;
+                const std::string recipient = RelayRecipientFor(local);
+                relayed->set_value(answered
+                                       ? relayWith(RelayRequest{host, port, SourceFor(host), hello, sender, recipient})
+                                       : RelayResult{});
+            }
+            return signedIn;
         });
         services_.push_back({service.Id,
                              service.Name,
@@ -153,6 +202,10 @@ ServiceSweep::ServiceSweep(const SetupEnvironment& environment, const SystemConf
                 signIns_.push_back({id, service.Name, service.Label, service.Host, service.Port, std::nullopt});
             }
         }
+    }
+    if (relayed) {
+        const ServiceFinding& smtp = services_[static_cast<std::size_t>(Service::Smtp)];
+        relay_ = RelayFinding{smtp.Host, smtp.Port, SourceFor(smtp.Host), std::nullopt};
     }
     if (environment_.Dns && domain) {
         work_->Dns.emplace([dns = environment_.Dns, domain = domain->Ascii()] { return dns(domain); });
@@ -203,6 +256,54 @@ bool ServiceSweep::AwaitSignIns(const Progress& progress)
             signIns_[i].Result = FitToShow(std::move(**result));
         }
     }
+    return true;
+}
+
+bool ServiceSweep::AwaitRelay(const Progress& progress)
+{
+    if (!work_->Relay.valid()) {
+        return true;
+    }
+    std::optional<RelayResult> result =
+        Await(work_->Relay, environment_, started_, Telling(progress, SweepWait::For::Relay, 0));
+    if (!result) {
+        return false;
+    }
+    if (services_[static_cast<std::size_t>(Service::Smtp)].Result.Answered) {
+        relay_->Result = FitToShow(std::move(*result));
+    }
+    return true;
+}
+
+bool ServiceSweep::AwaitRoundTrip(const Progress& progress)
+{
+    if (!plan_ || plan_->RoundTripTo.empty() || !environment_.RoundTrip) {
+        return true;
+    }
+    const ServiceFinding& smtp = services_[static_cast<std::size_t>(Service::Smtp)];
+    const ServiceFinding& pop3 = services_[static_cast<std::size_t>(Service::Pop3)];
+    roundTrip_ = RoundTripFinding{plan_->RoundTripTo, smtp.Host, smtp.Port, pop3.Host, pop3.Port, std::nullopt};
+    const bool signedIn =
+        !signIns_.empty() && signIns_.front().Result && signIns_.front().Result->Outcome == SignInOutcome::Accepted;
+    if (!signedIn || !smtp.Result.Answered) {
+        return true;
+    }
+    const auto began = Clock::now();
+    // Only what is left of the time-out of the sweep.
+    const auto limit = started_ + std::chrono::seconds(environment_.ProbeTimeoutSeconds);
+    work_->RoundTrip.emplace([send = environment_.RoundTrip, smtpHost = smtp.Host, smtpPort = smtp.Port,
+                              pop3Host = pop3.Host, pop3Port = pop3.Port, plan = *plan_,
+                              now = static_cast<std::int64_t>(environment_.Now()), limit] {
+        return send(RoundTripRequest{smtpHost, smtpPort, pop3Host, pop3Port, smtpHost, plan.Login, plan.Password,
+                                     plan.RoundTripTo, now},
+                    limit);
+    });
+    std::optional<RoundTripResult> result =
+        Await(work_->RoundTrip->Done(), environment_, began, Telling(progress, SweepWait::For::RoundTrip, 0));
+    if (!result) {
+        return false;
+    }
+    roundTrip_->Result = FitToShow(std::move(*result));
     return true;
 }
 

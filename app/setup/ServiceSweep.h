@@ -53,6 +53,30 @@ struct SignInFinding {
     std::optional<SignInResult> Result;
 };
 
+// What a relay test found: where it asked from, and what it got.
+struct RelayFinding {
+    std::string Host;
+    int Port = 0;
+    // The address the test came from: the service's own where it is not a
+    // loopback address, as a client on the network would come; "" for
+    // loopback.
+    std::string Source;
+    // Nothing where SMTP did not answer its probe: nothing was asked.
+    std::optional<RelayResult> Result;
+};
+
+// What a round trip of one message to the new mailbox came to.
+struct RoundTripFinding {
+    std::string Address;
+    std::string SmtpHost;
+    int SmtpPort = 0;
+    std::string Pop3Host;
+    int Pop3Port = 0;
+    // Nothing where it was not tried: POP3's sign-in did not succeed, or
+    // SMTP did not answer. Its answer already fit to show.
+    std::optional<RoundTripResult> Result;
+};
+
 // Whom a sweep signs in as: at POP3 always, at SMTP where SMTP asks for the
 // password. The run knows that from what it wrote (it required
 // authentication itself), the check from system.cfg.
@@ -60,11 +84,20 @@ struct SignInPlan {
     std::string Login;
     std::string Password;
     bool AtSmtp = false;
+    // Also sends a message to the mailbox at this address and finds it
+    // (where the environment can); "" for none.
+    std::string RoundTripTo;
+};
+
+// A sweep also asks SMTP to relay as a client that did not sign in, with a
+// sender of this domain besides the null sender ("" for that alone).
+struct RelayPlan {
+    std::string LocalDomain;
 };
 
 // What a sweep waits for, as a progress line names it.
 struct SweepWait {
-    enum class For { Service, SignIn, Dns };
+    enum class For { Service, SignIn, Dns, Relay, RoundTrip };
     For What = For::Service;
     // The service's, or the sign-in's, place in its list.
     std::size_t Index = 0;
@@ -88,7 +121,8 @@ public:
     // environment can sign in, DNS about `domain` where there is one and
     // the environment asks DNS.
     ServiceSweep(const SetupEnvironment& environment, const SystemConfig& systemConfig,
-                 std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain);
+                 std::optional<SignInPlan> signIn, const std::optional<DomainName>& domain,
+                 std::optional<RelayPlan> relay = std::nullopt);
     ~ServiceSweep();
     ServiceSweep(const ServiceSweep&) = delete;
     ServiceSweep& operator=(const ServiceSweep&) = delete;
@@ -105,6 +139,18 @@ public:
     // Every sign-in, after every probe; false when the wait gave up.
     bool AwaitSignIns(const Progress& progress = {});
 
+    // The relay test's finding once AwaitRelay gave it; nothing when none
+    // was planned.
+    const std::optional<RelayFinding>& Relay() const { return relay_; }
+    // After AwaitService of SMTP; false when the wait gave up.
+    bool AwaitRelay(const Progress& progress = {});
+
+    // The round trip, begun after the sign-ins and awaited here; nothing
+    // when none was planned.
+    const std::optional<RoundTripFinding>& RoundTrip() const { return roundTrip_; }
+    // After AwaitSignIns; false when the wait gave up.
+    bool AwaitRoundTrip(const Progress& progress = {});
+
     // DNS's findings once AwaitDns gave them; nothing when none were asked.
     const std::optional<DnsFindings>& Dns() const { return dns_; }
     bool AwaitDns(const Progress& progress = {});
@@ -117,6 +163,9 @@ private:
     std::vector<ServiceFinding> services_;
     std::vector<SignInFinding> signIns_;
     std::optional<DnsFindings> dns_;
+    std::optional<SignInPlan> plan_;
+    std::optional<RelayFinding> relay_;
+    std::optional<RoundTripFinding> roundTrip_;
     std::unique_ptr<Work> work_;
 };
 

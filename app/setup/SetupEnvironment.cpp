@@ -28,6 +28,7 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
     environment.Probe = ProbeWith(probe);
     environment.ProbeTimeoutSeconds = probe.TimeoutSeconds();
     environment.SignIn = SignInWith(MailboxSignIn(probe.TimeoutSeconds()));
+    environment.Relay = RelayWith(RelayProbe(probe.TimeoutSeconds()));
     return environment;
 }
 
@@ -44,6 +45,19 @@ SetupEnvironment::SignInFunction SetupEnvironment::SignInWith(MailboxSignIn sign
         return request.At == Service::Smtp
                    ? signIn.Smtp(request.Host, request.Port, request.HelloName, request.Login, request.Password)
                    : signIn.Pop3(request.Host, request.Port, request.Login, request.Password);
+    };
+}
+
+SetupEnvironment::RelayFunction SetupEnvironment::RelayWith(RelayProbe relay)
+{
+    return [relay = std::move(relay)](const RelayRequest& request) { return relay.Try(request); };
+}
+
+SetupEnvironment::RoundTripFunction SetupEnvironment::RoundTripWith(MailRoundTrip roundTrip)
+{
+    return [roundTrip = std::move(roundTrip)](const RoundTripRequest& request, SocketClock::time_point limit) {
+        MailRoundTrip limited = roundTrip;
+        return limited.LimitTo(limit).Run(request);
     };
 }
 

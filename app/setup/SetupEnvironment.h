@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/setup/ServiceAddress.h"
+#include "probe/MailRoundTrip.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
+#include "probe/RelayProbe.h"
 #include "probe/ServiceProbe.h"
 #include "probe/dns/DnsCheck.h"
 #include "store/tables/PrimaryDomain.h"
@@ -56,6 +58,16 @@ struct SetupEnvironment {
     ProbeFunction Probe;
     // None: the run signs in nowhere.
     SignInFunction SignIn;
+    // Asks SMTP to relay as a client that did not sign in, on a thread of
+    // its own; none: nothing is asked.
+    using RelayFunction = std::function<RelayResult(const RelayRequest& request)>;
+    RelayFunction Relay;
+    // Sends a message to the new mailbox and finds it over POP3, on a
+    // thread of its own, ending by the limit; none: no message is sent,
+    // which is the default, since it delivers one.
+    using RoundTripFunction =
+        std::function<RoundTripResult(const RoundTripRequest& request, SocketClock::time_point limit)>;
+    RoundTripFunction RoundTrip;
     // Asks DNS about the run's domain (in its ASCII form) on a thread of its
     // own, beside the probes, ending within DnsTimeoutSeconds as a whole;
     // none: the run asks no DNS.
@@ -84,6 +96,8 @@ struct SetupEnvironment {
     // A run's calls, made by the probe and the sign-in given.
     static ProbeFunction ProbeWith(ServiceProbe probe);
     static SignInFunction SignInWith(MailboxSignIn signIn);
+    static RelayFunction RelayWith(RelayProbe relay);
+    static RoundTripFunction RoundTripWith(MailRoundTrip roundTrip);
 };
 
 }  // namespace bootwell

@@ -15,6 +15,7 @@
 //            the installation held by another run
 //   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
+//   350-399  the relay test and the mail round trip, in the run and the check
 //   400-449  bootwell --check, and what the command line says of its values
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
@@ -486,6 +487,78 @@ BOOTWELL_TEXT(AdviceTagCase, 339,
               "lower case only.")
 // Why a question got no answer: cut short over UDP, nothing over TCP.
 BOOTWELL_TEXT(DnsTcpTimedOut, 340, "an answer cut short over UDP (TC), and no answer over TCP within the time-out")
+// The relay test: a client that did not sign in asks SMTP to carry mail
+// to a domain that is not the server's. Its address (357 or 358) is the
+// "client at %s".
+BOOTWELL_TEXT(RelayHeading, 350, "Relay for clients that did not sign in:")
+// SMTP's host and port, then the client.
+BOOTWELL_TEXT(RelayClosed, 351,
+              "SMTP %s:%s refuses to relay for a client at %s that did not sign in: the relay is closed.")
+BOOTWELL_TEXT(
+    RelayOpenButRequired, 352,
+    "system.cfg requires authentication but the running server relays for a client at %s that did not sign in: it "
+    "has not taken the setting yet; restart the server.")
+BOOTWELL_TEXT(RelayOpenAsAsked, 353, "The relay is open for clients that did not sign in, as asked.")
+// SMTP's host and port, the client, the sender tried and the answer.
+BOOTWELL_TEXT(
+    RelayCannotTell, 354,
+    "Cannot tell whether SMTP %s:%s relays for a client at %s that did not sign in: for the sender %s it answered "
+    "\"%s\", which does not say that relaying was refused.")
+BOOTWELL_TEXT(RelayNotUnderstood, 355, "Cannot tell whether SMTP %s:%s relays: its reply could not be understood.")
+// Why SMTP did not answer the test, as the line of a silent service says it.
+BOOTWELL_TEXT(RelayNoAnswer, 356, "The relay test got no answer: %s")
+BOOTWELL_TEXT(RelaySourceOwn, 357, "%s (this machine's own address)")
+BOOTWELL_TEXT(RelaySourceLoopback, 358, "127.0.0.1 (loopback)")
+BOOTWELL_TEXT(
+    RelayVantage, 359,
+    "Tested from this machine: a server may trust its own addresses, so what a client elsewhere gets cannot be "
+    "proven from here.")
+// SMTP's host and port.
+BOOTWELL_TEXT(
+    RelayAuthNotOffered, 360,
+    "system.cfg requires authentication but SMTP %s:%s does not offer AUTH in its EHLO answer: no client can sign in "
+    "to send.")
+BOOTWELL_TEXT(RelayAuthAfterTls, 361, "SMTP %s:%s offers AUTH only after STARTTLS.")
+// The round trip: one message to the new mailbox, found and deleted over
+// POP3.
+BOOTWELL_TEXT(RoundTripHeading, 362, "Mail round trip to the new mailbox:")
+// The address, then the seconds.
+BOOTWELL_TEXT(RoundTripDelivered, 363,
+              "A message to %s went through in %s s: sent over SMTP, found and deleted over POP3.")
+BOOTWELL_TEXT(RoundTripSentSignedIn, 364,
+              "SMTP refused it from a sender outside, so it was sent signed in with the mailbox.")
+BOOTWELL_TEXT(RoundTripEarlier, 365, "Test messages of earlier round trips found and deleted: %s.")
+// SMTP's host and port, the step (374 to 380) and the answer.
+BOOTWELL_TEXT(RoundTripRefused, 366, "SMTP %s:%s refused the message at %s: \"%s\".")
+// The address, then the seconds.
+BOOTWELL_TEXT(
+    RoundTripNotArrived, 367,
+    "SMTP accepted the message to %s, but it was not in the mailbox within %s s; a filter or greylisting may hold it "
+    "longer: run the round trip as a check of its own with a longer time-out.")
+// POP3's answer.
+BOOTWELL_TEXT(RoundTripNotDeleted, 368, "The message was found but could not be deleted: POP3 answered \"%s\".")
+BOOTWELL_TEXT(RoundTripMaildropBusy, 369,
+              "Cannot tell whether the message arrived: another client holds the maildrop (POP3 answered \"%s\").")
+// POP3's host and port, and its answer.
+BOOTWELL_TEXT(RoundTripSignInRefused, 370,
+              "POP3 %s:%s refused the mailbox's sign-in while looking for the message: \"%s\".")
+// Why a service did not answer, as the line of a silent service says it.
+BOOTWELL_TEXT(RoundTripNoAnswer, 371, "The round trip got no answer: %s")
+BOOTWELL_TEXT(RoundTripNotUnderstood, 372, "The round trip ended: a reply could not be understood.")
+BOOTWELL_TEXT(RoundTripNotTried, 373, "No message was sent: the POP3 sign-in did not succeed, or SMTP did not answer.")
+// The SMTP steps that may refuse the message, as 366 names them.
+BOOTWELL_TEXT(SendStageGreeting, 374, "its greeting")
+BOOTWELL_TEXT(SendStageHello, 375, "EHLO")
+BOOTWELL_TEXT(SendStageSignIn, 376, "AUTH")
+BOOTWELL_TEXT(SendStageMail, 377, "MAIL")
+BOOTWELL_TEXT(SendStageRecipient, 378, "RCPT")
+BOOTWELL_TEXT(SendStageData, 379, "DATA")
+BOOTWELL_TEXT(SendStageMessage, 380, "the end of the message")
+// Progress: host, port, seconds waited and the limit.
+BOOTWELL_TEXT(TestingRelay, 381, "Testing the relay at SMTP %s:%s, %s s of %s")
+BOOTWELL_TEXT(WaitingForMessage, 382, "Waiting for the test message at POP3 %s:%s, %s s of %s")
+// The check: the address, the seconds and the limit passed.
+BOOTWELL_TEXT(CheckDeliverySlow, 383, "A message to %s went through in %s s, more than %s s.")
 // bootwell --check: a line for each check, label, host and port first.
 // Label, host and port first; 400 then the seconds it took, 401 also the
 // limit it passed; 403 the moment the certificate ends and the days

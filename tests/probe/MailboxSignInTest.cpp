@@ -2,6 +2,7 @@
 // script says: accepted, refused, silent, hung up, hostile.
 #include "probe/MailboxSignIn.h"
 
+#include "tests/probe/ScriptedMailServer.h"
 #include "tests/probe/SocketSteps.h"
 #include "tools/loopback/LocalPorts.h"
 #include "tools/loopback/LoopbackHandlers.h"
@@ -16,66 +17,15 @@
 namespace bootwell {
 namespace {
 
+using test::HangUp;
 using test::Loopback;
+using test::NeverEnding;
+using test::NoReply;
+using test::Scripted;
 using test::ShortTimeout;
+using test::Trickled;
 
 constexpr std::string_view Password = "s3cret pass";
-// What a server that stops answering, or hangs up, does instead of a reply.
-const std::string NoReply = "<no reply>";
-const std::string HangUp = "<hang up>";
-const std::string TrickleMark = "<trickle>";
-// Far longer than the short time-out, a byte at a time.
-const std::string NeverEnding = std::string(200, 'x') + "\r\n";
-constexpr std::chrono::milliseconds TricklePause{20};
-
-// A reply the server sends a byte at a time.
-std::string Trickled(const std::string& reply) { return TrickleMark + reply; }
-
-bool Answer(LoopbackConnection& connection, std::string_view reply)
-{
-    if (reply.starts_with(TrickleMark)) {
-        return connection.Trickle(reply.substr(TrickleMark.size()), TricklePause);
-    }
-    return connection.Send(reply);
-}
-
-// One line the client must say, and the server's reply to it.
-struct Step {
-    std::string Said;
-    std::string Reply;
-};
-
-// Greets, then answers each line the script expects; a line said out of
-// turn ends the script. QUIT is always answered.
-LoopbackServer::Handler Scripted(std::string greeting, std::vector<Step> steps)
-{
-    return [greeting = std::move(greeting), steps = std::move(steps)](LoopbackConnection& connection) {
-        if (!Answer(connection, greeting)) {
-            return;
-        }
-        for (const Step& step : steps) {
-            const auto line = connection.ReadLine();
-            if (!line || *line != step.Said + "\r\n") {
-                return;
-            }
-            if (step.Reply == HangUp) {
-                return;
-            }
-            if (step.Reply == NoReply) {
-                connection.ReadUntilClosed();
-                return;
-            }
-            if (!Answer(connection, step.Reply)) {
-                return;
-            }
-        }
-        if (const auto line = connection.ReadLine(); line && *line == "QUIT\r\n") {
-            connection.Send("221 bye\r\n");
-        }
-        connection.ReadUntilClosed();
-    };
-}
-
 MailboxSignIn ShortSignIn() { return MailboxSignIn(ShortTimeout, test::NoResolver()); }
 
 struct Case {

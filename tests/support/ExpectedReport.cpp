@@ -24,6 +24,14 @@ std::string Connect(const ServiceReport& report, const std::string& label)
 }
 }  // namespace
 
+std::vector<std::string> RelayClosedLines(int smtpPort)
+{
+    return {"SMTP 127.0.0.1:" + std::to_string(smtpPort) +
+                " refuses to relay for a client at 127.0.0.1 (loopback) that did not sign in: the relay is closed.",
+            "Tested from this machine: a server may trust its own addresses, so what a client elsewhere gets cannot "
+            "be proven from here."};
+}
+
 std::vector<std::string> ServiceReportLines(const ServiceReport& report)
 {
     const std::string& host = report.Host;
@@ -56,6 +64,12 @@ std::vector<std::string> ServiceReportLines(const ServiceReport& report)
     if (!report.SignIns.empty()) {
         lines.insert(lines.end(), {"", "Signing in with the new mailbox:"});
         lines.insert(lines.end(), report.SignIns.begin(), report.SignIns.end());
+    }
+    const std::vector<std::string> relay = report.Relay.value_or(
+        report.AuthEnabled ? std::vector<std::string>() : std::vector<std::string>{std::string(RelayOpenLine)});
+    if (!relay.empty()) {
+        lines.insert(lines.end(), {"", "Relay for clients that did not sign in:"});
+        lines.insert(lines.end(), relay.begin(), relay.end());
     }
     if (!report.NotSaved.empty()) {
         lines.insert(lines.end(), {"", "Why a change was not saved:"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct ServiceReport {
     // mailbox, and of why a change was not saved; none: no such part.
     std::vector<std::string> Notes;
     std::vector<std::string> SignIns;
+    // The relay section's lines; none: RelayOpenLine where the run opened
+    // the relay, else no section (no relay test asked).
+    std::optional<std::vector<std::string>> Relay;
     std::vector<std::string> NotSaved;
     // The lines after the heading of why they did not; none: no such part.
     std::vector<std::string> Reasons;
@@ -40,6 +44,11 @@ struct ServiceReport {
 // new mailbox, how, and when a change was not saved or services did not
 // answer, why.
 std::vector<std::string> ServiceReportLines(const ServiceReport& report);
+
+// What the relay section says where the run opened the relay, and where a
+// test from loopback found it closed.
+inline constexpr std::string_view RelayOpenLine = "The relay is open for clients that did not sign in, as asked.";
+std::vector<std::string> RelayClosedLines(int smtpPort);
 
 // The note of a run that found the mailbox there already.
 std::string MailboxExistedNote(std::string_view mailbox, std::string_view domain);

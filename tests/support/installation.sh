@@ -28,9 +28,13 @@ lay_out() {
 
 # start_standin STANDIN FOLDER LOG: the stand-in answering for the
 # installation until the script ends (or stop_standin); its process in
-# standin_pid, its DNS server's address in standin_dns.
+# standin_pid, its DNS server's address in standin_dns. It takes sendauth
+# only at its start, as the server does: it starts as a server restarted
+# after a run closed its relay, and the file is then as it was laid out.
 start_standin() {
     local standin=$1 folder=$2 log=$3
+    cp "$folder/system.cfg" "$log.system.cfg"
+    sed -i 's|<sendauth>0</sendauth>|<sendauth>1</sendauth>|' "$folder/system.cfg"
     "$standin" "$folder" >"$log" 2>&1 &
     standin_pid=$!
     trap stop_standin EXIT
@@ -39,6 +43,7 @@ start_standin() {
         kill -0 "$standin_pid" 2>/dev/null || break
         sleep 0.1
     done
+    mv "$log.system.cfg" "$folder/system.cfg"
     grep -q '^ready$' "$log" || { cat "$log" >&2; fail "the stand-in did not start"; }
     standin_dns=$(sed -n 's/^dns: .* --dns-server \(.*\)$/\1/p' "$log")
     [ -n "$standin_dns" ] || { cat "$log" >&2; fail "the stand-in named no DNS server"; }

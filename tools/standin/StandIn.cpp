@@ -4,7 +4,8 @@
 #include "tools/loopback/DnsStub.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
-#include "tools/standin/SignInServices.h"
+#include "tools/standin/MailServices.h"
+#include "tools/standin/Maildrops.h"
 
 #include <unistd.h>
 
@@ -39,13 +40,13 @@ DnsZone DemoZone()
     });
 }
 
-LoopbackServer::Handler HandlerFor(Service service, const std::string& installDir)
+LoopbackServer::Handler HandlerFor(Service service, const std::string& installDir, Maildrops& drops, bool relayOpen)
 {
     if (service == Service::Smtp) {
-        return SmtpSignIn(installDir, LocalHostName());
+        return SmtpService(installDir, LocalHostName(), drops, relayOpen);
     }
     if (service == Service::Pop3) {
-        return Pop3SignIn(installDir);
+        return Pop3Service(installDir, drops);
     }
     if (service == Service::Admin) {
         return LoopbackHandlers::Silent();
@@ -59,6 +60,9 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
 {
     std::unique_ptr<StandIn> standIn(new StandIn());
     const SystemConfig config(installDir);
+    // As the server, it takes the setting at its start, and only then.
+    const bool relayOpen = !config.ReadSmtpAuthentication().value_or(false);
+    standIn->drops_ = std::make_unique<Maildrops>();
     for (const ServerService& kind : ServerServices) {
         ServiceEndpoint endpoint;
         config.ReadServiceEndpoint(kind.Name, endpoint);
@@ -85,12 +89,16 @@ std::unique_ptr<StandIn> StandIn::Start(std::string_view installDir, std::FILE* 
                          record.Tls ? " over TLS" : "", record.Received.size());
             std::fflush(log);
         };
-        auto server = std::make_unique<LoopbackServer>(HandlerFor(service.Id, std::string(installDir)), options);
+        auto server = std::make_unique<LoopbackServer>(
+            HandlerFor(service.Id, std::string(installDir), *standIn->drops_, relayOpen), options);
         if (!server->Listening()) {
             error = service.Name + ": " + server->Error();
             return nullptr;
         }
-        std::fprintf(log, "%s: listening on %s:%d\n", service.Name.c_str(), service.Address.c_str(), service.Port);
+        std::fprintf(log, "%s: listening on %s:%d%s\n", service.Name.c_str(), service.Address.c_str(), service.Port,
+                     service.Id != Service::Smtp ? ""
+                     : relayOpen                 ? ", relaying for anyone (sendauth 0 at start)"
+                                                 : ", relaying only for clients that signed in (sendauth 1 at start)");
         standIn->servers_.push_back(std::move(server));
     }
     standIn->dns_ = std::make_unique<DnsStub>(DemoZone());

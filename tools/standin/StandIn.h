@@ -12,6 +12,7 @@ namespace bootwell {
 
 class DnsStub;
 class LoopbackServer;
+class Maildrops;
 
 // Plays the mail server's four services on loopback, at the ports an
 // installation's system.cfg names, so that the wizard can be seen and
@@ -47,6 +48,8 @@ public:
 private:
     StandIn() = default;
 
+    // Before the servers, which hold it, so that it outlives them.
+    std::unique_ptr<Maildrops> drops_;
     std::vector<std::unique_ptr<LoopbackServer>> servers_;
     std::unique_ptr<DnsStub> dns_;
     std::vector<ServiceInfo> services_;

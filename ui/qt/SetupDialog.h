@@ -45,6 +45,8 @@ public:
     void SetProbe(SetupEnvironment::ProbeFunction probe) { controller_.SetProbe(std::move(probe)); }
     // How a run signs in with the new mailbox; none: it signs in nowhere.
     void SetSignIn(SetupEnvironment::SignInFunction signIn) { controller_.SetSignIn(std::move(signIn)); }
+    // How a run that closed the relay tests it; none: it tests nothing.
+    void SetRelay(SetupEnvironment::RelayFunction relay) { controller_.SetRelay(std::move(relay)); }
     // Tests read the form messages here; an empty sink shows the box again.
     static void SetMessageSink(MessageSink sink);
 

@@ -46,6 +46,12 @@ options:
     description: A file on the managed host whose first line is the mailbox's password; it must be readable
       by its owner alone, the account the task runs as.
     type: path
+  round_trip:
+    description: Also send one message to I(mailbox) over SMTP and find and delete it over POP3 - the one
+      thing the check changes, so never in check mode. Give it a longer I(timeout) where a filter or
+      greylisting holds mail.
+    type: bool
+    default: false
   dns:
     description: Ask DNS about I(domain) beside the probes.
     type: bool
@@ -64,6 +70,12 @@ options:
   critical:
     description: Seconds above which a service's answer is too slow (CRITICAL); more than I(warning).
     type: float
+  delivery_warning:
+    description: Seconds above which the round trip is slow (WARNING).
+    type: float
+  delivery_critical:
+    description: Seconds above which the round trip is too slow (CRITICAL); more than I(delivery_warning).
+    type: float
   cert_days:
     description: Days the admin service's certificate must still have before it is a WARNING.
     type: int
@@ -73,7 +85,8 @@ extends_documentation_fragment:
 attributes:
   check_mode:
     support: full
-    details: The check changes nothing, so it runs in check mode as well.
+    details: The check changes nothing but what I(round_trip) sends and deletes, so it runs in check mode as
+      well, without the round trip.
   diff_mode:
     support: none
   platform:
@@ -109,7 +122,8 @@ ansible_facts:
   contains:
     bellwick_check:
       description: C(bootwell --check --json) as it answered - C(state), C(exitCode), C(summary),
-        C(services), C(signIn), C(certificate), C(dns) and C(thresholds) (man bootwell).
+        C(services), C(signIn), C(relay), C(roundTrip), C(certificate), C(dns) and C(thresholds)
+        (man bootwell).
       type: dict
       returned: always
 state:
@@ -139,8 +153,16 @@ def check_arguments(module):
         if params[option] is not None:
             arguments += ["--" + option.replace("_", "-"), params[option]]
     for option in ("warning", "critical"):
+        limits = []
         if params[option] is not None:
-            arguments += ["--" + option, seconds(params[option])]
+            limits.append(seconds(params[option]))
+        if params["delivery_" + option] is not None:
+            limits.append("delivery=" + seconds(params["delivery_" + option]))
+        if limits:
+            arguments += ["--" + option, ",".join(limits)]
+    # The round trip delivers a message: check mode changes nothing.
+    if params["round_trip"] and not module.check_mode:
+        arguments.append("--round-trip")
     if not params["dns"]:
         arguments.append("--no-dns")
     elif params["dns_server"]:
@@ -162,6 +184,9 @@ def main():
             timeout=dict(type="int", default=10),
             warning=dict(type="float"),
             critical=dict(type="float"),
+            delivery_warning=dict(type="float"),
+            delivery_critical=dict(type="float"),
+            round_trip=dict(type="bool", default=False),
             cert_days=dict(type="int", default=14),
         ),
         mutually_exclusive=[("password", "password_file")],

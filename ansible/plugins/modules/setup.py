@@ -50,6 +50,12 @@ options:
     description: Require SMTP authentication (close the open relay); C(false) leaves it off.
     type: bool
     default: true
+  round_trip:
+    description: After the sign-ins, send one message to the new mailbox over SMTP, find and delete it over
+      POP3, and fail the task where it did not go through within what is left of I(timeout). Check mode sends
+      nothing.
+    type: bool
+    default: false
   require_services:
     description: Fail the task when one of the server's services (SMTP, POP3, admin, web mail) did not answer.
     type: bool
@@ -124,6 +130,18 @@ signIn:
   type: list
   elements: dict
   returned: always
+relay:
+  description: Where the run closed the relay, what SMTP granted a client that did not sign in - C(verdict)
+    C(closed), C(relays), C(cannot-tell), C(no-answer), C(not-understood) or C(not-tried); the task fails
+    where it C(relays). Null where nothing was asked.
+  type: dict
+  returned: always
+roundTrip:
+  description: With I(round_trip), what became of the message - C(outcome) C(delivered) (with C(seconds)),
+    C(send-refused), C(not-arrived), C(not-deleted), C(maildrop-busy), C(sign-in-refused), C(no-answer),
+    C(not-understood) or C(not-tried); null without it.
+  type: dict
+  returned: always
 dns:
   description: What DNS holds for the domain, each finding with its verdict (ok, missing, wrong or
     cannot-tell), and the records to publish; null when no DNS server was asked.
@@ -156,6 +174,8 @@ def wizard_arguments(module, dry_run):
         arguments += ["--dns-server", params["dns_server"]]
     if dry_run:
         arguments.append("--dry-run")
+    elif params["round_trip"]:
+        arguments.append("--round-trip")
     return command(module, arguments)
 
 
@@ -189,6 +209,16 @@ def why_failed(outcome, require_services):
         and outcome["mailbox"]["outcome"] in ("added", "existed")
         and outcome["smtpAuthentication"]["written"]
     )
+    relay = outcome.get("relay") or {}
+    if relay.get("verdict") == "relays":
+        parts.append(["system.cfg requires authentication but the running server relays for a client at %s that "
+                      "did not sign in: it has not taken the setting yet; restart the server"
+                      % relay.get("source", "127.0.0.1")])
+    round_trip = outcome.get("roundTrip")
+    if round_trip is not None and round_trip["outcome"] != "delivered":
+        parts.append(["the round trip to %s ended %s%s" % (round_trip["address"], round_trip["outcome"],
+                                                          ": " + round_trip["answer"] if "answer" in round_trip
+                                                          else "")])
     if not parts and not set_up:
         # A limit of the domain, or a file that is no configuration file:
         # the report says which.
@@ -226,6 +256,7 @@ def main():
             domain=dict(type="str", required=True),
             password=dict(type="str", required=True, no_log=True),
             close_relay=dict(type="bool", default=True),
+            round_trip=dict(type="bool", default=False),
             require_services=dict(type="bool", default=True),
             timeout=dict(type="int", default=120),
             dns=dict(type="bool", default=True),
@@ -245,7 +276,8 @@ def main():
 
     files = [change["file"] for change in outcome["changed"]]
     result = dict(changed=bool(files), files=files, backup=outcome["backup"], signIn=outcome.get("signIn", []),
-                  dns=outcome.get("dns"), outcome=outcome)
+                  relay=outcome.get("relay"), roundTrip=outcome.get("roundTrip"), dns=outcome.get("dns"),
+                  outcome=outcome)
     if module._diff and preview is not None:
         result["diff"] = diffs(preview, files)
     for note in warnings(outcome):

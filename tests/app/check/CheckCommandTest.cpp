@@ -62,7 +62,7 @@ TEST_F(CheckCommand, EveryServiceAnsweringIsOkWithItsFiguresAfterTheBar)
     EXPECT_EQ(reading.State, "OK");
     EXPECT_TRUE(reading.Summary.starts_with("4 services answered, the slowest in ")) << reading.Summary;
     EXPECT_NE(reading.Summary.find("; the certificate has 365"), std::string::npos) << reading.Summary;
-    ASSERT_EQ(reading.Lines.size(), 5u) << checked.Out;
+    ASSERT_EQ(reading.Lines.size(), 6u) << checked.Out;
     const std::string labels[] = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const std::string names[] = {"smtp", "pop3", "admin", "http"};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -76,8 +76,12 @@ TEST_F(CheckCommand, EveryServiceAnsweringIsOkWithItsFiguresAfterTheBar)
         EXPECT_EQ(value->Critical, "59.5");
         EXPECT_EQ(value->Minimum, "0");
     }
-    EXPECT_TRUE(reading.Lines[4].starts_with("[OK] " + Where("ADMIN", "admin") + ": the certificate is valid until "))
-        << reading.Lines[4];
+    // system.cfg requires authentication: the relay is tested, and closed.
+    EXPECT_EQ(reading.Lines[4], "[OK] " + Where("SMTP", "smtp") +
+                                    " refuses to relay for a client at 127.0.0.1 (loopback) that did not sign in: "
+                                    "the relay is closed.");
+    EXPECT_TRUE(reading.Lines[5].starts_with("[OK] " + Where("ADMIN", "admin") + ": the certificate is valid until "))
+        << reading.Lines[5];
     // The loopback servers' certificate is valid for ten years from its making.
     const test::PerformanceValue* days = reading.Find("admin_cert_days");
     ASSERT_NE(days, nullptr);
@@ -177,7 +181,7 @@ TEST_F(CheckCommand, WhatCouldNotBeMeasuredIsU)
     EXPECT_EQ(checked.Reading.Find("admin")->Value, "U");
     EXPECT_EQ(checked.Reading.Find("admin")->Unit, "");
     EXPECT_EQ(checked.Reading.Find("admin_cert_days")->Value, "U");
-    EXPECT_EQ(checked.Reading.Lines.size(), 4u) << checked.Out;
+    EXPECT_EQ(checked.Reading.Lines.size(), 5u) << checked.Out;
 }
 
 // Certificates made to end a few days from now and a few days ago, so
@@ -211,8 +215,8 @@ TEST_F(CheckCommand, CertificateNearItsEndWarnsAndOneThatEndedIsCritical)
         EXPECT_EQ(days->Warning, std::to_string(c.certificateDays) + ":");
         std::string line = c.line;
         line.replace(line.find("{admin}"), 7, std::to_string(PortOf("admin")));
-        ASSERT_EQ(checked.Reading.Lines.size(), 5u);
-        EXPECT_TRUE(checked.Reading.Lines[4].starts_with(line)) << checked.Reading.Lines[4];
+        ASSERT_EQ(checked.Reading.Lines.size(), 6u);
+        EXPECT_TRUE(checked.Reading.Lines[5].starts_with(line)) << checked.Reading.Lines[5];
         // The admin service answered all the same: its handshake completed.
         EXPECT_TRUE(checked.Reading.Lines[2].starts_with("[OK] ")) << checked.Reading.Lines[2];
     }
@@ -227,7 +231,7 @@ TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
 
     EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
     EXPECT_NE(checked.Reading.Summary.find("; signed in at POP3, SMTP"), std::string::npos) << checked.Reading.Summary;
-    ASSERT_EQ(checked.Reading.Lines.size(), 7u) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 8u) << checked.Out;
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
     EXPECT_EQ(checked.Reading.Lines[5], "[OK] " + Where("SMTP", "smtp") + ": signed in.");
     // As the server stores the primary domain's mailbox: its name alone.
@@ -384,7 +388,7 @@ TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndAQuestionWithoutAnswerIsUnk
             // Every service answered all the same, and says so.
             EXPECT_EQ(std::count_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
                                     [](const std::string& line) { return line.starts_with("[OK] "); }),
-                      5);
+                      6);
         }
     }
 }
@@ -450,7 +454,8 @@ TEST_F(CheckCommand, GreetingsThatArriveInPiecesAreReadWhole)
     options.TimeoutSeconds = test::PatientTimeout;
     for (const test::SplitGreeting& c : test::SplitGreetings()) {
         SCOPED_TRACE(c.What);
-        Serve(Services().Smtp(c.Smtp).Pop3(c.Pop3));
+        // Without the relay test, which the split greeting's scripts do not answer.
+        Serve(Services().Smtp(c.Smtp).Pop3(c.Pop3).WithoutSmtpAuthentication());
 
         const Checked checked = Check();
 
@@ -471,7 +476,7 @@ TEST_F(CheckCommand, WebMailThatGivesNoHttpAnswerIsCritical)
     const Checked checked = Check();
 
     EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
-    ASSERT_EQ(checked.Reading.Lines.size(), 5u) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 6u) << checked.Out;
     // The port's holder may follow: here, this test program.
     EXPECT_TRUE(checked.Reading.Lines[3].starts_with("[CRITICAL] " + Where("HTTP", "http") +
                                                      ": accepted the connection, but gave no HTTP answer"))
@@ -501,9 +506,11 @@ TEST_F(CheckCommand, TheWholeCheckEndsASecondBeforeTheTimeOut)
     EXPECT_GE(took, NetworkTime(options.TimeoutSeconds));
     // A generous bound: the check ends within a second here.
     EXPECT_LT(took, std::chrono::milliseconds(1900));
-    ASSERT_EQ(checked.Reading.Lines.size(), 7u) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 8u) << checked.Out;
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
     EXPECT_EQ(checked.Reading.Lines[5], "[CRITICAL] " + Where("SMTP", "smtp") + ": no answer within the time-out.");
+    // The relay test follows the sign-in, and has no time left.
+    EXPECT_TRUE(checked.Reading.Lines[6].starts_with("[WARNING] The relay test got no answer: ")) << checked.Out;
 }
 
 // Interrupted, the check says so at once in the form asked for, however

@@ -79,6 +79,10 @@ inline LoopbackServer::Handler SmtpService(std::string authReply = "235 2.7.0 ac
     return MailService("220 mail.example.com Bellwick Server ESMTP\r\n",
                        {{"EHLO", "250-mail.example.com\r\n250 AUTH PLAIN LOGIN\r\n"},
                         {"AUTH", std::move(authReply)},
+                        // A closed relay, to a client that did not sign in.
+                        {"MAIL", "250 2.1.0 Ok\r\n"},
+                        {"RCPT", "554 5.7.1 Relay access denied\r\n"},
+                        {"RSET", "250 2.0.0 Ok\r\n"},
                         {"QUIT", "221 bye\r\n"}});
 }
 

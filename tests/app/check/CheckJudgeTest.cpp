@@ -249,5 +249,75 @@ TEST(CheckJudge, UnknownStandsOnlyWhereNothingWasFound)
               "the system's DNS servers: no answer within the time-out; no record is judged");
 }
 
+// The relay and the round trip each give their state, and the worst is the
+// check's.
+TEST(CheckJudge, ARelayForStrangersIsCriticalAndSlowMailAsItsThresholdsSay)
+{
+    const RelayFinding relay{"127.0.0.1", 2500, "", std::nullopt};
+    const RoundTripFinding roundTrip{"admin@example.com", "127.0.0.1", 2500, "127.0.0.1", 2501, std::nullopt};
+    const auto relayed = [&](RelayVerdict verdict, AuthOffer auth) {
+        RelayFinding found = relay;
+        found.Result = RelayResult{verdict, "550 not here", "<>", ProbeResult::Success(), auth};
+        return found;
+    };
+    const auto delivered = [&](RoundTripOutcome outcome, std::chrono::microseconds took) {
+        RoundTripFinding found = roundTrip;
+        found.Result =
+            RoundTripResult{outcome, {}, "-ERR locked", ProbeResult::Success(), Service::Pop3, false, took, 0};
+        return found;
+    };
+    const struct {
+        const char* what;
+        std::optional<RelayFinding> relay;
+        std::optional<RoundTripFinding> roundTrip;
+        CheckState state;
+        std::string firstLine;
+    } cases[] = {
+        {"closed", relayed(RelayVerdict::Closed, AuthOffer::Offered), std::nullopt, CheckState::Ok,
+         "SMTP 127.0.0.1:2500 refuses to relay for a client at 127.0.0.1 (loopback) that did not sign in: the relay "
+         "is closed."},
+        {"relays", relayed(RelayVerdict::Relays, AuthOffer::Offered), std::nullopt, CheckState::Critical,
+         "system.cfg requires authentication but the running server relays for a client at 127.0.0.1 (loopback) "
+         "that did not sign in: it has not taken the setting yet; restart the server."},
+        {"cannot tell", relayed(RelayVerdict::CannotTell, AuthOffer::Offered), std::nullopt, CheckState::Warning,
+         "Cannot tell whether SMTP 127.0.0.1:2500 relays for a client at 127.0.0.1 (loopback) that did not sign in: "
+         "for the sender <> it answered \"550 not here\", which does not say that relaying was refused."},
+        {"no AUTH", relayed(RelayVerdict::Closed, AuthOffer::NotOffered), std::nullopt, CheckState::Warning, ""},
+        {"SMTP silent", relay, std::nullopt, CheckState::Ok, ""},
+        {"delivered in time", std::nullopt, delivered(RoundTripOutcome::Delivered, 20s), CheckState::Ok,
+         "A message to admin@example.com went through in 20.000 s: sent over SMTP, found and deleted over POP3."},
+        {"delivered late", std::nullopt, delivered(RoundTripOutcome::Delivered, 31s), CheckState::Warning,
+         "A message to admin@example.com went through in 31.000 s, more than 30 s."},
+        {"delivered too late", std::nullopt, delivered(RoundTripOutcome::Delivered, 61s), CheckState::Critical,
+         "A message to admin@example.com went through in 61.000 s, more than 60 s."},
+        {"never came", std::nullopt, delivered(RoundTripOutcome::NotArrived, 9s), CheckState::Critical, ""},
+        {"maildrop held", std::nullopt, delivered(RoundTripOutcome::MaildropBusy, 0s), CheckState::Unknown,
+         "Cannot tell whether the message arrived: another client holds the maildrop (POP3 answered \"-ERR "
+         "locked\")."},
+        {"not tried", std::nullopt, roundTrip, CheckState::Unknown,
+         "No message was sent: the POP3 sign-in did not succeed, or SMTP did not answer."},
+    };
+    CheckThresholds thresholds;
+    thresholds.DeliveryWarning = 30s;
+    thresholds.DeliveryCritical = 60s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckOutcome outcome = Found();
+        if (c.relay) {
+            outcome.Relay = ProofCheck<RelayFinding>{*c.relay, {}, {}};
+        }
+        if (c.roundTrip) {
+            outcome.RoundTrip = ProofCheck<RoundTripFinding>{*c.roundTrip, {}, {}};
+        }
+        JudgeCheck(Texts, thresholds, outcome);
+        EXPECT_EQ(outcome.State, c.state);
+        const std::vector<CheckLine>& lines = c.relay ? outcome.Relay->Lines : outcome.RoundTrip->Lines;
+        if (!c.firstLine.empty()) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front().Text, c.firstLine);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bootwell

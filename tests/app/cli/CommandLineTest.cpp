@@ -104,12 +104,17 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"-x"}, "unknown argument '-x'"},
         {{"--"}, "unknown argument '--'"},
         {{"--mailbox", "admin"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
-        {{"--json"}, "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--unattended"},
+        {{"--json"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--unattended"},
         {{"--timeout", "5"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--unattended"},
         {{"--dns-server", "127.0.0.1", "--no-dns"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --dry-run and --json need --unattended"},
+         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--unattended"},
         {{"--prometheus"}, "--prometheus needs --check"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--warning", "2"}, "--warning is an option of --check"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "127.0.0.1", "--no-dns"},
@@ -143,6 +148,9 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--timeout", "99999999999"},
          "--timeout '99999999999': the time-out is a whole number of seconds from 1 to 120"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--timeout"}, "--timeout needs a value"},
+        // A dry run sends nothing.
+        {{"--unattended", "--mailbox", "a", "--domain", "x", "--round-trip", "--dry-run"},
+         "--round-trip and --dry-run exclude each other"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Parse(c.arguments) == ParsedArguments(WrongArguments{c.error}))
@@ -152,10 +160,26 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
 
 TEST(CommandLine, CheckTakesItsOwnOptions)
 {
-    const ParsedArguments parsed =
-        Parse({"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "/etc/pw",
-               "--dns-server", "127.0.0.1:5353", "--timeout", "5", "--warning", "0.5", "--critical=2", "--cert-days",
-               "30", "--json", "--output", "/var/lib/bellwick.json"});
+    const ParsedArguments parsed = Parse({"--check",
+                                          "--mailbox",
+                                          "monitor",
+                                          "--domain",
+                                          "example.com",
+                                          "--password-file",
+                                          "/etc/pw",
+                                          "--dns-server",
+                                          "127.0.0.1:5353",
+                                          "--timeout",
+                                          "5",
+                                          "--warning",
+                                          "0.5,delivery=20",
+                                          "--critical=2,delivery=40",
+                                          "--cert-days",
+                                          "30",
+                                          "--json",
+                                          "--output",
+                                          "/var/lib/bellwick.json",
+                                          "--round-trip"});
     CheckOptions expected;
     expected.Format = CheckFormat::Json;
     expected.Output = "/var/lib/bellwick.json";
@@ -164,7 +188,9 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     expected.PasswordFile = "/etc/pw";
     expected.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
     expected.TimeoutSeconds = 5;
-    expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2), 30};
+    expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2), 30, std::chrono::seconds(20),
+                           std::chrono::seconds(40)};
+    expected.RoundTrip = true;
     EXPECT_TRUE(parsed == ParsedArguments(expected));
 
     EXPECT_TRUE(Parse({"--check"}) == ParsedArguments(CheckOptions{}));
@@ -209,10 +235,12 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         {{"--check", "--open-relay"}, "--open-relay does not go with --check", CheckFormat::Plugin},
         {{"--check", "--dry-run", "--json"}, "--dry-run does not go with --check", CheckFormat::Json},
         {{"--check", "--warning", "0", "--prometheus"},
-         "--warning '0': seconds above 0 and at most 120, with at most six decimals (0.5)",
+         "--warning '0': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, or "
+         "delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
          CheckFormat::Prometheus},
         {{"--check", "--critical", "1.2345678"},
-         "--critical '1.2345678': seconds above 0 and at most 120, with at most six decimals (0.5)",
+         "--critical '1.2345678': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, "
+         "or delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
          CheckFormat::Plugin},
         {{"--check", "--cert-days", "3651"}, "--cert-days '3651': whole days from 0 to 3650", CheckFormat::Plugin},
         {{"--check", "--timeout", "0"},
@@ -252,6 +280,19 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         {{"--check", "--warning", "0.5", "--critical", "0.500", "--json"},
          "--warning 0.5 is not below --critical 0.5: a service is slow (WARNING) before it is too slow (CRITICAL)",
          CheckFormat::Json},
+        {{"--check", "--warning", "delivery=30", "--critical", "delivery=30"},
+         "--warning delivery=30 is not below --critical delivery=30: mail is slow (WARNING) before it is too slow "
+         "(CRITICAL)",
+         CheckFormat::Plugin},
+        {{"--check", "--warning", "1,1"},
+         "--warning '1,1': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, or "
+         "delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
+         CheckFormat::Plugin},
+        {{"--check", "--warning", "delivery="},
+         "--warning 'delivery=': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, "
+         "or delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
+         CheckFormat::Plugin},
+        {{"--check", "--round-trip"}, "--round-trip needs --mailbox NAME", CheckFormat::Plugin},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -321,15 +362,16 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "                                     open the initialise wizard\n"
               "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
               "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
-              "                [--dry-run] [--json] [--install-dir DIR]\n"
+              "                [--round-trip | --dry-run] [--json] [--install-dir DIR]\n"
               "                                     run Setup without a display; the password\n"
               "                                     is read from standard input\n"
               "       bootwell --undo [--install-dir DIR]\n"
               "                                     take back the last run's changes\n"
               "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
-              "                [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]\n"
-              "                [--warning SECONDS] [--critical SECONDS] [--cert-days DAYS]\n"
-              "                [--json | --prometheus] [--output FILE] [--install-dir DIR]\n"
+              "                [--round-trip] [--dns-server ADDRESS | --no-dns]\n"
+              "                [--timeout SECONDS] [--warning LIMITS] [--critical LIMITS]\n"
+              "                [--cert-days DAYS] [--json | --prometheus] [--output FILE]\n"
+              "                [--install-dir DIR]\n"
               "                                     check the running server, for monitoring\n"
               "       bootwell -h | --help          print this help\n"
               "       bootwell --version            print the version\n");

@@ -61,6 +61,8 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
             {"name": "http", "host": "127.0.0.1", "port": 6080, "answered": true}
         ],
         "signIn": [],
+        "relay": null,
+        "roundTrip": null,
         "dns": null,
         "notSaved": [],
         "changed": [{"file": "userauth.cfg", "splitFromLinks": true}, {"file": "system.cfg"}],

@@ -98,6 +98,8 @@ TEST_F(SetupRunFaultTest, EachFileThatCannotBeSavedIsReportedWithWhyAndKeptAsItW
     noMailbox.Pop3User = "";
     test::ServiceReport authOff = services;
     authOff.AuthEnabled = false;
+    // Nor did the relay open as asked: nothing was asked for.
+    authOff.Relay = std::vector<std::string>();
 
     const std::vector<std::string> noMailboxHead =
         Replaced(head, "Add new mailbox admin@example.com success.", "Add new mailbox admin@example.com failure.");
@@ -194,6 +196,7 @@ TEST_F(SetupRunFaultTest, ChangeWhoseFileCannotBeKeptIsNotMade)
     const std::string why = outcome.NotSaved[0].Problem.SystemMessage();
     test::ServiceReport expected;
     expected.AuthEnabled = false;
+    expected.Relay = std::vector<std::string>();
     // userauth.cfg is not tried: its mailbox would need the domain.
     for (const char* file : {"domain.cfg", "system.cfg"}) {
         expected.NotSaved.push_back(std::string(file) + ": no copy of it could be kept in bootwell-backup (" + why +

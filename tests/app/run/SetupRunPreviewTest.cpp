@@ -149,6 +149,7 @@ TEST_F(SetupRunPreviewTest, RunAfterADryRunInOneProcessMakesTheFirstDomainPrimar
     environment.Now = [] { return AddTime; };
     environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
     environment.SignIn = {};
+    environment.Relay = {};
     const DisplayTexts texts(install.PathOf("language/english.ini"));
     SilentView view;
     SetupRun run(environment, texts, view);

@@ -718,7 +718,10 @@ TEST_F(SetupRunTest, SignInWithoutAnAnswerSaysWhyAsTheDiagnosisDoes)
 
         const SetupOutcome outcome = Run("admin", "example.com", false);
 
-        EXPECT_TRUE(outcome.Report.ends_with("\r\nSigning in with the new mailbox:\r\n" + std::string(c.line) + "\r\n"))
+        // The relay, opened as asked, comes after them.
+        EXPECT_TRUE(outcome.Report.ends_with("\r\nSigning in with the new mailbox:\r\n" + std::string(c.line) +
+                                             "\r\n\r\nRelay for clients that did not sign in:\r\n" +
+                                             std::string(test::RelayOpenLine) + "\r\n"))
             << outcome.Report;
     }
 }
@@ -803,7 +806,8 @@ TEST_F(SetupRunTest, NotesComeBetweenTheKeptFilesAndTheSignIns)
     // A language file has its own words for them.
     install.WriteFile("language/english.ini", "[InitResult]\r\n200=Hinweise:\r\n201=%s@%s: Passwort bleibt.\r\n");
     const SetupOutcome existed = Run("admin", "example.com", false);
-    EXPECT_TRUE(existed.Report.ends_with("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n")) << existed.Report;
+    EXPECT_NE(existed.Report.find("\r\nHinweise:\r\nadmin@example.com: Passwort bleibt.\r\n\r\n"), std::string::npos)
+        << existed.Report;
 }
 
 // A save puts a new file in the place of the old one: another hard link of

@@ -11,7 +11,8 @@
 #include "tools/devkit/ScratchFolder.h"
 #include "tools/loopback/LoopbackHandlers.h"
 #include "tools/loopback/LoopbackServer.h"
-#include "tools/standin/SignInServices.h"
+#include "tools/standin/MailServices.h"
+#include "tools/standin/Maildrops.h"
 #include "ui/qt/SetupDialog.h"
 
 #include <QApplication>
@@ -65,8 +66,9 @@ int main(int argc, char** argv)
     // The installation's folder first: the mail services sign the new
     // mailbox in against its files, as the stand-in's do.
     const ScratchFolder install;
-    const auto smtp = Listen(SmtpSignIn(install.Dir(), "mail.example.com"), 2525);
-    const auto pop3 = Listen(Pop3SignIn(install.Dir()), 1110);
+    Maildrops drops;
+    const auto smtp = Listen(SmtpService(install.Dir(), "mail.example.com", drops, false), 2525);
+    const auto pop3 = Listen(Pop3Service(install.Dir(), drops), 1110);
     const auto admin = Listen(LoopbackHandlers::Silent(), 6000, true);
     const auto http = Listen(LoopbackHandlers::HttpPage("Bellwick webmail"), 6080);
     if (!smtp->Listening() || !pop3->Listening() || !admin->Listening() || !http->Listening()) {
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     const ServiceProbe::Resolver noNameServer = [](std::string_view) { return std::nullopt; };
     dialog.SetProbe(SetupEnvironment::ProbeWith(ServiceProbe(ProbeTimeoutSeconds, noNameServer)));
     dialog.SetSignIn(SetupEnvironment::SignInWith(MailboxSignIn(ProbeTimeoutSeconds, noNameServer)));
+    dialog.SetRelay(SetupEnvironment::RelayWith(RelayProbe(ProbeTimeoutSeconds, noNameServer)));
     Type(dialog, "mailboxName", "admin");
     Type(dialog, "domainName", "example.com");
     Type(dialog, "password", "secret");

@@ -127,8 +127,10 @@ std::unique_ptr<SetupDialog> SetupDialogTest::MakeDialog()
         probeCalls_.push_back({std::string(ServerServiceOf(service).Name), std::string(host), port});
         return ProbeResult::Success();
     });
-    // The dialog's tests sign in nowhere; the run's tests say how it does.
+    // The dialog's tests sign in nowhere and test no relay; the run's tests
+    // say how it does.
     dialog->SetSignIn({});
+    dialog->SetRelay({});
     dialog->show();
     dialog->activateWindow();
     if (!QTest::qWaitForWindowActive(dialog.get())) {

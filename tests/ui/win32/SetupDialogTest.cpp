@@ -129,6 +129,7 @@ protected:
                 return answer;
             });
             setup.SetSignIn({});
+            setup.SetRelay({});
             setup.Run();
         });
         ASSERT_TRUE(Eventually([this] { return threadId != 0; }));

@@ -148,10 +148,13 @@ protected:
         std::string error;
         for (int round = 0; round < PortRounds && !standIn; ++round) {
             ports = {UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort(), UnusedLoopbackPort()};
-            install.WriteFile("system.cfg", SystemFile("0", ""));
+            // Started as a server that took a closed relay at its start, as
+            // one restarted after a run would; the file is then as new.
+            install.WriteFile("system.cfg", SystemFile("1", ""));
             standIn = StandIn::Start(install.Dir(), log.get(), error);
         }
         ASSERT_TRUE(standIn) << error;
+        install.WriteFile("system.cfg", SystemFile("0", ""));
     }
 
     std::string SystemFile(std::string_view sendauth, std::string_view bounce) const
@@ -194,6 +197,9 @@ protected:
             if (authEnabled) {
                 report.SignIns.push_back("SMTP 127.0.0.1:" + std::to_string(ports.Smtp) + ": signed in.");
             }
+        }
+        if (authEnabled) {
+            report.Relay = test::RelayClosedLines(ports.Smtp);
         }
         return report;
     }
@@ -567,6 +573,8 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     // Nothing answered, so nothing was signed in at.
     test::ServiceReport report = Report(true, LastKept(), false);
     report.Silent = {"SMTP", "POP3", "ADMIN", "HTTP"};
+    // Nor was the relay tested.
+    report.Relay = std::vector<std::string>();
     const auto refused = [](std::string_view label, int port) {
         return std::string(label) + " 127.0.0.1:" + std::to_string(port) +
                ": nothing listens there (connection refused).";
@@ -934,6 +942,45 @@ TEST_F(EndToEndTest, AsksTheDnsServerGivenAndReportsWhatItHoldsAfterTheSignIns)
     EXPECT_NE(report.find("127.0.0.1, a loopback address: no other server can reach it.", dns), std::string::npos)
         << report;
     EXPECT_NE(report.find("\n\nRecords to publish for example.com:\n", dns), std::string::npos) << report;
+}
+
+// The two promises, proved through the program: mail reaches the new
+// mailbox and is gone again afterwards, and a server still relaying for
+// strangers after the run closed the relay fails the run.
+TEST_F(EndToEndTest, MailGoesThroughAndARelayStillOpenFailsTheRun)
+{
+    std::vector<std::string> arguments = freshArguments;
+    arguments.insert(arguments.end(), {"--round-trip", "--json"});
+
+    const test::ProgramResult result = Run(arguments);
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Out;
+    const nlohmann::json json = nlohmann::json::parse(result.Out);
+    EXPECT_EQ(json["relay"]["verdict"], "closed");
+    EXPECT_EQ(json["relay"]["source"], "127.0.0.1");
+    EXPECT_EQ(json["roundTrip"]["outcome"], "delivered") << json["roundTrip"];
+    EXPECT_EQ(json["roundTrip"]["address"], "admin@example.com");
+    EXPECT_EQ(json["roundTrip"]["earlierRemoved"], 0);
+    const std::string report = json["report"];
+    EXPECT_NE(report.find("\nMail round trip to the new mailbox:\nA message to admin@example.com went through in "),
+              std::string::npos)
+        << report;
+
+    // The same server, started while system.cfg still said 0, relays.
+    standIn.reset();
+    install.WriteFile("system.cfg", SystemFile("0", ""));
+    std::string error;
+    standIn = StandIn::Start(install.Dir(), log.get(), error);
+    ASSERT_TRUE(standIn) << error;
+
+    const test::ProgramResult relayed = Run(freshArguments);
+
+    EXPECT_EQ(relayed.ExitCode, 1) << relayed.Out;
+    EXPECT_NE(relayed.Out.find("\nRelay for clients that did not sign in:\nsystem.cfg requires authentication but "
+                               "the running server relays for a client at 127.0.0.1 (loopback) that did not sign in: "
+                               "it has not taken the setting yet; restart the server.\n"),
+              std::string::npos)
+        << relayed.Out;
 }
 
 TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)

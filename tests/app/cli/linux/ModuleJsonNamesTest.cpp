@@ -107,7 +107,16 @@ std::vector<Json> RunAnswers()
     dryRun.Mailbox = MailboxOutcome::Existed;
     dryRun.Changed = {{"system.cfg", "--- system.cfg\n+++ system.cfg\n@@ -1 +1 @@\n-0\n+1\n"}};
 
-    return {Json::parse(OutcomeJson(form, run)), Json::parse(OutcomeJson(form, dryRun))};
+    run.Relay = RelayFinding{"127.0.0.1", 25, "", RelayResult{RelayVerdict::Relays, "250 2.1.5 Ok", "<>", {}, {}}};
+    run.RoundTrip = RoundTripFinding{
+        "admin@example.com", "127.0.0.1", 25,
+        "127.0.0.1",         110,         RoundTripResult{RoundTripOutcome::Delivered, {}, {}, {}, {}, {}, {}, {}}};
+    SetupOutcome refused = run;
+    refused.RoundTrip->Result->Outcome = RoundTripOutcome::SendRefused;
+    refused.RoundTrip->Result->Answer = "550 5.7.1 no";
+
+    return {Json::parse(OutcomeJson(form, run)), Json::parse(OutcomeJson(form, dryRun)),
+            Json::parse(OutcomeJson(form, refused))};
 }
 
 // A check that ran, in each state it can end in.
@@ -119,6 +128,9 @@ std::vector<Json> CheckAnswers()
         outcome.State = state;
         outcome.Summary = "summary";
         outcome.Services = {{Found(Service::Smtp, ProbeResult::Success()), state, "line"}};
+        outcome.Relay = ProofCheck<RelayFinding>{{"127.0.0.1", 25, "", std::nullopt}, state, {}};
+        outcome.RoundTrip = ProofCheck<RoundTripFinding>{
+            {"admin@example.com", "127.0.0.1", 25, "127.0.0.1", 110, std::nullopt}, state, {}};
         answers.push_back(Json::parse(CheckJson(outcome)));
     }
     return answers;
