@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +154,9 @@ struct RefusalCase {
     std::size_t MessagesLeft = 0;  // in the Maildir afterwards
 };
 
+// Named in ctest's list, rather than shown as bytes.
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.Name; }
+
 class RealPeersRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RealPeersRefusal, SaysWhoRefusedWithItsReply)
@@ -275,6 +279,8 @@ struct RelayCase {
     std::string_view Source;
     RelayVerdict Verdict;
 };
+
+void PrintTo(const RelayCase& relay, std::ostream* out) { *out << relay.Name; }
 
 class RealPeersRelay : public testing::TestWithParam<RelayCase> {};
 
