@@ -105,6 +105,8 @@ RelayResult Converse(MailConversation& talk, const RelayRequest& request)
     result.Verdict = RelayVerdict::Closed;
     result.Why = ProbeResult::Success();
     result.Auth = EhloOffers(ehlo.Lines, "AUTH") ? AuthOffer::Offered : AuthOffer::NotOffered;
+    // The last refusal, which a closed relay gives as its answer.
+    std::string refusal;
     std::vector<std::string> senders = {"<>"};
     if (!request.LocalSender.empty()) {
         senders.push_back("<" + std::string(request.LocalSender) + ">");
@@ -118,6 +120,9 @@ RelayResult Converse(MailConversation& talk, const RelayRequest& request)
             return Ended(decisive, result.Auth);
         }
         const RelayVerdict verdict = Judge(decisive);
+        if (verdict == RelayVerdict::Closed && result.Verdict == RelayVerdict::Closed) {
+            refusal = decisive.Lines.back();
+        }
         // A relay granted outweighs all; else the first attempt that could
         // not tell is the one said.
         if (verdict == RelayVerdict::Relays ||
@@ -133,6 +138,7 @@ RelayResult Converse(MailConversation& talk, const RelayRequest& request)
     }
     if (result.Verdict == RelayVerdict::Closed) {
         result.Sender = senders.back();
+        result.Answer = refusal;
     }
     if (result.Auth == AuthOffer::NotOffered && EhloOffers(ehlo.Lines, "STARTTLS")) {
         result.Auth = AuthAfterTls(talk, hello);

@@ -48,7 +48,7 @@ struct RelayRequest {
 struct RelayResult {
     RelayVerdict Verdict = RelayVerdict::NoAnswer;
     // The reply that decided, as it came (not yet fit to show): the one
-    // that took the recipient, or that left it untold.
+    // that took the recipient, that left it untold, or the last refusal.
     std::string Answer;
     // The sender of the attempt that decided, as MAIL FROM gave it: "<>"
     // or "<postmaster@example.com>".

@@ -55,10 +55,10 @@ TEST(RelayProbe, JudgesByTheEnhancedCodeOfTheReplyThatDecided)
     };
     const Case cases[] = {
         {"relay refused", script(Attempts("554 5.7.1 Relay access denied\r\n", "554 5.7.1 Relay access denied\r\n")),
-         RelayVerdict::Closed, "<postmaster@example.com>", ""},
+         RelayVerdict::Closed, "<postmaster@example.com>", "554 5.7.1 Relay access denied"},
         {"deferred for want of a sign-in",
          script(Attempts("454 4.7.1 Relay access denied\r\n", "530 5.7.0 Authentication required\r\n")),
-         RelayVerdict::Closed, "<postmaster@example.com>", ""},
+         RelayVerdict::Closed, "<postmaster@example.com>", "530 5.7.0 Authentication required"},
         {"taken from the null sender", script({{NullSender, Ok}, {Recipient, "250 2.1.5 Ok\r\n"}, {"RSET", Ok}}),
          RelayVerdict::Relays, "<>", "250 2.1.5 Ok"},
         {"taken only from a local sender", script(Attempts("554 5.7.1 denied\r\n", "251 2.1.5 will forward\r\n")),
@@ -73,7 +73,7 @@ TEST(RelayProbe, JudgesByTheEnhancedCodeOfTheReplyThatDecided)
                  {"RSET", Ok},
                  {LocalSender, "553 5.7.1 no\r\n"},
                  {"RSET", Ok}}),
-         RelayVerdict::Closed, "<postmaster@example.com>", ""},
+         RelayVerdict::Closed, "<postmaster@example.com>", "553 5.7.1 no"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
