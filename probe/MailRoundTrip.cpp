@@ -375,6 +375,13 @@ RoundTripResult MailRoundTrip::Run(const RoundTripRequest& request) const
         const Poll poll = Converse(Dialect::Pop3, *pop3, timeoutSeconds_, deadline, request,
                                    [&](MailConversation& talk) { return Look(talk, request, token); });
         sent.EarlierRemoved += poll.EarlierRemoved;
+        // A look cut short by the deadline found nothing in time: the
+        // message is what did not arrive, not the server's answer.
+        if (poll.Failure && poll.Failure->Outcome == RoundTripOutcome::NoAnswer && Clock::now() >= deadline) {
+            sent.Outcome = RoundTripOutcome::NotArrived;
+            sent.Took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sentAt);
+            return sent;
+        }
         if (poll.Failure) {
             RoundTripResult failed = *poll.Failure;
             failed.At = Service::Pop3;
