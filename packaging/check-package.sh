@@ -89,8 +89,8 @@ expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-d
     --unattended --json --dry-ru=x ""
 expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json --install-dir" \
     --unattended --mailbox=admin ""
-expect_completion "--mailbox --domain --password-file --dns-server --no-dns --timeout --warning --critical --cert-days \
---json --prometheus --output --install-dir" --check ""
+expect_completion "--mailbox --domain --password-file --round-trip --dns-server --no-dns --timeout --warning --critical --cert-days \
+--verbose --json --prometheus --output --install-dir" --check ""
 expect_completion "--install-dir" --undo ""
 expect_completion "" --undo --install-dir=/srv/mail ""
 expect_completion "" --unattended --mailbox ""

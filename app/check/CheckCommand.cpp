@@ -25,6 +25,7 @@
 #include "store/tables/DomainTable.h"
 #include "store/tables/MailboxTable.h"
 #include "text/AsciiText.h"
+#include "text/SecondsText.h"
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +61,35 @@ int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const Disp
     }
     WriteUtf8(out, text);
     return ExitCodeOf(Arrived(out, err, texts) ? outcome.State : CheckState::Unknown);
+}
+
+// A limit of --warning or --critical as it would be given.
+std::string LimitsText(const DisplayTexts& texts, const std::optional<std::chrono::microseconds>& services,
+                       const std::array<std::optional<std::chrono::microseconds>, ServerServices.size()>& perService,
+                       const std::optional<std::chrono::microseconds>& delivery)
+{
+    std::string text = services ? SecondsText(*services, -1) : std::string();
+    const auto add = [&text](std::string_view name, const std::optional<std::chrono::microseconds>& limit) {
+        if (limit) {
+            text += (text.empty() ? "" : ",") + std::string(name) + "=" + SecondsText(*limit, -1);
+        }
+    };
+    for (const ServerService& service : ServerServices) {
+        add(service.Name, perService[static_cast<std::size_t>(service.Id)]);
+    }
+    add("delivery", delivery);
+    return text.empty() ? texts.LoadText(TextId::CheckNotGiven) : text;
+}
+
+std::string JudgedBy(const DisplayTexts& texts, const CheckOptions& options)
+{
+    const CheckThresholds& limits = options.Thresholds;
+    return texts.Format(
+        TextId::CheckJudgedBy,
+        {std::to_string(options.TimeoutSeconds),
+         LimitsText(texts, limits.Warning, limits.ServiceWarning, limits.DeliveryWarning),
+         LimitsText(texts, limits.Critical, limits.ServiceCritical, limits.DeliveryCritical),
+         std::to_string(limits.CertificateDays) + "," + std::to_string(limits.CertificateCriticalDays)});
 }
 
 std::string OutputFault(const DisplayTexts& texts, const std::string& path, const OutputWrite& written)
@@ -277,6 +307,9 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
         return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
     }
     JudgeCheck(texts, options.Thresholds, *outcome);
+    if (options.Verbosity > 0) {
+        outcome->Detail.push_back(JudgedBy(texts, options));
+    }
     return std::move(*outcome);
 }
 
@@ -320,7 +353,7 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
     if (!sockets.Started()) {
         return RefuseCheck(BuiltInText(TextId::SocketError), options.Format, options.Output, out, err);
     }
-    // Ctrl-C and SIGTERM (Ctrl-Break too on Windows) end the check at once,
+    // Ctrl-C, SIGTERM and SIGHUP (Ctrl-Break too on Windows) end the check at once,
     // with its line: a check killed by them would say nothing at all.
     RunInterrupt interrupt;
     const InterruptSignals signals(interrupt);
@@ -343,6 +376,18 @@ int RefuseCheck(std::string_view why, CheckFormat format, const std::optional<st
     form.Format = format;
     form.Output = output;
     return Print(form, CheckOutcome::Unknown(std::string(why)), builtIn, out, err);
+}
+
+int RefuseCheckArguments(std::string_view why, CheckFormat format, const std::optional<std::string>& output,
+                         std::FILE* out, std::FILE* err)
+{
+    const DisplayTexts builtIn({});
+    CheckOptions form;
+    form.Format = format;
+    form.Output = output;
+    CheckOutcome refused = CheckOutcome::Unknown(std::string(why));
+    refused.ArgumentsRefused = true;
+    return Print(form, refused, builtIn, out, err);
 }
 
 }  // namespace bootwell

@@ -50,7 +50,7 @@ int RunCheck(const CheckOptions& options, const CheckEnvironment& environment, s
              std::FILE* err);
 
 // RunCheck for the installation bootwell lives in; it starts the socket
-// layer itself, and takes Ctrl-C and SIGTERM as its interrupt. What it
+// layer itself, and takes Ctrl-C, SIGTERM and SIGHUP as its interrupt. What it
 // left waiting on a thread of its own when it was interrupted ends on its
 // own; EndIfInterrupted (Unattended.h) ends the process without it.
 int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err);
@@ -60,5 +60,9 @@ int RunCheckCommand(const CheckOptions& options, std::FILE* in, std::FILE* out, 
 // check that ran says what it found.
 int RefuseCheck(std::string_view why, CheckFormat format, const std::optional<std::string>& output, std::FILE* out,
                 std::FILE* err);
+// RefuseCheck for a command line that cannot be run: the JSON says so
+// (argumentsRefused), so that a play can fail the task.
+int RefuseCheckArguments(std::string_view why, CheckFormat format, const std::optional<std::string>& output,
+                         std::FILE* out, std::FILE* err);
 
 }  // namespace bootwell

@@ -106,6 +106,7 @@ std::string CheckJson(const CheckOutcome& outcome)
     Json json = {{"state", StateWord(outcome.State)},
                  {"exitCode", ExitCodeOf(outcome.State)},
                  {"summary", outcome.Summary},
+                 {"argumentsRefused", outcome.ArgumentsRefused},
                  {"services", ServicesJson(outcome)},
                  {"signIn", SignInsJson(outcome)},
                  {"certificate", CertificateJson(outcome.Certificate)},
@@ -116,8 +117,20 @@ std::string CheckJson(const CheckOutcome& outcome)
         json["thresholds"] = {{"warningSeconds", Seconds(outcome.Thresholds.Warning)},
                               {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
                               {"certificateDays", outcome.Thresholds.CertificateDays},
+                              {"certificateCriticalDays", outcome.Thresholds.CertificateCriticalDays},
                               {"deliveryWarningSeconds", Seconds(outcome.Thresholds.DeliveryWarning)},
                               {"deliveryCriticalSeconds", Seconds(outcome.Thresholds.DeliveryCritical)}};
+        // A service's own, where given: {"smtp": 0.5}.
+        for (const auto& [key, limits] : {std::pair{"serviceWarningSeconds", &outcome.Thresholds.ServiceWarning},
+                                          {"serviceCriticalSeconds", &outcome.Thresholds.ServiceCritical}}) {
+            Json own = Json::object();
+            for (const ServerService& service : ServerServices) {
+                if (const auto& limit = (*limits)[static_cast<std::size_t>(service.Id)]) {
+                    own[std::string(service.Name)] = Seconds(limit);
+                }
+            }
+            json["thresholds"][key] = std::move(own);
+        }
     }
     // Texts are UTF-8, but what a file or the system gave may hold any
     // bytes: one that is no UTF-8 stays readable as U+FFFD instead of

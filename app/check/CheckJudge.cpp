@@ -1,5 +1,7 @@
 #include "app/check/CheckJudge.h"
 
+#include "app/check/PluginOutput.h"
+
 #include "app/report/DnsReasons.h"
 #include "app/report/DnsReport.h"
 #include "app/report/MailProof.h"
@@ -30,8 +32,8 @@ void JudgeService(const DisplayTexts& texts, const CheckThresholds& thresholds, 
         return;
     }
     const std::string took = SecondsText(service.Took, LineDecimals);
-    for (const auto& [limit, state] :
-         {std::pair{thresholds.Critical, CheckState::Critical}, {thresholds.Warning, CheckState::Warning}}) {
+    for (const auto& [limit, state] : {std::pair{thresholds.CriticalFor(service.Id), CheckState::Critical},
+                                       {thresholds.WarningFor(service.Id), CheckState::Warning}}) {
         if (limit && service.Took > *limit) {
             service.State = state;
             service.Line = texts.Format(TextId::CheckServiceSlow,
@@ -83,7 +85,9 @@ void JudgeCertificate(const DisplayTexts& texts, const CheckThresholds& threshol
             texts.Format(TextId::CheckCertificateExpired, {certificate.Label, certificate.Host, port, end});
         return;
     }
-    certificate.State = certificate.DaysLeft < thresholds.CertificateDays ? CheckState::Warning : CheckState::Ok;
+    certificate.State = certificate.DaysLeft < thresholds.CertificateCriticalDays ? CheckState::Critical
+                        : certificate.DaysLeft < thresholds.CertificateDays       ? CheckState::Warning
+                                                                                  : CheckState::Ok;
     certificate.Line = texts.Format(TextId::CheckCertificateValid, {certificate.Label, certificate.Host, port, end,
                                                                     std::to_string(certificate.DaysLeft)});
 }
@@ -146,6 +150,7 @@ void JudgeDns(const DisplayTexts& texts, DnsCheckResult& dns)
         const CheckState state = DnsState(groups[i].Judged, unanswered[i]);
         dns.EveryQuestionAnswered = dns.EveryQuestionAnswered && !unanswered[i];
         dns.State = Worse(dns.State, state);
+        dns.Verdicts.push_back(state);
         for (const std::string& line : groups[i].Lines) {
             dns.Lines.push_back({state, heading + " " + line});
         }
@@ -161,10 +166,10 @@ std::string AsPart(std::string_view line)
     return std::string(line);
 }
 
-void Append(std::string& summary, std::string_view part)
+void Append(std::string& summary, std::string_view part, std::string_view separator = PartSeparator)
 {
     if (!summary.empty()) {
-        summary += PartSeparator;
+        summary += separator;
     }
     summary += part;
 }
@@ -211,6 +216,133 @@ std::string ProblemSummary(const CheckOutcome& outcome)
     return summary;
 }
 
+struct HeadlinePart {
+    CheckState State = CheckState::Ok;
+    std::string Text;
+};
+
+template <typename Item, typename Predicate>
+std::size_t CountOf(const std::vector<Item>& items, Predicate predicate)
+{
+    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), predicate));
+}
+
+// A count of those that are not as they should be, and the worst state
+// among them; nothing when all are.
+template <typename Item, typename Predicate>
+void AddCounted(const DisplayTexts& texts, TextId id, const std::vector<Item>& items, Predicate counted,
+                std::vector<HeadlinePart>& parts)
+{
+    CheckState worst = CheckState::Ok;
+    std::size_t count = 0;
+    for (const Item& item : items) {
+        if (counted(item) && item.State != CheckState::Ok) {
+            worst = Worse(worst, item.State);
+            ++count;
+        }
+    }
+    if (count > 0) {
+        parts.push_back({worst, texts.Format(id, {std::to_string(count), std::to_string(items.size())})});
+    }
+}
+
+std::vector<HeadlinePart> ProblemParts(const DisplayTexts& texts, const CheckOutcome& outcome)
+{
+    std::vector<HeadlinePart> parts;
+    AddCounted(
+        texts, TextId::HeadlineServicesDown, outcome.Services,
+        [](const ServiceCheck& service) { return !service.Result.Answered; }, parts);
+    AddCounted(
+        texts, TextId::HeadlineServicesSlow, outcome.Services,
+        [](const ServiceCheck& service) { return service.Result.Answered; }, parts);
+    AddCounted(
+        texts, TextId::HeadlineSignInsNotTried, outcome.SignIns,
+        [](const SignInCheck& signIn) { return !signIn.Result; }, parts);
+    AddCounted(
+        texts, TextId::HeadlineSignInsFailed, outcome.SignIns,
+        [](const SignInCheck& signIn) { return signIn.Result.has_value(); }, parts);
+    if (outcome.Relay && outcome.Relay->State != CheckState::Ok) {
+        parts.push_back({outcome.Relay->State, texts.LoadText(TextId::HeadlineRelayFailed)});
+    }
+    if (outcome.RoundTrip && outcome.RoundTrip->State != CheckState::Ok) {
+        parts.push_back({outcome.RoundTrip->State, texts.LoadText(TextId::HeadlineRoundTripFailed)});
+    }
+    if (const auto& certificate = outcome.Certificate; certificate && certificate->State != CheckState::Ok) {
+        std::string text =
+            !certificate->Expires ? texts.LoadText(TextId::HeadlineCertificateNone)
+            : *certificate->Expires < outcome.CheckedAt
+                ? texts.LoadText(TextId::HeadlineCertificateExpired)
+                : texts.Format(TextId::HeadlineCertificateEnding, {std::to_string(certificate->DaysLeft)});
+        parts.push_back({certificate->State, std::move(text)});
+    }
+    if (outcome.Dns) {
+        for (const auto& [state, id] : {std::pair{CheckState::Warning, TextId::HeadlineDnsWarnings},
+                                        {CheckState::Unknown, TextId::HeadlineDnsUnanswered}}) {
+            const auto count = std::count(outcome.Dns->Verdicts.begin(), outcome.Dns->Verdicts.end(), state);
+            if (count > 0) {
+                parts.push_back({state, texts.Format(id, {std::to_string(count)})});
+            }
+        }
+    }
+    // The critical first, then the warnings, then what could not be told.
+    std::stable_sort(parts.begin(), parts.end(), [](const HeadlinePart& a, const HeadlinePart& b) {
+        return a.State != b.State && Worse(a.State, b.State) == a.State;
+    });
+    return parts;
+}
+
+std::vector<HeadlinePart> PassedParts(const DisplayTexts& texts, const CheckOutcome& outcome)
+{
+    std::chrono::microseconds slowest{0};
+    for (const ServiceCheck& service : outcome.Services) {
+        slowest = std::max(slowest, service.Took);
+    }
+    std::vector<HeadlinePart> parts;
+    parts.push_back({CheckState::Ok, texts.Format(TextId::HeadlineServicesUp, {std::to_string(outcome.Services.size()),
+                                                                               SecondsText(slowest, LineDecimals)})});
+    if (!outcome.SignIns.empty()) {
+        parts.push_back(
+            {CheckState::Ok, texts.Format(TextId::HeadlineSignInsOk, {std::to_string(outcome.SignIns.size())})});
+    }
+    if (outcome.RoundTrip) {
+        if (const std::optional<std::chrono::microseconds> took = DeliverySeconds(outcome.RoundTrip->Found)) {
+            parts.push_back(
+                {CheckState::Ok, texts.Format(TextId::HeadlineDelivered, {SecondsText(*took, LineDecimals)})});
+        }
+    }
+    if (outcome.Certificate) {
+        parts.push_back({CheckState::Ok, texts.Format(TextId::HeadlineCertificateDays,
+                                                      {std::to_string(outcome.Certificate->DaysLeft)})});
+    }
+    if (outcome.Dns) {
+        parts.push_back({CheckState::Ok, texts.LoadText(TextId::HeadlineDnsOk)});
+    }
+    return parts;
+}
+
+// As many parts as the first line has room for, the rest counted: the
+// first always, so that the line never says nothing.
+std::string Headline(const DisplayTexts& texts, CheckState state, const std::vector<HeadlinePart>& parts)
+{
+    const std::size_t room = HeadlineRoom(state);
+    std::string headline;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string longer = headline;
+        Append(longer, parts[i].Text, ListSeparator);
+        const std::size_t left = parts.size() - i - 1;
+        std::string withRest = longer;
+        if (left > 0) {
+            Append(withRest, texts.Format(TextId::HeadlineMore, {std::to_string(left)}), ListSeparator);
+        }
+        if (i > 0 && withRest.size() > room) {
+            Append(headline, texts.Format(TextId::HeadlineMore, {std::to_string(parts.size() - i)}), ListSeparator);
+            return headline;
+        }
+        headline = std::move(longer);
+    }
+    return headline;
+}
+
 // A proof's state is its worst line's.
 template <typename Proof>
 void Judge(const std::vector<CheckLine>& lines, Proof& proof, CheckState& whole)
@@ -252,7 +384,10 @@ void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, Ch
         JudgeDns(texts, *outcome.Dns);
         outcome.State = Worse(outcome.State, outcome.Dns->State);
     }
-    outcome.Summary = outcome.State == CheckState::Ok ? PassedSummary(texts, outcome) : ProblemSummary(outcome);
+    const bool passed = outcome.State == CheckState::Ok;
+    outcome.Summary = passed ? PassedSummary(texts, outcome) : ProblemSummary(outcome);
+    outcome.Headline =
+        Headline(texts, outcome.State, passed ? PassedParts(texts, outcome) : ProblemParts(texts, outcome));
 }
 
 std::int64_t DaysUntil(std::int64_t end, std::int64_t now)

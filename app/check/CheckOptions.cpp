@@ -11,7 +11,7 @@ namespace bootwell {
 namespace {
 
 constexpr int MostDecimals = 6;
-constexpr std::string_view DeliveryPrefix = "delivery=";
+constexpr std::string_view DeliveryName = "delivery";
 constexpr long long MicrosecondsPerSecond = 1'000'000;
 // As long as the longest time-out a stage may have.
 constexpr long long MostSeconds = ServiceProbe::LongestTimeoutSeconds;
@@ -60,26 +60,39 @@ std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text
 }
 
 bool ParseCheckLimits(std::string_view text, std::optional<std::chrono::microseconds>& services,
+                      std::array<std::optional<std::chrono::microseconds>, ServerServices.size()>& perService,
                       std::optional<std::chrono::microseconds>& delivery)
 {
     std::optional<std::chrono::microseconds> forServices;
+    std::array<std::optional<std::chrono::microseconds>, ServerServices.size()> forEach{};
     std::optional<std::chrono::microseconds> forDelivery;
     for (std::size_t at = 0; at <= text.size();) {
         const std::size_t end = std::min(text.find(',', at), text.size());
         std::string_view item = text.substr(at, end - at);
         at = end + 1;
-        const bool ofDelivery = item.starts_with(DeliveryPrefix);
-        if (ofDelivery) {
-            item.remove_prefix(DeliveryPrefix.size());
+        // "name=SECONDS" is the named part's, plain seconds every service's.
+        std::optional<std::chrono::microseconds>* limit = &forServices;
+        if (const std::size_t sign = item.find('='); sign != std::string_view::npos) {
+            const std::string_view name = item.substr(0, sign);
+            item.remove_prefix(sign + 1);
+            const auto service = std::find_if(ServerServices.begin(), ServerServices.end(),
+                                              [name](const ServerService& each) { return each.Name == name; });
+            if (service != ServerServices.end()) {
+                limit = &forEach[static_cast<std::size_t>(service - ServerServices.begin())];
+            } else if (name == DeliveryName) {
+                limit = &forDelivery;
+            } else {
+                return false;
+            }
         }
-        std::optional<std::chrono::microseconds>& limit = ofDelivery ? forDelivery : forServices;
         const std::optional<std::chrono::microseconds> seconds = ParseCheckSeconds(item);
-        if (!seconds || limit) {
+        if (!seconds || *limit) {
             return false;
         }
-        limit = seconds;
+        *limit = seconds;
     }
     services = forServices;
+    perService = forEach;
     delivery = forDelivery;
     return true;
 }
@@ -91,6 +104,20 @@ std::optional<int> ParseCertificateDays(std::string_view text)
         return std::nullopt;
     }
     return days;
+}
+
+bool ParseCertificateLimits(std::string_view text, int& warning, int& critical)
+{
+    const std::size_t comma = text.find(',');
+    const std::optional<int> forWarning = ParseCertificateDays(text.substr(0, comma));
+    const std::optional<int> forCritical =
+        comma == std::string_view::npos ? std::optional<int>(critical) : ParseCertificateDays(text.substr(comma + 1));
+    if (!forWarning || !forCritical) {
+        return false;
+    }
+    warning = *forWarning;
+    critical = *forCritical;
+    return true;
 }
 
 std::string CheckOptionsConflict(const CheckOptions& options)
@@ -111,6 +138,21 @@ std::string CheckOptionsConflict(const CheckOptions& options)
     if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
         return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +
                SecondsText(*limits.Critical, -1) + ": a service is slow (WARNING) before it is too slow (CRITICAL)";
+    }
+    for (const ServerService& service : ServerServices) {
+        const std::optional<std::chrono::microseconds> warning = limits.WarningFor(service.Id);
+        const std::optional<std::chrono::microseconds> critical = limits.CriticalFor(service.Id);
+        if (warning && critical && *warning >= *critical) {
+            return "--warning " + SecondsText(*warning, -1) + " is not below --critical " + SecondsText(*critical, -1) +
+                   " for " + std::string(service.Name) +
+                   ": a service is slow (WARNING) before it is too slow (CRITICAL)";
+        }
+    }
+    if (limits.CertificateCriticalDays > limits.CertificateDays) {
+        return "--cert-days " + std::to_string(limits.CertificateDays) + "," +
+               std::to_string(limits.CertificateCriticalDays) +
+               ": the critical days are more than the warning's: a certificate warns (WARNING) before it is "
+               "critical (CRITICAL)";
     }
     if (limits.DeliveryWarning && limits.DeliveryCritical && *limits.DeliveryWarning >= *limits.DeliveryCritical) {
         return "--warning delivery=" + SecondsText(*limits.DeliveryWarning, -1) +

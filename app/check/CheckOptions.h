@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/check/CheckOutcome.h"
+#include "net/Service.h"
 #include "probe/dns/DnsServerAddress.h"
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ enum class CheckFormat { Plugin, Json, Prometheus };
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--round-trip] [--warning LIMITS] [--critical LIMITS] [--cert-days DAYS]
-//                  [--json | --prometheus] [--output FILE] [--install-dir DIR]
+//                  [--verbose]... [--json | --prometheus] [--output FILE] [--install-dir DIR]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
     static constexpr int DefaultTimeoutSeconds = 10;
@@ -42,6 +44,9 @@ struct CheckOptions {
     // Sends a message to the mailbox and finds it: the one thing the check
     // changes, so only where asked.
     bool RoundTrip = false;
+    // How often -v was given: from 1 on, the plugin's lines end with what
+    // the check judged by (PluginOutput).
+    int Verbosity = 0;
 
     bool operator==(const CheckOptions&) const = default;
 };
@@ -60,13 +65,19 @@ std::chrono::milliseconds NetworkTime(int timeoutSeconds);
 // --warning and --critical: seconds above 0 and at most the longest
 // time-out, in digits with at most six after a '.' ("0.5", "2").
 std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text);
-// --warning and --critical as a whole: the services' seconds, or
-// "delivery=SECONDS" for the round trip, or both apart by a comma, each
-// once. False, with neither set, where the text is anything else.
+// --warning and --critical as a whole, parts apart by commas, each once:
+// the services' seconds, a service's own ("smtp=0.5", by its name in
+// ServerServices), "delivery=SECONDS" for the round trip. False, with
+// nothing set, where the text is anything else.
 bool ParseCheckLimits(std::string_view text, std::optional<std::chrono::microseconds>& services,
+                      std::array<std::optional<std::chrono::microseconds>, ServerServices.size()>& perService,
                       std::optional<std::chrono::microseconds>& delivery);
-// --cert-days: whole days from 0 to MaxCertificateDays.
+// One day count of --cert-days: whole days from 0 to MaxCertificateDays.
 std::optional<int> ParseCertificateDays(std::string_view text);
+// --cert-days as a whole: the warning's days, or the warning's and the
+// critical's apart by a comma ("30,14", as check_smtp -D takes them). False,
+// with neither set, where the text is anything else.
+bool ParseCertificateLimits(std::string_view text, int& warning, int& critical);
 // What the options given together cannot mean, in the words of the
 // program's other option messages; "" when they can.
 std::string CheckOptionsConflict(const CheckOptions& options);

@@ -2,6 +2,18 @@
 
 namespace bootwell {
 
+std::optional<std::chrono::microseconds> CheckThresholds::WarningFor(Service service) const
+{
+    const std::optional<std::chrono::microseconds>& own = ServiceWarning[static_cast<std::size_t>(service)];
+    return own ? own : Warning;
+}
+
+std::optional<std::chrono::microseconds> CheckThresholds::CriticalFor(Service service) const
+{
+    const std::optional<std::chrono::microseconds>& own = ServiceCritical[static_cast<std::size_t>(service)];
+    return own ? own : Critical;
+}
+
 std::vector<CheckLine> CheckOutcome::Lines() const
 {
     std::vector<CheckLine> lines;

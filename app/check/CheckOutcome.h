@@ -2,8 +2,10 @@
 
 #include "app/report/CheckState.h"
 #include "app/setup/ServiceSweep.h"
+#include "net/Service.h"
 #include "probe/dns/DnsFindings.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -20,11 +22,21 @@ struct CheckThresholds {
     // A service slower than these is a warning, or critical.
     std::optional<std::chrono::microseconds> Warning;
     std::optional<std::chrono::microseconds> Critical;
-    // A certificate with fewer days left than this is a warning.
+    // A certificate with fewer days left than this is a warning; with
+    // fewer than CertificateCriticalDays, critical (0: once it has ended).
     int CertificateDays = DefaultCertificateDays;
+    int CertificateCriticalDays = 0;
     // A round trip that took longer than these is a warning, or critical.
     std::optional<std::chrono::microseconds> DeliveryWarning;
     std::optional<std::chrono::microseconds> DeliveryCritical;
+    // A service's own (--warning smtp=0.5), by its place in ServerServices:
+    // for that service, in the place of Warning and Critical.
+    std::array<std::optional<std::chrono::microseconds>, ServerServices.size()> ServiceWarning{};
+    std::array<std::optional<std::chrono::microseconds>, ServerServices.size()> ServiceCritical{};
+
+    // The limits that judge this service.
+    std::optional<std::chrono::microseconds> WarningFor(Service service) const;
+    std::optional<std::chrono::microseconds> CriticalFor(Service service) const;
 
     bool operator==(const CheckThresholds&) const = default;
 };
@@ -72,6 +84,9 @@ struct DnsCheckResult {
     std::vector<CheckLine> Lines;
     // False when a question, or one it led to, got no answer.
     bool EveryQuestionAnswered = false;
+    // Each finding's state (MX, SPF, DMARC, each reverse name), counted in
+    // the first line.
+    std::vector<CheckState> Verdicts;
 };
 
 struct CheckOutcome {
@@ -79,6 +94,9 @@ struct CheckOutcome {
     // What the first line says after the state: what is wrong, first, or
     // that every check passed; for UNKNOWN, why the check could not tell.
     std::string Summary;
+    // The same, counted and short, for the plugin's first line: nothing
+    // where the checks did not run (the summary says why).
+    std::string Headline;
     CheckThresholds Thresholds;
     // When the check ran, in seconds since 1970.
     std::int64_t CheckedAt = 0;
@@ -94,6 +112,12 @@ struct CheckOutcome {
     std::optional<ProofCheck<RoundTripFinding>> RoundTrip;
     // None without a domain, or with --no-dns.
     std::optional<DnsCheckResult> Dns;
+    // The command line was refused: the mistake is the caller's (a
+    // definition's, a play's), not the server's, and a play fails on it.
+    bool ArgumentsRefused = false;
+    // What -v asked for beside the checks' lines, with no state of its own;
+    // only the plugin's output has room for it.
+    std::vector<std::string> Detail;
 
     // Every check's line, in the order the output gives them.
     std::vector<CheckLine> Lines() const;

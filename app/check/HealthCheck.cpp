@@ -54,7 +54,7 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
         return std::nullopt;
     }
     if (sweep.Dns()) {
-        outcome.Dns = DnsCheckResult{*sweep.Dns(), {}, {}, false};
+        outcome.Dns = DnsCheckResult{*sweep.Dns(), {}, {}, false, {}};
     }
     return outcome;
 }

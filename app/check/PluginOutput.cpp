@@ -3,6 +3,9 @@
 #include "app/check/CheckJudge.h"
 #include "app/report/MailProof.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace bootwell {
 
 namespace {
@@ -14,19 +17,38 @@ constexpr std::string_view Unmeasured = "U";
 constexpr std::string_view SecondsUnit = "s";
 constexpr std::string_view CertificateLabel = "admin_cert_days";
 constexpr std::string_view DeliveryLabel = "delivery";
+constexpr std::size_t FirstLineLimit = 80;
+
 // A '|' would start the performance data; a line break, another line.
-constexpr char PerformanceSign = '|';
-constexpr char StandIn = '/';
+// The first line is also what Nagios keeps in its status and log, where a
+// ';' separates fields (it writes ':' instead), and what its notifications
+// pass on, where its default illegal_macro_output_chars are dropped. A
+// language file words these lines too, so they are made fit here, where
+// they are written.
+struct StandIn {
+    char Sign;
+    // '\0': the sign is left out.
+    char Instead;
+    bool FirstLineOnly;
+};
+constexpr StandIn StandIns[] = {
+    {'|', '/', false}, {'\r', ' ', false}, {'\n', ' ', false}, {';', ',', true},  {'`', '\0', true}, {'~', '-', true},
+    {'$', '\0', true}, {'&', '+', true},   {'\'', '\0', true}, {'"', '\0', true}, {'<', '(', true},  {'>', ')', true},
+};
 
 // The line as the format allows it.
-std::string Fit(std::string_view text)
+std::string Fit(std::string_view text, bool firstLine)
 {
-    std::string fitted(text);
-    for (char& c : fitted) {
-        if (c == PerformanceSign) {
-            c = StandIn;
-        } else if (c == '\r' || c == '\n') {
-            c = ' ';
+    std::string fitted;
+    fitted.reserve(text.size());
+    for (const char c : text) {
+        const auto standIn = std::find_if(std::begin(StandIns), std::end(StandIns), [&](const StandIn& s) {
+            return s.Sign == c && (firstLine || !s.FirstLineOnly);
+        });
+        if (standIn == std::end(StandIns)) {
+            fitted += c;
+        } else if (standIn->Instead != '\0') {
+            fitted += standIn->Instead;
         }
     }
     return fitted;
@@ -39,10 +61,10 @@ std::string Threshold(const std::optional<std::chrono::microseconds>& limit)
 
 std::string PerformanceData(const CheckOutcome& outcome)
 {
-    const std::string thresholds =
-        ";" + Threshold(outcome.Thresholds.Warning) + ";" + Threshold(outcome.Thresholds.Critical) + ";0";
     std::string data;
     for (const ServiceCheck& service : outcome.Services) {
+        const std::string thresholds = ";" + Threshold(outcome.Thresholds.WarningFor(service.Id)) + ";" +
+                                       Threshold(outcome.Thresholds.CriticalFor(service.Id)) + ";0";
         data += std::string(service.Name) + "=";
         data += service.Result.Answered ? SecondsText(service.Took, -1) + std::string(SecondsUnit)
                                         : std::string(Unmeasured);
@@ -58,24 +80,34 @@ std::string PerformanceData(const CheckOutcome& outcome)
     const bool measured = outcome.Certificate && outcome.Certificate->Expires;
     data += std::string(CertificateLabel) + "=";
     data += measured ? std::to_string(outcome.Certificate->DaysLeft) : std::string(Unmeasured);
-    // Days below the warning's are a warning; below 0, critical.
-    data += ";" + std::to_string(outcome.Thresholds.CertificateDays) + ":;0:";
+    // Days below the warning's are a warning; below the critical's, critical.
+    data += ";" + std::to_string(outcome.Thresholds.CertificateDays) + ":;" +
+            std::to_string(outcome.Thresholds.CertificateCriticalDays) + ":";
     return data;
 }
 
 }  // namespace
 
+std::size_t HeadlineRoom(CheckState state)
+{
+    const std::size_t prefix = Prefix.size() + StateWord(state).size() + StateSeparator.size();
+    return prefix < FirstLineLimit ? FirstLineLimit - prefix : 0;
+}
+
 std::string PluginOutput(const CheckOutcome& outcome)
 {
-    std::string output = std::string(Prefix) + std::string(StateWord(outcome.State)) + std::string(StateSeparator) +
-                         Fit(outcome.Summary);
+    std::string output = std::string(Prefix) + std::string(StateWord(outcome.State)) + std::string(StateSeparator);
     if (!outcome.Gathered()) {
-        return output + "\n";
+        return output + Fit(outcome.Summary, true) + "\n";
     }
+    output += Fit(outcome.Headline, true) + std::string(PerformanceSeparator) + PerformanceData(outcome);
     for (const CheckLine& line : outcome.Lines()) {
-        output += "\n[" + std::string(StateWord(line.State)) + "] " + Fit(line.Text);
+        output += "\n[" + std::string(StateWord(line.State)) + "] " + Fit(line.Text, false);
     }
-    return output + std::string(PerformanceSeparator) + PerformanceData(outcome) + "\n";
+    for (const std::string& line : outcome.Detail) {
+        output += "\n" + Fit(line, false);
+    }
+    return output + "\n";
 }
 
 }  // namespace bootwell

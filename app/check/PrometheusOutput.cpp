@@ -2,6 +2,8 @@
 
 #include "app/check/CheckJudge.h"
 #include "app/report/MailProof.h"
+#include "app/report/Reasons.h"
+#include "text/AsciiText.h"
 
 #include <vector>
 
@@ -13,9 +15,72 @@ constexpr std::string_view Prefix = "BELLWICK ";
 constexpr std::string_view StateSeparator = " - ";
 
 struct Sample {
-    std::string Service;  // the label's value; "" for none
+    // The labels, written as they are: name="value", apart by commas; ""
+    // for none.
+    std::string Labels;
     std::string Value;
 };
+
+Sample ServiceSample(std::string_view service, std::string value)
+{
+    return {"service=\"" + std::string(service) + "\"", std::move(value)};
+}
+
+// Names that are no row of a table: a finding with no reason of its own.
+constexpr std::string_view SlowReason = "slow";
+constexpr std::string_view NotTriedReason = "not-tried";
+constexpr std::string_view CertificateExpired = "expired";
+constexpr std::string_view CertificateEnding = "ending";
+constexpr std::string_view CertificateNone = "no-certificate";
+
+Sample FindingSample(std::string_view part, std::string_view name, std::string_view reason, CheckState state)
+{
+    return {
+        "part=\"" + std::string(part) + "\",name=\"" + std::string(name) + "\",reason=\"" + std::string(reason) + "\"",
+        std::to_string(ExitCodeOf(state))};
+}
+
+// Each finding that is not OK, by the bounded name the JSON gives its
+// reason: an alert can tell a refused port from a slow one without
+// reading a text.
+std::vector<Sample> Findings(const CheckOutcome& outcome)
+{
+    std::vector<Sample> findings;
+    for (const ServiceCheck& service : outcome.Services) {
+        if (service.State != CheckState::Ok) {
+            const std::string_view reason =
+                service.Result.Answered ? SlowReason : RowOf(ProbeReasons(), service.Result.Failure).JsonName;
+            findings.push_back(FindingSample("service", service.Name, reason, service.State));
+        }
+    }
+    for (const SignInCheck& signIn : outcome.SignIns) {
+        if (signIn.State != CheckState::Ok) {
+            const std::string_view reason =
+                signIn.Result ? RowOf(SignInReasons(), signIn.Result->Outcome).JsonName : NotTriedReason;
+            findings.push_back(FindingSample("signin", signIn.Name, reason, signIn.State));
+        }
+    }
+    if (outcome.Relay && outcome.Relay->State != CheckState::Ok) {
+        const std::string_view reason = outcome.Relay->Found.Result
+                                            ? RowOf(RelayVerdicts(), outcome.Relay->Found.Result->Verdict).JsonName
+                                            : NotTriedReason;
+        findings.push_back(FindingSample("relay", "smtp", reason, outcome.Relay->State));
+    }
+    if (outcome.RoundTrip && outcome.RoundTrip->State != CheckState::Ok) {
+        const std::string_view reason =
+            outcome.RoundTrip->Found.Result
+                ? RowOf(RoundTripOutcomes(), outcome.RoundTrip->Found.Result->Outcome).JsonName
+                : NotTriedReason;
+        findings.push_back(FindingSample("delivery", "pop3", reason, outcome.RoundTrip->State));
+    }
+    if (const auto& certificate = outcome.Certificate; certificate && certificate->State != CheckState::Ok) {
+        const std::string_view reason = !certificate->Expires                       ? CertificateNone
+                                        : *certificate->Expires < outcome.CheckedAt ? CertificateExpired
+                                                                                    : CertificateEnding;
+        findings.push_back(FindingSample("certificate", LowerAscii(certificate->Label), reason, certificate->State));
+    }
+    return findings;
+}
 
 // A comment holds no line break.
 std::string OneLine(std::string_view text)
@@ -38,8 +103,8 @@ void AddFamily(std::string& output, std::string_view name, std::string_view help
     output.append("# TYPE ").append(name).append(" gauge\n");
     for (const Sample& sample : samples) {
         output.append(name);
-        if (!sample.Service.empty()) {
-            output.append("{service=\"").append(sample.Service).append("\"}");
+        if (!sample.Labels.empty()) {
+            output.append("{").append(sample.Labels).append("}");
         }
         output.append(" ").append(sample.Value).append("\n");
     }
@@ -59,9 +124,9 @@ std::string PrometheusOutput(const CheckOutcome& outcome)
     std::vector<Sample> up;
     std::vector<Sample> seconds;
     for (const ServiceCheck& service : outcome.Services) {
-        up.push_back({std::string(service.Name), service.Result.Answered ? "1" : "0"});
+        up.push_back(ServiceSample(service.Name, service.Result.Answered ? "1" : "0"));
         if (service.Result.Answered) {
-            seconds.push_back({std::string(service.Name), SecondsText(service.Took, -1)});
+            seconds.push_back(ServiceSample(service.Name, SecondsText(service.Took, -1)));
         }
     }
     AddFamily(output, "bellwick_service_up", "Whether the service answered as the Bellwick server (1) or not (0).", up);
@@ -69,7 +134,7 @@ std::string PrometheusOutput(const CheckOutcome& outcome)
     std::vector<Sample> signIns;
     for (const SignInCheck& signIn : outcome.SignIns) {
         const bool accepted = signIn.Result && signIn.Result->Outcome == SignInOutcome::Accepted;
-        signIns.push_back({std::string(signIn.Name), accepted ? "1" : "0"});
+        signIns.push_back(ServiceSample(signIn.Name, accepted ? "1" : "0"));
     }
     AddFamily(output, "bellwick_signin_ok", "Whether the mailbox signed in at the service (1) or not (0).", signIns);
     if (outcome.Relay && outcome.Relay->Found.Result) {
@@ -99,6 +164,10 @@ std::string PrometheusOutput(const CheckOutcome& outcome)
                   "When the admin service's certificate stops being valid, in seconds since 1970.",
                   {{"", std::to_string(*outcome.Certificate->Expires)}});
     }
+    AddFamily(output, "bellwick_finding_state",
+              "Each finding that is not OK, its state (1 WARNING, 2 CRITICAL, 3 UNKNOWN) by part, name and the "
+              "JSON's name of its reason.",
+              Findings(outcome));
     return output;
 }
 

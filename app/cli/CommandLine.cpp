@@ -19,6 +19,11 @@ struct OptionRule {
     std::string_view Name;
     // How the usage names its value; "" for a switch, which takes none.
     std::string_view ValueName;
+    // The letter monitoring plugins know it by, its value the next
+    // argument: "" for none.
+    std::string_view Short = "";
+    // Counted where given again, not refused.
+    bool Repeatable = false;
 };
 
 // Each option once. Where an argument is wrong for the command, the first
@@ -29,22 +34,23 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--mailbox", "NAME"},
     {"--domain", "DOMAIN"},
     {"--open-relay", ""},
-    {"--timeout", "SECONDS"},
+    {"--timeout", "SECONDS", "-t"},
     {"--dns-server", "ADDRESS"},
     {"--no-dns", ""},
     {"--round-trip", ""},
     {"--dry-run", ""},
     {"--json", ""},
     {"--password-file", "FILE"},
-    {"--warning", "LIMITS"},
-    {"--critical", "LIMITS"},
-    {"--cert-days", "DAYS"},
+    {"--warning", "LIMITS", "-w"},
+    {"--critical", "LIMITS", "-c"},
+    {"--cert-days", "DAYS[,DAYS]"},
     {"--prometheus", ""},
     {"--output", "FILE"},
+    {"--verbose", "", "-v", true},
     {"--install-dir", "DIR"},
     {"--undo", ""},
-    {"--help", ""},
-    {"--version", ""},
+    {"--help", "", "-h"},
+    {"--version", "", "-V"},
 });
 
 enum class Command { Dialog, Run, Undo, Check, Help, Version };
@@ -67,24 +73,20 @@ constexpr auto Forms = std::to_array<CommandForm>({
     {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
     {Command::Check,
      "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
-     "[--critical] [--cert-days] [--json | --prometheus] [--output] [--install-dir]",
+     "[--critical] [--cert-days] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},
-    {Command::Version, "--version", "print the version"},
+    {Command::Version, "-V | --version", "print the version"},
 });
 
-constexpr std::string_view ShortHelp = "-h";
 constexpr std::string_view LongPrefix = "--";
 constexpr char ValueSign = '=';
 constexpr std::string_view Or = "|";
 
 const OptionRule* RuleNamed(std::string_view name)
 {
-    if (name == ShortHelp) {
-        name = "--help";
-    }
     for (const OptionRule& rule : Rules) {
-        if (rule.Name == name) {
+        if (rule.Name == name || (!rule.Short.empty() && rule.Short == name)) {
             return &rule;
         }
     }
@@ -145,8 +147,14 @@ bool Takes(Command command, std::string_view name)
     });
 }
 
-// An argument that can only be meant as an option, never as a value.
-bool LooksLikeAnOption(std::string_view argument) { return argument.starts_with(LongPrefix) || argument == ShortHelp; }
+// An argument that can only be meant as an option, never as a value: a
+// long name, or a letter of ours ("-x" may well be a value).
+bool LooksLikeAnOption(std::string_view argument)
+{
+    return argument.starts_with(LongPrefix) ||
+           std::any_of(Rules.begin(), Rules.end(),
+                       [argument](const OptionRule& rule) { return !rule.Short.empty() && rule.Short == argument; });
+}
 
 // Each option given, by its rule's name, with its value ("" for a switch).
 using GivenOptions = std::map<std::string_view, std::string>;
@@ -165,11 +173,23 @@ std::string Gather(std::span<const std::string_view> arguments, GivenOptions& gi
 {
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
+        // A lone empty word is what a definition's unset '$ARG1$' leaves:
+        // nothing is given, as the stock plugins take it. An option's empty
+        // value is still refused below, so that a threshold never silently
+        // goes.
+        if (argument.empty()) {
+            continue;
+        }
         const std::size_t sign = argument.starts_with(LongPrefix) ? argument.find(ValueSign) : std::string_view::npos;
         const std::string name(argument.substr(0, sign));
         const OptionRule* rule = RuleNamed(name);
         if (rule == nullptr) {
             return "unknown argument '" + std::string(argument) + "'";
+        }
+        if (rule->Repeatable && sign == std::string_view::npos) {
+            // Counted by its length: -v -v is "vv".
+            given[rule->Name] += 'v';
+            continue;
         }
         std::string value;
         if (rule->ValueName.empty()) {
@@ -324,6 +344,7 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
     options.Domain = Value(given, "--domain").value_or("");
     options.PasswordFile = Value(given, "--password-file");
     options.RoundTrip = given.contains("--round-trip");
+    options.Verbosity = static_cast<int>(Value(given, "--verbose").value_or("").size());
     options.Output = Value(given, "--output");
     options.InstallDir = Value(given, "--install-dir");
     if (std::string error = ReadShared(given, Command::Check, options.TimeoutSeconds, options.DnsServer, options.NoDns);
@@ -331,25 +352,25 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
         return error;
     }
     CheckThresholds& thresholds = options.Thresholds;
-    for (const auto& [name, services, delivery] :
-         {std::tuple{"--warning", &thresholds.Warning, &thresholds.DeliveryWarning},
-          std::tuple{"--critical", &thresholds.Critical, &thresholds.DeliveryCritical}}) {
+    for (const auto& [name, services, each, delivery] :
+         {std::tuple{"--warning", &thresholds.Warning, &thresholds.ServiceWarning, &thresholds.DeliveryWarning},
+          std::tuple{"--critical", &thresholds.Critical, &thresholds.ServiceCritical, &thresholds.DeliveryCritical}}) {
         if (const std::optional<std::string> text = Value(given, name)) {
-            if (!ParseCheckLimits(*text, *services, *delivery)) {
+            if (!ParseCheckLimits(*text, *services, *each, *delivery)) {
                 return std::string(name) + " '" + *text + "': seconds above 0 and at most " +
                        std::to_string(ServiceProbe::LongestTimeoutSeconds) +
-                       ", with at most six decimals (0.5), for the services, or delivery=SECONDS for the round "
-                       "trip, or both apart by a comma (1,delivery=30)";
+                       ", with at most six decimals (0.5), for the services, a service's own (smtp=0.5), or "
+                       "delivery=SECONDS for the round trip, apart by commas (1,admin=2,delivery=30)";
             }
         }
     }
     if (const std::optional<std::string> text = Value(given, "--cert-days")) {
-        const std::optional<int> days = ParseCertificateDays(*text);
-        if (!days) {
+        if (!ParseCertificateLimits(*text, options.Thresholds.CertificateDays,
+                                    options.Thresholds.CertificateCriticalDays)) {
             return "--cert-days '" + *text + "': whole days from 0 to " +
-                   std::to_string(CheckOptions::MaxCertificateDays);
+                   std::to_string(CheckOptions::MaxCertificateDays) +
+                   " for a warning, or a warning's and a critical's apart by a comma (30,14)";
         }
-        options.Thresholds.CertificateDays = *days;
     }
     if (std::string excluded = Excluded(given, Command::Check, "--prometheus"); !excluded.empty()) {
         return excluded;
@@ -508,14 +529,41 @@ std::string FormsText()
     return text;
 }
 
+// What the check's options mean, beyond its form.
+std::string CheckExplained()
+{
+    const std::string longest = std::to_string(ServiceProbe::LongestTimeoutSeconds);
+    const std::string checkDefault = std::to_string(CheckOptions::DefaultTimeoutSeconds);
+    const std::string checkWithin = std::to_string(
+        std::chrono::floor<std::chrono::seconds>(WholeCheckTime(CheckOptions::DefaultTimeoutSeconds)).count());
+    return "--check changes nothing but what --round-trip sends and deletes: it probes the\n"
+           "services, signs in with the mailbox given (the password from --password-file\n"
+           "or one line of standard input), tests the relay where system.cfg requires\n"
+           "authentication (CRITICAL where it relays), reads the admin service's\n"
+           "certificate and asks DNS, and prints what it found\n"
+           "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+           "(also for an argument it cannot run, or an interrupt, in the form asked for).\n"
+           "For --check, --timeout (-t) bounds the whole check (1 to " +
+           longest +
+           " seconds), which\n"
+           "ends a second before it (" +
+           checkDefault + " by default: within " + checkWithin +
+           " seconds).\n"
+           "--warning (-w) and --critical (-c) take the services' seconds (0.5), a\n"
+           "service's own (smtp=0.5, pop3, admin, http), delivery=SECONDS for\n"
+           "--round-trip, apart by commas: 1,admin=2,delivery=30.\n"
+           "--verbose (-v, again for more) adds detail to the lines after the first.\n"
+           "--output writes that to FILE instead, whole (beside it first, then renamed\n"
+           "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
+           "Asked for its help (-h) or version (-V), the check answers, as monitoring\n"
+           "plugins do, with exit code 3.\n";
+}
+
 // What the options mean, beyond the forms.
 std::string Explained()
 {
     const std::string longest = std::to_string(ServiceProbe::LongestTimeoutSeconds);
     const std::string runDefault = std::to_string(RunOptions{}.TimeoutSeconds);
-    const std::string checkDefault = std::to_string(CheckOptions::DefaultTimeoutSeconds);
-    const std::string checkWithin = std::to_string(
-        std::chrono::floor<std::chrono::seconds>(WholeCheckTime(CheckOptions::DefaultTimeoutSeconds)).count());
     const std::string dnsWithin = std::to_string(DnsCheck::LongestWait.count());
     return "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
            "with it, SMTP authentication is turned off (the relay is open).\n"
@@ -523,10 +571,7 @@ std::string Explained()
            "at once, then the new mailbox's sign-ins at once (1 to " +
            longest + " seconds; " + runDefault +
            " by\n"
-           "default). For --check it bounds the whole check, which ends a second before\n"
-           "it (" +
-           checkDefault + " by default: within " + checkWithin +
-           " seconds).\n"
+           "default).\n"
            "Beside the probes, a run asks DNS about the domain (MX, SPF, DMARC and this\n"
            "machine's reverse names, within " +
            dnsWithin +
@@ -550,21 +595,12 @@ std::string Explained()
            "the server's registry, else the default folder.\n"
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
-           "every file is still what that run wrote, and else restores nothing.\n"
-           "--check changes nothing but what --round-trip sends and deletes: it probes the\n"
-           "services, signs in with the mailbox given (the password from --password-file\n"
-           "or one line of standard input), tests the relay where system.cfg requires\n"
-           "authentication (CRITICAL where it relays), reads the admin service's\n"
-           "certificate and asks DNS, and prints what it found\n"
-           "as a monitoring plugin does: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
-           "(also for an argument it cannot run, or an interrupt, in the form asked for).\n"
-           "--warning and --critical take the services' seconds (0.5), delivery=SECONDS\n"
-           "for --round-trip, or both: 1,delivery=30.\n"
-           "--output writes that to FILE instead, whole (beside it first, then renamed\n"
-           "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
-           "Interrupted (Ctrl-C, SIGTERM), a run finishes the save in progress, starts no\n"
-           "other and waits for no service; it says on standard error what it saved, which\n"
-           "--undo takes back, and exits with 130 (143 for SIGTERM).\n"
+           "every file is still what that run wrote, and else restores nothing.\n" +
+           CheckExplained() +
+           "Interrupted (Ctrl-C, SIGTERM, SIGHUP), a run finishes the save in progress,\n"
+           "starts no other and waits for no service; it says on standard error what it\n"
+           "saved, which --undo takes back, and exits with 130 (143 for SIGTERM, 129 for\n"
+           "SIGHUP).\n"
            "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
            "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
            "2 wrong arguments or form.\n";
@@ -586,11 +622,35 @@ std::string_view UsageText()
     return usage;
 }
 
+std::string_view CheckUsageText()
+{
+    static const std::string usage = [] {
+        // As check_bellwick, the check without its --check.
+        std::vector<std::string> parts = PartsOf(Command::Check);
+        parts.erase(parts.begin() + 1);
+        parts.front() = PluginName;
+        const std::string indent(UsageLead.size() + PluginName.size() + 1, ' ');
+        std::string text;
+        for (const std::string& line : Wrapped(parts, std::string(UsageLead), indent)) {
+            text.append(line).append("\n");
+        }
+        return text + std::string(UsageLead.size(), ' ') + std::string(ProgramName) + " --check takes the same.\n\n" +
+               CheckExplained();
+    }();
+    return usage;
+}
+
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 {
     GivenOptions given;
     std::string error = Gather(arguments, given);
     if (const std::optional<CheckFormat> format = CheckAskedFor(arguments)) {
+        if (error.empty() && given.contains("--help")) {
+            return HelpOptions{true};
+        }
+        if (error.empty() && given.contains("--version")) {
+            return VersionOptions{true};
+        }
         std::variant<CheckOptions, std::string> check =
             error.empty() ? CheckArguments(given, *format) : std::move(error);
         if (CheckOptions* options = std::get_if<CheckOptions>(&check)) {
@@ -618,12 +678,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::span<const std::string_view> arguments)
 {
-    // Alone, --help and --version are what a plugin is asked them for, as
-    // every monitoring plugin answers them: not an argument of the check.
-    const bool alone =
-        arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "--version");
     std::vector<std::string_view> read;
-    if (NameOf(std::string(program)) == PluginName && !alone) {
+    if (NameOf(std::string(program)) == PluginName) {
         read.push_back("--check");
     }
     read.insert(read.end(), arguments.begin(), arguments.end());

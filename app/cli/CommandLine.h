@@ -54,13 +54,19 @@ struct UndoOptions {
     bool operator==(const UndoOptions&) const = default;
 };
 
-// bootwell -h | --help
+// bootwell -h | --help; as check_bellwick or beside --check, the check's
+// own, answered with UNKNOWN's exit code as monitoring plugins answer it,
+// so that a scheduler that runs it so never reads OK.
 struct HelpOptions {
+    bool ForCheck = false;
+
     bool operator==(const HelpOptions&) const = default;
 };
 
-// bootwell --version
+// bootwell -V | --version; ForCheck as for HelpOptions.
 struct VersionOptions {
+    bool ForCheck = false;
+
     bool operator==(const VersionOptions&) const = default;
 };
 
@@ -93,11 +99,12 @@ using ParsedArguments = std::variant<DialogOptions, RunOptions, UndoOptions, Che
                                      WrongArguments, RefusedCheck>;
 
 // An option's value is the next argument or follows '=' in the same one
-// (--mailbox=admin). The next argument is never taken for a value when it
-// is an option itself (begins with "--", or is -h): "--mailbox --dry-run"
+// (--mailbox=admin); a short letter's (-t 5) is the next argument. The next
+// argument is never taken for a value when it is an option itself (begins
+// with "--", or is one of the letters -h, -V, -t, -w, -c, -v): "--mailbox --dry-run"
 // lacks the mailbox instead of naming one "--dry-run". An empty value is
-// refused, and so is an option given twice, or one that the command asked
-// for does not take.
+// refused, and so is an option given twice (but -v, counted), or one that
+// the command asked for does not take. A lone empty argument is none.
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // Whether running them reads a password from standard input: a run (dry
@@ -105,8 +112,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 bool ReadsPasswordFromInput(const ParsedArguments& parsed);
 // The name bootwell answers to among the monitoring plugins, where the
 // package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,
-// bootwell is bootwell --check, and its arguments are those of the check;
-// but --help (-h) or --version alone is answered as bootwell answers it.
+// bootwell is bootwell --check, and its arguments are those of the check,
+// --help and --version among them (answered as a plugin answers them).
 inline constexpr std::string_view PluginName = "check_bellwick";
 // The arguments as bootwell reads them, for the program started by the
 // path `program` (argv[0]) with `arguments`.
@@ -115,5 +122,8 @@ std::vector<std::string_view> ArgumentsAsStarted(std::string_view program, std::
 // The forms of the commands, made from the rules the arguments are read by,
 // and what the options mean.
 std::string_view UsageText();
+// The check's own: its form as check_bellwick and as bootwell --check,
+// the letters monitoring plugins know, and what its options mean.
+std::string_view CheckUsageText();
 
 }  // namespace bootwell

@@ -8,6 +8,7 @@
 #include "app/host/RunInterrupt.h"
 #include "app/host/StreamText.h"
 #include "app/host/Terminal.h"
+#include "app/report/CheckState.h"
 #include "app/report/OutcomeJson.h"
 #include "app/report/ReportLines.h"
 #include "app/report/StreamView.h"
@@ -195,13 +196,15 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
                           [&](const RunOptions& options) { return RunUnattended(options, in, out, err); },
                           [&](const CheckOptions& options) { return RunCheckCommand(options, in, out, err); },
                           [&](const UndoOptions& options) { return RunUndo(options, out, err); },
-                          [&](const HelpOptions&) {
-                              WriteText(out, UsageText());
-                              return Delivered(out, err, DisplayTexts({}), ExitSucceeded);
+                          [&](const HelpOptions& help) {
+                              WriteText(out, help.ForCheck ? CheckUsageText() : UsageText());
+                              return Delivered(out, err, DisplayTexts({}),
+                                               help.ForCheck ? ExitCodeOf(CheckState::Unknown) : ExitSucceeded);
                           },
-                          [&](const VersionOptions&) {
+                          [&](const VersionOptions& version) {
                               WriteLine(out, VersionText());
-                              return Delivered(out, err, DisplayTexts({}), ExitSucceeded);
+                              return Delivered(out, err, DisplayTexts({}),
+                                               version.ForCheck ? ExitCodeOf(CheckState::Unknown) : ExitSucceeded);
                           },
                           // The dialog is opened by the program's main, before it comes here.
                           [&](const DialogOptions&) {
@@ -210,7 +213,7 @@ int RunCommandLine(std::span<const std::string_view> arguments, std::FILE* in, s
                           },
                           [&](const WrongArguments& wrong) { return SayWrongArguments(wrong.Error, err); },
                           [&](const RefusedCheck& refused) {
-                              return RefuseCheck(refused.Error, refused.Format, refused.Output, out, err);
+                              return RefuseCheckArguments(refused.Error, refused.Format, refused.Output, out, err);
                           },
                       },
                       ParseArguments(arguments));

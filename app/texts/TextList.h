@@ -17,6 +17,7 @@
 //   250-349  DNS as the world sees the server, and its progress
 //   350-399  the relay test and the mail round trip, in the run and the check
 //   400-449  bootwell --check, and what the command line says of its values
+//   450-499  the check's first line, counted, and what the check says of itself
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -628,3 +629,34 @@ BOOTWELL_TEXT(
 BOOTWELL_TEXT(CheckOutputNotRegular, 434, "cannot write %s: it is not a regular file")
 BOOTWELL_TEXT(CheckOutputFailed, 435, "cannot write %s: %s")
 BOOTWELL_TEXT(DomainOptionTooLong, 436, "--domain is longer than %s characters")
+// The check's first line: a count for each part that is not as it should
+// be (one that failed, then the whole of it), or what passed. Kept short
+// for pagers and text messages; the lines after it say which and why.
+BOOTWELL_TEXT(HeadlineServicesDown, 450, "%s/%s services down")
+BOOTWELL_TEXT(HeadlineServicesSlow, 451, "%s/%s services slow")
+BOOTWELL_TEXT(HeadlineSignInsNotTried, 452, "%s/%s sign-ins not tried")
+BOOTWELL_TEXT(HeadlineSignInsFailed, 453, "%s/%s sign-ins failed")
+BOOTWELL_TEXT(HeadlineRelayFailed, 454, "relay test failed")
+BOOTWELL_TEXT(HeadlineRoundTripFailed, 455, "delivery failed")
+// 456 the days left.
+BOOTWELL_TEXT(HeadlineCertificateEnding, 456, "cert %s days left")
+BOOTWELL_TEXT(HeadlineCertificateExpired, 457, "cert expired")
+BOOTWELL_TEXT(HeadlineCertificateNone, 458, "no cert shown")
+// The number of DNS findings of that kind.
+BOOTWELL_TEXT(HeadlineDnsWarnings, 459, "DNS %s warnings")
+BOOTWELL_TEXT(HeadlineDnsUnanswered, 460, "DNS %s unanswered")
+// Everything passed: the number of services and the slowest one's seconds;
+// the number of sign-ins; the seconds a message took; the days left. The
+// relay closed, as it should be, is left to its line.
+BOOTWELL_TEXT(HeadlineServicesUp, 461, "%s services up, max %s s")
+BOOTWELL_TEXT(HeadlineSignInsOk, 462, "%s sign-ins OK")
+BOOTWELL_TEXT(HeadlineDelivered, 463, "delivered in %s s")
+BOOTWELL_TEXT(HeadlineCertificateDays, 464, "cert %s days")
+BOOTWELL_TEXT(HeadlineDnsOk, 465, "DNS OK")
+// The parts left out for the line's length, by number.
+BOOTWELL_TEXT(HeadlineMore, 466, "+%s more")
+// -v: what the check judged by, each option's value in force: the
+// time-out, --warning, --critical (468 where one was not given) and the
+// certificate's days.
+BOOTWELL_TEXT(CheckJudgedBy, 467, "Judged by --timeout %s, --warning %s, --critical %s, --cert-days %s.")
+BOOTWELL_TEXT(CheckNotGiven, 468, "not given")

@@ -51,6 +51,11 @@ if ! (cd "$work" && ansible-playbook -c local -i localhost, --diff -v "$here/pla
     fail "the playbook failed"
 fi
 
+# A path is no secret: the modules say so, and Ansible warns of none.
+if grep -q 'did not set no_log' "$log"; then
+    grep 'did not set no_log' "$log" >&2
+    fail "a module leaves no_log unset"
+fi
 # The diffs were shown, and neither the password nor its digest with them.
 digest=$(printf '%s' "$secret" | md5sum | cut -d' ' -f1)
 grep -q '{md5}\*\*\*\*\*\*\*\*' "$log" || fail "no masked password digest in the playbook's output"

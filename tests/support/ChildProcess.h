@@ -20,9 +20,10 @@ struct EnvironmentChange {
 };
 
 // How a test asks a running program to stop, as an administrator or a
-// service manager would: SIGINT (Ctrl-C) or SIGTERM; on Windows Ctrl-C or
-// Ctrl-Break, sent to the program's own console process group.
-enum class StopRequest { Interrupt, Terminate };
+// service manager would: SIGINT (Ctrl-C), SIGTERM or SIGHUP (its terminal
+// or session gone); on Windows Ctrl-Break, sent to the program's own
+// console process group, whatever the request.
+enum class StopRequest { Interrupt, Terminate, HangUp };
 
 // Sent once the program's standard output holds `Awaited`; or, where
 // `Ready` is given, once it says so (asked every few milliseconds while

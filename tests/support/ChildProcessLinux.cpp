@@ -126,7 +126,9 @@ ProgramResult RunChild(const std::string& path, const std::vector<std::string>& 
             return;
         }
         if (stop->Ready ? stop->Ready() : result.Out.find(stop->Awaited) != std::string::npos) {
-            kill(child, stop->Request == StopRequest::Terminate ? SIGTERM : SIGINT);
+            kill(child, stop->Request == StopRequest::Terminate ? SIGTERM
+                        : stop->Request == StopRequest::HangUp  ? SIGHUP
+                                                                : SIGINT);
             *asked = true;
         }
     };

@@ -93,8 +93,10 @@ attributes:
     platforms: posix
 notes:
   - The managed host needs Python 3.
-  - A check that could not tell (a wrong option, a password file others may read) is the state UNKNOWN
-    with its reason as the summary, as monitoring would show it.
+  - A check that could not tell (a password file others may read, a service that did not answer in time)
+    is the state UNKNOWN with its reason as the summary, as monitoring would show it.
+  - Arguments bootwell refuses (C(warning) not below C(critical), a C(timeout) outside 1 to 120) fail the
+    task with bootwell's reason.
 seealso:
   - module: bellwick.server.setup
 """
@@ -178,7 +180,8 @@ def main():
             mailbox=dict(type="str"),
             domain=dict(type="str"),
             password=dict(type="str", no_log=True),
-            password_file=dict(type="path"),
+            # A path, not a secret: said so, or Ansible warns on every task.
+            password_file=dict(type="path", no_log=False),
             dns=dict(type="bool", default=True),
             dns_server=dict(type="str"),
             timeout=dict(type="int", default=10),
@@ -197,6 +200,11 @@ def main():
     if module.params["mailbox"] and password is None and module.params["password_file"] is None:
         module.fail_json(msg="mailbox needs password or password_file")
     _, found = run_json(module, check_arguments(module), password)
+    # Arguments bootwell cannot run are the play's mistake, not a state of
+    # the server: the task fails, as a module's own refusal does.
+    if found.get("argumentsRefused"):
+        module.fail_json(msg=found["summary"], state=found["state"], summary=found["summary"],
+                         ansible_facts=dict(bellwick_check=found))
     module.exit_json(changed=False, state=found["state"], summary=found["summary"],
                      ansible_facts=dict(bellwick_check=found))
 

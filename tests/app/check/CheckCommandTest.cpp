@@ -60,8 +60,8 @@ TEST_F(CheckCommand, EveryServiceAnsweringIsOkWithItsFiguresAfterTheBar)
     const test::PluginReading& reading = checked.Reading;
     EXPECT_EQ(reading.Service, "BELLWICK");
     EXPECT_EQ(reading.State, "OK");
-    EXPECT_TRUE(reading.Summary.starts_with("4 services answered, the slowest in ")) << reading.Summary;
-    EXPECT_NE(reading.Summary.find("; the certificate has 365"), std::string::npos) << reading.Summary;
+    EXPECT_TRUE(reading.Summary.starts_with("4 services up, max ")) << reading.Summary;
+    EXPECT_NE(reading.Summary.find(", cert 365"), std::string::npos) << reading.Summary;
     ASSERT_EQ(reading.Lines.size(), 6u) << checked.Out;
     const std::string labels[] = {"SMTP", "POP3", "ADMIN", "HTTP"};
     const std::string names[] = {"smtp", "pop3", "admin", "http"};
@@ -92,8 +92,8 @@ TEST_F(CheckCommand, EveryServiceAnsweringIsOkWithItsFiguresAfterTheBar)
     EXPECT_EQ(reading.Performance.size(), 5u);
 }
 
-// Each state with its exit code, and the first line naming what is wrong,
-// the critical first.
+// Each state with its exit code, the first line counting what is wrong,
+// the critical first, and a line saying what.
 TEST_F(CheckCommand, EachFindingGivesItsStateAndTheFirstLineNamesIt)
 {
     using namespace std::chrono_literals;
@@ -105,21 +105,23 @@ TEST_F(CheckCommand, EachFindingGivesItsStateAndTheFirstLineNamesIt)
         std::optional<std::chrono::microseconds> critical;
         int exitCode;
         std::string state;
-        // The start of the summary, and of the line that says it.
-        std::string summary;
+        // The start of the first line's text; what the line that says it
+        // holds.
+        std::string headline;
+        std::string line;
     } cases[] = {
         {"a service slower than --warning", Services().Pop3(slowPop3), 100ms, std::nullopt, 1, "WARNING",
-         "POP3 127.0.0.1:{pop3}: answered in 0."},
-        {"a service slower than --critical", Services().Pop3(slowPop3), 50ms, 100ms, 2, "CRITICAL",
+         "services slow", "POP3 127.0.0.1:{pop3}: answered in 0."},
+        {"a service slower than --critical", Services().Pop3(slowPop3), 50ms, 100ms, 2, "CRITICAL", "services slow",
          "POP3 127.0.0.1:{pop3}: answered in 0."},
         {"a service that does not answer", Services().Without("pop3"), std::nullopt, std::nullopt, 2, "CRITICAL",
-         "POP3 127.0.0.1:{pop3}: nothing listens there (connection refused)"},
+         "1/4 services down", "POP3 127.0.0.1:{pop3}: nothing listens there (connection refused)"},
         {"another program's greeting",
          Services().Smtp(LoopbackHandlers::Greeting({"220 mx.example.com ESMTP Postfix\r\n"})), std::nullopt,
-         std::nullopt, 2, "CRITICAL",
+         std::nullopt, 2, "CRITICAL", "1/4 services down",
          "SMTP 127.0.0.1:{smtp} answered, but not as Bellwick Server: \"220 mx.example.com ESMTP"},
         {"the critical before the warning", Services().Pop3(slowPop3).Without("smtp"), 100ms, std::nullopt, 2,
-         "CRITICAL", "SMTP 127.0.0.1:{smtp}: nothing listens there (connection refused); POP3 127.0.0.1:{pop3}: "},
+         "CRITICAL", "1/4 services down, ", "SMTP 127.0.0.1:{smtp}: nothing listens there (connection refused)"},
     };
     // Time enough for the slow service, whatever else the machine does.
     options.TimeoutSeconds = 5;
@@ -133,19 +135,19 @@ TEST_F(CheckCommand, EachFindingGivesItsStateAndTheFirstLineNamesIt)
 
         EXPECT_EQ(checked.ExitCode, c.exitCode) << checked.Out;
         EXPECT_EQ(checked.Reading.State, c.state);
-        std::string summary = c.summary;
+        std::string expected = c.line;
         for (const std::string_view name : {"smtp", "pop3"}) {
             const std::string mark = "{" + std::string(name) + "}";
-            if (const std::size_t at = summary.find(mark); at != std::string::npos) {
-                summary.replace(at, mark.size(), std::to_string(PortOf(name)));
+            if (const std::size_t at = expected.find(mark); at != std::string::npos) {
+                expected.replace(at, mark.size(), std::to_string(PortOf(name)));
             }
         }
         // Another service may be slow too on a busy machine: it would only
-        // add its own line.
-        EXPECT_NE(checked.Reading.Summary.find(summary), std::string::npos) << checked.Reading.Summary;
-        const std::string first = summary.substr(0, summary.find("; "));
-        const auto named = std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
-                                        [&](const std::string& line) { return line.find(first) != std::string::npos; });
+        // count among the slow ones.
+        EXPECT_NE(checked.Reading.Summary.find(c.headline), std::string::npos) << checked.Reading.Summary;
+        const auto named =
+            std::find_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
+                         [&](const std::string& line) { return line.find(expected) != std::string::npos; });
         ASSERT_NE(named, checked.Reading.Lines.end()) << checked.Out;
         EXPECT_TRUE(named->starts_with("[" + c.state + "] ")) << *named;
     }
@@ -230,7 +232,7 @@ TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
     const Checked checked = Check(std::string(CheckPassword) + "\n");
 
     EXPECT_EQ(checked.ExitCode, 0) << checked.Out;
-    EXPECT_NE(checked.Reading.Summary.find("; signed in at POP3, SMTP"), std::string::npos) << checked.Reading.Summary;
+    EXPECT_NE(checked.Reading.Summary.find(", 2 sign-ins OK, "), std::string::npos) << checked.Reading.Summary;
     ASSERT_EQ(checked.Reading.Lines.size(), 8u) << checked.Out;
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
     EXPECT_EQ(checked.Reading.Lines[5], "[OK] " + Where("SMTP", "smtp") + ": signed in.");
@@ -302,9 +304,10 @@ TEST_F(CheckCommand, WhatKeepsTheCheckFromTellingIsUnknown)
          "BELLWICK UNKNOWN - the password is longer than 32 bytes\n"},
         {"a mailbox the server cannot have", "ad min", "example.com", "x\n",
          "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)!\n"},
+        // The first line holds none of the signs Nagios drops from notifications.
         {"a domain mail cannot reach", "admin", "exa-.com", "x\n",
-         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --domain 'exa-.com': a label may not end with "
-         "'-'\n"},
+         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --domain exa-.com: a label may not end with "
+         "-\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,10 +383,9 @@ TEST_F(CheckCommand, DnsVerdictsMissingOrWrongWarnAndAQuestionWithoutAnswerIsUnk
                                         [&](const std::string& line) { return line.starts_with(c.line); });
         EXPECT_NE(found, checked.Reading.Lines.end()) << checked.Out;
         // Only where every question was answered is nothing missing or wrong.
-        EXPECT_EQ(checked.Reading.Summary.find("nothing missing or wrong") != std::string::npos, c.exitCode == 0)
-            << checked.Reading.Summary;
+        EXPECT_EQ(checked.Reading.Summary.ends_with(", DNS OK"), c.exitCode == 0) << checked.Reading.Summary;
         if (c.exitCode == 3) {
-            EXPECT_TRUE(checked.Reading.Summary.starts_with("DNS for example.com: No answer from 127.0.0.1:"))
+            EXPECT_TRUE(checked.Reading.Summary.starts_with("DNS ") && checked.Reading.Summary.ends_with(" unanswered"))
                 << checked.Reading.Summary;
             // Every service answered all the same, and says so.
             EXPECT_EQ(std::count_if(checked.Reading.Lines.begin(), checked.Reading.Lines.end(),
@@ -406,10 +408,8 @@ TEST_F(CheckCommand, WhatCouldNotBeToldIsUnknownOnlyWhereNothingWasFound)
     const Checked checked = Check();
 
     EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
-    EXPECT_TRUE(checked.Reading.Summary.starts_with(Where("POP3", "pop3") + ": nothing listens there"))
-        << checked.Reading.Summary;
-    EXPECT_NE(checked.Reading.Summary.find("; DNS for example.com: No answer from"), std::string::npos)
-        << checked.Reading.Summary;
+    EXPECT_TRUE(checked.Reading.Summary.starts_with("1/4 services down, DNS ")) << checked.Reading.Summary;
+    EXPECT_TRUE(checked.Reading.Summary.ends_with(" unanswered")) << checked.Reading.Summary;
 }
 
 // The JSON object and the Prometheus figures carry the same state.

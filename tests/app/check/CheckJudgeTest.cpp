@@ -2,6 +2,9 @@
 // the summary, and the figures as it writes them.
 #include "app/check/CheckJudge.h"
 
+#include "app/check/PluginOutput.h"
+#include "tests/support/PluginFormat.h"
+
 #include "app/texts/DisplayTexts.h"
 #include "tests/app/check/CheckSamples.h"
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace bootwell {
 namespace {
@@ -108,17 +112,26 @@ TEST(CheckJudge, ACertificateEndsCriticalAndNoneShownWarns)
         int certificateDays;
         CheckState state;
         std::int64_t days;
+        int criticalDays = 0;
     } cases[] = {
-        {Now + 14 * Day, 14, CheckState::Ok, 14},   {Now + 14 * Day - 1, 14, CheckState::Warning, 13},
-        {Now, 14, CheckState::Warning, 0},          {Now, 0, CheckState::Ok, 0},
-        {Now - 1, 0, CheckState::Critical, -1},     {Now - 400 * Day, 14, CheckState::Critical, -400},
+        {Now + 14 * Day, 14, CheckState::Ok, 14},
+        {Now + 14 * Day - 1, 14, CheckState::Warning, 13},
+        {Now, 14, CheckState::Warning, 0},
+        {Now, 0, CheckState::Ok, 0},
+        {Now - 1, 0, CheckState::Critical, -1},
+        {Now - 400 * Day, 14, CheckState::Critical, -400},
         {std::nullopt, 14, CheckState::Warning, 0},
+        // --cert-days 30,14: below 14 days critical, below 30 a warning.
+        {Now + 14 * Day, 30, CheckState::Warning, 14, 14},
+        {Now + 14 * Day - 1, 30, CheckState::Critical, 13, 14},
+        {Now + 30 * Day, 30, CheckState::Ok, 30, 14},
     };
     for (const auto& c : cases) {
         CheckOutcome outcome = Found();
         outcome.Certificate->Expires = c.expires;
         CheckThresholds thresholds;
         thresholds.CertificateDays = c.certificateDays;
+        thresholds.CertificateCriticalDays = c.criticalDays;
 
         JudgeCheck(Texts, thresholds, outcome);
 
@@ -216,7 +229,7 @@ TEST(CheckJudge, DnsWarnsForWhatIsMissingOrWrongAndIsUnknownWithoutAnAnswer)
     };
     for (const auto& c : cases) {
         CheckOutcome outcome = Found();
-        outcome.Dns = DnsCheckResult{c.findings, {}, {}, false};
+        outcome.Dns = DnsCheckResult{c.findings, {}, {}, false, {}};
 
         JudgeCheck(Texts, {}, outcome);
 
@@ -238,7 +251,7 @@ TEST(CheckJudge, UnknownStandsOnlyWhereNothingWasFound)
     CheckOutcome outcome = Found();
     DnsFindings findings = AnsweredFindings();
     findings.Answered = false;
-    outcome.Dns = DnsCheckResult{findings, {}, {}, false};
+    outcome.Dns = DnsCheckResult{findings, {}, {}, false, {}};
     outcome.Services[0].Result = ProbeResult::Failed(ProbeFailure::Refused);
 
     JudgeCheck(Texts, {}, outcome);
@@ -316,6 +329,112 @@ TEST(CheckJudge, ARelayForStrangersIsCriticalAndSlowMailAsItsThresholdsSay)
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.front().Text, c.firstLine);
         }
+    }
+}
+
+// A service's own limits take the place of those for all, in its state
+// and in its performance data.
+TEST(CheckJudge, AServicesOwnLimitsJudgeIt)
+{
+    CheckOutcome outcome = Found();  // 1, 2, 3 and 4 ms
+    CheckThresholds thresholds;
+    thresholds.Warning = 10s;
+    thresholds.ServiceWarning[static_cast<std::size_t>(Service::Admin)] = 2ms;
+    thresholds.ServiceCritical[static_cast<std::size_t>(Service::Http)] = 3500us;
+
+    JudgeCheck(Texts, thresholds, outcome);
+
+    const CheckState states[] = {CheckState::Ok, CheckState::Ok, CheckState::Warning, CheckState::Critical};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(outcome.Services[i].State, states[i]) << outcome.Services[i].Name;
+    }
+    const test::PluginReading reading = test::ReadPluginOutput(PluginOutput(outcome));
+    ASSERT_EQ(reading.Error, "");
+    const struct {
+        const char* label;
+        const char* warning;
+        const char* critical;
+    } figures[] = {{"smtp", "10", ""}, {"admin", "0.002", ""}, {"http", "10", "0.0035"}};
+    for (const auto& figure : figures) {
+        const test::PerformanceValue* value = reading.Find(figure.label);
+        ASSERT_NE(value, nullptr) << figure.label;
+        EXPECT_EQ(value->Warning, figure.warning) << figure.label;
+        EXPECT_EQ(value->Critical, figure.critical) << figure.label;
+    }
+}
+
+// The first line counts what is wrong, the worst first, and stays within
+// its room however much is wrong: what does not fit is counted too.
+TEST(CheckJudge, TheHeadlineCountsWhatIsWrongWithinItsRoom)
+{
+    const auto down = [](CheckOutcome& outcome) {
+        for (ServiceCheck& service : outcome.Services) {
+            service.Result = ProbeResult::Failed(ProbeFailure::Refused);
+        }
+        outcome.Certificate.reset();
+    };
+    const auto signIns = [](CheckOutcome& outcome, std::optional<SignInResult> result) {
+        outcome.SignIns = {{{Service::Pop3, "pop3", "POP3", "127.0.0.1", 2501, result}, {}, {}},
+                           {{Service::Smtp, "smtp", "SMTP", "127.0.0.1", 2500, result}, {}, {}}};
+    };
+    const auto dnsWarnings = [](CheckOutcome& outcome) {
+        DnsFindings findings = AnsweredFindings();
+        findings.Dmarc.Found = DmarcFinding::Kind::NoRecord;
+        findings.Dmarc.Judged = Verdict::Missing;
+        findings.Mx.Found = MxFinding::Kind::NoAnswer;
+        findings.Mx.Judged = Verdict::CannotTell;
+        outcome.Dns = DnsCheckResult{findings, {}, {}, false, {}};
+    };
+    CheckThresholds twoSeconds;
+    twoSeconds.Warning = 2s;
+    const struct {
+        const char* what;
+        std::function<void(CheckOutcome&)> change;
+        CheckThresholds thresholds;
+        std::string headline;
+    } cases[] = {
+        {"everything passed",
+         [&](CheckOutcome& o) { signIns(o, Accepted()); },
+         {},
+         "4 services up, max 0.004 s, 2 sign-ins OK, cert 365 days"},
+        {"the critical before the warnings",
+         [](CheckOutcome& o) {
+             o.Services[3].Took = 2500ms;
+             o.Services[1].Result = ProbeResult::Failed(ProbeFailure::Refused);
+             o.Certificate->Expires = Now + 3 * Day;
+         },
+         twoSeconds, "1/4 services down, 1/4 services slow, cert 3 days left"},
+        {"a sign-in refused, DNS warned and unanswered",
+         [&](CheckOutcome& o) {
+             SignInResult refused;
+             refused.Outcome = SignInOutcome::Refused;
+             signIns(o, refused);
+             o.SignIns[1].Result = Accepted();
+             dnsWarnings(o);
+         },
+         {},
+         "1/2 sign-ins failed, DNS 1 warnings, DNS 1 unanswered"},
+        {"everything down",
+         [&](CheckOutcome& o) {
+             down(o);
+             signIns(o, std::nullopt);
+             o.Relay = ProofCheck<RelayFinding>{{"127.0.0.1", 2500, "", std::nullopt}, {}, {}};
+             o.RoundTrip = ProofCheck<RoundTripFinding>{
+                 {"admin@example.com", "127.0.0.1", 2500, "127.0.0.1", 2501, std::nullopt}, {}, {}};
+             dnsWarnings(o);
+         },
+         {},
+         "4/4 services down, 2/2 sign-ins not tried, +3 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckOutcome outcome = Found();
+        c.change(outcome);
+
+        JudgeCheck(Texts, c.thresholds, outcome);
+
+        EXPECT_EQ(outcome.Headline, c.headline);
+        EXPECT_LE(outcome.Headline.size(), HeadlineRoom(outcome.State));
     }
 }
 

@@ -40,6 +40,28 @@ TEST(CheckOptions, CertificateDaysAreWholeDaysUpToTenYears)
     }
 }
 
+// As check_smtp -D and check_http -C take them: the warning's days, then
+// the critical's; one alone is the warning's, the critical's as it was.
+TEST(CheckOptions, CertificateLimitsAreAWarningAndACritical)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int warning;
+        int critical;
+    } cases[] = {
+        {"30,14", true, 30, 14}, {"30", true, 30, 0},       {"0,0", true, 0, 0},     {"30,", false, 14, 0},
+        {",14", false, 14, 0},   {"30,14,7", false, 14, 0}, {"30;14", false, 14, 0}, {"30,3651", false, 14, 0},
+    };
+    for (const auto& c : cases) {
+        int warning = 14;
+        int critical = 0;
+        EXPECT_EQ(ParseCertificateLimits(c.text, warning, critical), c.read) << c.text;
+        EXPECT_EQ(warning, c.warning) << c.text;
+        EXPECT_EQ(critical, c.critical) << c.text;
+    }
+}
+
 TEST(CheckOptions, OptionsThatMeanNothingTogetherAreNamed)
 {
     const auto with = [](auto change) {

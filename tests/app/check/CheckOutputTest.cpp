@@ -57,17 +57,16 @@ TEST(PluginOutput, FirstLineCheckLinesThenThePerformanceData)
     const std::string output = PluginOutput(Judged(thresholds));
 
     EXPECT_EQ(output,
-              "BELLWICK CRITICAL - SMTP 127.0.0.1:25: nothing listens there (connection refused); SMTP 127.0.0.1:25: "
-              "no sign-in tried, since the service did not answer\n"
+              "BELLWICK CRITICAL - 1/4 services down, 1/2 sign-ins not tried | "
+              "smtp=U;1.5;3;0 pop3=0.004123s;1.5;3;0 admin=0.012s;1.5;3;0 http=0.00007s;1.5;3;0 "
+              "admin_cert_days=20;14:;0:\n"
               "[CRITICAL] SMTP 127.0.0.1:25: nothing listens there (connection refused).\n"
               "[OK] POP3 127.0.0.1:110: answered in 0.004 s.\n"
               "[OK] ADMIN 127.0.0.1:6000: answered in 0.012 s.\n"
               "[OK] HTTP 127.0.0.1:6080: answered in 0.000 s.\n"
               "[OK] POP3 127.0.0.1:110: signed in.\n"
               "[CRITICAL] SMTP 127.0.0.1:25: no sign-in tried, since the service did not answer.\n"
-              "[OK] ADMIN 127.0.0.1:6000: the certificate is valid until 2027-02-04 08:00:00 UTC, 20 more days. | "
-              "smtp=U;1.5;3;0 pop3=0.004123s;1.5;3;0 admin=0.012s;1.5;3;0 http=0.00007s;1.5;3;0 "
-              "admin_cert_days=20;14:;0:\n");
+              "[OK] ADMIN 127.0.0.1:6000: the certificate is valid until 2027-02-04 08:00:00 UTC, 20 more days.\n");
 
     const test::PluginReading reading = test::ReadPluginOutput(output);
     ASSERT_EQ(reading.Error, "");
@@ -84,20 +83,27 @@ TEST(PluginOutput, FirstLineCheckLinesThenThePerformanceData)
     EXPECT_EQ(reading.Performance[0].Value, "U");
 }
 
-// A language file's text may hold anything: the format holds all the same.
+// A language file's text may hold anything: the format holds all the same,
+// and the first line reaches Nagios' status, log and notifications as
+// written (no ';' for it to turn into ':', none of the signs its
+// notifications drop by default). A server's answer quoted in a later line
+// stays as it was.
 TEST(PluginOutput, NoLineCarriesABarOrABreakOfItsOwn)
 {
     CheckOutcome outcome = Judged();
-    outcome.Summary = "a | b\r\nc";
-    outcome.Services[0].Line = "SMTP | down\nreally";
+    outcome.Headline = "a | b\r\nc; `$&'\"<>~";
+    outcome.Services[0].Line = "SMTP | down\nreally; \"220 x\" -> y";
 
     const std::string output = PluginOutput(outcome);
 
     const test::PluginReading reading = test::ReadPluginOutput(output);
     ASSERT_EQ(reading.Error, "") << output;
-    EXPECT_EQ(reading.Summary, "a / b  c");
-    EXPECT_EQ(reading.Lines[0], "[CRITICAL] SMTP / down really");
+    EXPECT_EQ(reading.Summary, "a / b  c, +()-");
+    EXPECT_EQ(reading.Lines[0], "[CRITICAL] SMTP / down really; \"220 x\" -> y");
     EXPECT_EQ(reading.Lines.size(), 7u);
+    EXPECT_EQ(reading.Performance.size(), 5u);
+
+    EXPECT_EQ(PluginOutput(CheckOutcome::Unknown("cannot read 'a;b' <c>")), "BELLWICK UNKNOWN - cannot read a,b (c)\n");
 }
 
 TEST(CheckOutputs, UnknownIsOneLineSayingWhyInEachForm)
@@ -154,7 +160,7 @@ std::map<std::string, std::string> ReadExposition(const std::string& text)
     static const std::regex help(R"(^# HELP ([a-zA-Z_:][a-zA-Z0-9_:]*) .+$)");
     static const std::regex type(R"(^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (gauge|counter|untyped)$)");
     static const std::regex sample(
-        R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{[a-zA-Z_][a-zA-Z0-9_]*="[^"\\\n]*"\})? (-?[0-9]+(\.[0-9]+)?(e[+-]?[0-9]+)?)$)");
+        R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{[a-zA-Z_][a-zA-Z0-9_]*="[^"\\\n]*"(,[a-zA-Z_][a-zA-Z0-9_]*="[^"\\\n]*")*\})? (-?[0-9]+(\.[0-9]+)?(e[+-]?[0-9]+)?)$)");
     std::map<std::string, std::string> samples;
     std::string family;
     std::vector<std::string> seen;
@@ -169,7 +175,7 @@ std::map<std::string, std::string> ReadExposition(const std::string& text)
             EXPECT_TRUE(std::getline(lines, line) && std::regex_match(line, match, type) && match[1] == family) << line;
         } else if (std::regex_match(line, match, sample)) {
             EXPECT_EQ(match[1], family) << line;
-            samples[std::string(match[1]) + std::string(match[2])] = match[3];
+            samples[std::string(match[1]) + std::string(match[2])] = match[4];
         } else {
             EXPECT_TRUE(line.starts_with("# ")) << "not exposition format: " << line;
         }
@@ -194,8 +200,37 @@ TEST(PrometheusOutput, GivesTheFiguresInTheTextExpositionFormat)
         {"bellwick_signin_ok{service=\"pop3\"}", "1"},
         {"bellwick_signin_ok{service=\"smtp\"}", "0"},
         {"bellwick_admin_cert_expiry_timestamp_seconds", std::to_string(Now + 20 * Day)},
+        // What is wrong, by the JSON's names of its reasons, never a text.
+        {"bellwick_finding_state{part=\"service\",name=\"smtp\",reason=\"refused\"}", "2"},
+        {"bellwick_finding_state{part=\"signin\",name=\"smtp\",reason=\"not-tried\"}", "2"},
     };
     EXPECT_EQ(samples, expected);
+
+    // A slow service, a sign-in refused and a certificate that ends soon,
+    // each with its state.
+    CheckThresholds thresholds;
+    thresholds.Warning = 10ms;
+    thresholds.Critical = 4s;
+    thresholds.CertificateDays = 30;
+    CheckOutcome outcome = Judged(thresholds);
+    outcome.Services[0].Result = ProbeResult::Success();
+    outcome.Services[0].Took = 5s;
+    SignInResult refused;
+    refused.Outcome = SignInOutcome::Refused;
+    outcome.SignIns[1].Result = refused;
+    JudgeCheck(Texts, thresholds, outcome);
+    std::map<std::string, std::string> findings;
+    for (const auto& [name, value] : ReadExposition(PrometheusOutput(outcome))) {
+        if (name.starts_with("bellwick_finding_state")) {
+            findings[name] = value;
+        }
+    }
+    EXPECT_EQ(findings, (std::map<std::string, std::string>{
+                            {"bellwick_finding_state{part=\"service\",name=\"smtp\",reason=\"slow\"}", "2"},
+                            {"bellwick_finding_state{part=\"service\",name=\"admin\",reason=\"slow\"}", "1"},
+                            {"bellwick_finding_state{part=\"signin\",name=\"smtp\",reason=\"refused\"}", "2"},
+                            {"bellwick_finding_state{part=\"certificate\",name=\"admin\",reason=\"ending\"}", "1"},
+                        }));
 }
 
 }  // namespace

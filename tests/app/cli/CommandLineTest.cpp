@@ -70,6 +70,13 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         // Asked for help, it gives it, whatever stands beside.
         {{"--version", "--help", "--mailbox=x"}, HelpOptions{}},
         {{"--version"}, VersionOptions{}},
+        {{"-V"}, VersionOptions{}},
+        // Beside --check, the check's own, as a plugin answers them.
+        {{"--check", "--help"}, HelpOptions{true}},
+        {{"-h", "--check", "--json", "--warning", "2"}, HelpOptions{true}},
+        {{"--check", "-V"}, VersionOptions{true}},
+        // A lone empty word is no argument: a definition's unset $ARG1$.
+        {{"", "--undo", ""}, UndoOptions{}},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Parse(c.arguments) == c.parsed) << testing::PrintToString(c.arguments);
@@ -175,7 +182,7 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
                                           "0.5,delivery=20",
                                           "--critical=2,delivery=40",
                                           "--cert-days",
-                                          "30",
+                                          "30,14",
                                           "--json",
                                           "--output",
                                           "/var/lib/bellwick.json",
@@ -188,12 +195,32 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     expected.PasswordFile = "/etc/pw";
     expected.DnsServer = DnsServerAddress::Parse("127.0.0.1:5353").Server;
     expected.TimeoutSeconds = 5;
-    expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2), 30, std::chrono::seconds(20),
-                           std::chrono::seconds(40)};
+    expected.Thresholds = {std::chrono::milliseconds(500), std::chrono::seconds(2),  30, 14,
+                           std::chrono::seconds(20),       std::chrono::seconds(40), {}, {}};
     expected.RoundTrip = true;
     EXPECT_TRUE(parsed == ParsedArguments(expected));
 
     EXPECT_TRUE(Parse({"--check"}) == ParsedArguments(CheckOptions{}));
+
+    // As monitoring plugins are given them: the letters the guidelines
+    // reserve, -v counted however it is spelt, and a lone empty word (an
+    // unset '$ARG1$') nothing at all.
+    CheckOptions conventional;
+    conventional.TimeoutSeconds = 7;
+    conventional.Thresholds.Warning = std::chrono::seconds(1);
+    conventional.Thresholds.Critical = std::chrono::milliseconds(2500);
+    conventional.Verbosity = 3;
+    EXPECT_TRUE(Parse({"--check", "-t", "7", "-w", "1", "", "-c", "2.5", "-v", "-v", "--verbose"}) ==
+                ParsedArguments(conventional));
+
+    // A service's own limits beside the one for all, in any order.
+    CheckOptions perService;
+    perService.Thresholds.Warning = std::chrono::seconds(1);
+    perService.Thresholds.ServiceWarning[static_cast<std::size_t>(Service::Smtp)] = std::chrono::milliseconds(500);
+    perService.Thresholds.ServiceCritical[static_cast<std::size_t>(Service::Admin)] = std::chrono::seconds(3);
+    perService.Thresholds.DeliveryCritical = std::chrono::seconds(60);
+    EXPECT_TRUE(Parse({"--check", "--warning", "smtp=0.5,1", "--critical", "delivery=60,admin=3"}) ==
+                ParsedArguments(perService));
     EXPECT_TRUE(std::holds_alternative<CheckOptions>(Parse({"--check", "--warning", "1.999", "--critical", "2"})));
 }
 
@@ -225,6 +252,12 @@ TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
 
 // Monitoring shows a check's first line, whatever it was: a wrong option is
 // refused as a check that cannot tell, in the form asked for.
+// What --warning and --critical take, as a refusal says it.
+const std::string LimitsHelp =
+    "seconds above 0 and at most 120, with at most six decimals (0.5), for the services, a "
+    "service's own (smtp=0.5), or delivery=SECONDS for the round trip, apart by commas "
+    "(1,admin=2,delivery=30)";
+
 TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
 {
     const struct {
@@ -234,15 +267,16 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
     } cases[] = {
         {{"--check", "--open-relay"}, "--open-relay does not go with --check", CheckFormat::Plugin},
         {{"--check", "--dry-run", "--json"}, "--dry-run does not go with --check", CheckFormat::Json},
-        {{"--check", "--warning", "0", "--prometheus"},
-         "--warning '0': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, or "
-         "delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
-         CheckFormat::Prometheus},
-        {{"--check", "--critical", "1.2345678"},
-         "--critical '1.2345678': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, "
-         "or delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
+        {{"--check", "--warning", "0", "--prometheus"}, "--warning '0': " + LimitsHelp, CheckFormat::Prometheus},
+        {{"--check", "--critical", "1.2345678"}, "--critical '1.2345678': " + LimitsHelp, CheckFormat::Plugin},
+        {{"--check", "--cert-days", "3651"},
+         "--cert-days '3651': whole days from 0 to 3650 for a warning, or a warning's and a critical's apart by a "
+         "comma (30,14)",
          CheckFormat::Plugin},
-        {{"--check", "--cert-days", "3651"}, "--cert-days '3651': whole days from 0 to 3650", CheckFormat::Plugin},
+        {{"--check", "--cert-days", "14,30"},
+         "--cert-days 14,30: the critical days are more than the warning's: a certificate warns (WARNING) before "
+         "it is critical (CRITICAL)",
+         CheckFormat::Plugin},
         {{"--check", "--timeout", "0"},
          "--timeout '0': the time-out is a whole number of seconds from 1 to 120",
          CheckFormat::Plugin},
@@ -270,9 +304,15 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         {{"--check", "--unattended"}, "--unattended does not go with --check", CheckFormat::Plugin},
         {{"--unattended", "--check", "--prometheus"}, "--unattended does not go with --check", CheckFormat::Prometheus},
         {{"--check", "--undo"}, "--undo does not go with --check", CheckFormat::Plugin},
-        {{"--check", "--help"}, "--help does not go with --check", CheckFormat::Plugin},
-        {{"-h", "--check", "--json"}, "--help does not go with --check", CheckFormat::Json},
-        {{"--check", "--version"}, "--version does not go with --check", CheckFormat::Plugin},
+        // An empty value is refused, a lone empty word is not: a threshold
+        // never silently goes.
+        {{"--check", "--warning", ""}, "--warning may not be empty", CheckFormat::Plugin},
+        {{"--check", "-w", "", "-c", "2"}, "-w may not be empty", CheckFormat::Plugin},
+        {{"--check", "--critical="}, "--critical may not be empty", CheckFormat::Plugin},
+        {{"--check", "-t"}, "-t needs a value", CheckFormat::Plugin},
+        {{"--check", "-w", "-c", "2"}, "-w needs a value", CheckFormat::Plugin},
+        {{"--check", "-t", "5", "--timeout", "6"}, "--timeout is given twice", CheckFormat::Plugin},
+        {{"--check", "--verbose=2"}, "--verbose takes no value", CheckFormat::Plugin},
         // A service is slow (WARNING) before it is too slow (CRITICAL).
         {{"--check", "--warning", "5", "--critical", "2"},
          "--warning 5 is not below --critical 2: a service is slow (WARNING) before it is too slow (CRITICAL)",
@@ -284,13 +324,14 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
          "--warning delivery=30 is not below --critical delivery=30: mail is slow (WARNING) before it is too slow "
          "(CRITICAL)",
          CheckFormat::Plugin},
-        {{"--check", "--warning", "1,1"},
-         "--warning '1,1': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, or "
-         "delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
-         CheckFormat::Plugin},
-        {{"--check", "--warning", "delivery="},
-         "--warning 'delivery=': seconds above 0 and at most 120, with at most six decimals (0.5), for the services, "
-         "or delivery=SECONDS for the round trip, or both apart by a comma (1,delivery=30)",
+        {{"--check", "--warning", "1,1"}, "--warning '1,1': " + LimitsHelp, CheckFormat::Plugin},
+        {{"--check", "--warning", "delivery="}, "--warning 'delivery=': " + LimitsHelp, CheckFormat::Plugin},
+        {{"--check", "--warning", "imap=1"}, "--warning 'imap=1': " + LimitsHelp, CheckFormat::Plugin},
+        {{"--check", "--warning", "smtp=1,smtp=2"}, "--warning 'smtp=1,smtp=2': " + LimitsHelp, CheckFormat::Plugin},
+        // A service's own limits are judged as they meet the others'.
+        {{"--check", "--warning", "smtp=2", "--critical", "1"},
+         "--warning 2 is not below --critical 1 for smtp: a service is slow (WARNING) before it is too slow "
+         "(CRITICAL)",
          CheckFormat::Plugin},
         {{"--check", "--round-trip"}, "--round-trip needs --mailbox NAME", CheckFormat::Plugin},
     };
@@ -337,9 +378,10 @@ TEST(CommandLine, StartedAsThePluginItIsTheCheck)
         {"/usr/lib/nagios/plugins/check_bellwick", {"--warning", "2"}, {"--check", "--warning", "2"}},
         {"check_bellwick", {}, {"--check"}},
         {"./check_bellwick", {"--check"}, {"--check", "--check"}},
-        {"check_bellwick", {"--help"}, {"--help"}},
-        {"check_bellwick", {"-h"}, {"-h"}},
-        {"check_bellwick", {"--version"}, {"--version"}},
+        // Its help and version are the check's.
+        {"check_bellwick", {"--help"}, {"--check", "--help"}},
+        {"check_bellwick", {"-h"}, {"--check", "-h"}},
+        {"check_bellwick", {"--version"}, {"--check", "--version"}},
         {"check_bellwick", {"--help", "--json"}, {"--check", "--help", "--json"}},
         {"/usr/bin/bootwell", {"--undo"}, {"--undo"}},
         {"/opt/check_bellwick.old", {}, {}},
@@ -370,11 +412,11 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
               "                [--round-trip] [--dns-server ADDRESS | --no-dns]\n"
               "                [--timeout SECONDS] [--warning LIMITS] [--critical LIMITS]\n"
-              "                [--cert-days DAYS] [--json | --prometheus] [--output FILE]\n"
-              "                [--install-dir DIR]\n"
+              "                [--cert-days DAYS[,DAYS]] [--verbose] [--json | --prometheus]\n"
+              "                [--output FILE] [--install-dir DIR]\n"
               "                                     check the running server, for monitoring\n"
               "       bootwell -h | --help          print this help\n"
-              "       bootwell --version            print the version\n");
+              "       bootwell -V | --version       print the version\n");
     EXPECT_NE(usage.find("(1 to 120 seconds; 120 by\ndefault)"), std::string_view::npos);
     EXPECT_NE(usage.find("(10 by default: within 9 seconds)"), std::string_view::npos);
 }
@@ -417,6 +459,25 @@ TEST(CommandLine, UsageColumnsAreAligned)
     }
     EXPECT_EQ(described, 7U);
     EXPECT_NE(usage.find("-h | --help"), std::string_view::npos);
+}
+
+// Started as the plugin, or with --check, the help is the check's: its form
+// as check_bellwick, in lines a terminal shows whole, the letters plugins
+// know, and nothing of the wizard's.
+TEST(CommandLine, TheCheckHasAHelpOfItsOwn)
+{
+    const std::string_view help = CheckUsageText();
+    EXPECT_TRUE(help.starts_with("Usage: check_bellwick [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"))
+        << help;
+    EXPECT_NE(help.find("bootwell --check takes the same."), std::string_view::npos);
+    for (const std::string_view letters :
+         {"--timeout (-t)", "--warning (-w)", "--critical (-c)", "(-v,", "(-h)", "(-V)"}) {
+        EXPECT_NE(help.find(letters), std::string_view::npos) << letters;
+    }
+    EXPECT_EQ(help.find("--unattended"), std::string_view::npos);
+    for (std::size_t at = 0; at < help.size(); at = help.find('\n', at) + 1) {
+        EXPECT_LE(help.find('\n', at) - at, 79U) << help.substr(at, help.find('\n', at) - at);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built bootwell, copied into a temporary installation, run unattended
 // against the stand-in services on loopback; and beside it the Windows
 // build's console form, run under Wine.
+#include "app/cli/CommandLine.h"
 #include "app/cli/Unattended.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ExpectedReport.h"
@@ -671,7 +672,7 @@ TEST_F(EndToEndTest, SignalDuringTheProbesEndsTheRunAndSaysWhatItSaved)
     }
 }
 
-// Interrupted (Ctrl-C, SIGTERM) while it waits for silent services, the
+// Interrupted (Ctrl-C, SIGTERM, SIGHUP) while it waits for silent services, the
 // check says so at once in the form asked for and exits as UNKNOWN; also
 // when the shell that started it in the background ignores SIGINT, so
 // that a script can stop it.
@@ -692,6 +693,7 @@ TEST_F(EndToEndTest, SignalEndsTheCheckAtOnceWithItsLine)
     } cases[] = {
         {"SIGINT", test::StopRequest::Interrupt, {}, "BELLWICK UNKNOWN - interrupted\n", false},
         {"SIGTERM", test::StopRequest::Terminate, {"--json"}, json, false},
+        {"SIGHUP", test::StopRequest::HangUp, {}, "BELLWICK UNKNOWN - interrupted\n", false},
         {"SIGINT, Prometheus", test::StopRequest::Interrupt, {"--prometheus"}, prometheus, false},
         {"SIGINT ignored by its shell", test::StopRequest::Interrupt, {}, "BELLWICK UNKNOWN - interrupted\n", true},
     };
@@ -767,7 +769,7 @@ local $/;
 my $out = <STDIN>;
 my ($state) = $out =~ /\ABELLWICK (OK|WARNING|CRITICAL|UNKNOWN) - [^\n]+\n/ or die "no first line\n";
 print "exit $ERRORS{$state}\n";
-my ($perf) = $out =~ / \| ([^\n|]+)\n\z/ or die "no performance data at the end\n";
+my ($perf) = $out =~ /\A[^\n|]+ \| ([^\n|]+)\n/ or die "no performance data on the first line\n";
 for my $entry (split / /, $perf) {
     my ($figure) = Monitoring::Plugin::Performance->parse_perfstring($entry);
     if (!$figure) {
@@ -844,7 +846,7 @@ TEST_F(EndToEndTest, CheckOutputIsReadByPromtoolAndTheMonitoringPluginsModule)
             test::RunProgram("/usr/bin/perl", {"-e", ReadWithMonitoringPlugin}, plugin.Out);
         if (c.figures.empty()) {
             // A check that could not start has no figures: its first line alone.
-            EXPECT_EQ(read.Err, "no performance data at the end\n") << plugin.Out;
+            EXPECT_EQ(read.Err, "no performance data on the first line\n") << plugin.Out;
         } else {
             EXPECT_EQ(read.ExitCode, 0) << read.Err << plugin.Out;
             EXPECT_EQ(FiguresRead(read.Out), c.figures) << read.Out;
@@ -873,6 +875,10 @@ TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
     const test::ProgramResult plugin = test::RunProgram(plugins.PathOf("check_bellwick"), {"--warning", "2.5"}, "");
     const test::ProgramResult refused = test::RunProgram(plugins.PathOf("check_bellwick"), {"--unattended"}, "");
     const test::ProgramResult version = test::RunProgram(plugins.PathOf("check_bellwick"), {"--version"}, "");
+    const test::ProgramResult help = test::RunProgram(plugins.PathOf("check_bellwick"), {"-h"}, "");
+    // A definition's unset '$ARG1$' and the letters plugins know.
+    const test::ProgramResult conventional =
+        test::RunProgram(plugins.PathOf("check_bellwick"), {"", "-w", "2.5", "-t", "5", "-v"}, "");
 
     EXPECT_EQ(plugin.ExitCode, 0) << plugin.Out;
     const test::PluginReading reading = test::ReadPluginOutput(plugin.Out);
@@ -881,8 +887,16 @@ TEST_F(EndToEndTest, StartedAsCheckBellwickItIsTheCheck)
     EXPECT_EQ(reading.Find("smtp")->Warning, "2.5");
     EXPECT_EQ(refused.ExitCode, 3);
     EXPECT_EQ(refused.Out, "BELLWICK UNKNOWN - --unattended does not go with --check\n");
-    EXPECT_EQ(version.ExitCode, 0);
+    // As monitoring plugins answer them: UNKNOWN, which no scheduler reads as
+    // a service that is fine.
+    EXPECT_EQ(version.ExitCode, 3);
     EXPECT_EQ(version.Out, std::string(VersionText()) + "\n");
+    EXPECT_EQ(help.ExitCode, 3);
+    EXPECT_EQ(help.Out, CheckUsageText());
+    EXPECT_EQ(conventional.ExitCode, 0) << conventional.Out;
+    EXPECT_TRUE(
+        conventional.Out.ends_with("\nJudged by --timeout 5, --warning 2.5, --critical not given, --cert-days 14,0.\n"))
+        << conventional.Out;
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
 }
 

@@ -139,7 +139,7 @@ TEST_F(PasswordFileLinux, CheckSignsInWithItOrSaysWhyItIsRefused)
     const Checked open = Check();
     EXPECT_EQ(open.ExitCode, 3);
     EXPECT_EQ(open.Out, "BELLWICK UNKNOWN - the password file " + *options.PasswordFile +
-                            " may be read by its group or others (mode 0644); keep it readable by its owner only "
+                            " may be read by its group or others (mode 0644), keep it readable by its owner only "
                             "(chmod 600)\n");
     // Refused before anything was asked.
     EXPECT_EQ(servers[1]->Records().size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(PasswordFileLinux, CheckTakesAByteOrderMarkAndRefusesUtf16)
     const Checked wide = Check();
     EXPECT_EQ(wide.ExitCode, 3);
     EXPECT_EQ(wide.Out, "BELLWICK UNKNOWN - the password file " + *options.PasswordFile +
-                            " holds UTF-16 text (it begins with a UTF-16 byte-order mark); save it as UTF-8 or ANSI "
+                            " holds UTF-16 text (it begins with a UTF-16 byte-order mark), save it as UTF-8 or ANSI "
                             "text\n");
 }
 
