@@ -85,6 +85,17 @@ std::optional<bool> SystemConfig::ReadSmtpAuthentication() const
     return ReadDecimal(document.ChildData()) != 0;
 }
 
+std::optional<std::string> SystemConfig::ReadBounceAddress() const
+{
+    MarkupDocument document(saves_->Read(path_).Text);
+    document.ResetPosition();
+    if (!document.FindNext(RootElement) || !EnterFirstOfName(document, SmtpOptions) ||
+        !EnterFirstOfName(document, OptionRecord) || !document.FindChild(BounceAddressField)) {
+        return std::nullopt;
+    }
+    return std::string(document.ChildData());
+}
+
 TableChange SystemConfig::SetSmtpAuthentication(int requireAuthentication,
                                                 std::optional<std::string_view> bounceAddress) const
 {

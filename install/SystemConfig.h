@@ -35,6 +35,9 @@ public:
     // sendauth is not 0. Nothing when the file cannot be read or holds no
     // sendauth.
     std::optional<bool> ReadSmtpAuthentication() const;
+    // The bounce address as the file holds it ("" where the field is
+    // empty); nothing when the file cannot be read or holds no such field.
+    std::optional<std::string> ReadBounceAddress() const;
 
 private:
     std::string path_;

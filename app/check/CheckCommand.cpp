@@ -148,16 +148,22 @@ std::optional<std::string> SystemConfigMissing(const DisplayTexts& texts, const 
     return std::nullopt;
 }
 
-// Why the mailbox or the domain cannot be as the tables hold them.
-std::string NameFault(const DisplayTexts& texts, const FormFault& fault, std::string_view typedDomain)
+// Why the mailbox or the domain cannot be as the tables hold them, with
+// the option at fault and its rule.
+std::string NameFault(const DisplayTexts& texts, const FormFault& fault, std::string_view typedMailbox,
+                      std::string_view typedDomain)
 {
     if (fault.Rule == FormRule::MailboxTooLong) {
         return texts.Format(TextId::CheckMailboxTooLong, {std::to_string(SetupForm::NameLimit)});
     }
     std::string message = FormFaultMessage(texts, fault);
-    if (fault.Domain) {
-        message.append(" --domain '").append(typedDomain).append("': ");
-        message.append(DomainRuleText(*fault.Domain));
+    SetupForm typed;
+    typed.MailboxName = typedMailbox;
+    typed.DomainName = typedDomain;
+    if (const std::optional<FieldRule> field = FormFaultFieldRule(texts, fault, typed, FormFace::CommandLine)) {
+        const bool mailbox = field->Field == FormField::Mailbox;
+        message.append(mailbox ? " --mailbox '" : " --domain '").append(mailbox ? typedMailbox : typedDomain);
+        message.append("': ").append(field->Rule);
     }
     return message;
 }
@@ -254,7 +260,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     }
     std::variant<CheckedNames, FormFault> checked = CheckNames(options.Mailbox, options.Domain);
     if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
-        return CheckOutcome::Unknown(NameFault(texts, *fault, options.Domain));
+        return CheckOutcome::Unknown(NameFault(texts, *fault, options.Mailbox, options.Domain));
     }
     CheckedNames& names = std::get<CheckedNames>(checked);
     HealthCheckRequest request;

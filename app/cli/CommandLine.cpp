@@ -566,7 +566,9 @@ std::string Explained()
     const std::string runDefault = std::to_string(RunOptions{}.TimeoutSeconds);
     const std::string dnsWithin = std::to_string(DnsCheck::LongestWait.count());
     return "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
-           "with it, SMTP authentication is turned off (the relay is open).\n"
+           "with it, SMTP authentication is turned off (the relay is open). Either way\n"
+           "the bounce address of system.cfg is set to postmaster@ the primary domain;\n"
+           "where it held another, the notes, the dry run and --json say which.\n"
            "--timeout bounds each network stage of a run as a whole: the four probes\n"
            "at once, then the new mailbox's sign-ins at once (1 to " +
            longest + " seconds; " + runDefault +
@@ -585,7 +587,8 @@ std::string Explained()
            "--round-trip also sends one message to the new mailbox and finds and deletes\n"
            "it over POP3, within what is left of --timeout; it fails where it did not.\n"
            "--dry-run changes nothing, probes no service and asks no DNS server: it prints\n"
-           "the diff of each file the run would change, then what the run would do.\n"
+           "the diff of each file the run would change, then what the run would do, and\n"
+           "the installation it works on and how its folder was found.\n"
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
            "service with whether it answered and why not, the files changed (with their\n"
@@ -603,7 +606,8 @@ std::string Explained()
            "SIGHUP).\n"
            "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
            "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
-           "2 wrong arguments or form.\n";
+           "2 wrong arguments or form; 4 --undo took the run back, but standard output\n"
+           "could not say so (it is not to be taken back again).\n";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/host/Terminal.h"
 #include "app/report/CheckState.h"
 #include "app/report/OutcomeJson.h"
+#include "app/report/Reasons.h"
 #include "app/report/ReportLines.h"
 #include "app/report/StreamView.h"
 #include "app/run/SetupRun.h"
@@ -84,7 +85,8 @@ int RunUndo(const UndoOptions& options, std::FILE* out, std::FILE* err)
     }
     const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
-    return Delivered(out, err, texts, RunUndoCommand(context.InstallDir, texts, out, err));
+    // It says itself what became of its lines, which tell what it restored.
+    return RunUndoCommand(context.InstallDir, texts, out, err);
 }
 
 int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
@@ -95,8 +97,9 @@ int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
 
 // Where none of the server's files is, there is no server to set up: a run
 // would only report every change failed and every service silent.
-bool NoServerHere(const std::string& installDir, std::FILE* err)
+bool NoServerHere(const InstallContext& context, const DisplayTexts& texts, std::FILE* err)
 {
+    const std::string& installDir = context.InstallDir;
     for (const std::string_view file : ServerFileNames) {
         if (FileExists(PathIn(installDir, file))) {
             return false;
@@ -107,7 +110,10 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
         folder.pop_back();
     }
     std::string line(Program);
-    line.append(": no Bellwick server in ").append(folder).append(": ");
+    // How the folder was found says where to look: --install-dir, the
+    // registry, or where bootwell was copied to.
+    line.append(": no Bellwick server in ").append(folder).append(" (");
+    line.append(texts.LoadText(RowOf(InstallFoundReasons(), context.Found).Text)).append("): ");
     line.append(ServerFileNames[0]).append(", ").append(ServerFileNames[1]).append(" and ").append(ServerFileNames[2]);
     line.append(" are missing; nothing was changed");
     WriteLine(err, line);
@@ -115,18 +121,19 @@ bool NoServerHere(const std::string& installDir, std::FILE* err)
 }
 
 // Why the form cannot be used: the options' rules in the command line's
-// words, the others in the dialog's, and for a domain the rule it breaks.
-void SayFormFault(const FormFault& fault, const RunOptions& options, const DisplayTexts& texts, std::FILE* err)
+// words, the others in the dialog's, then the option at fault and the rule
+// it breaks, which the dialog's message does not name.
+void SayFormFault(const FormFault& fault, const SetupForm& typed, const DisplayTexts& texts, std::FILE* err)
 {
     if (const std::optional<std::string> words = FormFaultOptionMessage(texts, fault)) {
         Say(err, *words);
         return;
     }
     WriteLine(err, FormFaultMessage(texts, fault));
-    // The dialog's message names no rule (nor, for a domain, the field):
-    // a script's log gets the rule that the value breaks.
-    if (fault.Domain) {
-        Say(err, "--domain '" + options.Domain + "': " + std::string(DomainRuleText(*fault.Domain)));
+    if (const std::optional<FieldRule> field = FormFaultFieldRule(texts, fault, typed, FormFace::CommandLine)) {
+        const bool mailbox = field->Field == FormField::Mailbox;
+        const std::string& value = mailbox ? typed.MailboxName : typed.DomainName;
+        Say(err, std::string(mailbox ? "--mailbox '" : "--domain '") + value + "': " + field->Rule);
     }
 }
 
@@ -141,7 +148,7 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
     form.CloseOpenRelay = !options.OpenRelay;
     // No password is asked for names that cannot be used.
     if (const std::optional<FormFault> fault = CheckNameLengths(form.MailboxName, form.DomainName)) {
-        SayFormFault(*fault, options, texts, err);
+        SayFormFault(*fault, form, texts, err);
         return std::nullopt;
     }
     std::optional<Passwords> passwords = ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
@@ -159,7 +166,7 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
     form.ConfirmPassword = std::move(passwords->Confirmation);
     std::variant<CheckedForm, FormFault> checked = CheckForm(form);
     if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
-        SayFormFault(*fault, options, texts, err);
+        SayFormFault(*fault, form, texts, err);
         return std::nullopt;
     }
     return std::get<CheckedForm>(std::move(checked));
@@ -257,7 +264,7 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     }
     const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
-    if (NoServerHere(context.InstallDir, err)) {
+    if (NoServerHere(context, texts, err)) {
         return ExitRunFailed;
     }
     // From here on Ctrl-C and SIGTERM end the run between its saves, never

@@ -14,5 +14,8 @@ inline constexpr std::string_view ProgramName = "bootwell";
 inline constexpr int ExitSucceeded = 0;
 inline constexpr int ExitRunFailed = 1;
 inline constexpr int ExitUsage = 2;
+// --undo took the run back, but standard output could not say so: not
+// 1, which tells a script that nothing was restored and may be retried.
+inline constexpr int ExitUndoneUnsaid = 4;
 
 }  // namespace bootwell

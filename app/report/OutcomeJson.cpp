@@ -26,7 +26,7 @@ std::string DetailOf(const NotSavedFile& file)
 {
     const FileProblem& problem = file.Problem;
     // What the reason's line adds, the JSON gives too.
-    if (RowOf(FileReasons(), problem.Error).Adds == ReasonAdds::Detail) {
+    if (RowOf(FileReasons(), problem.Error).Adds == ReasonAdds::Detail || problem.Error == FileError::Malformed) {
         return problem.Detail;
     }
     // What the trust rule refused: a folder of the backups, a link.
@@ -84,8 +84,14 @@ std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
     }
     Json smtp = {{"required", form.CloseOpenRelay}, {"written", outcome.SmtpOptionWritten}};
     smtp["inFile"] = outcome.SmtpAuthenticationInFile ? Json(*outcome.SmtpAuthenticationInFile) : Json(nullptr);
+    const auto orNull = [](const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); };
+    const Json bounce = {{"before", orNull(outcome.BounceAddressBefore)},
+                         {"inFile", orNull(outcome.BounceAddressInFile)},
+                         {"replaced", outcome.BounceAddressReplaced()}};
     Json json = {
         {"dryRun", outcome.DryRun},
+        {"installDir", outcome.InstallDir},
+        {"installFound", RowOf(InstallFoundReasons(), outcome.Found).JsonName},
         {"domain", {{"name", form.Domain.Ascii()}, {"outcome", RowOf(DomainOutcomes(), outcome.Domain).JsonName}}},
         // Only a mailbox the run added has the password typed.
         {"mailbox",
@@ -94,6 +100,7 @@ std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
           {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added}}},
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},
+        {"bounceAddress", bounce},
         {"services", services},
         {"signIn", signIns},
         {"relay", outcome.RelayOpenAsAsked ? RelayOpenAsAskedJson()

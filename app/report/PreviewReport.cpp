@@ -51,9 +51,14 @@ std::string PreviewReport(const DisplayTexts& texts, const CheckedForm& form, co
     AppendLine(report, texts.Format(RowOf(MailboxOutcomes(), outcome.Mailbox).Preview,
                                     {form.MailboxName, form.Domain.Ascii()}));
     AppendLine(report, texts.LoadText(SmtpText(form, outcome, smtpBefore)));
+    if (outcome.BounceAddressReplaced()) {
+        AppendLine(report, texts.Format(TextId::PreviewBounceReplaced,
+                                        {*outcome.BounceAddressBefore, *outcome.BounceAddressInFile}));
+    }
     if (outcome.Changed.empty()) {
         AppendLine(report, texts.LoadText(TextId::PreviewNoChange));
     }
+    AppendLine(report, InstallationLine(texts, outcome.InstallDir, outcome.Found));
     std::vector<std::string> notSaved;
     for (const NotSavedFile& file : outcome.NotSaved) {
         notSaved.push_back(NotSavedLine(texts, file));

@@ -61,6 +61,13 @@ constexpr auto SignInRows = std::to_array<ReasonRow<SignInOutcome>>({
     {SignInOutcome::NoAnswer, TextId::WhySocketError, "no-answer", DetailHolder},
 });
 
+constexpr auto InstallFoundRows = std::to_array<ReasonRow<InstallFound>>({
+    {InstallFound::Named, TextId::InstallFoundNamed, "install-dir"},
+    {InstallFound::Executable, TextId::InstallFoundExecutable, "own-folder"},
+    {InstallFound::Registry, TextId::InstallFoundRegistry, "registry"},
+    {InstallFound::Default, TextId::InstallFoundDefault, "default"},
+});
+
 // The last row, a failure, stands for any outcome not named.
 constexpr auto DomainRows = std::to_array<OutcomeRow<DomainOutcome>>({
     {DomainOutcome::Existed, "existed", TextId::DomainExisted, TextId::None, TextId::PreviewDomainExisted},
@@ -83,6 +90,8 @@ std::span<const ReasonRow<FileError>> FileReasons() { return FileRows; }
 std::span<const ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
 
 std::span<const ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
+
+std::span<const ReasonRow<InstallFound>> InstallFoundReasons() { return InstallFoundRows; }
 
 std::span<const OutcomeRow<DomainOutcome>> DomainOutcomes() { return DomainRows; }
 

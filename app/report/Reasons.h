@@ -25,6 +25,9 @@ std::span<const ReasonRow<ProbeFailure>> ProbeReasons();
 // answer repeated the password, a POP3 password that cannot be sent and a
 // sign-in without an answer have lines of their own (ProbeLines.h).
 std::span<const ReasonRow<SignInOutcome>> SignInReasons();
+// How the installation's folder was found: "as --install-dir names it" and
+// "install-dir".
+std::span<const ReasonRow<InstallFound>> InstallFoundReasons();
 
 // What a run came to for the domain or the mailbox: its JSON name
 // ("limit-reached"), its line in the report, the line after it where it

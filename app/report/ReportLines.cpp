@@ -140,10 +140,20 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file)
     if (file.DomainNotAdded) {
         return texts.Format(TextId::NotSavedDomainNotAdded, {name});
     }
+    // Where a file could not be read as the server's, where and why.
+    if (problem.Error == FileError::Malformed && !problem.Detail.empty()) {
+        return texts.Format(TextId::NotSavedMalformedAt, {name, problem.Detail});
+    }
     const std::string message = problem.SystemMessage();
     const std::string refusal = problem.Refused ? RefusalLine(texts, *problem.Refused) : std::string();
     return ReasonText(texts, RowOf(FileReasons(), problem.Error), {name},
                       {.Detail = problem.Detail, .SystemMessage = message, .Holder = {}, .Refusal = refusal});
+}
+
+std::string InstallationLine(const DisplayTexts& texts, std::string_view installDir, InstallFound found)
+{
+    return texts.Format(TextId::InstallationLine, {WithoutTrailingSeparators(std::string(installDir)),
+                                                   texts.LoadText(RowOf(InstallFoundReasons(), found).Text)});
 }
 
 std::string InstallHeldLine(const DisplayTexts& texts, const std::string& installDir, const LockHolder& holder)

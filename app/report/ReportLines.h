@@ -33,6 +33,8 @@ std::string NotSavedReason(const DisplayTexts& texts, const NotSavedFile& file);
 
 // That another run or undo holds the installation in `installDir`, and
 // nothing was changed; the holder named where the system tells.
+// "Installation: /opt/bellwick/server (as --install-dir names it)".
+std::string InstallationLine(const DisplayTexts& texts, std::string_view installDir, InstallFound found);
 std::string InstallHeldLine(const DisplayTexts& texts, const std::string& installDir, const LockHolder& holder);
 
 // The trust rule's line of what it refused, why, and what to do.

@@ -17,6 +17,10 @@ std::vector<std::string> RunNotes(const DisplayTexts& texts, const CheckedForm& 
     if (turnedOff && outcome.SmtpAuthenticationBefore == true) {
         notes.push_back(texts.LoadText(TextId::NoteRelayOpened));
     }
+    if (outcome.BounceAddressReplaced()) {
+        notes.push_back(
+            texts.Format(TextId::NoteBounceReplaced, {*outcome.BounceAddressBefore, *outcome.BounceAddressInFile}));
+    }
     for (const ChangedFile& changed : outcome.Changed) {
         if (changed.SplitFromLinks) {
             notes.push_back(texts.Format(TextId::NoteLinksSplit, {changed.File}));

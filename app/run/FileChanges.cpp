@@ -202,12 +202,14 @@ void FileChanges::SetSmtpAuthentication(SetupOutcome& outcome) const
     const SystemConfig systemConfig(environment_.InstallDir, saves_);
     const std::string bounceAddress = std::string(BouncePrefix) + outcome.Primary.Name();
     outcome.SmtpAuthenticationBefore = systemConfig.ReadSmtpAuthentication();
+    outcome.BounceAddressBefore = systemConfig.ReadBounceAddress();
     const TableChange set = systemConfig.SetSmtpAuthentication(form_.CloseOpenRelay, bounceAddress);
     outcome.SmtpOptionWritten = set.Saved;
     if (!outcome.SmtpOptionWritten) {
         RecordNotSaved(outcome, SystemConfig::FileName, set.Problem);
     }
     outcome.SmtpAuthenticationInFile = systemConfig.ReadSmtpAuthentication();
+    outcome.BounceAddressInFile = systemConfig.ReadBounceAddress();
 }
 
 }  // namespace bootwell

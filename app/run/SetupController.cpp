@@ -65,9 +65,15 @@ void SetupController::RunSetup()
     }
     ShowResult({}, false);
     // The trimmed names go only into the run; the boxes keep what was typed.
-    std::variant<CheckedForm, FormFault> checked = CheckForm(ReadForm());
+    const SetupForm typed = ReadForm();
+    std::variant<CheckedForm, FormFault> checked = CheckForm(typed);
     if (const FormFault* fault = std::get_if<FormFault>(&checked)) {
         ShowFormMessage(texts_.LoadText(TextId::Caption), FormFaultMessage(texts_, *fault));
+        // The message is fixed and may blame the mailbox for the domain:
+        // the field itself says which is wrong and why.
+        if (const std::optional<FieldRule> field = FormFaultFieldRule(texts_, *fault, typed, FormFace::Dialog)) {
+            face_.ShowFieldRule(field->Field == FormField::Mailbox ? IDC_MAILBOX_NAME : IDC_DOMAIN_NAME, field->Rule);
+        }
         return;
     }
     running_ = true;

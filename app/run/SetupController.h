@@ -29,6 +29,9 @@ public:
     virtual bool Ticked(int control) const = 0;
     // A form message, in a modal box that the dialog owns.
     virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;
+    // The rule a field breaks, shown at that edit box (IDC_MAILBOX_NAME,
+    // IDC_DOMAIN_NAME) once the message box is closed.
+    virtual void ShowFieldRule(int control, const std::string& rule) = 0;
     // The whole report so far; with repaint, drawn at once.
     virtual void ShowReport(std::string_view report, bool repaint) = 0;
     // The report's last line in view, however its lines wrap.

@@ -96,6 +96,8 @@ void SetupRun::SummaryLine(std::string_view line, std::string& summary)
 SetupOutcome SetupRun::Run(const CheckedForm& form)
 {
     SetupOutcome outcome;
+    outcome.InstallDir = WithoutTrailingSeparators(environment_.InstallDir);
+    outcome.Found = environment_.Found;
     report_.clear();
     progressShown_ = false;
     Append(texts_.LoadText(TextId::Starting), GroupEnd);
@@ -198,6 +200,8 @@ SetupOutcome SetupRun::Preview(const CheckedForm& form)
 {
     SetupOutcome outcome;
     outcome.DryRun = true;
+    outcome.InstallDir = WithoutTrailingSeparators(environment_.InstallDir);
+    outcome.Found = environment_.Found;
     report_.clear();
     DrySaves saves(environment_.InstallDir);
     FileChanges(environment_, form, saves).Make(outcome);

@@ -29,11 +29,10 @@ std::string Listed(const std::vector<std::string>& files)
 
 void Say(std::FILE* stream, const std::string& line) { WriteLine(stream, line); }
 
-}  // namespace
-
-int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+// What the undo did, said; the exit code.
+int SayUndone(const UndoOutcome& undo, std::string_view installDir, const DisplayTexts& texts, std::FILE* out,
+              std::FILE* err)
 {
-    const UndoOutcome undo = UndoLastRun(installDir);
     const auto tell = [err](const std::string& line) { Say(err, std::string(ProgramName) + ": " + line); };
     for (const std::string& folder : undo.PassedOver) {
         tell(texts.Format(TextId::UndoPassedOver, {folder}));
@@ -112,6 +111,24 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         }
         break;
     }
+    }
+    return ExitRunFailed;
+}
+
+}  // namespace
+
+int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+{
+    const UndoOutcome undo = UndoLastRun(installDir);
+    const int exitCode = SayUndone(undo, installDir, texts, out, err);
+    if (Arrived(out, err, texts)) {
+        return exitCode;
+    }
+    // The files are back all the same: a script that took the exit code of
+    // "nothing restored" and tried again would take back the run before.
+    if (undo.Result == UndoResult::Restored) {
+        WriteLine(err, std::string(ProgramName) + ": " + texts.Format(TextId::UndoRestoredUnsaid, {undo.Folder}));
+        return ExitUndoneUnsaid;
     }
     return ExitRunFailed;
 }

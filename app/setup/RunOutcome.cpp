@@ -1,5 +1,7 @@
 #include "app/setup/RunOutcome.h"
 
+#include "text/AsciiText.h"
+
 namespace bootwell {
 
 bool SetupOutcome::Succeeded() const
@@ -11,6 +13,13 @@ bool SetupOutcome::Succeeded() const
         !RoundTrip || (RoundTrip->Result && RoundTrip->Result->Outcome == RoundTripOutcome::Delivered);
     return domainThere && mailboxThere && SmtpOptionWritten && NotSaved.empty() &&
            (DryRun || (AllServicesAnswered && relayHeld && roundTripWent));
+}
+
+bool SetupOutcome::BounceAddressReplaced() const
+{
+    // An empty field held no address of the administrator's to lose.
+    return SmtpOptionWritten && BounceAddressBefore && !BounceAddressBefore->empty() && BounceAddressInFile &&
+           !EqualsIgnoringAsciiCase(*BounceAddressBefore, *BounceAddressInFile);
 }
 
 std::string PlainLineEnds(std::string_view report)

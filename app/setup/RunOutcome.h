@@ -2,6 +2,7 @@
 
 #include "app/setup/AccessFix.h"
 #include "app/setup/ServiceSweep.h"
+#include "install/ServerInstall.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
 #include "probe/dns/DnsFindings.h"
@@ -73,6 +74,10 @@ struct SetupOutcome {
     // run; nothing when it cannot be read or does not say.
     std::optional<bool> SmtpAuthenticationBefore;
     std::optional<bool> SmtpAuthenticationInFile;
+    // system.cfg's bounce address before and after the run, which sets it
+    // on every run; nothing where the file cannot be read or has none.
+    std::optional<std::string> BounceAddressBefore;
+    std::optional<std::string> BounceAddressInFile;
     bool AllServicesAnswered = false;
     std::string Pop3UserName;
     // In the order of the report.
@@ -101,12 +106,19 @@ struct SetupOutcome {
     // The lines of the report's "Notes:" (RunNotes).
     std::vector<std::string> Notes;
     std::string Report;
+    // The installation worked on, without its trailing separator, and how
+    // its folder was found.
+    std::string InstallDir;
+    InstallFound Found = InstallFound::Default;
 
     // The domain and mailbox exist, every change was saved (the domain's
     // charge and the SMTP option among them), every service answered, the
     // relay the run closed is closed to the test, and a round trip asked
     // for went through; for a dry run, would exist and would be saved.
     bool Succeeded() const;
+    // The run put its own bounce address in place of another the
+    // administrator had set: a setting lost unless it is said.
+    bool BounceAddressReplaced() const;
 };
 
 // The report with plain line ends instead of "\r\n".

@@ -23,6 +23,7 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
         };
     }
     environment.InstallDir = context.InstallDir;
+    environment.Found = context.Found;
     environment.HostAddress = context.HostAddress;
     environment.Primary = context.Primary;
     environment.Probe = ProbeWith(probe);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/setup/ServiceAddress.h"
+#include "install/ServerInstall.h"
 #include "probe/MailRoundTrip.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
@@ -52,6 +53,8 @@ struct SetupEnvironment {
     using SignInFunction = std::function<SignInResult(const SignInRequest& request)>;
 
     std::string InstallDir;
+    // How InstallDir was found, for the lines that name it.
+    InstallFound Found = InstallFound::Default;
     std::string HostAddress;
     // What the run starts from; it hands back what it became.
     PrimaryDomain Primary;

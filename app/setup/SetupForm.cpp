@@ -9,6 +9,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace bootwell {
 
@@ -90,6 +91,30 @@ std::variant<CheckedNames, FormFault> CheckNamesAsGiven(std::string mailbox, std
     return CheckedNames{std::move(mailbox), std::get<DomainName>(std::move(checked))};
 }
 
+// A mailbox typed as a whole address, "admin@example.com": the mailbox and
+// the domain it holds, each trimmed; nothing without an '@' between two
+// names.
+std::optional<std::pair<std::string, std::string>> SplitAddress(std::string text)
+{
+    Trim(text);
+    const std::size_t at = text.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == text.size()) {
+        return std::nullopt;
+    }
+    return std::pair{text.substr(0, at), text.substr(at + 1)};
+}
+
+std::string MailboxRule(const DisplayTexts& texts, const SetupForm& typed, FormFace face)
+{
+    std::string rule = texts.LoadText(TextId::MailboxCharactersRule);
+    if (const auto address = SplitAddress(LowerAscii(typed.MailboxName))) {
+        const TextId hint =
+            face == FormFace::CommandLine ? TextId::MailboxHoldsDomainOption : TextId::MailboxHoldsDomainDialog;
+        rule.append("; ").append(texts.Format(hint, {address->first, address->second}));
+    }
+    return rule;
+}
+
 }  // namespace
 
 bool IsValidMailboxName(std::string_view name)
@@ -165,6 +190,28 @@ std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault)
         return texts.LoadText(TextId::DomainNameTooLong);
     }
     return SayRuleText(texts, RowOf(FormRules(), fault.Rule).Dialog);
+}
+
+std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const FormFault& fault, const SetupForm& typed,
+                                            FormFace face)
+{
+    switch (fault.Rule) {
+    case FormRule::MailboxCharacters:
+        return FieldRule{FormField::Mailbox, MailboxRule(texts, typed, face)};
+    case FormRule::Domain:
+        return FieldRule{FormField::Domain, std::string(DomainRuleText(*fault.Domain))};
+    case FormRule::NameEmpty: {
+        // The message names the mailbox, which may be the one given.
+        std::string mailbox = typed.MailboxName;
+        Trim(mailbox);
+        if (mailbox.empty()) {
+            return std::nullopt;
+        }
+        return FieldRule{FormField::Domain, texts.LoadText(TextId::DomainEmptyRule)};
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault)

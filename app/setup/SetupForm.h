@@ -83,6 +83,23 @@ std::string FormFaultMessage(const DisplayTexts& texts, const FormFault& fault);
 // dialogs' words serve.
 std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault);
 
+// The name fields a fault may be about, and the face that says it.
+enum class FormField { Mailbox, Domain };
+enum class FormFace { Dialog, CommandLine };
+
+// What the message of a fault leaves unsaid: the field it is about and the
+// rule that field breaks, with where the domain goes for a mailbox typed
+// with it. The dialogs' messages are fixed, and one of them blames the
+// mailbox for every name it cannot take.
+struct FieldRule {
+    FormField Field;
+    std::string Rule;
+};
+// Nothing where the message names its field and rule already; `typed` is
+// the form as the administrator typed it.
+std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const FormFault& fault, const SetupForm& typed,
+                                            FormFace face);
+
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);
 

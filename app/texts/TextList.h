@@ -16,7 +16,8 @@
 //   230-249  --undo
 //   250-349  DNS as the world sees the server, and its progress
 //   350-399  the relay test and the mail round trip, in the run and the check
-//   400-449  bootwell --check, and what the command line says of its values
+//   400-449  bootwell --check, and what the command line and the dialog say of
+//            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
@@ -173,6 +174,12 @@ BOOTWELL_TEXT(
     "%s is a symbolic link of %s's to %s, which belongs to %s; bootwell follows a link only where its owner owns "
     "that file, or is root or an administrator. Put the file itself in the link's place, or give the link to the "
     "file's owner.")
+// The dry run: system.cfg's bounce address, which every run sets, where
+// another was set. The old address, then the new.
+BOOTWELL_TEXT(PreviewBounceReplaced, 198, "would replace the bounce address %s with %s, as every run sets it")
+// The rule a mailbox name breaks, shown at its field after the dialog's
+// message, which names none.
+BOOTWELL_TEXT(MailboxCharactersRule, 199, "a mailbox name takes only ASCII letters, digits, '.', '_' and '-'")
 // After the summary: what the run did, or left as it was, that the lines
 // above do not say: the heading of its part of the report and each note.
 // 201: the mailbox and its domain.
@@ -262,6 +269,19 @@ BOOTWELL_TEXT(
     RefusedSharedLink, 221,
     "%s is a symbolic link with another hard link, which anyone may have made, so bootwell does not follow it. Put "
     "the file itself in the link's place.")
+// A note: system.cfg's bounce address, which every run sets, where another
+// was set. The old address, then the new.
+BOOTWELL_TEXT(NoteBounceReplaced, 222, "system.cfg's bounce address was %s; this run set it to %s, as every run does.")
+// Why a change was not saved: a file that is no configuration file, and
+// where reading it stopped and what was expected there. The file, then that.
+BOOTWELL_TEXT(NotSavedMalformedAt, 223, "%s: not a configuration file bootwell can change: %s.")
+// Which installation a run works on: its folder, then how it was found,
+// in one of the four words after it.
+BOOTWELL_TEXT(InstallationLine, 224, "Installation: %s (%s)")
+BOOTWELL_TEXT(InstallFoundNamed, 225, "as --install-dir names it")
+BOOTWELL_TEXT(InstallFoundExecutable, 226, "bootwell's own folder, which holds the server's files")
+BOOTWELL_TEXT(InstallFoundRegistry, 227, "as ProgPath of the server's registry names it")
+BOOTWELL_TEXT(InstallFoundDefault, 228, "the default folder: neither bootwell's own folder nor the registry names one")
 // bootwell --undo: what it took back, or why it took nothing back. The
 // program's name before the lines on standard error is not part of them.
 // A folder in bootwell-backup/.
@@ -287,6 +307,10 @@ BOOTWELL_TEXT(UndoTriesAgain, 243, "%s keeps what is still to be restored; --und
 BOOTWELL_TEXT(UndoLeftAsWritten, 244,
               "%s keeps %s as it was before that run; --undo takes back nothing more while the file holds what the "
               "other program wrote")
+// The run's folder: it was restored, but standard output failed.
+BOOTWELL_TEXT(
+    UndoRestoredUnsaid, 245,
+    "took back the run kept in %s, but standard output did not take the lines that say so: do not undo it again")
 // DNS as the world sees the server: the section's lines after its fixed
 // heading, and the comment lines among the records to publish.
 // A resolver that did not answer: whom it asked, and why.
@@ -629,6 +653,13 @@ BOOTWELL_TEXT(
 BOOTWELL_TEXT(CheckOutputNotRegular, 434, "cannot write %s: it is not a regular file")
 BOOTWELL_TEXT(CheckOutputFailed, 435, "cannot write %s: %s")
 BOOTWELL_TEXT(DomainOptionTooLong, 436, "--domain is longer than %s characters")
+// A mailbox typed with its domain: where the domain goes instead, on the
+// command line and in the dialog. The mailbox, then the domain.
+BOOTWELL_TEXT(MailboxHoldsDomainOption, 437, "the domain goes in --domain: --mailbox %s --domain %s")
+BOOTWELL_TEXT(MailboxHoldsDomainDialog, 438, "the domain goes in a box of its own: mailbox %s, domain %s")
+// A domain that is empty once its blanks are trimmed, where the dialog's
+// message names the mailbox.
+BOOTWELL_TEXT(DomainEmptyRule, 439, "the domain can not be empty")
 // The check's first line: a count for each part that is not as it should
 // be (one that failed, then the whole of it), or what passed. Kept short
 // for pagers and text messages; the lines after it say which and why.

@@ -79,7 +79,9 @@ struct FileProblem {
     int SystemCode = 0;
     // OwnerNotKept: the owner and group the file has ("5002:5002"); for
     // BackupFailed the same when that is why the copy could not be made;
-    // ReadOnly, ReadOnlyAttribute, Immutable, AppendOnly: the file's path.
+    // ReadOnly, ReadOnlyAttribute, Immutable, AppendOnly: the file's path;
+    // Malformed: where reading it stopped and what was expected there, or
+    // where its NUL byte is ("" where nothing more is known).
     std::string Detail;
     // Untrusted, DanglingLink, ForeignLink: what was refused.
     std::shared_ptr<const Refusal> Refused;

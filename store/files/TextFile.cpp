@@ -176,8 +176,9 @@ ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room, std::size_t limi
         if (count == 0) {
             break;
         }
-        if (std::memchr(text.data() + filled, '\0', static_cast<std::size_t>(count)) != nullptr) {
-            return {{}, {}, {FileError::Malformed}};
+        if (const void* nul = std::memchr(text.data() + filled, '\0', static_cast<std::size_t>(count))) {
+            const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+            return {{}, {}, {FileError::Malformed, 0, "a NUL byte at offset " + std::to_string(offset)}};
         }
         filled += static_cast<std::size_t>(count);
         // It grew as it was read.

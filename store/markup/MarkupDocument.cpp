@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace bootwell {
 
@@ -163,10 +164,16 @@ bool MarkupDocument::ParseKept()
     movedFirstChildren_.clear();
     std::vector<Node>().swap(nodes_);
 
+    fault_.clear();
     bool parsed = false;
     // A NUL would cut the text short when it is saved, so such a text is
     // refused rather than indexed.
-    if (text_.size() <= MaxTextLength && text_.find('\0') == std::string::npos) {
+    const std::size_t nul = text_.find('\0');
+    if (nul != std::string::npos) {
+        fault_ = "a NUL byte at offset " + std::to_string(nul);
+    } else if (text_.size() > MaxTextLength) {
+        fault_ = "longer than " + std::to_string(MaxTextLength) + " bytes";
+    } else {
         // The text cannot hold more elements than that: the array is made
         // that long at once and never moves while it fills. What it does not
         // fill is never touched, so it costs address space, not memory.
@@ -331,7 +338,7 @@ bool MarkupDocument::ParseRoot()
     int32_t scan = 0;
     const std::optional<StartTag> root = ReadStartTag(scan);
     if (!root) {
-        return false;
+        return Fail(scan, "the start tag of the root element, ended by an unquoted '>'");
     }
     const int32_t rootIndex = AddNode(scan);
     scan = root->close + 1;
@@ -368,12 +375,34 @@ bool MarkupDocument::ParseRoot()
         }
         const int32_t endClose = ReadEndTag(next, parent.name);
         if (endClose == NoTag) {
-            return false;
+            const std::string endTag = "</" + std::string(parent.name) + ">";
+            if (next >= Length()) {
+                return Fail(Length(), endTag + " before the end of the file");
+            }
+            if (open.size() >= static_cast<std::size_t>(MaxDepth)) {
+                return Fail(next, endTag + ": elements nest at most " + std::to_string(MaxDepth) + " levels deep");
+            }
+            if (text_[next + 1] != '/') {
+                return Fail(next, "a start tag ended by an unquoted '>' (or \"/>\" right before it), or " + endTag);
+            }
+            return Fail(next, endTag);
         }
         scan = endClose + 1;
         open.pop_back();
     }
     return true;
+}
+
+bool MarkupDocument::Fail(int32_t offset, std::string_view expected)
+{
+    const auto at = static_cast<std::size_t>(std::clamp(offset, 0, Length()));
+    const std::string_view before = std::string_view(text_).substr(0, at);
+    const std::size_t lineStart = before.rfind('\n');
+    const auto line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t column = lineStart == std::string_view::npos ? at + 1 : at - lineStart;
+    fault_ =
+        "line " + std::to_string(line) + ", column " + std::to_string(column) + ": expected " + std::string(expected);
+    return false;
 }
 
 // Reads the start tag at or after startOpen. Declarations, processing

@@ -52,6 +52,10 @@ public:
     // a copy of it: a whole file read for editing is held once.
     bool ParseOwned(std::string text);
     const std::string& Text() const { return text_; }
+    // Where the last parse that failed stopped and what it expected there,
+    // in words ("line 3, column 1: expected </domain>"); "" after one that
+    // went through.
+    const std::string& ParseFault() const { return fault_; }
     // The text as it was parsed, piece by piece, whatever edits came since;
     // the pieces hold until the next edit.
     std::vector<std::string_view> ParsedPieces() const { return parsed_.Pieces(text_); }
@@ -107,6 +111,8 @@ private:
 
     bool ParseKept();
     bool ParseRoot();
+    // Fails the parse at offset, with what was expected there.
+    bool Fail(int32_t offset, std::string_view expected);
     std::optional<StartTag> ReadStartTag(int32_t& startOpen) const;
     std::optional<StartTag> ReadStartTagTokens(int32_t& startOpen) const;
     // The offset of the end tag's '>', or NoTag: a plain number, which the
@@ -144,6 +150,7 @@ private:
     std::string Unescape(int32_t from, int32_t to) const;
     int32_t Length() const;
 
+    std::string fault_;
     std::string text_;
     std::vector<Node> nodes_;
     // First children that are not the record right after their parent:

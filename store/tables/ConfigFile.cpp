@@ -31,17 +31,24 @@ void ConfigFile::Load()
     lease_ = std::move(read.Lease);
     phase.emplace("parse", path_);
     if (!document_.ParseOwned(std::move(read.Text)) && !loadProblem_) {
-        loadProblem_ = {FileError::Malformed};
+        loadProblem_ = {FileError::Malformed, 0, document_.ParseFault()};
     }
 }
 
 bool ConfigFile::OpenContainer(std::string_view name)
 {
     document_.ResetPosition();
-    if (!document_.FindNext(RootName) || !document_.EnterChild()) {
+    const std::string root = "<" + std::string(RootName) + ">";
+    if (!document_.FindNext(RootName)) {
+        missingContainer_ = "it has no " + root + " element";
         return false;
     }
-    return document_.ElementName() == name || document_.FindNext(name);
+    if (document_.EnterChild() && (document_.ElementName() == name || document_.FindNext(name))) {
+        missingContainer_.clear();
+        return true;
+    }
+    missingContainer_ = "its " + root + " holds no <" + std::string(name) + "> element";
+    return false;
 }
 
 void ConfigFile::AppendRecord(std::string_view recordName)
@@ -85,9 +92,16 @@ TableChange ConfigFile::SaveChange(const std::function<bool()>& change)
 {
     for (int round = 1; round <= MaxChangeRounds; ++round) {
         std::optional<PhaseTrace> phase(std::in_place, "change", path_);
+        missingContainer_.clear();
         if (!change()) {
-            // An unreadable file gives nothing to change, and says why.
-            return {false, document_.Text().empty() ? loadProblem_ : FileProblem{}};
+            // An unreadable file gives nothing to change, and says why; a
+            // file without the container the change needed is not the
+            // server's file either.
+            if (document_.Text().empty()) {
+                return {false, loadProblem_};
+            }
+            return {false, missingContainer_.empty() ? FileProblem{}
+                                                     : FileProblem{FileError::Malformed, 0, missingContainer_}};
         }
         phase.reset();
         SaveResult saved = SaveChecked();

@@ -35,7 +35,8 @@ public:
 
     void Load();
     // Makes the first container of that name under the root "database" the
-    // current element.
+    // current element. Where there is none, a change that needed it gives
+    // the file as Malformed, saying what is missing.
     bool OpenContainer(std::string_view name);
     // Appends an empty record after the container's last one of that name
     // and enters it, ready for its fields.
@@ -75,6 +76,8 @@ private:
     ReadLease lease_;
     // Why the file as last loaded gives no document.
     FileProblem loadProblem_;
+    // What the last OpenContainer of this round of a change did not find.
+    std::string missingContainer_;
 };
 
 }  // namespace bootwell

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QValidator>
 
 #include <map>
@@ -301,6 +302,17 @@ void SetupDialog::ShowMessageBox(const std::string& caption, const std::string& 
 {
     QMessageBox box(QMessageBox::Warning, FromLocal(caption), FromLocal(text), QMessageBox::Ok, this);
     box.exec();
+}
+
+// Beneath the box; the focus stays where the message box left it, as the
+// dialog has always kept it.
+void SetupDialog::ShowFieldRule(int control, const std::string& rule)
+{
+    auto* edit = qobject_cast<QLineEdit*>(Controls().at(control));
+    if (edit == nullptr) {
+        return;
+    }
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), FromLocal(rule), edit);
 }
 
 void SetupDialog::ShowReport(std::string_view report, bool repaint)

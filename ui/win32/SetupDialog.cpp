@@ -7,6 +7,8 @@
 #include "ui/win32/DialogTextAccess.h"
 #include "wide/win32/WideText.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -188,6 +190,23 @@ bool SetupDialog::Ticked(int control) const { return IsDlgButtonChecked(window_,
 void SetupDialog::ShowMessageBox(const std::string& caption, const std::string& text)
 {
     MessageBoxW(window_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The edit box's own balloon; the focus stays where the message box left
+// it, as the dialog has always kept it.
+void SetupDialog::ShowFieldRule(int control, const std::string& rule)
+{
+    const HWND edit = GetDlgItem(window_, control);
+    if (edit == nullptr) {
+        return;
+    }
+    const std::wstring text = WideFromUtf8(rule);
+    EDITBALLOONTIP balloon{};
+    balloon.cbStruct = sizeof(balloon);
+    balloon.pszTitle = L"";
+    balloon.pszText = text.c_str();
+    balloon.ttiIcon = TTI_WARNING;
+    Edit_ShowBalloonTip(edit, &balloon);
 }
 
 void SetupDialog::ShowReport(std::string_view report, bool repaint)

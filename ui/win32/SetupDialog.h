@@ -58,6 +58,7 @@ private:
     std::string ControlText(int control) const override;
     bool Ticked(int control) const override;
     void ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void ShowFieldRule(int control, const std::string& rule) override;
     void ShowReport(std::string_view report, bool repaint) override;
     void ScrollToEnd() override;
     void SetButtonsEnabled(bool enabled) override;

@@ -303,7 +303,12 @@ TEST_F(CheckCommand, WhatKeepsTheCheckFromTellingIsUnknown)
         {"a password no mailbox has", "admin", "example.com", std::string(2000, 'x'),
          "BELLWICK UNKNOWN - the password is longer than 32 bytes\n"},
         {"a mailbox the server cannot have", "ad min", "example.com", "x\n",
-         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)!\n"},
+         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --mailbox ad min: a mailbox name takes only "
+         "ASCII letters, digits, ., _ and -\n"},
+        {"a mailbox given as an address", "admin@example.com", "", "x\n",
+         "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --mailbox admin@example.com: a mailbox name "
+         "takes only ASCII letters, digits, ., _ and -, the domain goes in --domain: --mailbox admin --domain "
+         "example.com\n"},
         // The first line holds none of the signs Nagios drops from notifications.
         {"a domain mail cannot reach", "admin", "exa-.com", "x\n",
          "BELLWICK UNKNOWN - Mailbox name contains invaild char(s)! --domain exa-.com: a label may not end with "

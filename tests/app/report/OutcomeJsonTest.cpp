@@ -44,15 +44,20 @@ TEST(OutcomeJson, GivesTheOutcomesEachServiceAndTheReport)
     outcome.Changed = {{"userauth.cfg", {}, true}, {"system.cfg", {}}};
     outcome.BackupFolder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
     outcome.Report = "Bootwell starting......\r\n\r\nThe domain example.com has existed.\r\n";
+    outcome.InstallDir = "/opt/bellwick/server";
+    outcome.Found = InstallFound::Registry;
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
     const Json expected = Json::parse(R"({
         "dryRun": false,
+        "installDir": "/opt/bellwick/server",
+        "installFound": "registry",
         "domain": {"name": "example.com", "outcome": "existed"},
         "mailbox": {"name": "admin", "outcome": "added", "passwordChanged": true},
         "pop3User": "admin@example.com",
         "smtpAuthentication": {"required": true, "written": true, "inFile": true},
+        "bounceAddress": {"before": null, "inFile": null, "replaced": false},
         "services": [
             {"name": "smtp", "host": "127.0.0.1", "port": 25, "answered": false, "reason": "foreign-greeting",
              "detail": "220 other ready", "heldBy": {"name": "master", "pid": 812}},
@@ -190,7 +195,9 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
                         {"userauth.cfg", {FileError::ReadOnlyAttribute, 5, "C:\\b\\userauth.cfg"}},
                         {"system.cfg", {FileError::Immutable, 1, "/opt/b/system.cfg"}},
                         {"domain.cfg", {FileError::AppendOnly, 1, "/opt/b/domain.cfg"}},
-                        {"system.cfg", {FileError::ManifestFailed, DiskFull}}};
+                        {"system.cfg", {FileError::ManifestFailed, DiskFull}},
+                        // Where reading stopped.
+                        {"domain.cfg", {FileError::Malformed, 0, "line 3, column 3: expected </domain>"}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -209,7 +216,8 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "userauth.cfg", "reason": "read-only", "detail": "C:\\b\\userauth.cfg"},
         {"file": "system.cfg", "reason": "immutable", "detail": "/opt/b/system.cfg"},
         {"file": "domain.cfg", "reason": "append-only", "detail": "/opt/b/domain.cfg"},
-        {"file": "system.cfg", "reason": "manifest-failed"}
+        {"file": "system.cfg", "reason": "manifest-failed"},
+        {"file": "domain.cfg", "reason": "malformed", "detail": "line 3, column 3: expected </domain>"}
     ])");
     expected[14]["detail"] = FileProblem(FileError::ManifestFailed, DiskFull).SystemMessage();
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();

@@ -43,6 +43,10 @@ public:
     std::string ControlText(int control) const override { return texts.at(control); }
     bool Ticked(int) const override { return ticked; }
     void ShowMessageBox(const std::string&, const std::string& text) override { Record("message " + text); }
+    void ShowFieldRule(int control, const std::string& rule) override
+    {
+        Record((control == IDC_MAILBOX_NAME ? "mailbox " : control == IDC_DOMAIN_NAME ? "domain " : "other ") + rule);
+    }
     void ShowReport(std::string_view shown, bool) override
     {
         report = shown;
@@ -124,6 +128,47 @@ TEST_F(SetupControllerTest, FormErrorShowsItsMessageAndStartsNothing)
     EXPECT_EQ(controller.ResultText(), "");
     EXPECT_EQ(face.calls.back(), "message Password and confirm password must be the same!");
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+}
+
+// The dialog's message is fixed and blames the mailbox for a domain too:
+// the box at fault then says which it is and the rule it breaks.
+TEST_F(SetupControllerTest, FormErrorShowsTheRuleAtTheFieldAtFault)
+{
+    const std::string mailboxRule = "a mailbox name takes only ASCII letters, digits, '.', '_' and '-'";
+    const std::string invalid = "message Mailbox name contains invaild char(s)!";
+    struct Case {
+        int field;
+        std::string typed;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {IDC_DOMAIN_NAME, "exa-.com", {invalid, "domain a label may not end with '-'"}},
+        {IDC_DOMAIN_NAME,
+         "a..example",
+         {invalid, "domain a label may not be empty (no '.' first, last or twice in a row)"}},
+        {IDC_DOMAIN_NAME, "  ", {"message Mailbox name can not be empty!", "domain the domain can not be empty"}},
+        {IDC_MAILBOX_NAME, "ad min", {invalid, "mailbox " + mailboxRule}},
+        {IDC_MAILBOX_NAME, "j\xc3\xbcrgen", {invalid, "mailbox " + mailboxRule}},
+        {IDC_MAILBOX_NAME, "ad/min", {invalid, "mailbox " + mailboxRule}},
+        {IDC_MAILBOX_NAME,
+         "Admin@Example.com",
+         {invalid,
+          "mailbox " + mailboxRule + "; the domain goes in a box of its own: mailbox admin, domain example.com"}},
+        // The mailbox's own message names its field and rule.
+        {IDC_MAILBOX_NAME, " ", {"message Mailbox name can not be empty!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RecordingFace typedFace;
+        typedFace.texts[c.field] = c.typed;
+        SetupController controller(typedFace, environment, DisplayTexts(install.PathOf("language/english.ini")));
+
+        controller.RunSetup();
+
+        EXPECT_FALSE(controller.Running());
+        const std::vector<std::string> shown(typedFace.calls.begin() + 2, typedFace.calls.end());
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThereInOrder)

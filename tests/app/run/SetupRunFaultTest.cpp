@@ -305,7 +305,20 @@ TEST_F(SetupRunFaultTest, MailboxIsNotAddedWhereItsDomainCouldNotBe)
              install.WriteFile("domain.cfg", "<?xml version=\"1.0\"?>\r\n<database>\r\n  <domain>\r\n");
              return std::unique_ptr<test::FailingFileSystem>();
          },
-         "domain.cfg: not a configuration file bootwell can change."},
+         "domain.cfg: not a configuration file bootwell can change: line 4, column 1: expected </domain> before the "
+         "end of the file."},
+        {"a domain.cfg without the server's container",
+         [](const ScratchFolder& install) {
+             install.WriteFile("domain.cfg", "<?xml version=\"1.0\"?>\r\n<database>\r\n</database>\r\n");
+             return std::unique_ptr<test::FailingFileSystem>();
+         },
+         "domain.cfg: not a configuration file bootwell can change: its <database> holds no <domain> element."},
+        {"a domain.cfg with a NUL byte",
+         [](const ScratchFolder& install) {
+             install.WriteFile("domain.cfg", std::string("<database>\r\n  <domain>\0</domain>\r\n</database>\r\n", 47));
+             return std::unique_ptr<test::FailingFileSystem>();
+         },
+         "domain.cfg: not a configuration file bootwell can change: a NUL byte at offset 22."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "app/run/SetupRun.h"
 
+#include "app/report/OutcomeJson.h"
 #include "app/run/UnifiedDiff.h"
 #include "install/ServerInstall.h"
 #include "store/tables/DomainTable.h"
@@ -12,6 +13,7 @@
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -53,6 +55,13 @@ std::map<std::string, std::string> Everything(const std::string& folder)
         found[name] = entry.is_regular_file() ? Bytes(entry.path()) : "(folder)";
     }
     return found;
+}
+
+// The dry run's last line: the folder, found where the program found it.
+std::string Installation(const ScratchFolder& folder)
+{
+    return "Installation: " + folder.Dir().substr(0, folder.Dir().size() - 1) +
+           " (the default folder: neither bootwell's own folder nor the registry names one)\r\n";
 }
 
 // A fresh installation; services that would answer, were they asked.
@@ -115,7 +124,8 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
     }
     expected +=
         "\r\nwould add the domain example.com\r\nwould add the mailbox admin@example.com\r\n"
-        "would require SMTP authentication (the relay closed)\r\n";
+        "would require SMTP authentication (the relay closed)\r\n" +
+        Installation(install);
     EXPECT_EQ(preview.Report, expected);
 
     EXPECT_TRUE(preview.DryRun);
@@ -132,6 +142,54 @@ TEST_F(SetupRunPreviewTest, ShowsTheDiffOfWhatTheRunWritesAndWhatItWouldDo)
                   UnifiedDiff("userauth.cfg", test::EmptyUserFile(), real.ReadFile("userauth.cfg")), "********"));
     EXPECT_EQ(preview.BackupFolder, "");
     EXPECT_EQ(preview.Services.size(), 0U);
+}
+
+// Every run sets the bounce address. Where system.cfg held another, the
+// run's notes, the dry run's summary and the JSON of both name the two; an
+// empty field or the same address (as the server compares it) lost nothing.
+TEST_F(SetupRunPreviewTest, BounceAddressReplacedIsSaidInEachForm)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another address", "ops@corp.example", true},
+        {"an empty field", "", false},
+        {"the address it sets", "postmaster@example.com", false},
+        {"the same in other letters", "Postmaster@Example.COM", false},
+    };
+    const std::string note =
+        "system.cfg's bounce address was ops@corp.example; this run set it to "
+        "postmaster@example.com, as every run does.";
+    const std::string previewLine =
+        "would replace the bounce address ops@corp.example with postmaster@example.com, as every run sets it\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dry;
+        ScratchFolder real;
+        for (const ScratchFolder* folder : {&dry, &real}) {
+            LayOut(*folder);
+            folder->WriteFile("system.cfg", test::SystemFile(Services, "1", c.before));
+        }
+        const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
+
+        const SetupOutcome preview = Run(true, dry);
+        const SetupOutcome done = Run(false, real);
+
+        EXPECT_EQ(real.ReadFile("system.cfg"), test::SystemFile(Services, "1", "postmaster@example.com"));
+        EXPECT_EQ(dry.ReadFile("system.cfg"), test::SystemFile(Services, "1", c.before));
+        EXPECT_EQ(preview.Report.find(previewLine) != std::string::npos, c.replaced);
+        EXPECT_EQ(done.Notes, c.replaced ? std::vector<std::string>{note} : std::vector<std::string>{});
+        EXPECT_EQ(done.Report.find(note) != std::string::npos, c.replaced);
+        for (const SetupOutcome* outcome : {&preview, &done}) {
+            const nlohmann::json json = nlohmann::json::parse(OutcomeJson(form, *outcome));
+            EXPECT_EQ(
+                json["bounceAddress"],
+                (nlohmann::json{{"before", c.before}, {"inFile", "postmaster@example.com"}, {"replaced", c.replaced}}));
+        }
+    }
 }
 
 // Another mailbox's digest stays hidden however its lines break, also where
@@ -207,7 +265,8 @@ TEST_F(SetupRunPreviewTest, SetupThatIsDoneAlreadyWouldChangeNothing)
 
     EXPECT_EQ(preview.Report,
               "the domain example.com exists\r\nthe mailbox admin@example.com exists\r\n"
-              "SMTP authentication is required already\r\nwould change no file\r\n");
+              "SMTP authentication is required already\r\nwould change no file\r\n" +
+                  Installation(install));
     EXPECT_TRUE(preview.Succeeded());
     EXPECT_TRUE(preview.Changed.empty());
 
@@ -309,7 +368,8 @@ TEST_F(SetupRunPreviewTest, LanguageFileOverridesItsLines)
     const SetupOutcome preview = Run(true, install);
 
     EXPECT_NE(preview.Report.find("\r\nDomain example.com would be new\r\nwould add the mailbox admin@example.com\r\n"
-                                  "would fail to set SMTP authentication\r\n\r\nWarum nicht:\r\n"),
+                                  "would fail to set SMTP authentication\r\n" +
+                                  Installation(install) + "\r\nWarum nicht:\r\n"),
               std::string::npos);
 }
 

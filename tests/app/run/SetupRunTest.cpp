@@ -783,7 +783,10 @@ TEST_F(SetupRunTest, ClearedCheckBoxReopensTheRelayAndStillSetsTheBounceAddress)
     // Authentication was required, and the report says that it is off now.
     EXPECT_EQ(outcome.Report,
               ReportLines(Concat(NewDomainNewMailbox,
-                                 ServiceLines("admin", Kept(), false, {std::string(test::RelayOpenedNote)}))));
+                                 ServiceLines("admin", Kept(), false,
+                                              {std::string(test::RelayOpenedNote),
+                                               "system.cfg's bounce address was old@example.net; this run set it "
+                                               "to postmaster@example.com, as every run does."}))));
     EXPECT_TRUE(outcome.SmtpOptionWritten);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile({}, "0", "postmaster@example.com"));
 

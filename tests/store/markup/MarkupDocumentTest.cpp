@@ -75,6 +75,41 @@ TEST(MarkupDocument, RefusesTextsThatAreNotWellFormed)
     }
 }
 
+// A text refused says where reading stopped, by line and column (in bytes,
+// from 1), and what would have let it go on; a text that went through says
+// nothing.
+TEST(MarkupDocument, NamesWhereAParseStoppedAndWhatItExpected)
+{
+    const struct {
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        {"", "line 1, column 1: expected the start tag of the root element, ended by an unquoted '>'"},
+        {"<?xml version=\"1.0\"?>\r\n  <\"a\"/>",
+         "line 2, column 3: expected the start tag of the root element, ended by an unquoted '>'"},
+        {"<database>\r\n  <domain>\r\n  </database>\r\n", "line 3, column 3: expected </domain>"},
+        {"<database>\n  <domain>\n", "line 3, column 1: expected </domain> before the end of the file"},
+        {"<database>\n  <item a=\"1\"\n</database>\n",
+         "line 2, column 3: expected a start tag ended by an unquoted '>' (or \"/>\" right before it), or "
+         "</database>"},
+        {std::string("<a>x\0</a>", 9), "a NUL byte at offset 4"},
+        {"<a><b/></a>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MarkupDocument document;
+        document.Parse(c.text);
+        EXPECT_EQ(document.ParseFault(), c.fault);
+    }
+    std::string nested;
+    for (int level = 0; level <= MarkupDocument::MaxDepth; ++level) {
+        nested.insert(nested.size() / 2, "<e></e>");
+    }
+    MarkupDocument deep;
+    EXPECT_FALSE(deep.Parse(nested));
+    EXPECT_NE(deep.ParseFault().find("elements nest at most 256 levels deep"), std::string::npos) << deep.ParseFault();
+}
+
 TEST(MarkupDocument, KeepsEveryByteOfWhatItParses)
 {
     const char* const texts[] = {

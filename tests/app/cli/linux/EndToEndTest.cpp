@@ -284,7 +284,9 @@ TEST_F(EndToEndTest, FormErrorGoesToStandardErrorAndTouchesNothing)
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "Mailbox name contains invaild char(s)!\n");
+    EXPECT_EQ(result.Err,
+              "Mailbox name contains invaild char(s)!\nbootwell: --mailbox 'ad min': a mailbox name takes "
+              "only ASCII letters, digits, '.', '_' and '-'\n");
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
@@ -323,7 +325,8 @@ TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
         EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(result.Out, "");
         EXPECT_EQ(result.Err, "bootwell: no Bellwick server in " + install.Dir().substr(0, install.Dir().size() - 1) +
-                                  ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed\n");
+                                  " (as --install-dir names it): domain.cfg, userauth.cfg and system.cfg are missing; "
+                                  "nothing was changed\n");
         EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell"}));
     }
 
@@ -364,6 +367,38 @@ TEST_F(EndToEndTest, DomainThatCannotExistIsNamedWithTheRuleItBreaks)
     EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
     EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", ""));
+}
+
+// A mailbox the server cannot store gets the dialog's message, then a line
+// that names the option and the characters a mailbox takes; one typed as a
+// whole address is told where its domain goes. A domain left blank is
+// named, where the dialog's message names the mailbox.
+TEST_F(EndToEndTest, NameThatCannotBeStoredIsNamedWithTheRuleItBreaks)
+{
+    const std::string invalid = "Mailbox name contains invaild char(s)!\n";
+    const std::string rule = "a mailbox name takes only ASCII letters, digits, '.', '_' and '-'";
+    const struct {
+        const char* mailbox;
+        const char* domain;
+        std::string err;
+    } cases[] = {
+        {"ad min", "example.com", invalid + "bootwell: --mailbox 'ad min': " + rule + "\n"},
+        {"j\u00fcrgen", "example.com", invalid + "bootwell: --mailbox 'j\u00fcrgen': " + rule + "\n"},
+        {"ad/min", "example.com", invalid + "bootwell: --mailbox 'ad/min': " + rule + "\n"},
+        {"admin@example.com", "example.com",
+         invalid + "bootwell: --mailbox 'admin@example.com': " + rule +
+             "; the domain goes in --domain: --mailbox admin --domain example.com\n"},
+        {"admin", " ", "Mailbox name can not be empty!\nbootwell: --domain ' ': the domain can not be empty\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramResult result = Run({"--unattended", "--mailbox", c.mailbox, "--domain", c.domain});
+
+        EXPECT_EQ(result.ExitCode, 2) << c.mailbox;
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, c.err);
+    }
+    EXPECT_EQ(install.ReadFile("domain.cfg"), test::EmptyDomainFile());
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), test::EmptyUserFile());
 }
 
 // A password with a NUL byte, or given as UTF-16 (as PowerShell 5.1's '>'
@@ -1066,9 +1101,13 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_EQ(result.Out.rfind("--- domain.cfg\n+++ domain.cfg\n@@ -1,5 +1,30 @@\n", 0), 0U) << result.Out;
     EXPECT_NE(result.Out.find("\n+<password>{md5}********</password>\n"), std::string::npos);
     EXPECT_EQ(result.Out.find(SecretDigest.substr(5)), std::string::npos);
+    // The installation is its own folder, which holds the server's files.
+    const std::string folder = install.Dir().substr(0, install.Dir().size() - 1);
     EXPECT_TRUE(
         result.Out.ends_with("\n\nwould add the domain example.com\nwould add the mailbox admin@example.com\n"
-                             "would require SMTP authentication (the relay closed)\n"));
+                             "would require SMTP authentication (the relay closed)\nInstallation: " +
+                             folder + " (bootwell's own folder, which holds the server's files)\n"))
+        << result.Out;
     EXPECT_EQ(install.ReadFile("domain.cfg"), files[0]);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), files[1]);
     EXPECT_EQ(install.ReadFile("system.cfg"), files[2]);
@@ -1079,6 +1118,8 @@ TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
     EXPECT_EQ(json.ExitCode, 0) << json.Err;
     const nlohmann::json outcome = nlohmann::json::parse(json.Out);
     EXPECT_EQ(outcome["dryRun"], true);
+    EXPECT_EQ(outcome["installDir"], folder);
+    EXPECT_EQ(outcome["installFound"], "own-folder");
     EXPECT_EQ(outcome["domain"]["outcome"], "added");
     EXPECT_EQ(outcome["services"], nlohmann::json::array());
     ASSERT_EQ(outcome["changed"].size(), 3U);
@@ -1168,6 +1209,33 @@ TEST_F(EndToEndTest, UndoTakesTheLastRunBack)
     EXPECT_EQ(nothing.ExitCode, 1);
     EXPECT_EQ(nothing.Out, "");
     EXPECT_EQ(nothing.Err, "bootwell: nothing to take back: " + install.PathOf("bootwell-backup") + " keeps no run\n");
+}
+
+// Undo's lines say what it restored. Where they cannot be written, the
+// files are back all the same: the exit code is not the one of "nothing
+// restored", which a script would retry, taking back the run before too.
+TEST_F(EndToEndTest, UndoThatCannotSaySoExitsWithItsOwnCode)
+{
+    ASSERT_EQ(Run(freshArguments).ExitCode, 0);
+    const std::string first = install.ReadFile("userauth.cfg");
+    ASSERT_EQ(Run({"--unattended", "--mailbox", "second", "--domain", "example.com"}).ExitCode, 0);
+    // Two runs within a second: the second run's folder has a suffix.
+    const std::string kept = test::KeptRuns(install.Dir()).back();
+    const std::vector<std::string> toFull = {"-c", "exec \"$0\" --undo >/dev/full", install.PathOf("bootwell")};
+
+    const test::ProgramResult undo = test::RunProgram("/bin/sh", toFull, "");
+
+    EXPECT_EQ(undo.ExitCode, 4);
+    EXPECT_EQ(undo.Err,
+              "bootwell: cannot write to standard output: No space left on device\n"
+              "bootwell: took back the run kept in " +
+                  kept + ", but standard output did not take the lines that say so: do not undo it again\n");
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), first);
+
+    // Nothing to take back says so on standard error, which works.
+    std::filesystem::remove_all(install.PathOf("bootwell-backup"));
+    const test::ProgramResult nothing = test::RunProgram("/bin/sh", toFull, "");
+    EXPECT_EQ(nothing.ExitCode, 1);
 }
 
 // A display number that no X server on this machine serves.

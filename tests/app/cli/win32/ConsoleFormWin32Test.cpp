@@ -76,8 +76,9 @@ TEST(ConsoleForm, ShowsAFolderNamedInAnyScriptWholeAtAConsoleAndInTheCodePageEls
         // installation: it is named.
         const std::vector<std::string> arguments = {"--unattended", "--mailbox",     "admin", "--domain",
                                                     "example.com",  "--install-dir", folder};
-        const std::string said = "bootwell: no Bellwick server in " + folder +
-                                 ": domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed";
+        const std::string said =
+            "bootwell: no Bellwick server in " + folder +
+            " (as --install-dir names it): domain.cfg, userauth.cfg and system.cfg are missing; nothing was changed";
 
         const test::ProgramResult piped = test::RunProgram(program, arguments, "");
         EXPECT_EQ(piped.ExitCode, 1);
