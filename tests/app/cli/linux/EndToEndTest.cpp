@@ -1296,6 +1296,16 @@ std::string WithKeptFoldersNamed(std::string text, const std::string& root)
     return text;
 }
 
+// The text with the installation's folder named "<install>": each build
+// spells its own.
+std::string WithInstallNamed(std::string text, const std::string& folder)
+{
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
+        text.replace(at, folder.size(), "<install>");
+    }
+    return text;
+}
+
 // The Windows build's console form, bootwell.com, run unattended under Wine
 // side by side with this build, against the same stand-in: the Windows
 // stage of ./run test names it in BOOTWELL_WINDOWS_CONSOLE, the window
@@ -1396,6 +1406,9 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
     };
     const std::string linuxKept = install.PathOf("bootwell-backup");
     const std::string windowsKept = WindowsFolder() + "bootwell-backup";
+    // Each folder as the line names it, without its last separator.
+    const std::string linuxInstall = install.Dir().substr(0, install.Dir().size() - 1);
+    const std::string windowsInstall = WindowsFolder().substr(0, WindowsFolder().size() - 1);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         const test::ProgramResult onLinux = Run(step.arguments, step.input);
@@ -1403,8 +1416,11 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
         const std::time_t windowsEnd = std::time(nullptr);
 
         EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode);
-        EXPECT_EQ(WithVisitTimesBlanked(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept), windowsEnd),
-                  WithVisitTimesBlanked(WithKeptFoldersNamed(onLinux.Out, linuxKept), after));
+        EXPECT_EQ(
+            WithInstallNamed(
+                WithVisitTimesBlanked(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept), windowsEnd),
+                windowsInstall),
+            WithInstallNamed(WithVisitTimesBlanked(WithKeptFoldersNamed(onLinux.Out, linuxKept), after), linuxInstall));
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
     }
