@@ -82,12 +82,12 @@ expect_completion() {
     [ "$reply" = "$expected" ] || fail "completing 'bootwell $*' offers '$reply', not '$expected'"
 }
 expect_completion "--open-relay" --open
-expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --json \
+expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json \
 --install-dir --check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --dry-run --install-dir" \
+expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --install-dir" \
     --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dns-server --no-dns --dry-run --json --install-dir" \
+expect_completion "--domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json --install-dir" \
     --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --round-trip --dns-server --no-dns --timeout --warning --critical --cert-days \
 --verbose --json --prometheus --output --install-dir" --check ""
@@ -107,7 +107,9 @@ ln -s "$wizard" "$root/check_bellwick"
 said=$("$root/check_bellwick" --unattended) && rc=0 || rc=$?
 [ "$rc" = 3 ] && [ "$said" = "BELLWICK UNKNOWN - --unattended does not go with --check" ] ||
     fail "started as check_bellwick --unattended it says '$said' (exit $rc)"
-said=$("$root/check_bellwick" --version) || fail "check_bellwick --version failed"
+# As every plugin of the Monitoring Plugins does, the version is UNKNOWN (3).
+said=$("$root/check_bellwick" --version) && rc=0 || rc=$?
+[ "$rc" = 3 ] || fail "check_bellwick --version exits $rc, not 3"
 [ "$said" = "$expected" ] || fail "check_bellwick --version says '$said', the package is $version"
 [ "$(readlink -f "$root$plugin")" = "$root$program/bootwell" ] || fail "$plugin is no link to $program/bootwell"
 
