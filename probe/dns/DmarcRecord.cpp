@@ -16,17 +16,6 @@ constexpr std::array<std::string_view, 3> Policies{"none", "quarantine", "reject
 constexpr std::string_view TagSeparator = "; ";
 constexpr int FullPercent = 100;
 
-// Blanks as the record's grammar allows them around tags and values.
-std::string_view Trimmed(std::string_view text)
-{
-    constexpr std::string_view Blanks = " \t";
-    const std::size_t start = text.find_first_not_of(Blanks);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(Blanks) - start + 1);
-}
-
 // The tag at the front of text, which loses it and its ';'; nothing for a
 // piece without '='.
 std::optional<DmarcRecord::Tag> NextTag(std::string_view& text)
@@ -38,7 +27,8 @@ std::optional<DmarcRecord::Tag> NextTag(std::string_view& text)
     if (equals == std::string_view::npos) {
         return std::nullopt;
     }
-    return DmarcRecord::Tag{std::string(Trimmed(tag.substr(0, equals))), std::string(Trimmed(tag.substr(equals + 1)))};
+    return DmarcRecord::Tag{std::string(TrimAsciiBlanks(tag.substr(0, equals))),
+                            std::string(TrimAsciiBlanks(tag.substr(equals + 1)))};
 }
 
 // One of the three policies, as the record spells it in any letter case.
@@ -59,7 +49,7 @@ bool HoldsUri(std::string_view list)
     const auto isSchemeByte = [](char c) { return IsAsciiLetterOrDigit(c) || c == '+' || c == '-' || c == '.'; };
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view uri = Trimmed(list.substr(0, comma));
+        const std::string_view uri = TrimAsciiBlanks(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         const std::size_t colon = uri.find(':');
         if (colon != std::string_view::npos && colon > 0 && colon + 1 < uri.size() && IsAsciiLetter(uri[0]) &&
@@ -89,7 +79,7 @@ std::optional<std::string> DmarcRecord::VersionFirst(std::string_view text)
     }
     std::string rest;
     bool versioned = false;
-    while (!Trimmed(text).empty()) {
+    while (!TrimAsciiBlanks(text).empty()) {
         const auto tag = NextTag(text);
         if (!tag) {
             continue;
@@ -118,7 +108,7 @@ std::optional<DmarcRecord> DmarcRecord::Parse(std::string_view text)
     bool reportsSeen = false;
     bool percentSeen = false;
     bool testingSeen = false;
-    while (!Trimmed(text).empty()) {
+    while (!TrimAsciiBlanks(text).empty()) {
         auto tag = NextTag(text);
         if (!tag) {
             continue;
