@@ -66,6 +66,12 @@ inline constexpr std::size_t ConfigFileLimit = std::size_t{640} << 20;
 ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr, std::size_t limit = ConfigFileLimit);
 // The same of a file open already, read from where it stands.
 ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit = ConfigFileLimit);
+// The same reading, refused for the same reasons, but each piece is given
+// to `take` as it is read and none is kept, for a caller that needs only
+// what the pieces make (a digest): a large file is then never held whole.
+// A refusal may come after some pieces were given.
+FileProblem ReadOpenFileInPieces(const PlatformFile& file, const std::function<void(std::string_view piece)>& take,
+                                 std::size_t limit = ConfigFileLimit);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its
