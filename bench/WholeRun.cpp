@@ -34,8 +34,9 @@ constexpr double MaxBaselineSpread = 2.0;
 // it, they slowed the wizard's side of each ratio more than the baseline's.
 constexpr double MaxOthersShare = 0.15;
 constexpr double RunLimit = 1.5;
+constexpr double UndoLimit = 1.2;
 constexpr double DryRunLimit = 1.0;
-constexpr double MemoryLimit = 1.3;
+constexpr double MemoryLimit = 1.1;
 constexpr double LinearityLimit = 1.5;
 constexpr std::string_view Password = "bench-password";
 constexpr int ClosedServicesExit = 1;
@@ -296,7 +297,7 @@ std::vector<Ratio> WholeRunRatios(const std::string& program)
     };
     std::vector<Ratio> ratios = {
         timed("5 whole add (backup, manifest)", large.Add, RunLimit),
-        timed("5 whole --undo", large.Undo, RunLimit),
+        timed("5 whole --undo", large.Undo, UndoLimit),
         timed("5 whole --dry-run", large.DryRun, DryRunLimit),
         // Given beside them: a server that keeps the file open costs a copy.
         timed("5 whole add, the file held open (a copy kept)", large.AddCopy, std::nullopt),

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,12 +49,12 @@ bool FileChanges::Interrupted() const { return environment_.Interrupt != nullptr
 // A run started where no domain was primary may find one now that it holds
 // the installation: a run that ended meanwhile made the first domain, and
 // this one must not make a second.
-PrimaryDomain FileChanges::PrimaryNow() const
+PrimaryDomain FileChanges::PrimaryNow(DomainTable& domains) const
 {
     if (!environment_.Primary.Empty()) {
         return environment_.Primary;
     }
-    const std::string named = DomainTable(environment_.InstallDir, saves_).ReadPrimaryDomain();
+    const std::string named = domains.ReadPrimaryDomain();
     return named.empty() ? environment_.Primary : PrimaryDomain(named);
 }
 
@@ -71,11 +72,19 @@ void FileChanges::Make(SetupOutcome& outcome) const
             return false;
         }
     };
-    if (!step(DomainTable::FileName, [&] { outcome.Primary = PrimaryNow(); }) || Interrupted()) {
+    // domain.cfg is read once and held, with its lease, from the domain's
+    // add to its charge: read again only where no lease tells that nobody
+    // wrote it meanwhile.
+    std::optional<DomainTable> domains;
+    const auto primaryNow = [&] {
+        domains.emplace(environment_.InstallDir, saves_);
+        outcome.Primary = PrimaryNow(*domains);
+    };
+    if (!step(DomainTable::FileName, primaryNow) || Interrupted()) {
         return;
     }
     FoundDomain domain;
-    if (!step(DomainTable::FileName, [&] { domain = CreateDomain(outcome); })) {
+    if (!step(DomainTable::FileName, [&] { domain = CreateDomain(*domains, outcome); })) {
         return;
     }
     outcome.Domain = domain.Outcome;
@@ -88,7 +97,7 @@ void FileChanges::Make(SetupOutcome& outcome) const
         }
         outcome.Mailbox = mailbox.Outcome;
         if (mailbox.Outcome == MailboxOutcome::Added &&
-            !step(DomainTable::FileName, [&] { ChargeDomain(mailbox.Quota, outcome); })) {
+            !step(DomainTable::FileName, [&] { ChargeDomain(*domains, mailbox.Quota, outcome); })) {
             return;
         }
     }
@@ -112,11 +121,8 @@ std::optional<DomainRecord> FileChanges::Existing(DomainTable& domains) const
     return record;
 }
 
-// domain.cfg is held only while it is worked on: userauth.cfg may be large,
-// and the two are not held side by side.
-FileChanges::FoundDomain FileChanges::CreateDomain(SetupOutcome& outcome) const
+FileChanges::FoundDomain FileChanges::CreateDomain(DomainTable& domains, SetupOutcome& outcome) const
 {
-    DomainTable domains(environment_.InstallDir, saves_);
     if (std::optional<DomainRecord> record = Existing(domains)) {
         return {DomainOutcome::Existed, *record};
     }
@@ -180,7 +186,7 @@ FileChanges::AddedMailbox FileChanges::CreateMailbox(const FoundDomain& domain, 
     return {MailboxOutcome::Added, mailbox.mailquota};
 }
 
-void FileChanges::ChargeDomain(uint32_t quota, SetupOutcome& outcome) const
+void FileChanges::ChargeDomain(DomainTable& domains, uint32_t quota, SetupOutcome& outcome) const
 {
     // A domain whose add was not saved is not charged: that would write the
     // domain the report calls not added. Only a domain with an item of its
@@ -190,7 +196,7 @@ void FileChanges::ChargeDomain(uint32_t quota, SetupOutcome& outcome) const
     if (outcome.Domain == DomainOutcome::AddFailed) {
         return;
     }
-    DomainTable domains(environment_.InstallDir, saves_);
+    domains.Refresh();
     const TableChange charged = domains.ChargeDomain(form_.Domain.Ascii(), quota);
     if (!charged.Saved && charged.Problem) {
         RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);

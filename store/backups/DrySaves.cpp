@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace bootwell {
 
@@ -219,7 +220,13 @@ SaveResult DrySaves::Replace(const std::string& path, std::string_view text, con
     saved->Lead = text.substr(leadStart, saved->Head - leadStart);
     saved->Trail = text.substr(trailStart, LinesOn(text, trailStart, KeptContext) - trailStart);
     saved->FirstLine = CountLines(text.substr(0, leadStart));
-    return {ReplaceOutcome::Replaced, asRead.Snapshot, {}};
+    // The file stays as read: its lease still tells the next read whether
+    // the disk changed under the text the run would have written.
+    SaveResult result{ReplaceOutcome::Replaced, asRead.Snapshot, {}};
+    if (asRead.Lease != nullptr) {
+        result.Lease = std::move(*asRead.Lease);
+    }
+    return result;
 }
 
 std::vector<DrySaves::Change> DrySaves::Changes() const

@@ -32,16 +32,17 @@ struct RestoreStep {
     TargetFile Target;
     // Missing when the file is gone: it is put back without a check.
     bool Missing = false;
-    // The file as it is now: what it holds, who it is, and the rights the
-    // kept file is to get, all read from that one file while it was open.
-    // Its text is held only until it is digested: the check before the
-    // first file is put back asks the lease, or reads the file again for
-    // its digest, so that undo holds one file's text at a time.
-    std::string Current;
+    // The file as it is now: who it is, the rights the kept file is to get
+    // and the digest of what it holds, all read from that one file while
+    // it was open. Its text is digested piece by piece as it is read, never
+    // held: the check before the first file is put back asks the lease, or
+    // reads the file again for its digest.
     std::string CurrentDigest;
     FileSnapshot Snapshot;
     FileAttributes Rights;
     ReadLease Lease;
+    // The file open without a lease, until it is digested.
+    PlatformFile Unleased;
     // What the run kept of it, open.
     PlatformFile Kept;
     // The kept text beside the target, with the rights it is to have, ready
@@ -84,11 +85,9 @@ FileProblem ProveRestorable(const RestoreStep& step)
     return step.Missing ? step.Target.Folder().ProveWritable() : ProveReplaceable(step.Target);
 }
 
-// The file as it is now, its text and its rights read from one handle,
-// which is let go of at once unless a lease holds it: the running server
-// may be about to replace the file (on Windows no file another handle
-// holds is replaced, and none is leased).
-FileProblem ReadCurrent(RestoreStep& step)
+// The file as it is now, who it is and its rights read from one handle,
+// which stays open for its digest (DigestCurrent).
+FileProblem OpenCurrent(RestoreStep& step)
 {
     FileProblem problem;
     PlatformFile current = step.Target.Folder().OpenFile(step.Target.Name(), problem);
@@ -98,10 +97,36 @@ FileProblem ReadCurrent(RestoreStep& step)
     }
     step.Lease = ReadLease::Take(current);
     const PlatformFile& file = step.Lease.Held() ? step.Lease.File() : current;
-    ReadResult read = ReadOpenFile(file);
-    step.Current = std::move(read.Text);
-    step.Snapshot = read.Snapshot;
-    return read.Problem ? read.Problem : step.Rights.ReadFrom(file);
+    // Taken before the bytes are read: a write while they are read shows
+    // as a changed file when the first file is put back.
+    if (!file.Identity(step.Snapshot)) {
+        step.Snapshot = {};
+    }
+    if (!step.Lease.Held()) {
+        step.Unleased = std::move(current);
+    }
+    return step.Rights.ReadFrom(step.Lease.Held() ? step.Lease.File() : step.Unleased);
+}
+
+// The digest of the file OpenCurrent opened, read as a whole-file read
+// reads it (refused alike), and the handle let go of at once unless a lease
+// holds it: the running server may be about to replace the file (on
+// Windows no file another handle holds is replaced, and none is leased).
+FileProblem DigestCurrent(RestoreStep& step)
+{
+    Digest digest(DigestAlgorithm::Sha256);
+    const PlatformFile& file = step.Lease.Held() ? step.Lease.File() : step.Unleased;
+    const FileProblem problem = ReadOpenFileInPieces(file, [&digest](std::string_view piece) { digest.Update(piece); });
+    step.Unleased = PlatformFile();
+    if (problem) {
+        return problem;
+    }
+    const std::optional<std::string> hex = digest.FinishHex();
+    if (!hex) {
+        return {FileError::Other};
+    }
+    step.CurrentDigest = *hex;
+    return {};
 }
 
 // Whether the target is still the file whose digest said what to do with
@@ -254,21 +279,22 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         if (problem) {
             return Refused(UndoResult::NotReplaceable, entry.File, problem, std::move(outcome));
         }
-        if (const FileProblem unread = ReadCurrent(step)) {
-            return Refused(UndoResult::NotReplaceable, entry.File, unread, std::move(outcome));
+        if (const FileProblem unopened = OpenCurrent(step)) {
+            return Refused(UndoResult::NotReplaceable, entry.File, unopened, std::move(outcome));
         }
-        // The file's text is digested beside the reading of the kept one,
-        // which only this thread does.
-        std::future<std::string> now =
-            std::async(std::launch::async | std::launch::deferred,
-                       [&current = step.Current, missing = step.Missing] { return missing ? "" : Sha256Hex(current); });
+        // The file is digested beside the reading of the kept one, which
+        // only this thread does.
+        std::future<FileProblem> now = std::async(std::launch::async | std::launch::deferred, [&step] {
+            return step.Missing ? FileProblem{} : DigestCurrent(step);
+        });
         FileProblem keptProblem;
         step.Kept = run.OpenKept(entry.File, keptProblem);
         const std::optional<std::string> kept = DigestOf(step.Kept);
+        if (const FileProblem unread = now.get()) {
+            return Refused(UndoResult::NotReplaceable, entry.File, unread, std::move(outcome));
+        }
         if (!step.Missing) {
-            const std::string nowDigest = now.get();
-            step.CurrentDigest = nowDigest;
-            std::string().swap(step.Current);
+            const std::string& nowDigest = step.CurrentDigest;
             if (nowDigest == entry.Before) {
                 continue;  // never written by the run, or restored already
             }

@@ -146,6 +146,21 @@ bool ProveReplaceable(const TargetFile& target, FileAttributes& attributes, bool
     return !problem;
 }
 
+// Why a piece just read, `piece` the bytes from `offset` on, ends the
+// read: a NUL byte, or the file past `limit` with it. None to go on.
+FileProblem RefusedPiece(std::string_view piece, std::size_t offset, std::size_t limit)
+{
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+        const auto at = offset + static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+        return {FileError::Malformed, 0, "a NUL byte at offset " + std::to_string(at)};
+    }
+    // It grew as it was read.
+    if (offset + piece.size() > limit) {
+        return {FileError::TooLarge, 0, std::to_string(limit)};
+    }
+    return {};
+}
+
 // The open file's bytes, read to its end, where it has no more than `limit`.
 ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room, std::size_t limit)
 {
@@ -176,15 +191,11 @@ ReadResult ReadWhole(const PlatformFile& file, GrowthRoom room, std::size_t limi
         if (count == 0) {
             break;
         }
-        if (const void* nul = std::memchr(text.data() + filled, '\0', static_cast<std::size_t>(count))) {
-            const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-            return {{}, {}, {FileError::Malformed, 0, "a NUL byte at offset " + std::to_string(offset)}};
+        const std::string_view piece(text.data() + filled, static_cast<std::size_t>(count));
+        if (FileProblem refused = RefusedPiece(piece, filled, limit)) {
+            return {{}, {}, std::move(refused)};
         }
-        filled += static_cast<std::size_t>(count);
-        // It grew as it was read.
-        if (filled > limit) {
-            return {{}, {}, {FileError::TooLarge, 0, std::to_string(limit)}};
-        }
+        filled += piece.size();
     }
     text.resize(filled);
     result.Snapshot = known ? identity : FileSnapshot{};
@@ -332,7 +343,48 @@ ReadResult ReadTextFile(std::string_view path, GrowthRoom room, std::size_t limi
 
 ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit) { return ReadWhole(file, nullptr, limit); }
 
+FileProblem ReadOpenFileInPieces(const PlatformFile& file, const std::function<void(std::string_view piece)>& take,
+                                 std::size_t limit)
+{
+    FileProblem problem;
+    FileSnapshot identity;
+    if (file.Identity(identity) && identity.Size > 0 && static_cast<uint64_t>(identity.Size) > limit) {
+        return {FileError::TooLarge, 0, std::to_string(limit)};
+    }
+    std::string chunk(ReadChunkSize, '\0');
+    for (std::size_t offset = 0;;) {
+        const long count = file.ReadSome(chunk.data(), chunk.size(), &problem);
+        if (count < 0) {
+            return problem;
+        }
+        if (count == 0) {
+            return {};
+        }
+        const std::string_view piece(chunk.data(), static_cast<std::size_t>(count));
+        if (FileProblem refused = RefusedPiece(piece, offset, limit)) {
+            return refused;
+        }
+        take(piece);
+        offset += piece.size();
+    }
+}
+
 SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
+
+bool LeaseProvesUnwritten(std::string_view path, const FileSnapshot& asRead, ReadLease& lease)
+{
+    if (!lease.Held()) {
+        return false;
+    }
+    FileProblem problem;
+    const TargetFile target = TargetFile::Resolve(path, problem);
+    FileSnapshot now;
+    if (problem || !lease.Proves(target, asRead, now)) {
+        lease.Release();
+        return false;
+    }
+    return true;
+}
 
 FileProblem ProveReplaceable(std::string_view path)
 {

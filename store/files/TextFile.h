@@ -66,6 +66,12 @@ inline constexpr std::size_t ConfigFileLimit = std::size_t{640} << 20;
 ReadResult ReadTextFile(std::string_view path, GrowthRoom room = nullptr, std::size_t limit = ConfigFileLimit);
 // The same of a file open already, read from where it stands.
 ReadResult ReadOpenFile(const PlatformFile& file, std::size_t limit = ConfigFileLimit);
+// The same reading, refused for the same reasons, but each piece is given
+// to `take` as it is read and none is kept, for a caller that needs only
+// what the pieces make (a digest): a large file is then never held whole.
+// A refusal may come after some pieces were given.
+FileProblem ReadOpenFileInPieces(const PlatformFile& file, const std::function<void(std::string_view piece)>& take,
+                                 std::size_t limit = ConfigFileLimit);
 
 // Replaces the file atomically: a temporary file beside it, flushed to disk,
 // put in its place. The file keeps what the server relies on: on Linux its
@@ -98,6 +104,14 @@ struct BackupSteps {
 // it for longer than a few seconds, the save fails as Locked.
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
                            const BackupSteps* backup = nullptr);
+
+// Whether the read's lease proves that nobody opened the file to write it
+// since it was read as `asRead` and that its name still names that very
+// file, so that what was read is known to be its text without reading it
+// again. False without a lease (none granted, or Windows) and where it
+// proves nothing; a lease broken or outrun by a rename is let go of then,
+// so that a writer never waits for it.
+bool LeaseProvesUnwritten(std::string_view path, const FileSnapshot& asRead, ReadLease& lease);
 
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its

@@ -14,7 +14,7 @@ namespace bootwell::test {
 void RunningServer::Creating(std::string_view path)
 {
     const std::filesystem::path created(path);
-    const std::filesystem::path watched(path_);
+    const std::filesystem::path watched(trigger_.empty() ? path_ : trigger_);
     // The save's temporary file is a hidden one beside the target.
     const bool saveBegins = created.parent_path() == watched.parent_path() &&
                             created.filename().string().starts_with("." + watched.filename().string() + ".");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace bootwell::test {
 
@@ -33,6 +34,11 @@ public:
     void RefuseLeases() { leasesRefused_ = true; }
     bool LeasesRefused() const { return leasesRefused_; }
 
+    // From now on the server writes its file as a save of `other` begins,
+    // instead of its own: a write that comes while the wizard holds the
+    // file between two saves of it.
+    void WriteWhenSaving(std::string other) { trigger_ = std::move(other); }
+
     // For the platform's side: called as a file is created, before it is.
     void Creating(std::string_view path);
 
@@ -42,6 +48,8 @@ private:
     void Write();
 
     std::string path_;
+    // The file whose saves the server's writes come with.
+    std::string trigger_;
     Edit edit_;
     int timesLeft_;
     int writes_ = 0;

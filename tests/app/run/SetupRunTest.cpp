@@ -377,6 +377,37 @@ TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
     }
 }
 
+// domain.cfg is held from the domain's step to its charge: a server that
+// writes it while the mailbox is saved has its write kept and the charge
+// made on top of it, with a lease on the file read and without one.
+TEST_F(SetupRunTest, DomainTheServerWritesWhileTheMailboxIsSavedIsChargedOnItsNewText)
+{
+    environment.Primary = PrimaryDomain("example.com");
+    const std::string domains = DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "2") + "</domain>\r\n");
+    const std::string serverDomains = DomainFile("  <domain>\r\n" + DomainItem("example.com", "1", "5") +
+                                                 DomainItem("sales.example.com", "0", "0") + "</domain>\r\n");
+    const std::string users = install.ReadFile("userauth.cfg");
+    for (const bool leasesRefused : {false, true}) {
+        SCOPED_TRACE(leasesRefused ? "leases refused" : "leases granted");
+        install.WriteFile("domain.cfg", domains);
+        install.WriteFile("userauth.cfg", users);
+        std::filesystem::remove_all(Kept());
+        test::RunningServer server(install.PathOf("domain.cfg"), [&](const std::string&) { return serverDomains; });
+        server.WriteWhenSaving(install.PathOf("userauth.cfg"));
+        if (leasesRefused) {
+            server.RefuseLeases();
+        }
+
+        const SetupOutcome outcome = Run();
+
+        EXPECT_EQ(server.WritesMade(), 1);
+        EXPECT_EQ(outcome.Mailbox, MailboxOutcome::Added);
+        EXPECT_TRUE(outcome.NotSaved.empty());
+        EXPECT_EQ(install.ReadFile("domain.cfg"),
+                  test::Replaced(serverDomains, "<usedmailboxtotal>5<", "<usedmailboxtotal>6<"));
+    }
+}
+
 TEST_F(SetupRunTest, DomainAtItsMailboxLimitRefusesTheMailbox)
 {
     environment.Primary = PrimaryDomain("example.com");

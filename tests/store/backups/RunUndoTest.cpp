@@ -224,6 +224,41 @@ TEST_F(RunUndoTest, FileThatCannotBeReplacedRestoresNothing)
     }
 }
 
+// The file as it is now is digested as it is read, refused as a whole-file
+// read refuses it: one that cannot be read to its end, or that holds a NUL
+// byte, is no file to judge, and nothing is restored.
+TEST_F(RunUndoTest, FileThatCannotBeReadToItsEndRestoresNothing)
+{
+    RunAdding("one.org", "first", Start);
+    const std::string users = install.PathOf("userauth.cfg");
+    const struct {
+        const char* what;
+        std::function<void(FailingFileSystem&)> spoil;
+        FileError reason;
+    } cases[] = {
+        {"a read that fails half-way",
+         [&](FailingFileSystem& files) { files.FailAt(Call::Read, users, Error::IoError); }, FileError::Other},
+        {"a NUL byte", [&](FailingFileSystem&) { install.WriteFile("userauth.cfg", Now().at("userauth.cfg") + '\0'); },
+         FileError::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoOutcome undo;
+        Files before;
+        {
+            FailingFileSystem files;
+            c.spoil(files);
+            before = Now();
+            undo = UndoLastRun(install.Dir());
+        }
+        EXPECT_EQ(undo.Result, UndoResult::NotReplaceable);
+        EXPECT_EQ(undo.Failed.File, "userauth.cfg");
+        EXPECT_EQ(undo.Failed.Problem.Error, c.reason);
+        EXPECT_EQ(undo.Restored, std::vector<std::string>{});
+        EXPECT_EQ(Now(), before);
+    }
+}
+
 // Every file is put beside its target before the first takes its place;
 // where that fails, nothing is restored, and nothing is left beside them.
 TEST_F(RunUndoTest, FileThatCannotBePutBesideItsTargetRestoresNothing)
