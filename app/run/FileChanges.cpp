@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,12 +48,12 @@ bool FileChanges::Interrupted() const { return environment_.Interrupt != nullptr
 // A run started where no domain was primary may find one now that it holds
 // the installation: a run that ended meanwhile made the first domain, and
 // this one must not make a second.
-PrimaryDomain FileChanges::PrimaryNow(DomainTable& domains) const
+PrimaryDomain FileChanges::PrimaryNow() const
 {
     if (!environment_.Primary.Empty()) {
         return environment_.Primary;
     }
-    const std::string named = domains.ReadPrimaryDomain();
+    const std::string named = DomainTable(environment_.InstallDir, saves_).ReadPrimaryDomain();
     return named.empty() ? environment_.Primary : PrimaryDomain(named);
 }
 
@@ -72,19 +71,11 @@ void FileChanges::Make(SetupOutcome& outcome) const
             return false;
         }
     };
-    // domain.cfg is read once and held, with its lease, from the domain's
-    // add to its charge: read again only where no lease tells that nobody
-    // wrote it meanwhile.
-    std::optional<DomainTable> domains;
-    const auto primaryNow = [&] {
-        domains.emplace(environment_.InstallDir, saves_);
-        outcome.Primary = PrimaryNow(*domains);
-    };
-    if (!step(DomainTable::FileName, primaryNow) || Interrupted()) {
+    if (!step(DomainTable::FileName, [&] { outcome.Primary = PrimaryNow(); }) || Interrupted()) {
         return;
     }
     FoundDomain domain;
-    if (!step(DomainTable::FileName, [&] { domain = CreateDomain(*domains, outcome); })) {
+    if (!step(DomainTable::FileName, [&] { domain = CreateDomain(outcome); })) {
         return;
     }
     outcome.Domain = domain.Outcome;
@@ -97,7 +88,7 @@ void FileChanges::Make(SetupOutcome& outcome) const
         }
         outcome.Mailbox = mailbox.Outcome;
         if (mailbox.Outcome == MailboxOutcome::Added &&
-            !step(DomainTable::FileName, [&] { ChargeDomain(*domains, mailbox.Quota, outcome); })) {
+            !step(DomainTable::FileName, [&] { ChargeDomain(mailbox.Quota, outcome); })) {
             return;
         }
     }
@@ -121,8 +112,11 @@ std::optional<DomainRecord> FileChanges::Existing(DomainTable& domains) const
     return record;
 }
 
-FileChanges::FoundDomain FileChanges::CreateDomain(DomainTable& domains, SetupOutcome& outcome) const
+// domain.cfg is held only while it is worked on: userauth.cfg may be large,
+// and the two are not held side by side.
+FileChanges::FoundDomain FileChanges::CreateDomain(SetupOutcome& outcome) const
 {
+    DomainTable domains(environment_.InstallDir, saves_);
     if (std::optional<DomainRecord> record = Existing(domains)) {
         return {DomainOutcome::Existed, *record};
     }
@@ -186,7 +180,7 @@ FileChanges::AddedMailbox FileChanges::CreateMailbox(const FoundDomain& domain, 
     return {MailboxOutcome::Added, mailbox.mailquota};
 }
 
-void FileChanges::ChargeDomain(DomainTable& domains, uint32_t quota, SetupOutcome& outcome) const
+void FileChanges::ChargeDomain(uint32_t quota, SetupOutcome& outcome) const
 {
     // A domain whose add was not saved is not charged: that would write the
     // domain the report calls not added. Only a domain with an item of its
@@ -196,7 +190,7 @@ void FileChanges::ChargeDomain(DomainTable& domains, uint32_t quota, SetupOutcom
     if (outcome.Domain == DomainOutcome::AddFailed) {
         return;
     }
-    domains.Refresh();
+    DomainTable domains(environment_.InstallDir, saves_);
     const TableChange charged = domains.ChargeDomain(form_.Domain.Ascii(), quota);
     if (!charged.Saved && charged.Problem) {
         RecordNotSaved(outcome, DomainTable::FileName, charged.Problem);

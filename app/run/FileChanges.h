@@ -39,12 +39,12 @@ private:
         uint32_t Quota = 0;
     };
 
-    PrimaryDomain PrimaryNow(DomainTable& domains) const;
-    FoundDomain CreateDomain(DomainTable& domains, SetupOutcome& outcome) const;
+    PrimaryDomain PrimaryNow() const;
+    FoundDomain CreateDomain(SetupOutcome& outcome) const;
     // The domain as its file holds it, or nothing.
     std::optional<DomainRecord> Existing(DomainTable& domains) const;
     AddedMailbox CreateMailbox(const FoundDomain& domain, SetupOutcome& outcome) const;
-    void ChargeDomain(DomainTable& domains, uint32_t quota, SetupOutcome& outcome) const;
+    void ChargeDomain(uint32_t quota, SetupOutcome& outcome) const;
     void SetSmtpAuthentication(SetupOutcome& outcome) const;
     bool Interrupted() const;
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace bootwell {
 
@@ -220,13 +219,7 @@ SaveResult DrySaves::Replace(const std::string& path, std::string_view text, con
     saved->Lead = text.substr(leadStart, saved->Head - leadStart);
     saved->Trail = text.substr(trailStart, LinesOn(text, trailStart, KeptContext) - trailStart);
     saved->FirstLine = CountLines(text.substr(0, leadStart));
-    // The file stays as read: its lease still tells the next read whether
-    // the disk changed under the text the run would have written.
-    SaveResult result{ReplaceOutcome::Replaced, asRead.Snapshot, {}};
-    if (asRead.Lease != nullptr) {
-        result.Lease = std::move(*asRead.Lease);
-    }
-    return result;
+    return {ReplaceOutcome::Replaced, asRead.Snapshot, {}};
 }
 
 std::vector<DrySaves::Change> DrySaves::Changes() const

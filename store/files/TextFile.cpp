@@ -371,21 +371,6 @@ FileProblem ReadOpenFileInPieces(const PlatformFile& file, const std::function<v
 
 SaveResult WriteTextFile(std::string_view path, std::string_view text) { return Save(path, text, nullptr, nullptr); }
 
-bool LeaseProvesUnwritten(std::string_view path, const FileSnapshot& asRead, ReadLease& lease)
-{
-    if (!lease.Held()) {
-        return false;
-    }
-    FileProblem problem;
-    const TargetFile target = TargetFile::Resolve(path, problem);
-    FileSnapshot now;
-    if (problem || !lease.Proves(target, asRead, now)) {
-        lease.Release();
-        return false;
-    }
-    return true;
-}
-
 FileProblem ProveReplaceable(std::string_view path)
 {
     FileProblem problem;

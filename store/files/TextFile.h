@@ -105,14 +105,6 @@ struct BackupSteps {
 SaveResult ReplaceTextFile(std::string_view path, std::string_view text, const AsRead& asRead,
                            const BackupSteps* backup = nullptr);
 
-// Whether the read's lease proves that nobody opened the file to write it
-// since it was read as `asRead` and that its name still names that very
-// file, so that what was read is known to be its text without reading it
-// again. False without a lease (none granted, or Windows) and where it
-// proves nothing; a lease broken or outrun by a rename is let go of then,
-// so that a writer never waits for it.
-bool LeaseProvesUnwritten(std::string_view path, const FileSnapshot& asRead, ReadLease& lease);
-
 // Whether a save could replace the existing file now, proved as a save
 // proves it before it writes anything: the file opens to be replaced, its
 // attributes are read, and as far as this account's rights tell they could

@@ -35,16 +35,6 @@ void ConfigFile::Load()
     }
 }
 
-void ConfigFile::Refresh()
-{
-    // A change that could not be saved stays in the document, which is
-    // then no longer the file's text, lease or none.
-    const bool asLoaded = !loadProblem_ && SameAsRead(document_.Text(), {loaded_, document_.ParsedPieces()});
-    if (!asLoaded || !LeaseProvesUnwritten(path_, loaded_, lease_)) {
-        Load();
-    }
-}
-
 bool ConfigFile::OpenContainer(std::string_view name)
 {
     document_.ResetPosition();

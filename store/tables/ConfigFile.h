@@ -34,12 +34,6 @@ public:
     MarkupDocument& Document() { return document_; }
 
     void Load();
-    // The file as it is now: loaded again, as Load, unless the lease proves
-    // that nobody opened it to write it since it was loaded or saved and
-    // that its name still names it, and the document holds no change left
-    // unsaved; then the document is already its text. Without a lease (none
-    // granted, a broken one) it is read again.
-    void Refresh();
     // Makes the first container of that name under the root "database" the
     // current element. Where there is none, a change that needed it gives
     // the file as Malformed, saying what is missing.

@@ -377,9 +377,9 @@ TEST_F(SetupRunTest, MailboxTheServerAddsWhileTheRunSavesIsReportedAsExisting)
     }
 }
 
-// domain.cfg is held from the domain's step to its charge: a server that
-// writes it while the mailbox is saved has its write kept and the charge
-// made on top of it, with a lease on the file read and without one.
+// domain.cfg is not held beside userauth.cfg: a server that writes it
+// while the mailbox is saved has its write kept and the charge made on top
+// of it, with a lease on the file read and without one.
 TEST_F(SetupRunTest, DomainTheServerWritesWhileTheMailboxIsSavedIsChargedOnItsNewText)
 {
     environment.Primary = PrimaryDomain("example.com");

@@ -5,12 +5,12 @@
 #include "store/files/TextFile.h"
 #include "tests/store/files/TextFileSamples.h"
 #include "tests/support/FailingFileSystem.h"
-#include "tests/support/WriterProcess.h"
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -22,10 +22,49 @@ namespace {
 
 using Call = test::FailingFileSystem::Call;
 
-using test::InAnotherProcess;
 using test::NewText;
 using test::OldText;
-using test::WriteAt;
+
+// As long as a child may take to get at the file: far more than it needs,
+// far less than the kernel's lease-break time, which it would wait where
+// nobody let go of the lease.
+constexpr unsigned WriterBoundSeconds = 5;
+
+// Runs `write` in a child process, as the running server would write, and
+// waits for it. False where it failed or was held past the bound.
+bool InAnotherProcess(const std::function<bool()>& write)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(WriterBoundSeconds);
+        _exit(write() ? 0 : 1);
+    }
+    if (child < 0) {
+        return false;
+    }
+    // Not one long wait: the lease-break signal must find this process
+    // where it can take it, which a sanitizer's runtime may defer until a
+    // call returns.
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0) {
+        usleep(1000);
+    }
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The file opened to be written as a program opens it: blocking, until the
+// lease's holder lets go. The bytes go to its start.
+bool WriteAt(const std::string& path, const std::string& bytes, int flags = 0)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        bytes.empty() || pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written;
+}
 
 // The same length as the old text, so that only the bytes differ.
 const std::string SameLength = [] {
