@@ -410,6 +410,35 @@ TEST_F(UndoCommandTest, NewRunNeverTakesTheNameOfOneTakenBack)
     EXPECT_EQ(again.Out, "Nothing to restore: the run of " + first + " was taken back before.\n");
 }
 
+// A full disk that keeps undo from recording the run it took back keeps the
+// run's folder too: a script that tries again finds the run, with all its
+// files back, restores nothing more and records it then.
+TEST_F(UndoCommandTest, RunThatCouldNotBeRecordedIsFoundAgainByItsName)
+{
+    const std::map<std::string, std::string> original = Files();
+    Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    CommandResult undo;
+    {
+        test::FailingFileSystem files;
+        files.FailUnder(test::FailingFileSystem::Call::Write, BackupHistory(install.Dir()).Root(),
+                        test::FailingFileSystem::Error::DiskFull);
+        undo = Undo({NameOf(folder), false});
+    }
+    EXPECT_EQ(undo.ExitCode, 0);
+    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg, system.cfg\n");
+    EXPECT_TRUE(undo.Err.starts_with("bootwell: " + folder + " could not be removed: ")) << undo.Err;
+    EXPECT_EQ(Files(), original);
+    EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{folder});
+
+    const CommandResult again = Undo({NameOf(folder), false});
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_TRUE(again.Out.starts_with("Nothing to restore from " + folder)) << again.Out;
+    EXPECT_EQ(Files(), original);
+    EXPECT_EQ(Undo({NameOf(folder), false}).Out,
+              "Nothing to restore: the run of " + folder + " was taken back before.\n");
+}
+
 // --undo --json: what was restored, by name, for a script.
 TEST_F(UndoCommandTest, JsonSaysWhatWasRestored)
 {
