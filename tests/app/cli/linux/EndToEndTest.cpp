@@ -214,9 +214,11 @@ protected:
             ADD_FAILURE() << "no run kept its files";
             return {};
         }
+        // A run within the second of one taken back has -2 after its
+        // stamp: it never takes the name of that one.
         bool withinRun = false;
         for (std::time_t t = before; t <= after; ++t) {
-            withinRun = withinRun || runs.back() == test::BackupFolderOf(install.Dir(), t);
+            withinRun = withinRun || runs.back().starts_with(test::BackupFolderOf(install.Dir(), t));
         }
         EXPECT_TRUE(withinRun) << runs.back();
         return runs.back();
