@@ -424,6 +424,19 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
     EXPECT_NE(usage.find("(10 by default: within 9 seconds)"), std::string_view::npos);
 }
 
+// The help is read in a terminal of 80 columns: no line of it is wider than
+// 79, which some terminals wrap at.
+TEST(CommandLine, HelpFitsATerminal)
+{
+    for (const std::string_view help : {UsageText(), CheckUsageText()}) {
+        for (std::size_t at = 0; at < help.size();) {
+            const std::size_t end = std::min(help.find('\n', at), help.size());
+            EXPECT_LE(end - at, 79U) << help.substr(at, end - at);
+            at = end + 1;
+        }
+    }
+}
+
 // A form names no option that the arguments cannot hold.
 TEST(CommandLine, EachOptionTheUsageNamesIsOneTheParserReads)
 {
