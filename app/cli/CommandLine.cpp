@@ -24,6 +24,9 @@ struct OptionRule {
     std::string_view Short = "";
     // Counted where given again, not refused.
     bool Repeatable = false;
+    // Its value may be left out, then "": taken only from an argument that
+    // is no option.
+    bool ValueOptional = false;
 };
 
 // Each option once. Where an argument is wrong for the command, the first
@@ -48,7 +51,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--output", "FILE"},
     {"--verbose", "", "-v", true},
     {"--install-dir", "DIR"},
-    {"--undo", ""},
+    {"--undo", "RUN", "", false, true},
     {"--help", "", "-h"},
     {"--version", "", "-V"},
 });
@@ -70,7 +73,8 @@ constexpr auto Forms = std::to_array<CommandForm>({
      "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--round-trip | --dry-run] "
      "[--json] [--install-dir]",
      "run Setup without a display; the password is read from standard input"},
-    {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
+    {Command::Undo, "--undo [--json] [--install-dir]",
+     "take back the last run's changes; with RUN, only where that run is the last"},
     {Command::Check,
      "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
      "[--critical] [--cert-days] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
@@ -200,10 +204,15 @@ std::string Gather(std::span<const std::string_view> arguments, GivenOptions& gi
             value = argument.substr(sign + 1);
         } else if (at + 1 < arguments.size() && !LooksLikeAnOption(arguments[at + 1])) {
             value = arguments[++at];
-        } else {
+            // An empty value left out would be a value of its own: --undo
+            // "$RUN" with RUN unset is no --undo of the newest run.
+            if (value.empty()) {
+                return name + " may not be empty";
+            }
+        } else if (!rule->ValueOptional) {
             return name + " needs a value";
         }
-        if (!rule->ValueName.empty() && value.empty()) {
+        if (!rule->ValueName.empty() && value.empty() && (sign != std::string_view::npos || !rule->ValueOptional)) {
             return name + " may not be empty";
         }
         if (!given.emplace(rule->Name, std::move(value)).second) {
@@ -433,12 +442,14 @@ ParsedArguments DialogArguments(const GivenOptions& given)
     if (!Foreign(given, {Command::Dialog}).empty()) {
         const std::vector<FormWord> run = WordsOf(Command::Run);
         std::vector<std::string_view> runOnly;
+        // Only those given: a stray --json is told it alone needs it.
         for (const FormWord& word : std::span(run).subspan(1)) {
-            if (word.Name != Or && !Takes(Command::Dialog, word.Name)) {
+            if (word.Name != Or && !Takes(Command::Dialog, word.Name) && given.contains(word.Name)) {
                 runOnly.push_back(word.Name);
             }
         }
-        return WrongArguments{Listed(runOnly) + " need " + std::string(run.front().Name)};
+        const std::string_view verb = runOnly.size() == 1 ? " needs " : " need ";
+        return WrongArguments{Listed(runOnly) + std::string(verb) + std::string(run.front().Name)};
     }
     DialogOptions options;
     options.InstallDir = Value(given, "--install-dir");
@@ -470,7 +481,9 @@ std::vector<std::string> PartsOf(Command command)
         }
         part.append(static_cast<std::size_t>(word.Opens), '[').append(word.Name);
         if (const OptionRule* rule = RuleNamed(word.Name); rule != nullptr && !rule->ValueName.empty()) {
-            part.append(" ").append(rule->ValueName);
+            part.append(rule->ValueOptional ? " [" : " ")
+                .append(rule->ValueName)
+                .append(rule->ValueOptional ? "]" : "");
         }
         part.append(static_cast<std::size_t>(word.Closes), ']');
         depth += word.Opens - word.Closes;
@@ -592,13 +605,17 @@ std::string Explained()
            "--json prints, instead of the report, one JSON object: the domain's and the\n"
            "mailbox's outcomes, the POP3 user, the SMTP authentication setting, each\n"
            "service with whether it answered and why not, the files changed (with their\n"
-           "diffs in a dry run), the backup folder, the DNS findings, and the report itself.\n"
+           "diffs in a dry run), the backup folder, the DNS findings, and the report\n"
+           "itself.\n"
            "--install-dir names the server's installation folder; without it, the\n"
            "folder of this program where it holds the server's files, else ProgPath of\n"
            "the server's registry, else the default folder.\n"
            "Each run keeps the files it changes, as they were, in bootwell-backup/ of the\n"
            "installation (the last ten runs). --undo restores the newest of them when\n"
-           "every file is still what that run wrote, and else restores nothing.\n" +
+           "every file is still what that run wrote, and else restores nothing. --undo RUN\n"
+           "(the folder's name, 20261214-093015, or its path, as the report and --json's\n"
+           "backup give it) takes back that run only while it is the newest; taken back\n"
+           "before, it says so and exits with 0. --undo --json prints what it restored.\n" +
            CheckExplained() +
            "Interrupted (Ctrl-C, SIGTERM, SIGHUP), a run finishes the save in progress,\n"
            "starts no other and waits for no service; it says on standard error what it\n"
@@ -607,7 +624,8 @@ std::string Explained()
            "Exit codes: 0 everything set up (or would be) and every service answered, or\n"
            "the run taken back; 1 the run reported a failure, or nothing was taken back;\n"
            "2 wrong arguments or form; 4 --undo took the run back, but standard output\n"
-           "could not say so (it is not to be taken back again).\n";
+           "could not say so (it is not to be taken back again); 5 --undo RUN found no\n"
+           "such run kept or taken back.\n";
 }
 
 }  // namespace
@@ -675,7 +693,9 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments)
         if (const std::string_view foreign = Foreign(given, {Command::Undo}); !foreign.empty()) {
             return WrongArguments{std::string(foreign) + " does not go with --undo"};
         }
-        return UndoOptions{Value(given, "--install-dir")};
+        const std::string run = given.at("--undo");
+        return UndoOptions{Value(given, "--install-dir"), run.empty() ? std::nullopt : std::optional(run),
+                           given.contains("--json")};
     }
     return given.contains("--unattended") ? RunArguments(given) : DialogArguments(given);
 }

@@ -47,9 +47,14 @@ struct RunOptions {
     bool operator==(const RunOptions&) const = default;
 };
 
-// bootwell --undo: it takes back the newest run kept.
+// bootwell --undo [RUN]: it takes back the newest run kept, with RUN only
+// where that is the newest.
 struct UndoOptions {
     std::optional<std::string> InstallDir;
+    // The run's folder name, as the report and --json give it (a path to
+    // it too); the undo tells whether it is one.
+    std::optional<std::string> Run;
+    bool Json = false;
 
     bool operator==(const UndoOptions&) const = default;
 };

@@ -86,7 +86,7 @@ int RunUndo(const UndoOptions& options, std::FILE* out, std::FILE* err)
     const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
     // It says itself what became of its lines, which tell what it restored.
-    return RunUndoCommand(context.InstallDir, texts, out, err);
+    return RunUndoCommand(context.InstallDir, texts, out, err, {options.Run, options.Json});
 }
 
 int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
@@ -96,13 +96,15 @@ int SayInterrupted(std::FILE* err, const SetupOutcome& outcome, int exitCode)
 }
 
 // Where none of the server's files is, there is no server to set up: a run
-// would only report every change failed and every service silent.
-bool NoServerHere(const InstallContext& context, const DisplayTexts& texts, std::FILE* err)
+// would only report every change failed and every service silent. The line
+// that says so, naming the folder and how it was found; nothing where a
+// file is there.
+std::optional<std::string> NoServerLine(const InstallContext& context, const DisplayTexts& texts)
 {
     const std::string& installDir = context.InstallDir;
     for (const std::string_view file : ServerFileNames) {
         if (FileExists(PathIn(installDir, file))) {
-            return false;
+            return std::nullopt;
         }
     }
     std::string folder = installDir;
@@ -116,8 +118,7 @@ bool NoServerHere(const InstallContext& context, const DisplayTexts& texts, std:
     line.append(texts.LoadText(RowOf(InstallFoundReasons(), context.Found).Text)).append("): ");
     line.append(ServerFileNames[0]).append(", ").append(ServerFileNames[1]).append(" and ").append(ServerFileNames[2]);
     line.append(" are missing; nothing was changed");
-    WriteLine(err, line);
-    return true;
+    return line;
 }
 
 // Why the form cannot be used: the options' rules in the command line's
@@ -264,8 +265,14 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
     }
     const InstallContext& context = entry.Context();
     const DisplayTexts texts(DisplayTexts::LanguageFilePath(context));
-    if (NoServerHere(context, texts, err)) {
-        return ExitRunFailed;
+    if (const std::optional<std::string> noServer = NoServerLine(context, texts)) {
+        WriteLine(err, *noServer);
+        // A script that asked for JSON reads why from it too.
+        if (!options.Json) {
+            return ExitRunFailed;
+        }
+        WriteUtf8(out, NoServerJson(options.DryRun, context.InstallDir, context.Found, *noServer));
+        return Delivered(out, err, texts, ExitRunFailed);
     }
     // From here on Ctrl-C and SIGTERM end the run between its saves, never
     // in the middle of one, and do not wait for a silent service.
@@ -294,6 +301,13 @@ int RunUnattended(const RunOptions& options, std::FILE* in, std::FILE* out, std:
         const std::string json = OutcomeJson(*form, outcome);
         WritePlainLineEnds(out);
         WriteUtf8(out, json);
+    } else if (!options.DryRun) {
+        // Which installation the run worked on, and why that one: after the
+        // report, which the JSON and the Ansible module carry without it
+        // (they have installDir), and no note, which the module would warn
+        // of. The dry run's summary says it already.
+        WriteLine(out, "");
+        WriteLine(out, InstallationLine(texts, context.InstallDir, context.Found));
     }
     return Delivered(out, err, texts, outcome.Succeeded() ? ExitSucceeded : ExitRunFailed);
 }

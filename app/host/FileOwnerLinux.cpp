@@ -8,8 +8,12 @@
 namespace bootwell {
 
 const TextId AccessFixText = TextId::AccessFixRoot;
+const TextId AccessFixAdministratorText = TextId::AccessFixRootOnly;
 const TextId RefusedOpenText = TextId::RefusedOpenToOthers;
+const TextId RefusedBackupsOpenText = TextId::RefusedBackupsOpenToOthers;
 const TextId RefusedNotRootOnlyText = TextId::RefusedNotRootOnly;
+
+bool IsAdministratorAccount(std::string_view account) { return account == "root"; }
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

@@ -13,8 +13,15 @@
 namespace bootwell {
 
 const TextId AccessFixText = TextId::AccessFixAdministrator;
+const TextId AccessFixAdministratorText = TextId::AccessFixAdministratorOnly;
 const TextId RefusedOpenText = TextId::RefusedOpenToOthersWindows;
+const TextId RefusedBackupsOpenText = TextId::RefusedBackupsOpenToOthersWindows;
 const TextId RefusedNotRootOnlyText = TextId::RefusedNotRootOnlyWindows;
+
+bool IsAdministratorAccount(std::string_view account)
+{
+    return account.ends_with("\\Administrators") || account.ends_with("\\SYSTEM");
+}
 
 std::optional<std::string> FileOwner(const std::string& path)
 {

@@ -17,5 +17,8 @@ inline constexpr int ExitUsage = 2;
 // --undo took the run back, but standard output could not say so: not
 // 1, which tells a script that nothing was restored and may be retried.
 inline constexpr int ExitUndoneUnsaid = 4;
+// --undo RUN: no run of that name was made here, or it was pruned: neither
+// taking back another run nor trying again would help a script.
+inline constexpr int ExitNoSuchRun = 5;
 
 }  // namespace bootwell

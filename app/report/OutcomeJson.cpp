@@ -131,4 +131,16 @@ std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
     return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::string NoServerJson(bool dryRun, std::string_view installDir, InstallFound found, std::string_view line)
+{
+    const Json json = {
+        {"dryRun", dryRun},
+        {"installDir", installDir},
+        {"installFound", RowOf(InstallFoundReasons(), found).JsonName},
+        {"noServer", true},
+        {"report", std::string(line) + "\n"},
+    };
+    return json.dump(Indent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace bootwell

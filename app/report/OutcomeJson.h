@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/setup/RunOutcome.h"
+
 #include <string>
+#include <string_view>
 
 namespace bootwell {
 
@@ -20,5 +23,10 @@ struct SetupOutcome;
 // empty, and "dns" null as after --no-dns); "backup" is the folder that keeps them as they were, or null.
 // The report has plain line ends.
 std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome);
+
+// Where the folder holds none of the server's files, so that nothing was
+// read, probed or changed: {"dryRun", "installDir", "installFound",
+// "noServer": true, "report"}, the report the line that says so.
+std::string NoServerJson(bool dryRun, std::string_view installDir, InstallFound found, std::string_view line);
 
 }  // namespace bootwell

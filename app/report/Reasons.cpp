@@ -1,5 +1,6 @@
 #include "app/report/Reasons.h"
 
+#include "app/host/ProgramConventions.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 
@@ -68,6 +69,24 @@ constexpr auto InstallFoundRows = std::to_array<ReasonRow<InstallFound>>({
     {InstallFound::Default, TextId::InstallFoundDefault, "default"},
 });
 
+// A run taken back, now or before, is what a script asked for; one that
+// no such run was made or kept of, its own code, since trying again or
+// taking back another run would not help it.
+constexpr auto UndoRows = std::to_array<UndoResultRow>({
+    {UndoResult::Restored, "restored", ExitSucceeded},
+    {UndoResult::AlreadyUndone, "already-undone", ExitSucceeded},
+    {UndoResult::NoSuchRun, "no-such-run", ExitNoSuchRun},
+    {UndoResult::NotNewest, "not-newest", ExitRunFailed},
+    {UndoResult::NothingKept, "nothing-kept", ExitRunFailed},
+    {UndoResult::Unreadable, "unreadable", ExitRunFailed},
+    {UndoResult::FilesChanged, "files-changed", ExitRunFailed},
+    {UndoResult::BackupDamaged, "backup-damaged", ExitRunFailed},
+    {UndoResult::NotReplaceable, "not-replaceable", ExitRunFailed},
+    {UndoResult::Untrusted, "untrusted", ExitRunFailed},
+    {UndoResult::RestoreFailed, "restore-failed", ExitRunFailed},
+    {UndoResult::Held, "held", ExitRunFailed},
+});
+
 // The last row, a failure, stands for any outcome not named.
 constexpr auto DomainRows = std::to_array<OutcomeRow<DomainOutcome>>({
     {DomainOutcome::Existed, "existed", TextId::DomainExisted, TextId::None, TextId::PreviewDomainExisted},
@@ -90,6 +109,8 @@ std::span<const ReasonRow<FileError>> FileReasons() { return FileRows; }
 std::span<const ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
 
 std::span<const ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
+
+std::span<const UndoResultRow> UndoResults() { return UndoRows; }
 
 std::span<const ReasonRow<InstallFound>> InstallFoundReasons() { return InstallFoundRows; }
 

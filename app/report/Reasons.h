@@ -4,6 +4,7 @@
 #include "app/texts/ReasonTable.h"
 #include "probe/MailboxSignIn.h"
 #include "probe/ProbeResult.h"
+#include "store/backups/RunUndo.h"
 #include "store/files/FileProblem.h"
 
 #include <span>
@@ -28,6 +29,15 @@ std::span<const ReasonRow<SignInOutcome>> SignInReasons();
 // How the installation's folder was found: "as --install-dir names it" and
 // "install-dir".
 std::span<const ReasonRow<InstallFound>> InstallFoundReasons();
+
+// What an undo came to: its JSON name ("already-undone") and the exit
+// code it ends with.
+struct UndoResultRow {
+    UndoResult Is;
+    std::string_view JsonName;
+    int ExitCode;
+};
+std::span<const UndoResultRow> UndoResults();
 
 // What a run came to for the domain or the mailbox: its JSON name
 // ("limit-reached"), its line in the report, the line after it where it

@@ -8,8 +8,10 @@
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 #include "path/FilePath.h"
+#include "store/files/ServerFileNames.h"
 #include "text/AsciiText.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace bootwell {
@@ -191,9 +193,14 @@ std::string EntryRefusedLine(const EntryRefusal& refused)
 std::string RefusalLine(const DisplayTexts& texts, const Refusal& refused)
 {
     switch (refused.Is) {
-    case Refusal::Why::OpenToOthers:
-        return texts.Format(RefusedOpenText,
+    case Refusal::Why::OpenToOthers: {
+        // Removed, bootwell-backup or a run's folder would take the runs'
+        // files with it.
+        const std::vector<std::string> names = NamesIn(refused.Path);
+        const bool backups = std::find(names.begin(), names.end(), BackupFolderName) != names.end();
+        return texts.Format(backups ? RefusedBackupsOpenText : RefusedOpenText,
                             {refused.Path, refused.Owner, refused.Rights, refused.Trusted, refused.Trusted});
+    }
     case Refusal::Why::OtherLinks:
         return texts.Format(TextId::RefusedOtherLinks, {refused.Path});
     case Refusal::Why::DanglingLink:

@@ -184,6 +184,15 @@ bool SetupRun::MakeChanges(const CheckedForm& form, SetupOutcome& outcome)
 
 std::string SetupRun::ProbeLimit() const { return std::to_string(environment_.ProbeTimeoutSeconds); }
 
+std::string SetupRun::DnsLimit(long long waited) const
+{
+    // A server that does not answer has had every try once the tries end,
+    // and DNS with it: only questions that follow an answer go on until the
+    // whole time is up.
+    const int triesEnd = environment_.DnsTriesSeconds;
+    return std::to_string(triesEnd > 0 && waited < triesEnd ? triesEnd : environment_.DnsTimeoutSeconds);
+}
+
 bool SetupRun::Interrupted() const { return environment_.Interrupt != nullptr && environment_.Interrupt->Raised(); }
 
 SetupOutcome& SetupRun::Stopped(SetupOutcome& outcome)
@@ -296,8 +305,7 @@ std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& w
     if (wait.What == SweepWait::For::Dns) {
         const std::string server =
             environment_.DnsServerName.empty() ? texts_.LoadText(TextId::DnsSystemServers) : environment_.DnsServerName;
-        return texts_.Format(TextId::AskingDns,
-                             {server, form.Domain.Ascii(), seconds, std::to_string(environment_.DnsTimeoutSeconds)});
+        return texts_.Format(TextId::AskingDns, {server, form.Domain.Ascii(), seconds, DnsLimit(wait.Seconds)});
     }
     if (wait.What == SweepWait::For::Relay) {
         const RelayFinding& relay = *sweep.Relay();
@@ -312,6 +320,14 @@ std::string SetupRun::ProgressLine(const ServiceSweep& sweep, const SweepWait& w
         const SignInFinding& signIn = sweep.SignIns()[wait.Index];
         return texts_.Format(TextId::SigningIn,
                              {signIn.Label, signIn.Host, std::to_string(signIn.Port), seconds, ProbeLimit()});
+    }
+    const std::vector<std::size_t> probing = sweep.StillProbing(wait.Index);
+    if (probing.size() > 1) {
+        std::string labels;
+        for (const std::size_t index : probing) {
+            labels.append(labels.empty() ? "" : ", ").append(sweep.Services()[index].Label);
+        }
+        return texts_.Format(TextId::WaitingForServices, {labels, seconds, ProbeLimit()});
     }
     const ServiceFinding& service = sweep.Services()[wait.Index];
     return texts_.Format(TextId::WaitingFor,

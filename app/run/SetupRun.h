@@ -53,6 +53,8 @@ private:
     std::string ProgressLine(const ServiceSweep& sweep, const SweepWait& wait, const CheckedForm& form) const;
     // The probes' and sign-ins' time-out, as the progress names it.
     std::string ProbeLimit() const;
+    // What the progress names as the end of DNS's wait, `waited` seconds in.
+    std::string DnsLimit(long long waited) const;
     bool Interrupted() const;
     // Ends an interrupted run where it stands.
     SetupOutcome& Stopped(SetupOutcome& outcome);

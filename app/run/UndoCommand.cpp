@@ -2,14 +2,20 @@
 
 #include "app/host/ProgramConventions.h"
 #include "app/host/StreamText.h"
+#include "app/report/Reasons.h"
 #include "app/report/ReportLines.h"
+#include "app/report/UndoJson.h"
 #include "app/setup/AccessFix.h"
 #include "app/setup/RunOutcome.h"
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
+#include "store/backups/BackupManifest.h"
 #include "store/backups/RunUndo.h"
+
+#include <algorithm>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -27,13 +33,47 @@ std::string Listed(const std::vector<std::string>& files)
     return list;
 }
 
-void Say(std::FILE* stream, const std::string& line) { WriteLine(stream, line); }
+// A line of what undo said: on standard output where it says what was
+// restored, else on standard error after the program's name.
+struct SaidLine {
+    bool Error = false;
+    std::string Text;
+};
+using Said = std::vector<SaidLine>;
 
-// What the undo did, said; the exit code.
-int SayUndone(const UndoOutcome& undo, std::string_view installDir, const DisplayTexts& texts, std::FILE* out,
-              std::FILE* err)
+// Where the kept files are, and how to compare one with the installation's.
+std::string KeptFilesLine(const DisplayTexts& texts, const UndoOutcome& undo, std::string_view installDir)
 {
-    const auto tell = [err](const std::string& line) { Say(err, std::string(ProgramName) + ": " + line); };
+    const std::vector<std::string>& named = undo.Files.empty() ? undo.NotRestored : undo.Files;
+    const std::string file = !named.empty() ? named.front() : undo.Failed.File;
+    return texts.Format(TextId::UndoKeptFiles,
+                        {undo.Folder, PathIn(undo.Folder, file), PathIn(std::string(installDir), file)});
+}
+
+// Whether a refusal leaves a run's kept files to compare with the
+// installation's: a server file it named, in a run's folder that stands.
+bool KeepsFilesToCompare(const UndoOutcome& undo)
+{
+    switch (undo.Result) {
+    case UndoResult::FilesChanged:
+        return true;
+    case UndoResult::NotReplaceable:
+    case UndoResult::RestoreFailed:
+        // What the trust rule refused (a link planted in a file's place)
+        // is no file to compare.
+        return !undo.Failed.Problem.Refused &&
+               std::find(KeptFileNames.begin(), KeptFileNames.end(), undo.Failed.File) != KeptFileNames.end();
+    default:
+        return false;
+    }
+}
+
+// What the undo did, in lines.
+Said SayUndone(const UndoOutcome& undo, std::string_view installDir, const DisplayTexts& texts)
+{
+    Said said;
+    const auto say = [&said](std::string line) { said.push_back({false, std::move(line)}); };
+    const auto tell = [&said](std::string line) { said.push_back({true, std::move(line)}); };
     for (const std::string& folder : undo.PassedOver) {
         tell(texts.Format(TextId::UndoPassedOver, {folder}));
     }
@@ -52,26 +92,35 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
     };
     // The system's reason, and where this account was denied, whom to run as.
     const auto reason = [&texts](const std::string& path, const FileProblem& problem) {
-        std::string said = problem.SystemMessage();
+        std::string text = problem.SystemMessage();
         if (const DeniedAccess denied = DeniedAccessAt(path, NameOf(path), problem); denied.Known()) {
-            said += ". " + AccessFixSentence(texts, denied);
+            text += ". " + AccessFixSentence(texts, denied);
         }
-        return said;
+        return text;
     };
     const std::string_view folder = undo.Folder;
     switch (undo.Result) {
     case UndoResult::Restored:
         if (undo.Restored.empty()) {
-            Say(out, texts.Format(TextId::UndoRunChangedNothing, {folder}));
+            say(texts.Format(TextId::UndoRunChangedNothing, {folder}));
         } else {
-            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            say(texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
         }
         if (undo.Leftover) {
             tell(texts.Format(TextId::UndoFolderKept, {folder, reason(undo.Folder, undo.Leftover)}));
         } else {
-            Say(out, texts.LoadText(TextId::UndoFolderRemoved));
+            say(texts.LoadText(TextId::UndoFolderRemoved));
         }
-        return ExitSucceeded;
+        break;
+    case UndoResult::AlreadyUndone:
+        say(texts.Format(TextId::UndoAlreadyUndone, {folder}));
+        break;
+    case UndoResult::NoSuchRun:
+        tell(texts.Format(TextId::UndoNoSuchRun, {folder}));
+        break;
+    case UndoResult::NotNewest:
+        tell(texts.Format(TextId::UndoNotNewest, {folder, undo.Newest}));
+        break;
     case UndoResult::Held:
         tell(InstallHeldLine(texts, installFolder, undo.Holder));
         break;
@@ -98,7 +147,7 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
         break;
     case UndoResult::RestoreFailed: {
         if (!undo.Restored.empty()) {
-            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            say(texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
         }
         const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
@@ -112,15 +161,64 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
         break;
     }
     }
-    return ExitRunFailed;
+    if (KeepsFilesToCompare(undo)) {
+        tell(KeptFilesLine(texts, undo, installDir));
+    }
+    return said;
+}
+
+void Write(const Said& said, std::FILE* out, std::FILE* err)
+{
+    for (const SaidLine& line : said) {
+        if (line.Error) {
+            WriteLine(err, std::string(ProgramName) + ": " + line.Text);
+        } else {
+            WriteLine(out, line.Text);
+        }
+    }
+}
+
+std::string Joined(const Said& said)
+{
+    std::string report;
+    for (const SaidLine& line : said) {
+        report.append(line.Text).append("\n");
+    }
+    return report;
+}
+
+// The run's name as --undo was given it: the name of its folder, or that
+// folder's path as the report gives it; nothing where it is neither.
+std::optional<std::string> RunNameOf(std::string_view given, std::string_view installDir)
+{
+    const std::string name = NameOf(std::string(given));
+    if (!BackupHistory::IsRunName(name)) {
+        return std::nullopt;
+    }
+    if (name != given && PathIn(BackupHistory(installDir).Root(), name) != given) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 }  // namespace
 
-int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err)
+int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::FILE* out, std::FILE* err,
+                   const UndoRequest& request)
 {
-    const UndoOutcome undo = UndoLastRun(installDir);
-    const int exitCode = SayUndone(undo, installDir, texts, out, err);
+    std::optional<std::string> run;
+    if (request.Run && !(run = RunNameOf(*request.Run, installDir))) {
+        WriteLine(err, std::string(ProgramName) + ": " + texts.Format(TextId::UndoRunNameWrong, {*request.Run}));
+        return ExitUsage;
+    }
+    const UndoOutcome undo = run ? UndoNamedRun(installDir, *run) : UndoLastRun(installDir);
+    const Said said = SayUndone(undo, installDir, texts);
+    if (request.Json) {
+        WriteUtf8(out, UndoJson(undo, Joined(said)));
+    } else {
+        Write(said, out, err);
+    }
+    const int exitCode = RowOf(UndoResults(), undo.Result).ExitCode;
     if (Arrived(out, err, texts)) {
         return exitCode;
     }
@@ -130,7 +228,7 @@ int RunUndoCommand(std::string_view installDir, const DisplayTexts& texts, std::
         WriteLine(err, std::string(ProgramName) + ": " + texts.Format(TextId::UndoRestoredUnsaid, {undo.Folder}));
         return ExitUndoneUnsaid;
     }
-    return ExitRunFailed;
+    return exitCode == ExitSucceeded ? ExitRunFailed : exitCode;
 }
 
 }  // namespace bootwell

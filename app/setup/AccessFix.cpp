@@ -49,7 +49,11 @@ DeniedAccess DeniedAccessAt(const std::string& path, std::string_view what, cons
 
 std::string AccessFixSentence(const DisplayTexts& texts, const DeniedAccess& denied)
 {
-    return denied.Known() ? texts.Format(AccessFixText, {denied.What, denied.Owner}) : std::string();
+    if (!denied.Known()) {
+        return {};
+    }
+    const TextId text = IsAdministratorAccount(denied.Owner) ? AccessFixAdministratorText : AccessFixText;
+    return texts.Format(text, {denied.What, denied.Owner});
 }
 
 }  // namespace bootwell

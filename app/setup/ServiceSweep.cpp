@@ -239,6 +239,19 @@ bool ServiceSweep::AwaitService(std::size_t index, const Progress& progress)
     return true;
 }
 
+std::vector<std::size_t> ServiceSweep::StillProbing(std::size_t index) const
+{
+    std::vector<std::size_t> probing;
+    for (std::size_t i = index; i < services_.size(); ++i) {
+        const std::future<Probed>& probe = work_->Probes[i];
+        if (!work_->ProbeAwaited[i] && probe.valid() &&
+            probe.wait_for(Clock::duration::zero()) == std::future_status::timeout) {
+            probing.push_back(i);
+        }
+    }
+    return probing;
+}
+
 bool ServiceSweep::AwaitSignIns(const Progress& progress)
 {
     for (std::size_t i = 0; i < signIns_.size(); ++i) {

@@ -132,6 +132,9 @@ public:
     const std::vector<ServiceFinding>& Services() const { return services_; }
     // The `index`th service's probe; false when the wait gave up.
     bool AwaitService(std::size_t index, const Progress& progress = {});
+    // The services from the `index`th on whose probes have not ended yet,
+    // by their place: what a wait for the `index`th still waits for.
+    std::vector<std::size_t> StillProbing(std::size_t index) const;
 
     // POP3, then SMTP where the plan asks for it; a Result once AwaitSignIns
     // gave it, where the service answered.

@@ -15,6 +15,10 @@ SetupEnvironment SetupEnvironment::For(const InstallContext& context, int timeou
         const auto within =
             std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds), DnsCheck::LongestWait);
         environment.DnsTimeoutSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(within).count());
+        environment.DnsTriesSeconds = static_cast<int>(
+            std::chrono::ceil<std::chrono::seconds>(
+                std::min<std::chrono::milliseconds>(within, DnsCheck::FirstTry(within) * DnsCheck::TriesTaken))
+                .count());
         environment.DnsServerName = dns.Server ? dns.Server->Text() : std::string();
         // The machine's addresses are read on the check's own thread, beside
         // the probes.

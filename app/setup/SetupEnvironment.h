@@ -82,6 +82,10 @@ struct SetupEnvironment {
     // the progress names it.
     int ProbeTimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
     int DnsTimeoutSeconds = static_cast<int>(DnsCheck::LongestWait.count());
+    // When a server that answers nothing has had every try (the first and
+    // its retry), as the progress names it before the time-out; 0: not
+    // known, the time-out is named.
+    int DnsTriesSeconds = 0;
     // How long a probe waits before the view hears of it, and how often
     // it hears again.
     std::chrono::milliseconds ProgressInterval{1000};

@@ -24,12 +24,13 @@ struct BuiltInTextEntry {
 
 // Whether the text is one of root's own lines: what the wizard refused and
 // why, whom it trusts, who holds the installation, and what undo did
-// (192-197, 212-221, 230-249). The rest, the server's texts among them,
+// (192-197, 212-221, 230-249, 530-549). The rest, the server's texts among them,
 // a language file may always change.
 constexpr bool IsRootsOwnLine(TextId id)
 {
     const unsigned number = NumberOf(id);
-    return (number >= 192 && number <= 197) || (number >= 212 && number <= 221) || (number >= 230 && number <= 249);
+    return (number >= 192 && number <= 197) || (number >= 212 && number <= 221) || (number >= 230 && number <= 249) ||
+           (number >= 530 && number <= 549);
 }
 
 // The built-in English text of a string id; "" for an id without one.

@@ -19,6 +19,7 @@
 //   400-449  bootwell --check, and what the command line and the dialog say of
 //            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
+//   500-599  what the administrator reads of settings changed, the folder worked on, undo for scripts, and progress
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -691,3 +692,34 @@ BOOTWELL_TEXT(HeadlineMore, 466, "+%s more")
 // certificate's days.
 BOOTWELL_TEXT(CheckJudgedBy, 467, "Judged by --timeout %s, --warning %s, --critical %s, --cert-days %s.")
 BOOTWELL_TEXT(CheckNotGiven, 468, "not given")
+// Progress: the labels of the services whose probes have not ended,
+// apart by ", ", the seconds waited and the limit. One service alone is
+// named with its place (151).
+BOOTWELL_TEXT(WaitingForServices, 500, "Waiting for %s: %s s of %s")
+// 204 and 205 where the owner is the administrator itself: what was
+// denied, then its owner.
+BOOTWELL_TEXT(AccessFixRootOnly, 501, "%s belongs to %s: run bootwell as root.")
+BOOTWELL_TEXT(AccessFixAdministratorOnly, 502, "%s belongs to %s: run bootwell as an administrator.")
+// --undo RUN, for scripts, and what a refused undo keeps (530-549, root's
+// own lines as 230-249 are). The run's folder in bootwell-backup/ first.
+BOOTWELL_TEXT(UndoAlreadyUndone, 530, "Nothing to restore: the run of %s was taken back before.")
+BOOTWELL_TEXT(UndoNoSuchRun, 531, "nothing restored: no run %s is kept, and none of that name was taken back")
+// Then the newest run's folder.
+BOOTWELL_TEXT(UndoNotNewest, 532, "nothing restored: %s is not the newest run kept; %s is, to be taken back first")
+// The run's folder, then the kept file and the installation's, to compare.
+BOOTWELL_TEXT(UndoKeptFiles, 533, "the files as they were before that run are kept in %s; compare: diff -u %s %s")
+// What --undo was given.
+BOOTWELL_TEXT(UndoRunNameWrong, 534,
+              "--undo '%s': no run's name; give its folder's name in bootwell-backup, such as 20261214-093015")
+// 193 and 194 of bootwell-backup or what it holds, which removed would take
+// the earlier runs' backups with it: the same arguments.
+BOOTWELL_TEXT(
+    RefusedBackupsOpenToOthers, 535,
+    "%s belongs to %s and has mode %s, but bootwell trusts only what root or %s, the installation's owner, owns "
+    "and nobody else may write. It keeps earlier runs' files: do not remove it; check what it holds, then run "
+    "chown %s and chmod go-w on it.")
+BOOTWELL_TEXT(
+    RefusedBackupsOpenToOthersWindows, 536,
+    "%s belongs to %s and its access list lets %s write it, but bootwell trusts only what SYSTEM, Administrators "
+    "or %s, the installation's owner, owns and nobody else may write. It keeps earlier runs' files: do not remove "
+    "it; check what it holds, then give it to %s and let nobody else write it.")

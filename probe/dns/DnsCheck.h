@@ -33,6 +33,9 @@ struct DnsCheck {
     // once more (and then waits twice that), so that both tries fit well
     // within the whole check's time.
     static std::chrono::milliseconds FirstTry(std::chrono::milliseconds within);
+    // How many first tries' time both tries take: a server that answers
+    // nothing has had them all by then.
+    static constexpr int TriesTaken = 3;
 };
 
 }  // namespace bootwell

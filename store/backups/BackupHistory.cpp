@@ -1,6 +1,7 @@
 #include "store/backups/BackupHistory.h"
 
 #include "path/FilePath.h"
+#include "store/backups/UndoneRuns.h"
 #include "text/DecimalNumber.h"
 #include "text/UtcTime.h"
 
@@ -152,6 +153,12 @@ RunFolder BackupHistory::MakeRun(std::time_t start, FileProblem& problem)
     if (problem) {
         return {};
     }
+    FileProblem unread;
+    for (const std::string& name : UndoneRuns(root_, rule_).Read(unread)) {
+        if (const std::optional<RunOrder> order = OrderOf(name); order && *order >= next) {
+            next = {order->Stamp, order->Number + 1};
+        }
+    }
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++next.Number) {
         RunFolder run = RunFolder::Make(root_, rule_, next.Name(), problem);
         if (problem.Error != FileError::Exists) {
@@ -198,6 +205,11 @@ void BackupHistory::Prune(std::size_t keep, std::string_view spare)
 void BackupHistory::SweepRuns()
 {
     FileProblem problem;
+    for (const std::string& entry : root_.Names(problem)) {
+        if (IsTemporaryOf(entry, UndoneRuns::FileName)) {
+            root_.Remove(entry);
+        }
+    }
     for (const auto& [order, name] : RunLikeNames(root_, problem)) {
         if (root_.KindOf(name) != PlatformFolder::Kind::Folder) {
             continue;
@@ -228,6 +240,8 @@ void BackupHistory::DropIfMadeAndEmpty()
         made_ = false;
     }
 }
+
+bool BackupHistory::IsRunName(std::string_view name) { return OrderOf(name).has_value(); }
 
 std::string BackupHistory::StampOf(std::time_t start)
 {

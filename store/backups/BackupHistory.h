@@ -49,7 +49,8 @@ public:
     // that names nothing yet; bootwell-backup is made first where it is
     // missing, both for root and the installation's owner alone. A clock
     // that stands behind the newest run does not make the new one sort
-    // before it.
+    // before it, nor does it take the name of a run undo took back
+    // (UndoneRuns), which `--undo RUN` would take for that one.
     RunFolder MakeRun(std::time_t start, FileProblem& problem);
     // Whether MakeRun could make a run now, as far as this account's
     // rights tell, without making anything: the problem it would meet.
@@ -63,12 +64,16 @@ public:
     // Removes what a wizard killed while it wrote in a run's folder left:
     // temporary files of a manifest or a kept copy, in every folder of a
     // run's name the rule trusts, and such a folder itself where it then
-    // holds nothing (no manifest was written in it). Once Open has opened
+    // holds nothing (no manifest was written in it), and the temporary files
+    // of undo's record (UndoneRuns). Once Open has opened
     // bootwell-backup; while this thread holds the installation.
     void SweepRuns();
 
     // YYYYMMDD-HHMMSS in UTC.
     static std::string StampOf(std::time_t start);
+    // Whether `name` is a run's as MakeRun names them: a stamp, and -2,
+    // -3, ... after it.
+    static bool IsRunName(std::string_view name);
 
 private:
     // Opens the installation's folder and learns whom to trust.

@@ -5,6 +5,7 @@
 #include "store/backups/BackupManifest.h"
 #include "store/backups/LeftoverSweep.h"
 #include "store/backups/RunFolder.h"
+#include "store/backups/UndoneRuns.h"
 #include "store/digest/Digest.h"
 #include "store/files/FileAttributes.h"
 #include "store/files/FileSteps.h"
@@ -223,64 +224,96 @@ UndoOutcome Refused(UndoResult result, std::string what, FileProblem problem, Un
     return outcome;
 }
 
-}  // namespace
+// An undo under way: each phase below either leaves it to the next or
+// ends it, with what it came to in `outcome`.
+struct Undoing {
+    std::string InstallDir;
+    BackupHistory History;
+    RunFolder Run;
+    std::vector<RestoreStep> Steps;
+    UndoOutcome Outcome;
 
-UndoOutcome UndoLastRun(std::string_view installDir)
+    explicit Undoing(std::string_view installDir) : InstallDir(installDir), History(installDir)
+    {
+        Outcome.Folder = History.Root();
+    }
+
+    // Ends the undo with `result`, `what` and `problem` saying why.
+    bool Stop(UndoResult result, std::string what, FileProblem problem)
+    {
+        Outcome = Refused(result, std::move(what), std::move(problem), std::move(Outcome));
+        return false;
+    }
+    bool Stop(UndoResult result)
+    {
+        Outcome.Result = result;
+        return false;
+    }
+};
+
+// Which run to take back: the newest kept, or the one named where it is
+// that one. Runs newer than the newest that are none are passed over.
+bool FindRun(Undoing& undo, const std::string* named)
 {
-    UndoOutcome outcome;
-    BackupHistory history(installDir);
-    outcome.Folder = history.Root();
-    FileProblem problem;
-    const PlatformFolder install = PlatformFolder::Open(std::string(installDir), problem);
-    const InstallLock lock(install);
-    if (!lock.Taken()) {
-        outcome.Result = UndoResult::Held;
-        outcome.Holder = lock.Holder();
-        return outcome;
-    }
-    SweepLeftovers(installDir);
-    problem = history.Open();
+    FileProblem problem = undo.History.Open();
     if (problem.Error == FileError::Missing) {
-        return outcome;
+        return undo.Stop(named != nullptr ? UndoResult::NoSuchRun : UndoResult::NothingKept);
     }
+    const std::string root(BackupHistory::FolderName);
     if (problem.Refused) {
-        return Refused(UndoResult::Untrusted, std::string(BackupHistory::FolderName), problem, std::move(outcome));
+        return undo.Stop(UndoResult::Untrusted, root, problem);
     }
     std::vector<std::string> notRuns;
-    const std::vector<std::string> runs = problem ? std::vector<std::string>() : history.Runs(problem, &notRuns);
+    const std::vector<std::string> runs = problem ? std::vector<std::string>() : undo.History.Runs(problem, &notRuns);
     if (problem) {
-        return Refused(UndoResult::Unreadable, std::string(BackupHistory::FolderName), problem, std::move(outcome));
+        return undo.Stop(UndoResult::Unreadable, root, problem);
     }
     for (const std::string& name : notRuns) {
-        outcome.PassedOver.push_back(PathIn(history.Root(), name));
+        undo.Outcome.PassedOver.push_back(PathIn(undo.History.Root(), name));
+    }
+    if (named != nullptr) {
+        undo.Outcome.Folder = PathIn(undo.History.Root(), *named);
+        if (std::find(runs.begin(), runs.end(), *named) == runs.end()) {
+            const UndoneRuns undone(undo.History.Folder(), undo.History.Rule());
+            return undo.Stop(undone.Holds(*named) ? UndoResult::AlreadyUndone : UndoResult::NoSuchRun);
+        }
+        if (*named != runs.back()) {
+            undo.Outcome.Newest = PathIn(undo.History.Root(), runs.back());
+            return undo.Stop(UndoResult::NotNewest);
+        }
     }
     if (runs.empty()) {
-        return outcome;
+        return undo.Stop(UndoResult::NothingKept);
     }
-    RunFolder run = RunFolder::Open(history.Folder(), history.Rule(), runs.back(), problem);
-    outcome.Folder = PathIn(history.Root(), runs.back());
+    undo.Run = RunFolder::Open(undo.History.Folder(), undo.History.Rule(), runs.back(), problem);
+    undo.Outcome.Folder = PathIn(undo.History.Root(), runs.back());
     if (problem) {
-        const UndoResult result = problem.Refused ? UndoResult::Untrusted : UndoResult::Unreadable;
-        return Refused(result, runs.back(), problem, std::move(outcome));
+        return undo.Stop(problem.Refused ? UndoResult::Untrusted : UndoResult::Unreadable, runs.back(), problem);
     }
-    if (run.Manifest().Is != ParsedManifest::State::Valid) {
-        outcome.Result = UndoResult::BackupDamaged;
-        return outcome;
+    if (undo.Run.Manifest().Is != ParsedManifest::State::Valid) {
+        return undo.Stop(UndoResult::BackupDamaged);
     }
+    return true;
+}
 
-    // What each file holds now says what there is to do with it.
-    std::vector<RestoreStep> steps;
+// What each file holds now says what there is to do with it: nothing where
+// it still holds its text from before the run, a restore where it holds a
+// text the run wrote, and no undo at all where it holds another.
+bool PlanRestores(Undoing& undo)
+{
+    UndoOutcome& outcome = undo.Outcome;
     std::vector<std::string> damaged;
     FileProblem untrusted;
-    for (const BackupEntry& entry : run.Manifest().Entries) {
+    FileProblem problem;
+    for (const BackupEntry& entry : undo.Run.Manifest().Entries) {
         RestoreStep step;
         step.Entry = &entry;
-        step.Target = TargetFile::Resolve(PathIn(std::string(installDir), entry.File), problem);
+        step.Target = TargetFile::Resolve(PathIn(undo.InstallDir, entry.File), problem);
         if (problem) {
-            return Refused(UndoResult::NotReplaceable, entry.File, problem, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, entry.File, problem);
         }
         if (const FileProblem unopened = OpenCurrent(step)) {
-            return Refused(UndoResult::NotReplaceable, entry.File, unopened, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, entry.File, unopened);
         }
         // The file is digested beside the reading of the kept one, which
         // only this thread does.
@@ -288,10 +321,10 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             return step.Missing ? FileProblem{} : DigestCurrent(step);
         });
         FileProblem keptProblem;
-        step.Kept = run.OpenKept(entry.File, keptProblem);
+        step.Kept = undo.Run.OpenKept(entry.File, keptProblem);
         const std::optional<std::string> kept = DigestOf(step.Kept);
         if (const FileProblem unread = now.get()) {
-            return Refused(UndoResult::NotReplaceable, entry.File, unread, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, entry.File, unread);
         }
         if (!step.Missing) {
             const std::string& nowDigest = step.CurrentDigest;
@@ -310,49 +343,64 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             (step.Missing ? outcome.Files : damaged).push_back(entry.File);
             continue;
         }
-        steps.push_back(std::move(step));
+        undo.Steps.push_back(std::move(step));
     }
     if (!outcome.Files.empty()) {
-        outcome.Result = UndoResult::FilesChanged;
-        return outcome;
+        return undo.Stop(UndoResult::FilesChanged);
     }
     if (untrusted) {
-        return Refused(UndoResult::Untrusted, runs.back(), untrusted, std::move(outcome));
+        return undo.Stop(UndoResult::Untrusted, undo.Run.Name(), untrusted);
     }
     if (!damaged.empty()) {
-        outcome.Result = UndoResult::BackupDamaged;
         outcome.Files = std::move(damaged);
-        return outcome;
+        return undo.Stop(UndoResult::BackupDamaged);
     }
+    return true;
+}
 
-    // All or nothing: every file must be replaceable, by whoever owns the
-    // run's folder too, and the run's folder open to removal, before the
-    // first one is touched.
-    for (const RestoreStep& step : steps) {
+// All or nothing: every file must be replaceable, by whoever owns the run's
+// folder too, and the run's folder open to removal, before the first one is
+// touched.
+bool ProveAll(Undoing& undo)
+{
+    for (const RestoreStep& step : undo.Steps) {
         if (const FileProblem proved = ProveRestorable(step)) {
-            return Refused(UndoResult::NotReplaceable, step.Entry->File, proved, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, step.Entry->File, proved);
         }
-        if (const FileProblem judged = history.Rule().JudgeRestore(run.Folder(), step.Target)) {
-            return Refused(UndoResult::Untrusted, step.Entry->File, judged, std::move(outcome));
+        if (const FileProblem judged = undo.History.Rule().JudgeRestore(undo.Run.Folder(), step.Target)) {
+            return undo.Stop(UndoResult::Untrusted, step.Entry->File, judged);
         }
     }
-    for (const PlatformFolder* folder : {&run.Folder(), &history.Folder()}) {
+    for (const PlatformFolder* folder : {&undo.Run.Folder(), &undo.History.Folder()}) {
         if (const FileProblem proved = folder->ProveWritable()) {
-            return Refused(UndoResult::NotReplaceable, folder->Path(), proved, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, folder->Path(), proved);
         }
     }
-    // Every file is put beside its target with its rights first, so that
-    // nothing but renames within one folder is left once the first file is
-    // put back: where any of this fails, nothing is.
-    const bool linkable = TrustRule::OwnedByRoot(run.Folder());
-    for (RestoreStep& step : steps) {
-        if (const FileProblem staged = Stage(step, run, linkable)) {
-            return Refused(UndoResult::NotReplaceable, step.Entry->File, staged, std::move(outcome));
+    return true;
+}
+
+// Every file is put beside its target with its rights first, so that
+// nothing but renames within one folder is left once the first file is put
+// back: where any of this fails, nothing is.
+bool StageAll(Undoing& undo)
+{
+    const bool linkable = TrustRule::OwnedByRoot(undo.Run.Folder());
+    for (RestoreStep& step : undo.Steps) {
+        if (const FileProblem staged = Stage(step, undo.Run, linkable)) {
+            return undo.Stop(UndoResult::NotReplaceable, step.Entry->File, staged);
         }
         // Windows moves no file another handle holds.
         step.Kept = PlatformFile();
     }
-    for (RestoreStep& step : steps) {
+    return true;
+}
+
+// Each file once more checked to be the file whose digest said what to do
+// with it, before the first is put back.
+bool CheckUnchanged(Undoing& undo)
+{
+    FileProblem problem;
+    for (RestoreStep& step : undo.Steps) {
         if (step.Missing) {
             continue;
         }
@@ -360,16 +408,25 @@ UndoOutcome UndoLastRun(std::string_view installDir)
         case ReplaceOutcome::Replaced:
             break;
         case ReplaceOutcome::FileChanged:
-            outcome.Result = UndoResult::FilesChanged;
-            outcome.Files = {step.Entry->File};
-            return outcome;
+            undo.Outcome.Files = {step.Entry->File};
+            return undo.Stop(UndoResult::FilesChanged);
         case ReplaceOutcome::Failed:
-            return Refused(UndoResult::NotReplaceable, step.Entry->File, problem, std::move(outcome));
+            return undo.Stop(UndoResult::NotReplaceable, step.Entry->File, problem);
         }
     }
+    return true;
+}
 
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        RestoreStep& step = steps[i];
+// The staged files renamed in, one after the other. Where one is written
+// meanwhile, by the server or another program, or refused by the system,
+// that file and the rest stay as they are, and the run keeps what is still
+// to be restored.
+bool PutBack(Undoing& undo)
+{
+    UndoOutcome& outcome = undo.Outcome;
+    FileProblem problem;
+    for (std::size_t i = 0; i < undo.Steps.size(); ++i) {
+        RestoreStep& step = undo.Steps[i];
         const ReplaceOutcome moved = MoveInPlace(step.Target.Folder(), step.Staged->Name(), step.Target,
                                                  step.Missing ? nullptr : &step.Checked, problem);
         if (moved == ReplaceOutcome::Replaced) {
@@ -378,19 +435,56 @@ UndoOutcome UndoLastRun(std::string_view installDir)
             outcome.Restored.push_back(step.Entry->File);
             continue;
         }
-        // Written meanwhile, by the server or another program, or refused by
-        // the system: that file and the rest stay as they are, and the run
-        // keeps what is still to be restored.
-        outcome.Result = UndoResult::RestoreFailed;
-        outcome.Failed = {step.Entry->File, moved == ReplaceOutcome::FileChanged ? FileProblem{} : problem};
-        for (std::size_t j = i; j < steps.size(); ++j) {
-            outcome.NotRestored.push_back(steps[j].Entry->File);
+        for (std::size_t j = i; j < undo.Steps.size(); ++j) {
+            outcome.NotRestored.push_back(undo.Steps[j].Entry->File);
         }
-        return outcome;
+        return undo.Stop(UndoResult::RestoreFailed, step.Entry->File,
+                         moved == ReplaceOutcome::FileChanged ? FileProblem{} : problem);
     }
-    outcome.Leftover = run.Remove(history.Folder());
+    return true;
+}
+
+// The run recorded as taken back, then its folder removed, so that the next
+// undo takes back the run before. Unrecorded, the folder stays: the run
+// is then still found by its name, and its files, all restored, are passed
+// over by the next try, which records it again.
+void Forget(Undoing& undo)
+{
+    UndoOutcome& outcome = undo.Outcome;
+    outcome.Unrecorded = UndoneRuns(undo.History.Folder(), undo.History.Rule()).Add(undo.Run.Name());
+    outcome.Leftover = outcome.Unrecorded ? outcome.Unrecorded : undo.Run.Remove(undo.History.Folder());
     outcome.Result = UndoResult::Restored;
-    return outcome;
+}
+
+// Holds the installation all the while, so that no run or other undo
+// changes it meanwhile, and goes through the phases in turn.
+UndoOutcome Undo(std::string_view installDir, const std::string* named)
+{
+    Undoing undo(installDir);
+    FileProblem problem;
+    const PlatformFolder install = PlatformFolder::Open(std::string(installDir), problem);
+    const InstallLock lock(install);
+    if (!lock.Taken()) {
+        undo.Outcome.Result = UndoResult::Held;
+        undo.Outcome.Holder = lock.Holder();
+        return undo.Outcome;
+    }
+    SweepLeftovers(installDir);
+    if (FindRun(undo, named) && PlanRestores(undo) && ProveAll(undo) && StageAll(undo) && CheckUnchanged(undo) &&
+        PutBack(undo)) {
+        Forget(undo);
+    }
+    return std::move(undo.Outcome);
+}
+
+}  // namespace
+
+UndoOutcome UndoLastRun(std::string_view installDir) { return Undo(installDir, nullptr); }
+
+UndoOutcome UndoNamedRun(std::string_view installDir, std::string_view run)
+{
+    const std::string named(run);
+    return Undo(installDir, &named);
 }
 
 }  // namespace bootwell

@@ -19,6 +19,10 @@ enum class UndoResult {
     Untrusted,       // someone else may have written the backups (Failed says what): nothing restored
     RestoreFailed,   // a restore failed after others were made: Restored and NotRestored say which
     Held,            // another run or undo held the installation all the while: nothing read or restored
+    // Of a run asked for by name:
+    AlreadyUndone,  // undo took it back before (UndoneRuns): nothing to do
+    NoSuchRun,      // none of that name is kept, nor was one taken back
+    NotNewest,      // a newer run stands (Newest): nothing restored
 };
 
 // A file, and why it could not be restored.
@@ -48,6 +52,12 @@ struct UndoOutcome {
     FileProblem Leftover;
     // Held: who held the installation, as far as the system tells.
     LockHolder Holder;
+    // NotNewest: the newest run's folder, which is to be taken back first.
+    std::string Newest;
+    // After a restore: the run could not be recorded as taken back
+    // (UndoneRuns), and why; its folder is kept then, so that the run is
+    // still found by its name.
+    FileProblem Unrecorded;
 };
 
 // Takes back the newest run kept in the installation's bootwell-backup/,
@@ -63,9 +73,15 @@ struct UndoOutcome {
 // when one is not. Each is then given back the very file the run kept,
 // given first the rights of the file it replaces (a missing one keeps its
 // own), and moved into its place once more checked to be the file read.
-// The run's folder is removed afterwards, so the next undo takes back the
-// run before; a restore that fails half-way leaves it for another try,
-// which passes over the files already restored.
+// The run is then recorded as taken back (UndoneRuns) and its folder
+// removed, so the next undo takes back the run before; a restore that
+// fails half-way leaves it for another try, which passes over the files
+// already restored.
 UndoOutcome UndoLastRun(std::string_view installDir);
+// The same of the run of that folder name, only where it is the newest
+// kept: AlreadyUndone where undo took it back before, NoSuchRun where it
+// neither stands nor was taken back, NotNewest where a newer one stands.
+// The name must be a run's (BackupHistory::IsRunName).
+UndoOutcome UndoNamedRun(std::string_view installDir, std::string_view run);
 
 }  // namespace bootwell

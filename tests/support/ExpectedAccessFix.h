@@ -14,8 +14,10 @@ namespace bootwell::test {
 inline std::string ExpectedAccessFix(std::string_view what, const std::string& path)
 {
     const std::string_view administrator = AccessFixText == TextId::AccessFixRoot ? "root" : "an administrator";
-    return std::string(what) + " belongs to " + FileOwner(path).value_or("?") +
-           ": run bootwell as that account or as " + std::string(administrator) + ".";
+    const std::string owner = FileOwner(path).value_or("?");
+    const std::string_view whom = IsAdministratorAccount(owner) ? "" : "that account or as ";
+    return std::string(what) + " belongs to " + owner + ": run bootwell as " + std::string(whom) +
+           std::string(administrator) + ".";
 }
 
 }  // namespace bootwell::test

@@ -62,7 +62,12 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         {{"--install-dir", "/srv/mail"}, DialogOptions{{}, "/srv/mail"}},
         {{"--undo"}, UndoOptions{}},
         // Every command takes the installation's folder.
-        {{"--undo", "--install-dir=/srv/mail"}, UndoOptions{"/srv/mail"}},
+        {{"--undo", "--install-dir=/srv/mail"}, UndoOptions{"/srv/mail", {}, false}},
+        // A script names the run it means, as the report gives it, and may
+        // ask for JSON.
+        {{"--undo", "20261214-093015", "--json"}, UndoOptions{{}, "20261214-093015", true}},
+        {{"--undo=20261214-093015"}, UndoOptions{{}, "20261214-093015", false}},
+        {{"--json", "--undo", "--install-dir", "/srv/mail"}, UndoOptions{"/srv/mail", {}, true}},
         {{"--unattended", "--mailbox", "admin", "--domain", "example.com", "--install-dir", "/srv/mail"},
          With(admin, [](RunOptions& o) { o.InstallDir = "/srv/mail"; })},
         {{"--help"}, HelpOptions{}},
@@ -76,7 +81,7 @@ TEST(CommandLine, TakesEachOptionWithItsValueInAnyOrder)
         {{"-h", "--check", "--json", "--warning", "2"}, HelpOptions{true}},
         {{"--check", "-V"}, VersionOptions{true}},
         // A lone empty word is no argument: a definition's unset $ARG1$.
-        {{"", "--undo", ""}, UndoOptions{}},
+        {{"", "--undo", "--json", ""}, UndoOptions{{}, {}, true}},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Parse(c.arguments) == c.parsed) << testing::PrintToString(c.arguments);
@@ -110,18 +115,12 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"setup"}, "unknown argument 'setup'"},
         {{"-x"}, "unknown argument '-x'"},
         {{"--"}, "unknown argument '--'"},
-        {{"--mailbox", "admin"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
-         "--unattended"},
-        {{"--json"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
-         "--unattended"},
-        {{"--timeout", "5"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
-         "--unattended"},
-        {{"--dns-server", "127.0.0.1", "--no-dns"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
-         "--unattended"},
+        // Only what was given is named.
+        {{"--mailbox", "admin"}, "--mailbox needs --unattended"},
+        {{"--json"}, "--json needs --unattended"},
+        {{"--timeout", "5", "--json"}, "--timeout and --json need --unattended"},
+        {{"--dns-server", "127.0.0.1", "--no-dns"}, "--no-dns needs --unattended"},
+        {{"--domain", "x", "--mailbox", "a", "--dry-run"}, "--mailbox, --domain and --dry-run need --unattended"},
         {{"--prometheus"}, "--prometheus needs --check"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--warning", "2"}, "--warning is an option of --check"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "127.0.0.1", "--no-dns"},
@@ -131,8 +130,11 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"--dns-server", "localhost"}, "--dns-server 'localhost': " + DnsServerAddress::Parse("localhost").Error},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--dns-server", "224.0.0.251:5353"},
          "--dns-server '224.0.0.251:5353': " + DnsServerAddress::Parse("224.0.0.251").Error},
-        // Undo takes back whatever the last run was: nothing to add to it.
-        {{"--undo", "--json"}, "--json does not go with --undo"},
+        // Undo takes back what the run did: nothing to add to it.
+        {{"--undo", "--dry-run"}, "--dry-run does not go with --undo"},
+        {{"--undo="}, "--undo may not be empty"},
+        // A script's unset name is refused, not taken for the newest run.
+        {{"--undo", ""}, "--undo may not be empty"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--undo"}, "--unattended does not go with --undo"},
         {{"--undo", "--install-dir"}, "--install-dir needs a value"},
         // A missing name is named, not taken for an empty one.
@@ -407,8 +409,9 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "                [--round-trip | --dry-run] [--json] [--install-dir DIR]\n"
               "                                     run Setup without a display; the password\n"
               "                                     is read from standard input\n"
-              "       bootwell --undo [--install-dir DIR]\n"
-              "                                     take back the last run's changes\n"
+              "       bootwell --undo [RUN] [--json] [--install-dir DIR]\n"
+              "                                     take back the last run's changes; with\n"
+              "                                     RUN, only where that run is the last\n"
               "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
               "                [--round-trip] [--dns-server ADDRESS | --no-dns]\n"
               "                [--timeout SECONDS] [--warning LIMITS] [--critical LIMITS]\n"
@@ -419,6 +422,19 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "       bootwell -V | --version       print the version\n");
     EXPECT_NE(usage.find("(1 to 120 seconds; 120 by\ndefault)"), std::string_view::npos);
     EXPECT_NE(usage.find("(10 by default: within 9 seconds)"), std::string_view::npos);
+}
+
+// The help is read in a terminal of 80 columns: no line of it is wider than
+// 79, which some terminals wrap at.
+TEST(CommandLine, HelpFitsATerminal)
+{
+    for (const std::string_view help : {UsageText(), CheckUsageText()}) {
+        for (std::size_t at = 0; at < help.size();) {
+            const std::size_t end = std::min(help.find('\n', at), help.size());
+            EXPECT_LE(end - at, 79U) << help.substr(at, end - at);
+            at = end + 1;
+        }
+    }
 }
 
 // A form names no option that the arguments cannot hold.
@@ -457,7 +473,7 @@ TEST(CommandLine, UsageColumnsAreAligned)
             break;
         }
     }
-    EXPECT_EQ(described, 7U);
+    EXPECT_EQ(described, 8U);
     EXPECT_NE(usage.find("-h | --help"), std::string_view::npos);
 }
 

@@ -193,7 +193,8 @@ TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThere
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         controller.Deliver();
     }
-    EXPECT_EQ(face.label.rfind("Waiting for SMTP at 127.0.0.1:25, ", 0), 0U) << face.label;
+    // Every probe waits at the gate: the label names all four.
+    EXPECT_EQ(face.label.rfind("Waiting for SMTP, POP3, ADMIN, HTTP: ", 0), 0U) << face.label;
     gate.Open();
     ASSERT_TRUE(face.DeliverUntilIdle(controller));
 

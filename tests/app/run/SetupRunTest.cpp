@@ -1063,6 +1063,46 @@ TEST_F(SetupRunTest, ShowsWhatItWaitsForOutsideTheReportAndPutsItBackAtTheEnd)
     EXPECT_EQ(progress.back(), "");
 }
 
+// With every service silent, the progress names each one still awaited by
+// its label, then fewer as they answer; one alone is named with its place.
+TEST_F(SetupRunTest, ProgressNamesEveryServiceStillAwaited)
+{
+    environment.ProgressInterval = 10ms;
+    environment.ProbeTimeoutSeconds = 7;
+    const auto answer = environment.Probe;
+    const std::map<Service, std::string> awaited = {
+        {Service::Smtp, "Waiting for SMTP, POP3, ADMIN, HTTP: "},
+        {Service::Pop3, "Waiting for POP3, ADMIN, HTTP: "},
+        {Service::Admin, "Waiting for ADMIN, HTTP: "},
+        {Service::Http, "Waiting for HTTP at 127.0.0.1:6080, "},
+    };
+    // Each service answers once the progress has named it with those after
+    // it: SMTP first, while all four are silent.
+    std::mutex order;
+    std::condition_variable turn;
+    Service next = Service::Smtp;
+    environment.Probe = [&](Service service, std::string_view host, int port) {
+        {
+            std::unique_lock lock(order);
+            EXPECT_TRUE(turn.wait_for(lock, LongWait, [&] { return next == service; }));
+        }
+        EXPECT_TRUE(view.WaitForProgress(awaited.at(service), 1)) << awaited.at(service);
+        {
+            const std::lock_guard lock(order);
+            next = static_cast<Service>(static_cast<int>(service) + 1);
+        }
+        turn.notify_all();
+        return answer(service, host, port);
+    };
+
+    const SetupOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.Succeeded());
+    for (const std::string& progress : view.Progress()) {
+        EXPECT_TRUE(progress.empty() || progress.ends_with(" s of 7")) << progress;
+    }
+}
+
 // What DNS holds for the domain, as a test's table gives it: an MX that
 // leads to a loopback address, no SPF and no DMARC.
 DnsFindings AskTable(std::string_view domain)
@@ -1088,6 +1128,7 @@ TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
     environment.ProgressInterval = 10ms;
     environment.DnsServerName = "127.0.0.1:5353";
     environment.DnsTimeoutSeconds = 4;
+    environment.DnsTriesSeconds = 3;
     std::vector<std::string> asked;
     environment.Dns = [&](std::string_view domain) {
         dnsMetTheProbes = meeting.Arrive();
@@ -1116,9 +1157,29 @@ TEST_F(SetupRunTest, AsksDnsBesideTheProbesAndReportsItAfterTheSignIns)
     EXPECT_TRUE(report.ends_with("\r\n"));
     EXPECT_TRUE(view.Progress().back().empty());
     for (const std::string& progress : view.Progress()) {
+        // Where the server answers nothing, DNS ends when the tries do.
         if (progress.starts_with("Asking")) {
-            EXPECT_TRUE(progress.ends_with(" s of 4")) << progress;
+            EXPECT_TRUE(progress.ends_with(" s of 3")) << progress;
         }
+    }
+}
+
+// The progress names when DNS's tries end for a server that answers
+// nothing (the first try and its retry, twice as long), within the time
+// DNS has, which the run's time-out may shorten.
+TEST(SetupEnvironmentDns, TriesEndBeforeTheTimeOutTheProgressNames)
+{
+    const struct {
+        int timeoutSeconds;
+        int dnsTimeout;
+        int triesEnd;
+    } cases[] = {{120, 10, 6}, {10, 10, 6}, {4, 4, 3}, {2, 2, 2}, {1, 1, 1}};
+    InstallContext context;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeoutSeconds);
+        const SetupEnvironment environment = SetupEnvironment::For(context, c.timeoutSeconds);
+        EXPECT_EQ(environment.DnsTimeoutSeconds, c.dnsTimeout);
+        EXPECT_EQ(environment.DnsTriesSeconds, c.triesEnd);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "tools/devkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bootwell {
 namespace {
@@ -66,7 +68,7 @@ protected:
         return files;
     }
 
-    SetupOutcome Run(std::time_t start = Start)
+    SetupOutcome Run(std::time_t start = Start, const char* mailbox = "admin")
     {
         SetupEnvironment environment;
         environment.InstallDir = install.Dir();
@@ -75,17 +77,24 @@ protected:
         environment.Primary = PrimaryDomain(DomainTable(install.Dir()).ReadPrimaryDomain());
         environment.Now = [start] { return start; };
         environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Success(); };
-        const CheckedForm form = test::Checked({"admin", "example.com", "secret", "secret", true});
+        const CheckedForm form = test::Checked({mailbox, "example.com", "secret", "secret", true});
         test::SilentView view;
         return SetupRun(environment, texts, view).Run(form);
     }
 
-    CommandResult Undo() const
+    CommandResult Undo(const UndoRequest& request = {}) const
     {
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), &std::fclose);
-        const int exitCode = RunUndoCommand(install.Dir(), texts, out.get(), err.get());
+        const int exitCode = RunUndoCommand(install.Dir(), texts, out.get(), err.get(), request);
         return {exitCode, Contents(out.get()), Contents(err.get())};
+    }
+
+    // Where a refused undo says the kept files are, and how to compare one.
+    std::string KeptLine(const std::string& folder, const std::string& file) const
+    {
+        return "bootwell: the files as they were before that run are kept in " + folder + "; compare: diff -u " +
+               PathIn(folder, file) + " " + install.PathOf(file) + "\n";
     }
 
     ScratchFolder install;
@@ -155,8 +164,12 @@ TEST_F(UndoCommandTest, AfterTheServerWroteAFileRefusesAndChangesNothing)
 
     EXPECT_EQ(undo.ExitCode, 1);
     EXPECT_EQ(undo.Out, "");
-    EXPECT_EQ(undo.Err, "bootwell: nothing restored: changed since the run of " +
-                            test::BackupFolderOf(install.Dir(), Start) + ": domain.cfg\n");
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    EXPECT_EQ(undo.Err, "bootwell: nothing restored: changed since the run of " + folder +
+                            ": domain.cfg\n"
+                            "bootwell: the files as they were before that run are kept in " +
+                            folder + "; compare: diff -u " + folder + "/domain.cfg " + install.PathOf("domain.cfg") +
+                            "\n");
     EXPECT_EQ(Files(), written);
     EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
 }
@@ -183,7 +196,7 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatTheNextUndoDoes)
                           test::FailingFileSystem::Error::IoError);
          },
          "bootwell: not restored: system.cfg: " + io + ".\nbootwell: " + folder +
-             " keeps what is still to be restored; --undo tries again\n",
+             " keeps what is still to be restored; --undo tries again\n" + KeptLine(folder, "system.cfg"),
          {0,
           "Restored from " + folder +
               ": system.cfg\nThat backup is removed; another --undo takes back the run "
@@ -197,8 +210,11 @@ TEST_F(UndoCommandTest, SaysWhyARestoreFailedAndWhatTheNextUndoDoes)
          "bootwell: not restored: system.cfg: written by another program while it was being restored.\nbootwell: " +
              folder +
              " keeps system.cfg as it was before that run; --undo takes back nothing more while the file holds what "
-             "the other program wrote\n",
-         {1, "", "bootwell: nothing restored: changed since the run of " + folder + ": system.cfg\n"}},
+             "the other program wrote\n" +
+             KeptLine(folder, "system.cfg"),
+         {1, "",
+          "bootwell: nothing restored: changed since the run of " + folder + ": system.cfg\n" +
+              KeptLine(folder, "system.cfg")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +290,7 @@ TEST_F(UndoCommandTest, SaysWhyNothingWasRestored)
                             FileProblem(FileError::Other,
                                         test::FailingFileSystem::CodeOf(test::FailingFileSystem::Error::ReadOnly))
                                 .SystemMessage() +
-                            ".\n");
+                            ".\n" + KeptLine(folder, "userauth.cfg"));
     EXPECT_EQ(Files(), written);
 
     {
@@ -301,9 +317,154 @@ TEST_F(UndoCommandTest, SaysWhyNothingWasRestored)
     }
     EXPECT_EQ(undo.ExitCode, 1);
     EXPECT_TRUE(undo.Err.ends_with("bootwell: nothing restored: userauth.cfg: permission denied. " +
-                                   test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\n"))
+                                   test::ExpectedAccessFix("userauth.cfg", install.PathOf("userauth.cfg")) + "\n" +
+                                   KeptLine(folder, "userauth.cfg")))
         << undo.Err;
     EXPECT_EQ(Files(), written);
+}
+
+// A script names the run it means, as the report and --json give it:
+// only the newest standing is taken back, one taken back before is done
+// (exit 0, nothing more taken back), and one never kept has a code of its
+// own.
+TEST_F(UndoCommandTest, RunNamedIsTakenBackOnceAndOnlyWhenNewest)
+{
+    const std::map<std::string, std::string> original = Files();
+    Run(Start);
+    const std::map<std::string, std::string> afterFirst = Files();
+    Run(Start + 60, "second");
+    const std::map<std::string, std::string> afterSecond = Files();
+    const std::string first = test::BackupFolderOf(install.Dir(), Start);
+    const std::string second = test::BackupFolderOf(install.Dir(), Start + 60);
+    const std::string firstName = NameOf(first);
+    const std::string secondName = NameOf(second);
+    ASSERT_NE(afterFirst, afterSecond);
+
+    const struct {
+        std::string given;
+        int exitCode;
+        std::string out;
+        std::string err;
+        std::map<std::string, std::string> files;
+    } steps[] = {
+        {firstName, 1, "",
+         "bootwell: nothing restored: " + first + " is not the newest run kept; " + second +
+             " is, to be taken back first\n",
+         afterSecond},
+        {second, 0,
+         "Restored from " + second +
+             ": userauth.cfg, domain.cfg\nThat backup is removed; another --undo takes back the run before it.\n",
+         "", afterFirst},
+        {secondName, 0, "Nothing to restore: the run of " + second + " was taken back before.\n", "", afterFirst},
+        {"20991231-235959", 5, "",
+         "bootwell: nothing restored: no run " + PathIn(BackupHistory(install.Dir()).Root(), "20991231-235959") +
+             " is kept, and none of that name was taken back\n",
+         afterFirst},
+        {firstName, 0,
+         "Restored from " + first +
+             ": domain.cfg, userauth.cfg, system.cfg\nThat backup is removed; another --undo takes back the run "
+             "before it.\n",
+         "", original},
+        {second, 0, "Nothing to restore: the run of " + second + " was taken back before.\n", "", original},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.given);
+        const CommandResult undo = Undo({step.given, false});
+        EXPECT_EQ(undo.ExitCode, step.exitCode);
+        EXPECT_EQ(undo.Out, step.out);
+        EXPECT_EQ(undo.Err, step.err);
+        EXPECT_EQ(Files(), step.files);
+    }
+}
+
+// A name that is no run's, or a path outside this installation's backups,
+// is refused before anything is read: it could lead anywhere.
+TEST_F(UndoCommandTest, NameThatIsNoRunsIsRefusedUnread)
+{
+    Run();
+    const std::map<std::string, std::string> written = Files();
+    const std::string name = NameOf(test::BackupFolderOf(install.Dir(), Start));
+    for (const std::string& given : {std::string(".."), std::string("../") + name, "bootwell-backup/" + name,
+                                     "/tmp/bootwell-backup/" + name, name + "/..", name + "-1", std::string("x")}) {
+        SCOPED_TRACE(given);
+        const CommandResult undo = Undo({given, false});
+        EXPECT_EQ(undo.ExitCode, 2);
+        EXPECT_EQ(undo.Err, "bootwell: --undo '" + given +
+                                "': no run's name; give its folder's name in bootwell-backup, such as "
+                                "20261214-093015\n");
+        EXPECT_EQ(Files(), written);
+    }
+}
+
+// A run made after an undo within the same second does not take the name
+// of the run taken back, which a script may still name.
+TEST_F(UndoCommandTest, NewRunNeverTakesTheNameOfOneTakenBack)
+{
+    Run(Start);
+    const std::string first = test::BackupFolderOf(install.Dir(), Start);
+    ASSERT_EQ(Undo().ExitCode, 0);
+    Run(Start);
+    EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{first + "-2"});
+    const CommandResult again = Undo({NameOf(first), false});
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_EQ(again.Out, "Nothing to restore: the run of " + first + " was taken back before.\n");
+}
+
+// A full disk that keeps undo from recording the run it took back keeps the
+// run's folder too: a script that tries again finds the run, with all its
+// files back, restores nothing more and records it then.
+TEST_F(UndoCommandTest, RunThatCouldNotBeRecordedIsFoundAgainByItsName)
+{
+    const std::map<std::string, std::string> original = Files();
+    Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    CommandResult undo;
+    {
+        test::FailingFileSystem files;
+        files.FailUnder(test::FailingFileSystem::Call::Write, BackupHistory(install.Dir()).Root(),
+                        test::FailingFileSystem::Error::DiskFull);
+        undo = Undo({NameOf(folder), false});
+    }
+    EXPECT_EQ(undo.ExitCode, 0);
+    EXPECT_EQ(undo.Out, "Restored from " + folder + ": domain.cfg, userauth.cfg, system.cfg\n");
+    EXPECT_TRUE(undo.Err.starts_with("bootwell: " + folder + " could not be removed: ")) << undo.Err;
+    EXPECT_EQ(Files(), original);
+    EXPECT_EQ(test::KeptRuns(install.Dir()), std::vector<std::string>{folder});
+
+    const CommandResult again = Undo({NameOf(folder), false});
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_TRUE(again.Out.starts_with("Nothing to restore from " + folder)) << again.Out;
+    EXPECT_EQ(Files(), original);
+    EXPECT_EQ(Undo({NameOf(folder), false}).Out,
+              "Nothing to restore: the run of " + folder + " was taken back before.\n");
+}
+
+// --undo --json: what was restored, by name, for a script.
+TEST_F(UndoCommandTest, JsonSaysWhatWasRestored)
+{
+    Run();
+    const std::string folder = test::BackupFolderOf(install.Dir(), Start);
+    const struct {
+        const char* what;
+        std::string result;
+        std::vector<std::string> restored;
+        int exitCode;
+    } cases[] = {
+        {"the run taken back", "restored", {"domain.cfg", "userauth.cfg", "system.cfg"}, 0},
+        {"the same again", "already-undone", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandResult undo = Undo({NameOf(folder), true});
+        EXPECT_EQ(undo.ExitCode, c.exitCode);
+        EXPECT_EQ(undo.Err, "");
+        const nlohmann::json json = nlohmann::json::parse(undo.Out);
+        EXPECT_EQ(json.at("result"), c.result);
+        EXPECT_EQ(json.at("run"), NameOf(folder));
+        EXPECT_EQ(json.at("folder"), folder);
+        EXPECT_EQ(json.at("restored"), c.restored);
+        EXPECT_TRUE(json.at("report").get<std::string>().find(folder) != std::string::npos);
+    }
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST_F(RunUndoTest, RestoresTheFilesByteForByteThenTheRunBefore)
     undo = UndoLastRun(install.Dir());
     EXPECT_EQ(undo.Result, UndoResult::Restored);
     EXPECT_EQ(Now(), original);
-    EXPECT_EQ(test::FilesIn(BackupHistory(install.Dir()).Root()), std::set<std::string>{});
+    // Only the record of the runs taken back stays.
+    EXPECT_EQ(test::FilesIn(BackupHistory(install.Dir()).Root()), std::set<std::string>{"undone.txt"});
 
     undo = UndoLastRun(install.Dir());
     EXPECT_EQ(undo.Result, UndoResult::NothingKept);
@@ -358,7 +359,8 @@ TEST_F(RunUndoTest, RemovesWhatKilledWizardsLeftAndNamesItNot)
     EXPECT_EQ(Now(), original);
     EXPECT_EQ(test::FilesIn(install.Dir()),
               (std::set<std::string>{".userauth.cfg.notes", "bootwell-backup", "domain.cfg", "userauth.cfg"}));
-    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{"20231114-221340"});
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")),
+              (std::set<std::string>{"20231114-221340", "undone.txt"}));
 }
 
 TEST_F(RunUndoTest, BackupsThatCannotBeReadAreSaidToBeSo)

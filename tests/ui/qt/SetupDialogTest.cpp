@@ -610,7 +610,7 @@ void SetupDialogTest::resultLabelShowsWhatTheRunWaitsForUntilItEnds()
 
     QTest::mouseClick(Find<QPushButton>(*dialog, "setupButton"), Qt::LeftButton);
     // After a second of waiting.
-    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("Waiting for SMTP at 127.0.0.1:25, ")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("Waiting for SMTP, POP3, ADMIN, HTTP: ")), 10000);
     QVERIFY(label->text().endsWith(QStringLiteral(" s of 120")));
     QVERIFY(!resultBox->toPlainText().contains(QStringLiteral("Waiting")));
     // The whole text fits: the label reaches as far as the box beneath it.

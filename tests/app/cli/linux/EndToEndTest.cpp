@@ -214,9 +214,11 @@ protected:
             ADD_FAILURE() << "no run kept its files";
             return {};
         }
+        // A run within the second of one taken back has -2 after its
+        // stamp: it never takes the name of that one.
         bool withinRun = false;
         for (std::time_t t = before; t <= after; ++t) {
-            withinRun = withinRun || runs.back() == test::BackupFolderOf(install.Dir(), t);
+            withinRun = withinRun || runs.back().starts_with(test::BackupFolderOf(install.Dir(), t));
         }
         EXPECT_TRUE(withinRun) << runs.back();
         return runs.back();
@@ -233,6 +235,14 @@ protected:
         EXPECT_LE(added, after);
         EXPECT_EQ(users, test::UserFile("  <user>\r\n" + test::NewMailboxItem("admin", "", SecretDigest, added) +
                                         "</user>\r\n"));
+    }
+
+    // The line after a run's report that names the installation it worked
+    // on, found as the program's own folder.
+    std::string Worked() const
+    {
+        return "\nInstallation: " + install.Dir().substr(0, install.Dir().size() - 1) +
+               " (bootwell's own folder, which holds the server's files)\n";
     }
 
     const std::vector<std::string> freshArguments = {"--unattended", "--mailbox",   "Admin",
@@ -253,7 +263,8 @@ TEST_F(EndToEndTest, FreshInstallationIsSetUpAndEveryServiceAnswers)
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))) +
+                  Worked());
     EXPECT_EQ(install.ReadFile("domain.cfg"),
               test::DomainFile("  <domain>\r\n" + test::DomainItem("example.com", "1", "1") + "</domain>\r\n"));
     ExpectOneMailbox();
@@ -273,7 +284,8 @@ TEST_F(EndToEndTest, SecondRunWithTheSameInputFindsEverythingAndChangesNoTable)
     test::ServiceReport report = Report(true, {}, false);
     report.Notes = {test::MailboxExistedNote("admin", "example.com")};
     EXPECT_EQ(result.Out, PlainLines(Concat(test::ExistingDomainAndMailboxLines("admin", "example.com"),
-                                            test::ServiceReportLines(report))));
+                                            test::ServiceReportLines(report))) +
+                              Worked());
     EXPECT_EQ(install.ReadFile("domain.cfg"), domains);
     EXPECT_EQ(install.ReadFile("userauth.cfg"), users);
 }
@@ -322,11 +334,22 @@ TEST_F(EndToEndTest, FolderWithoutTheServerSaysSoAndDoesNothing)
 
         const test::ProgramResult result = Run(arguments);
 
+        const std::string line = "bootwell: no Bellwick server in " +
+                                 install.Dir().substr(0, install.Dir().size() - 1) +
+                                 " (as --install-dir names it): domain.cfg, userauth.cfg and system.cfg are missing; "
+                                 "nothing was changed";
         EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(result.Err, "bootwell: no Bellwick server in " + install.Dir().substr(0, install.Dir().size() - 1) +
-                                  " (as --install-dir names it): domain.cfg, userauth.cfg and system.cfg are missing; "
-                                  "nothing was changed\n");
+        EXPECT_EQ(result.Err, line + "\n");
+        // A script that asked for JSON gets JSON, with the reason.
+        if (std::string_view(extra) == "--json") {
+            const nlohmann::json json = nlohmann::json::parse(result.Out);
+            EXPECT_EQ(json.at("noServer"), true);
+            EXPECT_EQ(json.at("installDir"), install.Dir());
+            EXPECT_EQ(json.at("installFound"), "install-dir");
+            EXPECT_EQ(json.at("report"), line + "\n");
+        } else {
+            EXPECT_EQ(result.Out, "");
+        }
         EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell"}));
     }
 
@@ -497,7 +520,8 @@ TEST_F(EndToEndTest, DomainTypedInUnicodeIsSetUpInItsAsciiForm)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "xn--bcher-kva.example"),
-                                            Services(false, LastKept()))));
+                                            Services(false, LastKept()))) +
+                              Worked());
     EXPECT_NE(install.ReadFile("domain.cfg").find("<domain>xn--bcher-kva.example</domain>"), std::string::npos);
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@xn--bcher-kva.example"));
 }
@@ -511,7 +535,8 @@ TEST_F(EndToEndTest, ClearedCheckBoxOpensTheRelay)
 
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false, LastKept()))));
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(false, LastKept()))) +
+                  Worked());
     EXPECT_EQ(install.ReadFile("system.cfg"), SystemFile("0", "postmaster@example.com"));
 }
 
@@ -577,7 +602,8 @@ TEST_F(EndToEndTest, MissingSystemSettingsAreReportedAndTheRunFails)
                                                "ADMIN " + host + ":6000: nothing listens there (connection refused).",
                                                "HTTP " + host + ":6080: nothing listens there (connection refused)."};
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)));
+    EXPECT_EQ(result.Out,
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), services)) + Worked());
     EXPECT_FALSE(install.Exists("system.cfg"));
     ExpectOneMailbox();
 }
@@ -621,7 +647,8 @@ TEST_F(EndToEndTest, ServicesThatDoNotAnswerAreExplainedAfterTheSummary)
     // Standard error is no terminal here: no progress on it.
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"),
-                                            test::ServiceReportLines(report))));
+                                            test::ServiceReportLines(report))) +
+                              Worked());
 }
 
 // Silent services hold the run no longer than --timeout: the four probes
@@ -1180,7 +1207,8 @@ TEST_F(EndToEndTest, TracedRunSaysAndWritesWhatAnUntracedOneDoes)
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out,
-              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))));
+              PlainLines(Concat(test::NewDomainAndMailboxLines("admin", "example.com"), Services(true, LastKept()))) +
+                  Worked());
     ExpectOneMailbox();
     const std::string phases = traces.ReadFile("run.txt");
     for (const std::string phase : {"write ", "flush ", "digest ", "wait for digests "}) {

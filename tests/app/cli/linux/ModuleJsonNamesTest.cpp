@@ -1,5 +1,6 @@
 #include "app/check/CheckJson.h"
 #include "app/report/OutcomeJson.h"
+#include "app/report/UndoJson.h"
 #include "app/setup/RunOutcome.h"
 #include "net/Service.h"
 #include "tests/support/CheckedForms.h"
@@ -136,11 +137,25 @@ std::vector<Json> CheckAnswers()
     return answers;
 }
 
+// An undo that restored a run named, and one asked again for it.
+std::vector<Json> UndoAnswers()
+{
+    UndoOutcome restored;
+    restored.Result = UndoResult::Restored;
+    restored.Folder = "/opt/bellwick/server/bootwell-backup/20231114-221320";
+    restored.Restored = {"domain.cfg"};
+    UndoOutcome again = restored;
+    again.Result = UndoResult::AlreadyUndone;
+    again.Restored.clear();
+    return {Json::parse(UndoJson(restored, "report\n")), Json::parse(UndoJson(again, "report\n"))};
+}
+
 // The collection's modules read these names; a change to the JSON that
 // drops or renames one fails their plays, not this program's own tests.
 TEST(ModuleJsonNames, EveryNameTheCollectionReadsIsInTheAnswer)
 {
-    const std::map<std::string, std::vector<Json>> answers = {{"run", RunAnswers()}, {"check", CheckAnswers()}};
+    const std::map<std::string, std::vector<Json>> answers = {
+        {"run", RunAnswers()}, {"check", CheckAnswers()}, {"undo", UndoAnswers()}};
     const std::vector<PromisedName> names = PromisedNames();
     ASSERT_FALSE(names.empty());
     for (const PromisedName& name : names) {

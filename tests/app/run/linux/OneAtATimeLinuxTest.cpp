@@ -4,6 +4,7 @@
 // two administrators (or a script and a hand) would start them.
 #include "app/run/SetupRun.h"
 
+#include "path/FilePath.h"
 #include "store/backups/RunUndo.h"
 #include "store/tables/DomainTable.h"
 #include "tests/support/CheckedForms.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -150,6 +152,32 @@ TEST_F(OneAtATime, TwoUndosAtOnceTakeBackOneRunEach)
         EXPECT_EQ(undone, (std::vector<bool>{true, true}));
         ASSERT_EQ(FilesOf(install), original);
         ASSERT_EQ(test::KeptRuns(dir).size(), 0U);
+    }
+}
+
+// Two scripts that name the same run at once take it back once between
+// them: the other finds it taken back, and the run before stays.
+TEST_F(OneAtATime, TwoUndosOfTheSameRunTakeItBackOnce)
+{
+    const std::string dir = install.Dir();
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(RunAdding(dir, "one.org"));
+        const Files afterFirst = FilesOf(install);
+        ASSERT_TRUE(RunAdding(dir, "two.org"));
+        const std::vector<std::string> runs = test::KeptRuns(dir);
+        ASSERT_EQ(runs.size(), 2U);
+        const std::string newest = NameOf(runs.back());
+
+        // Each in a process of its own: whether it took the run back.
+        const std::vector<bool> restored =
+            AtOnce({[&] { return UndoNamedRun(dir, newest).Result == UndoResult::Restored; },
+                    [&] { return UndoNamedRun(dir, newest).Result == UndoResult::Restored; }});
+
+        EXPECT_EQ(std::count(restored.begin(), restored.end(), true), 1);
+        EXPECT_EQ(UndoNamedRun(dir, newest).Result, UndoResult::AlreadyUndone);
+        ASSERT_EQ(FilesOf(install), afterFirst);
+        ASSERT_EQ(UndoLastRun(dir).Result, UndoResult::Restored);
     }
 }
 

@@ -253,8 +253,8 @@ TEST_F(PlantedFiles, BackupsSomeoneElseMayHaveWrittenAreRefused)
         const std::string trusted = AccountName(test::ServerAccount.User);
         const std::string line = refused + " belongs to " + AccountName(OwnerOf(refused)) + " and has mode " + mode +
                                  ", but bootwell trusts only what root or " + trusted +
-                                 ", the installation's owner, owns and nobody else may write. Check what it holds, "
-                                 "then remove it, or run chown " +
+                                 ", the installation's owner, owns and nobody else may write. It keeps earlier "
+                                 "runs' files: do not remove it; check what it holds, then run chown " +
                                  trusted + " and chmod go-w on it.";
 
         ExpectUndoRefused(install, line);

@@ -59,7 +59,7 @@ TEST_F(UndoAcrossFileSystems, BackupsOnAFileSystemOfTheirOwnAreTakenBack)
     EXPECT_EQ(undo.Restored, (std::vector<std::string>{"domain.cfg", "userauth.cfg"}));
     EXPECT_EQ(TableTexts(install), original);
     EXPECT_EQ(test::FilesIn(install.Dir()), (std::set<std::string>{"bootwell-backup", "domain.cfg", "userauth.cfg"}));
-    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{});
+    EXPECT_EQ(test::FilesIn(install.PathOf("bootwell-backup")), std::set<std::string>{"undone.txt"});
 }
 
 TEST_F(UndoAcrossFileSystems, AFileLinkedToAnotherFileSystemIsTakenBack)
