@@ -44,6 +44,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--warning", "LIMITS", "-w"},
     {"--critical", "LIMITS", "-c"},
     {"--cert-days", "DAYS[,DAYS]"},
+    {"--only", "PARTS"},
     {"--prometheus", ""},
     {"--output", "FILE"},
     {"--verbose", "", "-v", true},
@@ -73,7 +74,7 @@ constexpr auto Forms = std::to_array<CommandForm>({
     {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
     {Command::Check,
      "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
-     "[--critical] [--cert-days] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
+     "[--critical] [--cert-days] [--only] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},
     {Command::Version, "-V | --version", "print the version"},
@@ -329,6 +330,29 @@ std::optional<std::string> OutputOf(std::span<const std::string_view> arguments)
     return output;
 }
 
+// "A, B and C"
+std::string Listed(const std::vector<std::string_view>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text.append(i + 1 == names.size() ? " and " : ", ");
+        }
+        text.append(names[i]);
+    }
+    return text;
+}
+
+// "services, sign-ins, ... and delivery"
+std::string AllPartNames()
+{
+    std::vector<std::string_view> names;
+    for (const CheckPartName& part : CheckPartNames) {
+        names.push_back(part.Name);
+    }
+    return Listed(names);
+}
+
 // The check's options, or why there are none.
 std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given, CheckFormat format)
 {
@@ -372,6 +396,12 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
                    " for a warning, or a warning's and a critical's apart by a comma (30,14)";
         }
     }
+    if (const std::optional<std::string> text = Value(given, "--only")) {
+        options.Only = CheckParts::Parse(*text);
+        if (!options.Only) {
+            return "--only '" + *text + "': one or more of " + AllPartNames() + ", apart by commas, each once";
+        }
+    }
     if (std::string excluded = Excluded(given, Command::Check, "--prometheus"); !excluded.empty()) {
         return excluded;
     }
@@ -409,19 +439,6 @@ ParsedArguments RunArguments(const GivenOptions& given)
         return WrongArguments{std::move(error)};
     }
     return options;
-}
-
-// "A, B and C"
-std::string Listed(const std::vector<std::string_view>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text.append(i + 1 == names.size() ? " and " : ", ");
-        }
-        text.append(names[i]);
-    }
-    return text;
 }
 
 // Neither a run nor a check: the dialog.
@@ -552,6 +569,9 @@ std::string CheckExplained()
            "--warning (-w) and --critical (-c) take the services' seconds (0.5), a\n"
            "service's own (smtp=0.5, pop3, admin, http), delivery=SECONDS for\n"
            "--round-trip, apart by commas: 1,admin=2,delivery=30.\n"
+           "--only limits the check to parts, each then a service of its own in\n"
+           "monitoring: services, sign-ins (needs --mailbox), certificate, dns (needs\n"
+           "--domain), relay, delivery (needs --round-trip), apart by commas.\n"
            "--verbose (-v, again for more) adds detail to the lines after the first.\n"
            "--output writes that to FILE instead, whole (beside it first, then renamed\n"
            "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
@@ -615,7 +635,8 @@ std::string Explained()
 bool ReadsPasswordFromInput(const ParsedArguments& parsed)
 {
     if (const CheckOptions* check = std::get_if<CheckOptions>(&parsed)) {
-        return !check->Mailbox.empty() && !check->PasswordFile;
+        const bool signsIn = Includes(check->Only, CheckPart::SignIns) || Includes(check->Only, CheckPart::Delivery);
+        return !check->Mailbox.empty() && !check->PasswordFile && signsIn;
     }
     return std::holds_alternative<RunOptions>(parsed);
 }

@@ -108,7 +108,8 @@ using ParsedArguments = std::variant<DialogOptions, RunOptions, UndoOptions, Che
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // Whether running them reads a password from standard input: a run (dry
-// or not), and a check that signs in without a password file.
+// or not), and a check that signs in without a password file (one limited
+// to parts that sign in nowhere does not).
 bool ReadsPasswordFromInput(const ParsedArguments& parsed);
 // The name bootwell answers to among the monitoring plugins, where the
 // package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,

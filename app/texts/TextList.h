@@ -19,6 +19,7 @@
 //   400-449  bootwell --check, and what the command line and the dialog say of
 //            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
+//   700-749  the check's parts, and a mailbox's password set again
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -691,3 +692,19 @@ BOOTWELL_TEXT(HeadlineMore, 466, "+%s more")
 // certificate's days.
 BOOTWELL_TEXT(CheckJudgedBy, 467, "Judged by --timeout %s, --warning %s, --critical %s, --cert-days %s.")
 BOOTWELL_TEXT(CheckNotGiven, 468, "not given")
+// A part that --only asked for and the check could not judge, for what it
+// needed was not given or not there; 700 and 701 the label, host and port
+// of the service it needed.
+BOOTWELL_TEXT(CheckCertificateUntold, 700, "no certificate to judge: %s %s:%s did not answer")
+BOOTWELL_TEXT(CheckRelayUntold, 701,
+              "no relay test at %s %s:%s: system.cfg lets SMTP clients send without authentication, so any relay "
+              "is meant")
+BOOTWELL_TEXT(CheckSignInsUntold, 702, "no sign-in: no mailbox given (--mailbox and --domain)")
+BOOTWELL_TEXT(CheckDnsUntold, 703, "no DNS questions: no domain given (--domain)")
+BOOTWELL_TEXT(CheckDnsTurnedOff, 704, "no DNS questions: --no-dns asks none")
+BOOTWELL_TEXT(CheckDeliveryUntold, 705,
+              "no delivery test: a message is sent to the mailbox only with --round-trip and --mailbox")
+// The first line's words for such a part, by the name --only gives it; and
+// for a relay test passed where it is the only part.
+BOOTWELL_TEXT(HeadlinePartUntold, 706, "%s not judged")
+BOOTWELL_TEXT(HeadlineRelayClosed, 707, "relay closed")

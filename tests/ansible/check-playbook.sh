@@ -56,6 +56,11 @@ if grep -q 'did not set no_log' "$log"; then
     grep 'did not set no_log' "$log" >&2
     fail "a module leaves no_log unset"
 fi
+# No warning but the two the modules give on purpose, which the playbook
+# asserts (a mailbox that existed, a relay opened): none of Ansible's own
+# (a value converted to a string, no_log unset).
+warnings=$(grep -c '^\[WARNING\]' "$log" || true)
+[ "$warnings" = 2 ] || { grep -A2 '^\[WARNING\]' "$log" >&2; fail "the playbook warns $warnings times, not twice"; }
 # The diffs were shown, and neither the password nor its digest with them.
 digest=$(printf '%s' "$secret" | md5sum | cut -d' ' -f1)
 grep -q '{md5}\*\*\*\*\*\*\*\*' "$log" || fail "no masked password digest in the playbook's output"
