@@ -84,13 +84,13 @@ expect_completion() {
     [ "$reply" = "$expected" ] || fail "completing 'bootwell $*' offers '$reply', not '$expected'"
 }
 expect_completion "--open-relay" --open
-expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json \
---install-dir --check --undo --help --version" ""
+expect_completion "--unattended --mailbox --domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip \
+--dry-run --json --install-dir --check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --install-dir" \
-    --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json --install-dir" \
-    --unattended --mailbox=admin ""
+expect_completion "--mailbox --domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip --dry-run \
+--install-dir" --unattended --json --dry-ru=x ""
+expect_completion "--domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip --dry-run --json \
+--install-dir" --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --round-trip --dns-server --no-dns --timeout --warning --critical --cert-days \
 --only --verbose --json --prometheus --output --install-dir" --check ""
 expect_completion "--install-dir" --undo ""

@@ -34,6 +34,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--mailbox", "NAME"},
     {"--domain", "DOMAIN"},
     {"--open-relay", ""},
+    {"--update-password", ""},
     {"--timeout", "SECONDS", "-t"},
     {"--dns-server", "ADDRESS"},
     {"--no-dns", ""},
@@ -68,7 +69,8 @@ struct CommandForm {
 constexpr auto Forms = std::to_array<CommandForm>({
     {Command::Dialog, "[--install-dir] [--dns-server]", "open the initialise wizard"},
     {Command::Run,
-     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--round-trip | --dry-run] "
+     "--unattended --mailbox --domain [--open-relay] [--update-password] [--timeout] [--dns-server | --no-dns] "
+     "[--round-trip | --dry-run] "
      "[--json] [--install-dir]",
      "run Setup without a display; the password is read from standard input"},
     {Command::Undo, "--undo [--install-dir]", "take back the last run's changes"},
@@ -427,6 +429,7 @@ ParsedArguments RunArguments(const GivenOptions& given)
     options.Mailbox = given.at("--mailbox");
     options.Domain = given.at("--domain");
     options.OpenRelay = given.contains("--open-relay");
+    options.UpdatePassword = given.contains("--update-password");
     options.RoundTrip = given.contains("--round-trip");
     options.DryRun = given.contains("--dry-run");
     if (std::string excluded = Excluded(given, Command::Run, "--round-trip"); !excluded.empty()) {
@@ -585,7 +588,9 @@ std::string Explained()
     const std::string longest = std::to_string(ServiceProbe::LongestTimeoutSeconds);
     const std::string runDefault = std::to_string(RunOptions{}.TimeoutSeconds);
     const std::string dnsWithin = std::to_string(DnsCheck::LongestWait.count());
-    return "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
+    return "A mailbox that exists keeps its password, unless --update-password sets it to\n"
+           "the one given (where the one stored is another: a second run writes nothing).\n"
+           "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
            "with it, SMTP authentication is turned off (the relay is open). Either way\n"
            "the bounce address of system.cfg is set to postmaster@ the primary domain;\n"
            "where it held another, the notes, the dry run and --json say which.\n"

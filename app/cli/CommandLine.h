@@ -32,6 +32,9 @@ struct RunOptions {
     std::string Mailbox;
     std::string Domain;
     bool OpenRelay = false;
+    // An existing mailbox's password is set to the one given, where its
+    // stored digest is another's (--update-password).
+    bool UpdatePassword = false;
     // What each network stage of a run may take as a whole: the probes,
     // then the sign-ins.
     int TimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;

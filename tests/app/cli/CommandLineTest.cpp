@@ -111,16 +111,20 @@ TEST(CommandLine, WrongArgumentsAreNamedInTheProgramsOwnWords)
         {{"-x"}, "unknown argument '-x'"},
         {{"--"}, "unknown argument '--'"},
         {{"--mailbox", "admin"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--mailbox, --domain, --open-relay, --update-password, --timeout, --no-dns, --round-trip, --dry-run and "
+         "--json need "
          "--unattended"},
         {{"--json"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--mailbox, --domain, --open-relay, --update-password, --timeout, --no-dns, --round-trip, --dry-run and "
+         "--json need "
          "--unattended"},
         {{"--timeout", "5"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--mailbox, --domain, --open-relay, --update-password, --timeout, --no-dns, --round-trip, --dry-run and "
+         "--json need "
          "--unattended"},
         {{"--dns-server", "127.0.0.1", "--no-dns"},
-         "--mailbox, --domain, --open-relay, --timeout, --no-dns, --round-trip, --dry-run and --json need "
+         "--mailbox, --domain, --open-relay, --update-password, --timeout, --no-dns, --round-trip, --dry-run and "
+         "--json need "
          "--unattended"},
         {{"--prometheus"}, "--prometheus needs --check"},
         {{"--unattended", "--mailbox", "a", "--domain", "x", "--warning", "2"}, "--warning is an option of --check"},
@@ -434,8 +438,9 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "Usage: bootwell [--install-dir DIR] [--dns-server ADDRESS]\n"
               "                                     open the initialise wizard\n"
               "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-              "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
-              "                [--round-trip | --dry-run] [--json] [--install-dir DIR]\n"
+              "                [--update-password] [--timeout SECONDS]\n"
+              "                [--dns-server ADDRESS | --no-dns] [--round-trip | --dry-run]\n"
+              "                [--json] [--install-dir DIR]\n"
               "                                     run Setup without a display; the password\n"
               "                                     is read from standard input\n"
               "       bootwell --undo [--install-dir DIR]\n"
