@@ -181,9 +181,8 @@ def check_arguments(module):
         if limits:
             arguments += ["--" + option, ",".join(limits)]
     # The round trip delivers a message: check mode changes nothing. Beside
-    # parts that leave delivery out it would be refused.
-    delivery = not params["parts"] or "delivery" in params["parts"]
-    if params["round_trip"] and not module.check_mode and delivery:
+    # parts that leave delivery out bootwell refuses it, and the task fails.
+    if params["round_trip"] and not module.check_mode:
         arguments.append("--round-trip")
     if not params["dns"]:
         arguments.append("--no-dns")
