@@ -10,10 +10,12 @@
 # own units, the Nagios 4 core loads the command definitions, and Icinga 2
 # the CheckCommand of the examples (each with a configuration of this
 # script's own, writing nothing outside its folder); the conffiles are
-# what the administrator edits.
-#   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb
+# what the administrator edits. Given the stand-in, a Nagios 4 core and an
+# Icinga 2 daemon then run the package's definitions with its program
+# against it (tests/packaging/check-daemons.sh).
+#   packaging/check-package.sh build/package/bootwell_2.4.0530-1_amd64.deb [BOOTWELL-STANDIN]
 set -euo pipefail
-deb=$1
+deb=$1 standin=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "check-package: $*" >&2; exit 1; }
 program=/usr/lib/bootwell
@@ -82,15 +84,15 @@ expect_completion() {
     [ "$reply" = "$expected" ] || fail "completing 'bootwell $*' offers '$reply', not '$expected'"
 }
 expect_completion "--open-relay" --open
-expect_completion "--unattended --mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json \
---install-dir --check --undo --help --version" ""
+expect_completion "--unattended --mailbox --domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip \
+--dry-run --json --install-dir --check --undo --help --version" ""
 # Each option once, and nothing beside those that stand alone, nor for a value.
-expect_completion "--mailbox --domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --install-dir" \
-    --unattended --json --dry-ru=x ""
-expect_completion "--domain --open-relay --timeout --dns-server --no-dns --round-trip --dry-run --json --install-dir" \
-    --unattended --mailbox=admin ""
+expect_completion "--mailbox --domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip --dry-run \
+--install-dir" --unattended --json --dry-ru=x ""
+expect_completion "--domain --open-relay --update-password --timeout --dns-server --no-dns --round-trip --dry-run --json \
+--install-dir" --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --round-trip --dns-server --no-dns --timeout --warning --critical --cert-days \
---verbose --json --prometheus --output --install-dir" --check ""
+--only --verbose --json --prometheus --output --install-dir" --check ""
 expect_completion "--install-dir" --undo ""
 expect_completion "" --undo --install-dir=/srv/mail ""
 expect_completion "" --unattended --mailbox ""
@@ -236,5 +238,12 @@ if grep -qE ' (warning|critical)/' <<<"$checked"; then
     fail "icinga2 daemon -C warns: $checked"
 fi
 
+daemons=
+if [ -n "$standin" ]; then
+    "$here/../tests/packaging/check-daemons.sh" "$wizard" "$standin" "$nagiosConfig" \
+        "$root/usr/share/doc/bootwell/examples/bellwick-icinga2.conf" "$work/daemons"
+    daemons=", the daemons running them"
+fi
+
 echo "check-package: $(basename "$deb"): programs only root can replace, lintian, libraries, --version, --help, completion, manual page, conffiles," \
-     "the units, the Nagios and Icinga 2 definitions fine"
+     "the units, the Nagios and Icinga 2 definitions$daemons fine"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the RPM of bootwell against the Debian package built beside it: the
-# same files and links, but the monitoring plugin and the systemd units
-# where Fedora keeps them, and the Nagios commands naming that plugin; only
+# same files and links, but the monitoring plugin, the systemd units, the
+# Nagios commands and the units' defaults where Fedora keeps them, the
+# Nagios commands naming that plugin and the unit those defaults; only
 # what the administrator edits marked as configuration, kept across
 # upgrades; requirements found from the libraries the program links; every
 # program it installs, and what its unit, its plugin link and the Ansible
@@ -18,17 +19,24 @@ program=/usr/lib/bootwell
 echo "check-rpm: $(basename "$rpm") holds:"
 rpm -qlp "$rpm" | sed 's/^/  /'
 
-# Every file and link of the .deb, and nothing more; folders aside.
+# Every file and link of the .deb, and nothing more; folders aside. Where
+# Fedora and EPEL keep them: the plugin, the units, the Nagios commands in
+# the folder Fedora's nagios.cfg reads (cfg_dir), the service's defaults in
+# /etc/sysconfig.
 debPlugins=/usr/lib/nagios/plugins rpmPlugins=/usr/lib64/nagios/plugins
-debFiles=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' |
-           sed -e 's|^\./|/|' -e "s|^$debPlugins/|$rpmPlugins/|" -e 's|^/lib/systemd/|/usr/lib/systemd/|' | sort)
+debNagios=/etc/nagios-plugins/config rpmNagios=/etc/nagios/conf.d
+onFedora() {
+    sed -e 's|^\./|/|' -e "s|^$debPlugins/|$rpmPlugins/|" -e 's|^/lib/systemd/|/usr/lib/systemd/|' \
+        -e "s|^$debNagios/|$rpmNagios/|" -e 's|^/etc/default/|/etc/sysconfig/|'
+}
+debFiles=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | onFedora | sort)
 rpmFiles=$(rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ {print $2}' | sort)
 [ "$debFiles" = "$rpmFiles" ] || fail "the RPM's files differ from the .deb's: $(diff <(echo "$debFiles") <(echo "$rpmFiles") || true)"
 
 # Configuration is what the administrator edits, nothing else: the .deb's
 # conffiles, kept across upgrades.
 configs=$(rpm -qp --queryformat '[%{FILEFLAGS:fflags}|%{FILENAMES}\n]' "$rpm" | awk -F'|' '$1 ~ /c/ {print $1, $2}' | sort)
-expected=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | sed 's/^/cn /' | sort)
+expected=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | onFedora | sed 's/^/cn /' | sort)
 [ "$configs" = "$expected" ] || fail "the RPM's configuration files are '$configs', not '$expected'"
 
 requires=$(rpm -qp --requires "$rpm")
@@ -55,8 +63,10 @@ walked=$("$here/root-only.py" rpm "$rpm" --collection "${collections[0]}" "$star
          "$rpmPlugins/check_bellwick") || fail "a program another account could replace: $walked"
 outside=$(grep -v " -> $program/[^/]*\$" <<<"$walked" | grep -v "^$program/[^/]*\$" || true)
 [ -z "$outside" ] || fail "not the wizard in $program: $outside"
-commands=$(awk '$1 == "command_line" {print $2}' "$root/etc/nagios-plugins/config/bellwick.cfg" | sort -u)
+commands=$(awk '$1 == "command_line" {print $2}' "$root$rpmNagios/bellwick.cfg" | sort -u)
 [ "$commands" = "$rpmPlugins/check_bellwick" ] || fail "the RPM's Nagios commands start $commands"
+environment=$(sed -n 's/^EnvironmentFile=-//p' "$root/usr/lib/systemd/system/bootwell-check.service")
+[ "$environment" = /etc/sysconfig/bootwell-check ] || fail "the RPM's unit reads its defaults from $environment"
 version=$(rpm -qp --queryformat '%{VERSION}' "$rpm")
 expected="bootwell ${version%.*} (build ${version##*.})"
 said=$("$root$program/bootwell" --version)

@@ -247,6 +247,24 @@ bool Interrupted(const CheckEnvironment& environment)
     return environment.Interrupt != nullptr && environment.Interrupt->Raised();
 }
 
+// The parts asked for that lack what they check: each UNKNOWN, saying so.
+void AddUngiven(const CheckOptions& options, CheckOutcome& outcome)
+{
+    if (!options.Only) {
+        return;
+    }
+    const bool noDomain = !options.NoDns && options.Domain.empty();
+    for (const auto& [part, missing, why] :
+         {std::tuple{CheckPart::SignIns, options.Mailbox.empty(), TextId::CheckSignInsUntold},
+          {CheckPart::Dns, options.NoDns, TextId::CheckDnsTurnedOff},
+          {CheckPart::Dns, noDomain, TextId::CheckDnsUntold},
+          {CheckPart::Delivery, !options.RoundTrip, TextId::CheckDeliveryUntold}}) {
+        if (options.Only->Has(part) && missing) {
+            outcome.Untold.push_back({part, why, {}, {}, 0, {}});
+        }
+    }
+}
+
 // What the check found, or why it could not tell.
 CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environment, const DisplayTexts& texts,
                     std::FILE* in, std::FILE* err)
@@ -264,7 +282,11 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     }
     CheckedNames& names = std::get<CheckedNames>(checked);
     HealthCheckRequest request;
-    if (!names.MailboxName.empty()) {
+    request.Only = options.Only;
+    // A part that signs in nowhere needs no password: a definition may
+    // give the mailbox to each part alike.
+    const bool signsIn = Includes(options.Only, CheckPart::SignIns) || Includes(options.Only, CheckPart::Delivery);
+    if (!names.MailboxName.empty() && signsIn) {
         bool asked = false;
         const std::optional<std::string> fault =
             TakePassword(texts, options, in, err, environment.Interrupt, request.Password, asked);
@@ -284,7 +306,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
         }
     }
     request.LocalDomain = names.Domain ? names.Domain->Ascii() : DomainTable(installDir).ReadPrimaryDomain();
-    if (!options.NoDns) {
+    if (!options.NoDns && Includes(options.Only, CheckPart::Dns)) {
         request.Domain = std::move(names.Domain);
     }
     const auto deadline = started + NetworkTime(options.TimeoutSeconds);
@@ -312,6 +334,7 @@ CheckOutcome Gather(const CheckOptions& options, const CheckEnvironment& environ
     if (!outcome) {
         return CheckOutcome::Unknown(texts.LoadText(TextId::CheckInterrupted));
     }
+    AddUngiven(options, *outcome);
     JudgeCheck(texts, options.Thresholds, *outcome);
     if (options.Verbosity > 0) {
         outcome->Detail.push_back(JudgedBy(texts, options));

@@ -114,6 +114,20 @@ std::string CheckJson(const CheckOutcome& outcome)
                  {"roundTrip", ProofJson(outcome.RoundTrip, RoundTripJson)},
                  {"dns", DnsCheckJson(outcome.Dns)}};
     if (outcome.Gathered()) {
+        // The parts it speaks of (--only), and those of them it could not
+        // judge, why in their lines.
+        json["parts"] = Json::array();
+        for (const CheckPartName& part : CheckPartNames) {
+            if (outcome.Covers(part.Part)) {
+                json["parts"].push_back(part.Name);
+            }
+        }
+        Json untold = Json::array();
+        for (const UntoldPart& part : outcome.Untold) {
+            untold.push_back(
+                {{"part", PartName(part.Part)}, {"state", StateWord(part.Line.State)}, {"line", part.Line.Text}});
+        }
+        json["untold"] = std::move(untold);
         json["thresholds"] = {{"warningSeconds", Seconds(outcome.Thresholds.Warning)},
                               {"criticalSeconds", Seconds(outcome.Thresholds.Critical)},
                               {"certificateDays", outcome.Thresholds.CertificateDays},

@@ -157,6 +157,15 @@ void JudgeDns(const DisplayTexts& texts, DnsCheckResult& dns)
     }
 }
 
+void JudgeUntold(const DisplayTexts& texts, UntoldPart& untold)
+{
+    untold.Line.State = CheckState::Unknown;
+    // Only a part that needed a service's answer names the service.
+    untold.Line.Text = untold.Label.empty()
+                           ? texts.LoadText(untold.Why)
+                           : texts.Format(untold.Why, {untold.Label, untold.Host, std::to_string(untold.Port)});
+}
+
 // A line as a part of the summary: without its full stop.
 std::string AsPart(std::string_view line)
 {
@@ -181,8 +190,11 @@ std::string PassedSummary(const DisplayTexts& texts, const CheckOutcome& outcome
     for (const ServiceCheck& service : outcome.Services) {
         slowest = std::max(slowest, service.Took);
     }
-    std::string summary = texts.Format(TextId::CheckSummaryServices,
-                                       {std::to_string(outcome.Services.size()), SecondsText(slowest, LineDecimals)});
+    std::string summary;
+    if (!outcome.Services.empty()) {
+        summary = texts.Format(TextId::CheckSummaryServices,
+                               {std::to_string(outcome.Services.size()), SecondsText(slowest, LineDecimals)});
+    }
     if (!outcome.SignIns.empty()) {
         std::string labels;
         for (const SignInCheck& signIn : outcome.SignIns) {
@@ -196,6 +208,12 @@ std::string PassedSummary(const DisplayTexts& texts, const CheckOutcome& outcome
     }
     if (outcome.Dns) {
         Append(summary, texts.Format(TextId::CheckSummaryDns, {outcome.Dns->Findings.Domain}));
+    }
+    // A part whose lines alone say what passed: the relay, the round trip.
+    if (summary.empty()) {
+        for (const CheckLine& line : outcome.Lines()) {
+            Append(summary, AsPart(line.Text));
+        }
     }
     return summary;
 }
@@ -275,6 +293,9 @@ std::vector<HeadlinePart> ProblemParts(const DisplayTexts& texts, const CheckOut
                 : texts.Format(TextId::HeadlineCertificateEnding, {std::to_string(certificate->DaysLeft)});
         parts.push_back({certificate->State, std::move(text)});
     }
+    for (const UntoldPart& untold : outcome.Untold) {
+        parts.push_back({untold.Line.State, texts.Format(TextId::HeadlinePartUntold, {PartName(untold.Part)})});
+    }
     if (outcome.Dns) {
         for (const auto& [state, id] : {std::pair{CheckState::Warning, TextId::HeadlineDnsWarnings},
                                         {CheckState::Unknown, TextId::HeadlineDnsUnanswered}}) {
@@ -298,8 +319,11 @@ std::vector<HeadlinePart> PassedParts(const DisplayTexts& texts, const CheckOutc
         slowest = std::max(slowest, service.Took);
     }
     std::vector<HeadlinePart> parts;
-    parts.push_back({CheckState::Ok, texts.Format(TextId::HeadlineServicesUp, {std::to_string(outcome.Services.size()),
-                                                                               SecondsText(slowest, LineDecimals)})});
+    if (!outcome.Services.empty()) {
+        parts.push_back({CheckState::Ok,
+                         texts.Format(TextId::HeadlineServicesUp,
+                                      {std::to_string(outcome.Services.size()), SecondsText(slowest, LineDecimals)})});
+    }
     if (!outcome.SignIns.empty()) {
         parts.push_back(
             {CheckState::Ok, texts.Format(TextId::HeadlineSignInsOk, {std::to_string(outcome.SignIns.size())})});
@@ -316,6 +340,11 @@ std::vector<HeadlinePart> PassedParts(const DisplayTexts& texts, const CheckOutc
     }
     if (outcome.Dns) {
         parts.push_back({CheckState::Ok, texts.LoadText(TextId::HeadlineDnsOk)});
+    }
+    // The relay closed, as it should be, is worth words only where it is
+    // all the line has to say.
+    if (outcome.Relay && parts.empty()) {
+        parts.push_back({CheckState::Ok, texts.LoadText(TextId::HeadlineRelayClosed)});
     }
     return parts;
 }
@@ -383,6 +412,10 @@ void JudgeCheck(const DisplayTexts& texts, const CheckThresholds& thresholds, Ch
     if (outcome.Dns) {
         JudgeDns(texts, *outcome.Dns);
         outcome.State = Worse(outcome.State, outcome.Dns->State);
+    }
+    for (UntoldPart& untold : outcome.Untold) {
+        JudgeUntold(texts, untold);
+        outcome.State = Worse(outcome.State, untold.Line.State);
     }
     const bool passed = outcome.State == CheckState::Ok;
     outcome.Summary = passed ? PassedSummary(texts, outcome) : ProblemSummary(outcome);

@@ -134,6 +134,11 @@ std::string CheckOptionsConflict(const CheckOptions& options)
     if (options.RoundTrip && options.Mailbox.empty()) {
         return "--round-trip needs --mailbox NAME";
     }
+    // The one part that changes something is never left out silently; a
+    // part that lacks what it needs is the check's UNKNOWN instead (UntoldPart).
+    if (options.RoundTrip && !Includes(options.Only, CheckPart::Delivery)) {
+        return "--round-trip needs delivery among the parts of --only";
+    }
     const CheckThresholds& limits = options.Thresholds;
     if (limits.Warning && limits.Critical && *limits.Warning >= *limits.Critical) {
         return "--warning " + SecondsText(*limits.Warning, -1) + " is not below --critical " +

@@ -19,7 +19,8 @@ enum class CheckFormat { Plugin, Json, Prometheus };
 // bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]
 //                  [--dns-server ADDRESS | --no-dns] [--timeout SECONDS]
 //                  [--round-trip] [--warning LIMITS] [--critical LIMITS] [--cert-days DAYS]
-//                  [--verbose]... [--json | --prometheus] [--output FILE] [--install-dir DIR]
+//                  [--only PARTS] [--verbose]... [--json | --prometheus] [--output FILE]
+//                  [--install-dir DIR]
 struct CheckOptions {
     // Plugins are given seconds, not minutes: monitoring runs them often.
     static constexpr int DefaultTimeoutSeconds = 10;
@@ -44,6 +45,11 @@ struct CheckOptions {
     // Sends a message to the mailbox and finds it: the one thing the check
     // changes, so only where asked.
     bool RoundTrip = false;
+    // The parts the check is limited to; nothing: the whole check. A part
+    // that lacks what it checks (sign-ins a mailbox, DNS a domain, delivery
+    // --round-trip) is UNKNOWN, saying so; --round-trip needs the delivery
+    // part among them.
+    std::optional<CheckParts> Only;
     // How often -v was given: from 1 on, the plugin's lines end with what
     // the check judged by (PluginOutput).
     int Verbosity = 0;

@@ -35,6 +35,9 @@ std::vector<CheckLine> CheckOutcome::Lines() const
     if (Dns) {
         lines.insert(lines.end(), Dns->Lines.begin(), Dns->Lines.end());
     }
+    for (const UntoldPart& untold : Untold) {
+        lines.push_back(untold.Line);
+    }
     return lines;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/check/CheckParts.h"
 #include "app/report/CheckState.h"
 #include "app/setup/ServiceSweep.h"
+#include "app/texts/StringTable.h"
 #include "net/Service.h"
 #include "probe/dns/DnsFindings.h"
 
@@ -89,6 +91,22 @@ struct DnsCheckResult {
     std::vector<CheckState> Verdicts;
 };
 
+// A part the check was limited to that it could not judge, for what it
+// needed was not there (a mailbox to sign in with, the certificate of an
+// admin service that did not answer): UNKNOWN, saying why. Not a refused
+// command line, so that a monitoring definition that gives a part what it
+// needs only where a variable is set never makes one.
+struct UntoldPart {
+    CheckPart Part = CheckPart::Services;
+    // Why, with the service's label, host and port where it needed one.
+    TextId Why = TextId::CheckCertificateUntold;
+    std::string_view Label;
+    std::string Host;
+    int Port = 0;
+
+    CheckLine Line;
+};
+
 struct CheckOutcome {
     CheckState State = CheckState::Unknown;
     // What the first line says after the state: what is wrong, first, or
@@ -112,6 +130,10 @@ struct CheckOutcome {
     std::optional<ProofCheck<RoundTripFinding>> RoundTrip;
     // None without a domain, or with --no-dns.
     std::optional<DnsCheckResult> Dns;
+    // The parts --only limited it to; nothing where it was not limited.
+    // The findings of the other parts are left out.
+    std::optional<CheckParts> Only;
+    std::vector<UntoldPart> Untold;
     // The command line was refused: the mistake is the caller's (a
     // definition's, a play's), not the server's, and a play fails on it.
     bool ArgumentsRefused = false;
@@ -122,8 +144,11 @@ struct CheckOutcome {
     // Every check's line, in the order the output gives them.
     std::vector<CheckLine> Lines() const;
     // Whether the checks ran: an UNKNOWN that kept them from starting (a
-    // wrong option, no password) found nothing at all.
-    bool Gathered() const { return !Services.empty(); }
+    // wrong option, no password) found nothing at all. A check limited to
+    // parts may have left the services out.
+    bool Gathered() const { return !Services.empty() || Only.has_value(); }
+    // Whether it speaks of the part.
+    bool Covers(CheckPart part) const { return Includes(Only, part); }
 
     // The check could not tell, for the reason given: nothing was found.
     static CheckOutcome Unknown(std::string why);

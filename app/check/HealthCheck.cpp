@@ -7,6 +7,42 @@
 
 namespace bootwell {
 
+namespace {
+
+// The sign-ins and the certificate come of what another part needs too:
+// the round trip signs in, and the services' probe shows the certificate.
+void LeaveOutOthers(const std::optional<CheckParts>& only, CheckOutcome& outcome)
+{
+    outcome.Only = only;
+    if (!only) {
+        return;
+    }
+    // What an asked part found nothing for, with the service it needed.
+    for (const auto& [part, why, service, found] :
+         {std::tuple{CheckPart::Certificate, TextId::CheckCertificateUntold, Service::Admin,
+                     outcome.Certificate.has_value()},
+          {CheckPart::Relay, TextId::CheckRelayUntold, Service::Smtp, outcome.Relay.has_value()}}) {
+        if (only->Has(part) && !found) {
+            for (const ServiceCheck& each : outcome.Services) {
+                if (each.Id == service) {
+                    outcome.Untold.push_back({part, why, each.Label, each.Host, each.Port, {}});
+                }
+            }
+        }
+    }
+    if (!Includes(only, CheckPart::Services)) {
+        outcome.Services.clear();
+    }
+    if (!Includes(only, CheckPart::SignIns)) {
+        outcome.SignIns.clear();
+    }
+    if (!Includes(only, CheckPart::Certificate)) {
+        outcome.Certificate.reset();
+    }
+}
+
+}  // namespace
+
 std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request)
 {
     const SystemConfig systemConfig(environment.InstallDir);
@@ -17,7 +53,7 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
     }
     // Only where system.cfg requires authentication is a relay a fault.
     std::optional<RelayPlan> relay;
-    if (required) {
+    if (required && Includes(request.Only, CheckPart::Relay)) {
         relay = RelayPlan{request.LocalDomain};
     }
     ServiceSweep sweep(environment, systemConfig, std::move(signIn), request.Domain, std::move(relay));
@@ -56,6 +92,7 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
     if (sweep.Dns()) {
         outcome.Dns = DnsCheckResult{*sweep.Dns(), {}, {}, false, {}};
     }
+    LeaveOutOthers(request.Only, outcome);
     return outcome;
 }
 

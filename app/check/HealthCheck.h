@@ -23,6 +23,10 @@ struct HealthCheckRequest {
     std::string RoundTripTo;
     // The server's own domain, for the relay test's second sender.
     std::string LocalDomain;
+    // The parts asked for; nothing: every one. The services are probed
+    // for each part, since each needs one of them, and the relay is tested
+    // only where its part is asked for.
+    std::optional<CheckParts> Only;
 };
 
 // bootwell --check's findings, gathered by the sweep a run makes
@@ -30,7 +34,8 @@ struct HealthCheckRequest {
 // once, DNS asked beside them, and each sign-in as soon as its service
 // answered, at SMTP where system.cfg requires authentication. The
 // environment's clock gives the moment the certificate's days count from.
-// The outcome's
+// The outcome holds
+// the findings of the parts asked for alone; their
 // states and lines are left to JudgeCheck. Nothing when the environment's
 // interrupt was raised: the check then waits for nothing it started.
 std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, const HealthCheckRequest& request);

@@ -77,6 +77,11 @@ std::string PerformanceData(const CheckOutcome& outcome)
         data += ";" + Threshold(outcome.Thresholds.DeliveryWarning) + ";" +
                 Threshold(outcome.Thresholds.DeliveryCritical) + ";0 ";
     }
+    // Given also where the admin service did not answer, so that its graph
+    // shows the gap; but not where the check was limited to other parts.
+    if (!outcome.Covers(CheckPart::Certificate)) {
+        return data.empty() ? data : data.substr(0, data.size() - 1);
+    }
     const bool measured = outcome.Certificate && outcome.Certificate->Expires;
     data += std::string(CertificateLabel) + "=";
     data += measured ? std::to_string(outcome.Certificate->DaysLeft) : std::string(Unmeasured);
@@ -100,7 +105,10 @@ std::string PluginOutput(const CheckOutcome& outcome)
     if (!outcome.Gathered()) {
         return output + Fit(outcome.Summary, true) + "\n";
     }
-    output += Fit(outcome.Headline, true) + std::string(PerformanceSeparator) + PerformanceData(outcome);
+    output += Fit(outcome.Headline, true);
+    if (const std::string data = PerformanceData(outcome); !data.empty()) {
+        output += std::string(PerformanceSeparator) + data;
+    }
     for (const CheckLine& line : outcome.Lines()) {
         output += "\n[" + std::string(StateWord(line.State)) + "] " + Fit(line.Text, false);
     }

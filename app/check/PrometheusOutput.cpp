@@ -32,6 +32,7 @@ constexpr std::string_view NotTriedReason = "not-tried";
 constexpr std::string_view CertificateExpired = "expired";
 constexpr std::string_view CertificateEnding = "ending";
 constexpr std::string_view CertificateNone = "no-certificate";
+constexpr std::string_view UntoldReason = "not-judged";
 
 Sample FindingSample(std::string_view part, std::string_view name, std::string_view reason, CheckState state)
 {
@@ -78,6 +79,13 @@ std::vector<Sample> Findings(const CheckOutcome& outcome)
                                         : *certificate->Expires < outcome.CheckedAt ? CertificateExpired
                                                                                     : CertificateEnding;
         findings.push_back(FindingSample("certificate", LowerAscii(certificate->Label), reason, certificate->State));
+    }
+    // What a part asked for needed and did not have: UNKNOWN by itself, so
+    // that an alert on the part does not take it for a part that passed.
+    for (const UntoldPart& untold : outcome.Untold) {
+        findings.push_back(FindingSample(PartName(untold.Part),
+                                         untold.Label.empty() ? PartName(untold.Part) : LowerAscii(untold.Label),
+                                         UntoldReason, untold.Line.State));
     }
     return findings;
 }

@@ -37,6 +37,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--mailbox", "NAME"},
     {"--domain", "DOMAIN"},
     {"--open-relay", ""},
+    {"--update-password", ""},
     {"--timeout", "SECONDS", "-t"},
     {"--dns-server", "ADDRESS"},
     {"--no-dns", ""},
@@ -47,6 +48,7 @@ constexpr auto Rules = std::to_array<OptionRule>({
     {"--warning", "LIMITS", "-w"},
     {"--critical", "LIMITS", "-c"},
     {"--cert-days", "DAYS[,DAYS]"},
+    {"--only", "PARTS"},
     {"--prometheus", ""},
     {"--output", "FILE"},
     {"--verbose", "", "-v", true},
@@ -70,14 +72,15 @@ struct CommandForm {
 constexpr auto Forms = std::to_array<CommandForm>({
     {Command::Dialog, "[--install-dir] [--dns-server]", "open the initialise wizard"},
     {Command::Run,
-     "--unattended --mailbox --domain [--open-relay] [--timeout] [--dns-server | --no-dns] [--round-trip | --dry-run] "
+     "--unattended --mailbox --domain [--open-relay] [--update-password] [--timeout] [--dns-server | --no-dns] "
+     "[--round-trip | --dry-run] "
      "[--json] [--install-dir]",
      "run Setup without a display; the password is read from standard input"},
     {Command::Undo, "--undo [--json] [--install-dir]",
      "take back the last run's changes; with RUN, only where that run is the last"},
     {Command::Check,
      "--check [--mailbox --domain [--password-file]] [--round-trip] [--dns-server | --no-dns] [--timeout] [--warning] "
-     "[--critical] [--cert-days] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
+     "[--critical] [--cert-days] [--only] [--verbose] [--json | --prometheus] [--output] [--install-dir]",
      "check the running server, for monitoring"},
     {Command::Help, "-h | --help", "print this help"},
     {Command::Version, "-V | --version", "print the version"},
@@ -338,6 +341,29 @@ std::optional<std::string> OutputOf(std::span<const std::string_view> arguments)
     return output;
 }
 
+// "A, B and C"
+std::string Listed(const std::vector<std::string_view>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text.append(i + 1 == names.size() ? " and " : ", ");
+        }
+        text.append(names[i]);
+    }
+    return text;
+}
+
+// "services, sign-ins, ... and delivery"
+std::string AllPartNames()
+{
+    std::vector<std::string_view> names;
+    for (const CheckPartName& part : CheckPartNames) {
+        names.push_back(part.Name);
+    }
+    return Listed(names);
+}
+
 // The check's options, or why there are none.
 std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given, CheckFormat format)
 {
@@ -381,6 +407,12 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
                    " for a warning, or a warning's and a critical's apart by a comma (30,14)";
         }
     }
+    if (const std::optional<std::string> text = Value(given, "--only")) {
+        options.Only = CheckParts::Parse(*text);
+        if (!options.Only) {
+            return "--only '" + *text + "': one or more of " + AllPartNames() + ", apart by commas, each once";
+        }
+    }
     if (std::string excluded = Excluded(given, Command::Check, "--prometheus"); !excluded.empty()) {
         return excluded;
     }
@@ -406,6 +438,7 @@ ParsedArguments RunArguments(const GivenOptions& given)
     options.Mailbox = given.at("--mailbox");
     options.Domain = given.at("--domain");
     options.OpenRelay = given.contains("--open-relay");
+    options.UpdatePassword = given.contains("--update-password");
     options.RoundTrip = given.contains("--round-trip");
     options.DryRun = given.contains("--dry-run");
     if (std::string excluded = Excluded(given, Command::Run, "--round-trip"); !excluded.empty()) {
@@ -418,19 +451,6 @@ ParsedArguments RunArguments(const GivenOptions& given)
         return WrongArguments{std::move(error)};
     }
     return options;
-}
-
-// "A, B and C"
-std::string Listed(const std::vector<std::string_view>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text.append(i + 1 == names.size() ? " and " : ", ");
-        }
-        text.append(names[i]);
-    }
-    return text;
 }
 
 // Neither a run nor a check: the dialog.
@@ -565,6 +585,9 @@ std::string CheckExplained()
            "--warning (-w) and --critical (-c) take the services' seconds (0.5), a\n"
            "service's own (smtp=0.5, pop3, admin, http), delivery=SECONDS for\n"
            "--round-trip, apart by commas: 1,admin=2,delivery=30.\n"
+           "--only limits the check to parts, each then a service of its own in\n"
+           "monitoring: services, sign-ins (needs --mailbox), certificate, dns (needs\n"
+           "--domain), relay, delivery (needs --round-trip), apart by commas.\n"
            "--verbose (-v, again for more) adds detail to the lines after the first.\n"
            "--output writes that to FILE instead, whole (beside it first, then renamed\n"
            "over it), with mode 0644; a link there, or no such folder, is UNKNOWN.\n"
@@ -578,7 +601,9 @@ std::string Explained()
     const std::string longest = std::to_string(ServiceProbe::LongestTimeoutSeconds);
     const std::string runDefault = std::to_string(RunOptions{}.TimeoutSeconds);
     const std::string dnsWithin = std::to_string(DnsCheck::LongestWait.count());
-    return "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
+    return "A mailbox that exists keeps its password, unless --update-password sets it to\n"
+           "the one given (where the one stored is another: a second run writes nothing).\n"
+           "Without --open-relay, SMTP clients must authenticate (the relay is closed);\n"
            "with it, SMTP authentication is turned off (the relay is open). Either way\n"
            "the bounce address of system.cfg is set to postmaster@ the primary domain;\n"
            "where it held another, the notes, the dry run and --json say which.\n"
@@ -633,7 +658,8 @@ std::string Explained()
 bool ReadsPasswordFromInput(const ParsedArguments& parsed)
 {
     if (const CheckOptions* check = std::get_if<CheckOptions>(&parsed)) {
-        return !check->Mailbox.empty() && !check->PasswordFile;
+        const bool signsIn = Includes(check->Only, CheckPart::SignIns) || Includes(check->Only, CheckPart::Delivery);
+        return !check->Mailbox.empty() && !check->PasswordFile && signsIn;
     }
     return std::holds_alternative<RunOptions>(parsed);
 }

@@ -32,6 +32,9 @@ struct RunOptions {
     std::string Mailbox;
     std::string Domain;
     bool OpenRelay = false;
+    // An existing mailbox's password is set to the one given, where its
+    // stored digest is another's (--update-password).
+    bool UpdatePassword = false;
     // What each network stage of a run may take as a whole: the probes,
     // then the sign-ins.
     int TimeoutSeconds = ServiceProbe::DefaultTimeoutSeconds;
@@ -113,7 +116,8 @@ using ParsedArguments = std::variant<DialogOptions, RunOptions, UndoOptions, Che
 ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // Whether running them reads a password from standard input: a run (dry
-// or not), and a check that signs in without a password file.
+// or not), and a check that signs in without a password file (one limited
+// to parts that sign in nowhere does not).
 bool ReadsPasswordFromInput(const ParsedArguments& parsed);
 // The name bootwell answers to among the monitoring plugins, where the
 // package links it (/usr/lib/nagios/plugins/check_bellwick): started by it,

@@ -170,7 +170,9 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
         SayFormFault(*fault, form, texts, err);
         return std::nullopt;
     }
-    return std::get<CheckedForm>(std::move(checked));
+    CheckedForm taken = std::get<CheckedForm>(std::move(checked));
+    taken.SetExistingPassword = options.UpdatePassword;
+    return taken;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ std::string OutcomeJson(const CheckedForm& form, const SetupOutcome& outcome)
         {"mailbox",
          {{"name", form.MailboxName},
           {"outcome", RowOf(MailboxOutcomes(), outcome.Mailbox).JsonName},
-          {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added}}},
+          {"passwordChanged", outcome.Mailbox == MailboxOutcome::Added || outcome.PasswordSet}}},
         {"pop3User", outcome.Pop3UserName},
         {"smtpAuthentication", smtp},
         {"bounceAddress", bounce},

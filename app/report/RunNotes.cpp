@@ -10,7 +10,8 @@ namespace bootwell {
 std::vector<std::string> RunNotes(const DisplayTexts& texts, const CheckedForm& form, const SetupOutcome& outcome)
 {
     std::vector<std::string> notes;
-    if (outcome.Mailbox == MailboxOutcome::Existed) {
+    // Asked to set it, the run did, or found it set already.
+    if (outcome.Mailbox == MailboxOutcome::Existed && !form.SetExistingPassword) {
         notes.push_back(texts.Format(TextId::NoteMailboxExisted, {form.MailboxName, form.Domain.Ascii()}));
     }
     const bool turnedOff = !form.CloseOpenRelay && outcome.SmtpOptionWritten;

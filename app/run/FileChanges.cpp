@@ -175,9 +175,21 @@ FileChanges::AddedMailbox FileChanges::CreateMailbox(const FoundDomain& domain, 
     default:
         // The name is taken, or the server made it while this run was
         // adding it.
+        if (form_.SetExistingPassword && added.Outcome == AddMailboxOutcome::MailboxExists) {
+            SetPassword(mailboxes, outcome);
+        }
         return {MailboxOutcome::Existed};
     }
     return {MailboxOutcome::Added, mailbox.mailquota};
+}
+
+void FileChanges::SetPassword(MailboxTable& mailboxes, SetupOutcome& outcome) const
+{
+    const SetPasswordResult set = mailboxes.SetPassword(form_.MailboxName, form_.Domain.Ascii(), form_.Password);
+    outcome.PasswordSet = set.Outcome == SetPasswordOutcome::Changed;
+    if (set.Outcome == SetPasswordOutcome::Failed) {
+        RecordNotSaved(outcome, MailboxTable::FileName, set.Problem);
+    }
 }
 
 void FileChanges::ChargeDomain(uint32_t quota, SetupOutcome& outcome) const

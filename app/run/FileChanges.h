@@ -10,6 +10,7 @@
 namespace bootwell {
 
 class DomainTable;
+class MailboxTable;
 class FileSaves;
 class SystemConfig;
 
@@ -44,6 +45,8 @@ private:
     // The domain as its file holds it, or nothing.
     std::optional<DomainRecord> Existing(DomainTable& domains) const;
     AddedMailbox CreateMailbox(const FoundDomain& domain, SetupOutcome& outcome) const;
+    // Where asked: an existing mailbox's password, set where it differs.
+    void SetPassword(MailboxTable& mailboxes, SetupOutcome& outcome) const;
     void ChargeDomain(uint32_t quota, SetupOutcome& outcome) const;
     void SetSmtpAuthentication(SetupOutcome& outcome) const;
     bool Interrupted() const;

@@ -65,6 +65,9 @@ struct SetupOutcome {
     bool Interrupted = false;
     DomainOutcome Domain = DomainOutcome::AddFailed;
     MailboxOutcome Mailbox = MailboxOutcome::AddFailed;
+    // An existing mailbox's password was set (would be, in a dry run) to the
+    // one given: asked for, and the one stored was another's.
+    bool PasswordSet = false;
     // The environment's, or the domain the run made where none was primary
     // (even where it could not be saved). A dry run's is what it would be,
     // and no run after it may start from that.

@@ -173,7 +173,8 @@ std::variant<CheckedForm, FormFault> CheckForm(const SetupForm& form)
         return FormFault{FormRule::PasswordMismatch, std::nullopt};
     }
     CheckedNames& checked = std::get<CheckedNames>(names);
-    return CheckedForm{std::move(checked.MailboxName), std::move(*checked.Domain), form.Password, form.CloseOpenRelay};
+    return CheckedForm{std::move(checked.MailboxName), std::move(*checked.Domain), form.Password, form.CloseOpenRelay,
+                       false};
 }
 
 std::variant<CheckedNames, FormFault> CheckNames(std::string_view mailbox, std::string_view domain)

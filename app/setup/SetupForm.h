@@ -33,6 +33,9 @@ struct CheckedForm {
     DomainName Domain;
     std::string Password;
     bool CloseOpenRelay = true;
+    // A mailbox that exists already takes this password (--update-password);
+    // else a run never changes an existing mailbox's password.
+    bool SetExistingPassword = false;
 };
 
 // The rules of the form, in the order the check applies them.

@@ -20,6 +20,7 @@
 //            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
 //   500-599  what the administrator reads of settings changed, the folder worked on, undo for scripts, and progress
+//   700-749  the check's parts, and a mailbox's password set again
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -723,3 +724,19 @@ BOOTWELL_TEXT(
     "%s belongs to %s and its access list lets %s write it, but bootwell trusts only what SYSTEM, Administrators "
     "or %s, the installation's owner, owns and nobody else may write. It keeps earlier runs' files: do not remove "
     "it; check what it holds, then give it to %s and let nobody else write it.")
+// A part that --only asked for and the check could not judge, for what it
+// needed was not given or not there; 700 and 701 the label, host and port
+// of the service it needed.
+BOOTWELL_TEXT(CheckCertificateUntold, 700, "no certificate to judge: %s %s:%s did not answer")
+BOOTWELL_TEXT(CheckRelayUntold, 701,
+              "no relay test at %s %s:%s: system.cfg lets SMTP clients send without authentication, so any relay "
+              "is meant")
+BOOTWELL_TEXT(CheckSignInsUntold, 702, "no sign-in: no mailbox given (--mailbox and --domain)")
+BOOTWELL_TEXT(CheckDnsUntold, 703, "no DNS questions: no domain given (--domain)")
+BOOTWELL_TEXT(CheckDnsTurnedOff, 704, "no DNS questions: --no-dns asks none")
+BOOTWELL_TEXT(CheckDeliveryUntold, 705,
+              "no delivery test: a message is sent to the mailbox only with --round-trip and --mailbox")
+// The first line's words for such a part, by the name --only gives it; and
+// for a relay test passed where it is the only part.
+BOOTWELL_TEXT(HeadlinePartUntold, 706, "%s not judged")
+BOOTWELL_TEXT(HeadlineRelayClosed, 707, "relay closed")

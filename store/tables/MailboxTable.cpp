@@ -264,4 +264,39 @@ AddMailboxResult MailboxTable::AddMailbox(const MailboxRecord& record, std::time
     return {outcome, std::move(change.Problem)};
 }
 
+SetPasswordResult MailboxTable::SetPassword(std::string_view name, std::string_view domain, std::string_view password)
+{
+    const std::string_view stored = StoredDomain(primary_, domain);
+    const std::optional<std::string> digest = StoredPassword(password);
+    if (!digest) {
+        return {};  // the platform's failure, not the file's
+    }
+    // Looked up in every round: the server may have changed it since.
+    SetPasswordOutcome outcome = SetPasswordOutcome::Failed;
+    TableChange change = SaveChange([&] {
+        if (!FindMailbox(name, stored)) {
+            outcome = SetPasswordOutcome::NoMailbox;
+            return false;
+        }
+        MarkupDocument& document = Document();
+        document.ClearChild();
+        const std::optional<std::string> held = FindFieldText(document, PasswordField);
+        // The digest's hexadecimal digits may be in either case.
+        if (held && EqualsIgnoringAsciiCase(TrimAsciiBlanks(*held), *digest)) {
+            outcome = SetPasswordOutcome::Unchanged;
+            return false;
+        }
+        const bool set = held ? document.SetChildData(*digest) : document.AddChild(PasswordField, *digest);
+        outcome = set ? SetPasswordOutcome::Changed : SetPasswordOutcome::Failed;
+        return set;
+    });
+    if (outcome == SetPasswordOutcome::Changed && !change.Saved) {
+        outcome = SetPasswordOutcome::Failed;
+    }
+    if (outcome != SetPasswordOutcome::Failed) {
+        change.Problem = {};
+    }
+    return {outcome, std::move(change.Problem)};
+}
+
 }  // namespace bootwell

@@ -21,6 +21,21 @@ enum class AddMailboxOutcome {
     NotAdmitted = 5,
 };
 
+enum class SetPasswordOutcome {
+    Changed,
+    // The stored digest is this password's already: nothing was written.
+    Unchanged,
+    NoMailbox,
+    // Nothing written: the platform offers no MD5, or the file could not
+    // be saved (the Problem then says why).
+    Failed,
+};
+
+struct SetPasswordResult {
+    SetPasswordOutcome Outcome = SetPasswordOutcome::Failed;
+    FileProblem Problem;
+};
+
 struct AddMailboxResult {
     AddMailboxOutcome Outcome = AddMailboxOutcome::Failed;
     // Why it Failed where the file is why; none where nothing could be
@@ -64,6 +79,12 @@ public:
     // the file itself, if anything.
     AddMailboxResult AddMailbox(const MailboxRecord& record);
     AddMailboxResult AddMailbox(const MailboxRecord& record, std::time_t now, bool admitted = true);
+
+    // Stores an existing mailbox's password as AddMailbox stores it, found
+    // as it is stored (StoredDomain), where the stored one is another's;
+    // compared by digest, so that setting the same password twice writes
+    // once.
+    SetPasswordResult SetPassword(std::string_view name, std::string_view domain, std::string_view password);
 
     // The text of the file, or of whole lines of it, with the whole of what
     // each password field holds shown as `mask`, after "{md5}" where the

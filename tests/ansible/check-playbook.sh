@@ -56,11 +56,46 @@ if grep -q 'did not set no_log' "$log"; then
     grep 'did not set no_log' "$log" >&2
     fail "a module leaves no_log unset"
 fi
+# No warning but the two the modules give on purpose, which the playbook
+# asserts (a mailbox that existed, a relay opened): none of Ansible's own
+# (a value converted to a string, no_log unset).
+warnings=$(grep -c '^\[WARNING\]' "$log" || true)
+[ "$warnings" = 2 ] || { grep -A2 '^\[WARNING\]' "$log" >&2; fail "the playbook warns $warnings times, not twice"; }
+# The example play, in check mode and then for real, on a domain the live
+# installation does not have yet, with the play's DNS server: in check mode
+# its check signs in with no mailbox, which the setup task only previewed;
+# neither mode warns. The password comes from a file of variables, as a
+# vault's would.
+printf '[mailservers]\nlocalhost ansible_connection=local ansible_become=false bellwick_path=%s bellwick_wizard=%s\n' \
+    "$work/live" "$wizard" >"$work/example-inventory"
+(umask 077 && printf 'vault_bellwick_admin_password: "%s"\ndns_server: "%s"\nbellwick_domain: example.org\n' \
+    "$secret" "$dns_server" >"$work/example-vars.yml")
+for mode in check run; do
+    exampleLog=$work/example-$mode.log
+    options=(-v -e "@$work/example-vars.yml")
+    [ "$mode" = run ] || options+=(--check)
+    if ! (cd "$source/ansible/examples" &&
+          ansible-playbook -i "$work/example-inventory" example.yml "${options[@]}") >"$exampleLog" 2>&1; then
+        cat "$exampleLog" >&2
+        fail "the example play failed ($mode)"
+    fi
+    ! grep -q '^\[WARNING\]' "$exampleLog" || { grep -A2 '^\[WARNING\]' "$exampleLog" >&2; fail "the example play warns ($mode)"; }
+    grep -q "\"server\": \"$dns_server\"" "$exampleLog" || fail "the example play did not ask $dns_server ($mode)"
+done
+python3 - "$work/example-check.log" "$work/example-run.log" <<'PYTHON' || fail "the example's check signed in as it should not, or did not as it should"
+import re, sys
+# The check task's facts: its sign-ins, none in check mode, two in a run.
+for path, expected in zip(sys.argv[1:], (0, 2)):
+    found = re.findall(r'"signIn": \[(.*?)\], "state"', open(path).read())
+    accepted = found[-1].count('"outcome": "accepted"') if found else -1
+    if accepted != expected:
+        sys.exit("%s: %d sign-ins accepted, not %d" % (path, accepted, expected))
+PYTHON
 # The diffs were shown, and neither the password nor its digest with them.
 digest=$(printf '%s' "$secret" | md5sum | cut -d' ' -f1)
 grep -q '{md5}\*\*\*\*\*\*\*\*' "$log" || fail "no masked password digest in the playbook's output"
 grep -qF "$digest" "$work/live/userauth.cfg" || fail "userauth.cfg does not hold the password's digest"
-if grep -qF -e "$secret" -e "$digest" "$log"; then
+if grep -qF -e "$secret" -e "$digest" "$log" "$work/example-check.log" "$work/example-run.log"; then
     fail "the password or its digest is in the playbook's output ($log)"
 fi
 echo "check-playbook: setup's check mode, two runs, a refused form and silent services, and the check's facts as expected"

@@ -65,21 +65,34 @@ options:
     type: int
     default: 10
   warning:
-    description: Seconds above which a service's answer is slow (WARNING), with at most six decimals.
-    type: float
+    description:
+      - Seconds above which a service's answer is slow (WARNING), with at most six decimals, as C(--warning)
+        takes them - a number, or a string with a service's own (C(1,smtp=0.5,admin=2)) - which goes to
+        C(bootwell) as it is given, so that whatever form C(bootwell) takes passes through.
+    type: raw
   critical:
-    description: Seconds above which a service's answer is too slow (CRITICAL); more than I(warning).
-    type: float
+    description: Seconds above which a service's answer is too slow (CRITICAL), as for I(warning); more than it.
+    type: raw
   delivery_warning:
-    description: Seconds above which the round trip is slow (WARNING).
-    type: float
+    description: Seconds above which the round trip is slow (WARNING), a number or a string as for I(warning).
+    type: raw
   delivery_critical:
     description: Seconds above which the round trip is too slow (CRITICAL); more than I(delivery_warning).
-    type: float
+    type: raw
   cert_days:
-    description: Days the admin service's certificate must still have before it is a WARNING.
-    type: int
+    description: Days the admin service's certificate must still have before it is a WARNING, or a warning's
+      and a critical's days as a string (C(30,14)).
+    type: raw
     default: 14
+  parts:
+    description:
+      - Check only these parts, each its own finding for monitoring (C(--only)) - C(services), C(sign-ins),
+        C(certificate), C(dns), C(relay), C(delivery). All of them where not given.
+      - A part that lacks what it checks (C(sign-ins) without I(mailbox), C(delivery) without I(round_trip) or
+        in check mode) is the state UNKNOWN, saying why.
+    type: list
+    elements: str
+    choices: [services, sign-ins, certificate, dns, relay, delivery]
 extends_documentation_fragment:
   - ansible.builtin.action_common_attributes
 attributes:
@@ -143,14 +156,19 @@ from ansible_collections.bellwick.server.plugins.module_utils.bootwell import DE
 
 
 def seconds(value):
-    """Seconds as bootwell takes them: digits, and at most six after a point."""
+    """A limit as bootwell takes it: a number in digits, and at most six
+    after a point; a string as it is, for bootwell to judge."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return str(value)
     return ("%.6f" % value).rstrip("0").rstrip(".")
 
 
 def check_arguments(module):
     params = module.params
     arguments = ["--check", "--json", "--timeout", str(params["timeout"]),
-                 "--cert-days", str(params["cert_days"])]
+                 "--cert-days", seconds(params["cert_days"])]
+    if params["parts"]:
+        arguments += ["--only", ",".join(params["parts"])]
     for option in ("mailbox", "domain", "password_file"):
         if params[option] is not None:
             arguments += ["--" + option.replace("_", "-"), params[option]]
@@ -162,7 +180,8 @@ def check_arguments(module):
             limits.append("delivery=" + seconds(params["delivery_" + option]))
         if limits:
             arguments += ["--" + option, ",".join(limits)]
-    # The round trip delivers a message: check mode changes nothing.
+    # The round trip delivers a message: check mode changes nothing. Beside
+    # parts that leave delivery out bootwell refuses it, and the task fails.
     if params["round_trip"] and not module.check_mode:
         arguments.append("--round-trip")
     if not params["dns"]:
@@ -185,12 +204,16 @@ def main():
             dns=dict(type="bool", default=True),
             dns_server=dict(type="str"),
             timeout=dict(type="int", default=10),
-            warning=dict(type="float"),
-            critical=dict(type="float"),
-            delivery_warning=dict(type="float"),
-            delivery_critical=dict(type="float"),
+            # As bootwell takes them, number or text, never converted with
+            # a warning: bootwell judges them and the task fails on its reason.
+            warning=dict(type="raw"),
+            critical=dict(type="raw"),
+            delivery_warning=dict(type="raw"),
+            delivery_critical=dict(type="raw"),
             round_trip=dict(type="bool", default=False),
-            cert_days=dict(type="int", default=14),
+            cert_days=dict(type="raw", default=14),
+            parts=dict(type="list", elements="str",
+                       choices=["services", "sign-ins", "certificate", "dns", "relay", "delivery"]),
         ),
         mutually_exclusive=[("password", "password_file")],
         required_by=dict(mailbox=("domain",)),

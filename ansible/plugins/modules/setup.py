@@ -46,6 +46,16 @@ options:
     type: str
     required: true
     no_log: true
+  update_password:
+    description:
+      - C(always) sets the password of a mailbox that exists already to I(password) where the one stored is
+        another (C(bootwell --update-password)); the stored digest is compared first, so a run with the
+        password stored already changes nothing and warns of nothing.
+      - C(on_create) gives only a mailbox the run adds its password; one that exists keeps its own, and a
+        warning says so.
+    type: str
+    choices: [always, on_create]
+    default: always
   close_relay:
     description: Require SMTP authentication (close the open relay); C(false) leaves it off.
     type: bool
@@ -90,8 +100,8 @@ attributes:
 notes:
   - C(changed) is true when the run changed a file; a second run with the same input changes nothing.
   - A warning says what the run left as it was or turned off, in the wizard's words (its report's
-    notes) - that a mailbox that existed kept its password, or that C(close_relay=false) turned off
-    the authentication the server required.
+    notes) - that a mailbox that existed kept its password (I(update_password=on_create)), or that
+    C(close_relay=false) turned off the authentication the server required.
   - The managed host needs Python 3.
 seealso:
   - module: bellwick.server.check
@@ -168,6 +178,8 @@ def wizard_arguments(module, dry_run):
     ]
     if not params["close_relay"]:
         arguments.append("--open-relay")
+    if params["update_password"] == "always":
+        arguments.append("--update-password")
     if not params["dns"]:
         arguments.append("--no-dns")
     elif params["dns_server"]:
@@ -228,12 +240,14 @@ def why_failed(outcome, require_services):
     return "\n".join("\n".join(part) for part in parts)
 
 
-def warnings(outcome):
+def warnings(outcome, update_password):
     """What the run left as it was, or turned off, that the administrator should know."""
     notes = list(outcome.get("notes", []))
     mailbox = outcome["mailbox"]
-    # A dry run notes nothing; whether the password would be stored, it says.
-    if outcome["dryRun"] and mailbox["outcome"] == "existed" and not mailbox["passwordChanged"]:
+    # A dry run notes nothing; whether the password would be kept, it says.
+    # Asked to update it, a password not changed is the one stored already.
+    if (outcome["dryRun"] and mailbox["outcome"] == "existed" and not mailbox["passwordChanged"]
+            and update_password == "on_create"):
         notes.append("The mailbox %s@%s exists; its password would not be changed."
                      % (mailbox["name"], outcome["domain"]["name"]))
     return notes
@@ -255,6 +269,8 @@ def main():
             mailbox=dict(type="str", required=True),
             domain=dict(type="str", required=True),
             password=dict(type="str", required=True, no_log=True),
+            # A choice, not a secret: said so, or Ansible warns on every task.
+            update_password=dict(type="str", choices=["always", "on_create"], default="always", no_log=False),
             close_relay=dict(type="bool", default=True),
             round_trip=dict(type="bool", default=False),
             require_services=dict(type="bool", default=True),
@@ -280,7 +296,7 @@ def main():
                   outcome=outcome)
     if module._diff and preview is not None:
         result["diff"] = diffs(preview, files)
-    for note in warnings(outcome):
+    for note in warnings(outcome, module.params["update_password"]):
         module.warn(note)
     message = why_failed(outcome, module.params["require_services"])
     if message is not None:

@@ -224,6 +224,20 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     EXPECT_TRUE(Parse({"--check", "--warning", "smtp=0.5,1", "--critical", "delivery=60,admin=3"}) ==
                 ParsedArguments(perService));
     EXPECT_TRUE(std::holds_alternative<CheckOptions>(Parse({"--check", "--warning", "1.999", "--critical", "2"})));
+
+    // Parts in any order, each once; what a part lacks is the check's to
+    // say (UNKNOWN), not a refused command line.
+    CheckOptions parts;
+    parts.Only = CheckParts().Add(CheckPart::Dns).Add(CheckPart::Services);
+    EXPECT_TRUE(Parse({"--check", "--only", "dns,services"}) == ParsedArguments(parts));
+    parts.Only = CheckParts().Add(CheckPart::SignIns);
+    EXPECT_TRUE(Parse({"--check", "--only=sign-ins"}) == ParsedArguments(parts));
+    parts.Only = CheckParts().Add(CheckPart::Delivery);
+    parts.RoundTrip = true;
+    parts.Mailbox = "monitor";
+    parts.Domain = "example.com";
+    EXPECT_TRUE(Parse({"--check", "--only", "delivery", "--round-trip", "--mailbox", "monitor", "--domain",
+                       "example.com"}) == ParsedArguments(parts));
 }
 
 // bootwell.exe refuses these where standard input is no pipe or file.
@@ -238,6 +252,9 @@ TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
         {{"--check", "--mailbox", "monitor", "--domain", "example.com"}, true},
         {{"--check", "--mailbox", "monitor", "--domain", "example.com", "--password-file", "pw"}, false},
         {{"--check", "--domain", "example.com"}, false},
+        // A part that signs in nowhere needs no password.
+        {{"--check", "--mailbox", "monitor", "--domain", "example.com", "--only", "services,dns"}, false},
+        {{"--check", "--mailbox", "monitor", "--domain", "example.com", "--only", "sign-ins"}, true},
         {{"--check"}, false},
         {{"--undo"}, false},
         {{"--help"}, false},
@@ -259,6 +276,9 @@ const std::string LimitsHelp =
     "seconds above 0 and at most 120, with at most six decimals (0.5), for the services, a "
     "service's own (smtp=0.5), or delivery=SECONDS for the round trip, apart by commas "
     "(1,admin=2,delivery=30)";
+
+const std::string PartsHelp =
+    "one or more of services, sign-ins, certificate, dns, relay and delivery, apart by commas, each once";
 
 TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
 {
@@ -336,6 +356,17 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
          "(CRITICAL)",
          CheckFormat::Plugin},
         {{"--check", "--round-trip"}, "--round-trip needs --mailbox NAME", CheckFormat::Plugin},
+        {{"--check", "--only", "imap"}, "--only 'imap': " + PartsHelp, CheckFormat::Plugin},
+        {{"--check", "--only", "dns,dns"}, "--only 'dns,dns': " + PartsHelp, CheckFormat::Plugin},
+        {{"--check", "--only", "dns,"}, "--only 'dns,': " + PartsHelp, CheckFormat::Plugin},
+        {{"--check", "--only", "DNS", "--json"}, "--only 'DNS': " + PartsHelp, CheckFormat::Json},
+        {{"--check", "--only", ""}, "--only may not be empty", CheckFormat::Plugin},
+        {{"--check", "--only"}, "--only needs a value", CheckFormat::Plugin},
+        {{"--check", "--only", "services", "--only", "dns"}, "--only is given twice", CheckFormat::Plugin},
+        // The one part that changes something is never left out silently.
+        {{"--check", "--mailbox", "m", "--domain", "example.com", "--round-trip", "--only", "sign-ins"},
+         "--round-trip needs delivery among the parts of --only",
+         CheckFormat::Plugin},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -405,8 +436,9 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "Usage: bootwell [--install-dir DIR] [--dns-server ADDRESS]\n"
               "                                     open the initialise wizard\n"
               "       bootwell --unattended --mailbox NAME --domain DOMAIN [--open-relay]\n"
-              "                [--timeout SECONDS] [--dns-server ADDRESS | --no-dns]\n"
-              "                [--round-trip | --dry-run] [--json] [--install-dir DIR]\n"
+              "                [--update-password] [--timeout SECONDS]\n"
+              "                [--dns-server ADDRESS | --no-dns] [--round-trip | --dry-run]\n"
+              "                [--json] [--install-dir DIR]\n"
               "                                     run Setup without a display; the password\n"
               "                                     is read from standard input\n"
               "       bootwell --undo [RUN] [--json] [--install-dir DIR]\n"
@@ -415,8 +447,8 @@ TEST(CommandLine, UsageShowsEachCommandsForm)
               "       bootwell --check [--mailbox NAME --domain DOMAIN [--password-file FILE]]\n"
               "                [--round-trip] [--dns-server ADDRESS | --no-dns]\n"
               "                [--timeout SECONDS] [--warning LIMITS] [--critical LIMITS]\n"
-              "                [--cert-days DAYS[,DAYS]] [--verbose] [--json | --prometheus]\n"
-              "                [--output FILE] [--install-dir DIR]\n"
+              "                [--cert-days DAYS[,DAYS]] [--only PARTS] [--verbose]\n"
+              "                [--json | --prometheus] [--output FILE] [--install-dir DIR]\n"
               "                                     check the running server, for monitoring\n"
               "       bootwell -h | --help          print this help\n"
               "       bootwell -V | --version       print the version\n");

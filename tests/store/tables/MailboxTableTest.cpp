@@ -425,6 +425,51 @@ TEST(MailboxTable, ReportsAFileItCannotWriteAndLeavesItAsItWas)
     }
 }
 
+// Set again only where the stored digest is another password's (in either
+// case of its digits): asked to set the password stored already, nothing is
+// written, so a run that converged changes nothing.
+TEST(MailboxTable, SetsAnExistingMailboxsPasswordOnlyWhereTheDigestDiffers)
+{
+    ScratchFolder install;
+    std::string layout = ServerLayout;
+    const std::string stored = "5ebe2294ecd0e0f08eab7690d2a6ee69";
+    layout.replace(layout.find(stored), stored.size(), "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    install.WriteFile(File, layout);
+    const PrimaryDomain primary("example.com");
+    MailboxTable table(install.Dir(), primary);
+
+    EXPECT_EQ(table.SetPassword("ALICE", "", "secret").Outcome, SetPasswordOutcome::Unchanged);
+    EXPECT_EQ(install.ReadFile(File), layout);
+    EXPECT_EQ(table.SetPassword("nobody", "", "secret").Outcome, SetPasswordOutcome::NoMailbox);
+    EXPECT_EQ(table.SetPassword("postmaster", "", "secret").Outcome, SetPasswordOutcome::NoMailbox);
+    EXPECT_EQ(install.ReadFile(File), layout);
+
+    EXPECT_EQ(table.SetPassword("alice", "", "Secret").Outcome, SetPasswordOutcome::Changed);
+    // A mailbox without a password field is given one.
+    EXPECT_EQ(table.SetPassword("bob", "other.example", "p<&>").Outcome, SetPasswordOutcome::Changed);
+
+    MailboxTable reread(install.Dir(), primary);
+    EXPECT_TRUE(reread.PasswordMatches("alice", "", "Secret"));
+    EXPECT_FALSE(reread.PasswordMatches("alice", "", "secret"));
+    EXPECT_TRUE(reread.PasswordMatches("bob", "other.example", "p<&>"));
+    EXPECT_EQ(reread.SetPassword("alice", "", "Secret").Outcome, SetPasswordOutcome::Unchanged);
+}
+
+TEST(MailboxTable, APasswordItCannotWriteLeavesTheFileAsItWas)
+{
+    ScratchFolder install;
+    install.WriteFile(File, ServerLayout);
+    MailboxTable table(install.Dir());
+    FailingFileSystem files;
+    files.FailUnder(FailingFileSystem::Call::Write, install.Dir(), FailingFileSystem::Error::DiskFull);
+
+    const SetPasswordResult set = table.SetPassword("alice", "", "other");
+
+    EXPECT_EQ(set.Outcome, SetPasswordOutcome::Failed);
+    EXPECT_TRUE(set.Problem);
+    EXPECT_EQ(install.ReadFile(File), ServerLayout);
+}
+
 // Whatever a password field holds is masked whole, however the file breaks
 // its lines, and the lines stay where they were.
 TEST(MailboxTable, MasksTheWholeValueOfEveryPasswordField)

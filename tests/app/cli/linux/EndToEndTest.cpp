@@ -1113,6 +1113,48 @@ TEST_F(EndToEndTest, JsonGivesTheOutcomesEachServiceAndTheReport)
     EXPECT_EQ(second["backup"], nullptr);
 }
 
+// A mailbox that exists keeps its password unless asked; asked, it takes
+// the one given where the stored digest differs, a dry run shows so, and
+// --undo takes it back. The same password again writes nothing.
+TEST_F(EndToEndTest, UpdatePasswordSetsAnExistingMailboxsPasswordOnlyWhereItDiffers)
+{
+    std::vector<std::string> arguments = freshArguments;
+    arguments.push_back("--json");
+    ASSERT_EQ(Run(arguments).ExitCode, 0);
+    const std::string added = install.ReadFile("userauth.cfg");
+    arguments.push_back("--update-password");
+    const auto run = [&](std::vector<std::string> more, std::string_view password) {
+        std::vector<std::string> all = arguments;
+        all.insert(all.end(), more.begin(), more.end());
+        const test::ProgramResult result = Run(all, std::string(password) + "\n" + std::string(password) + "\n");
+        EXPECT_EQ(result.Out.find(std::string(password)), std::string::npos);
+        return nlohmann::json::parse(result.Out);
+    };
+
+    const nlohmann::json same = run({}, "secret");
+    EXPECT_EQ(same["mailbox"]["passwordChanged"], false);
+    EXPECT_EQ(same["notes"], nlohmann::json::array());
+    EXPECT_EQ(same["changed"], nlohmann::json::array());
+
+    const nlohmann::json preview = run({"--dry-run"}, "An0ther-pw");
+    EXPECT_EQ(preview["mailbox"]["passwordChanged"], true);
+    ASSERT_EQ(preview["changed"].size(), 1u);
+    EXPECT_EQ(preview["changed"][0]["file"], "userauth.cfg");
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), added);
+
+    const nlohmann::json set = run({}, "An0ther-pw");
+    EXPECT_EQ(set["mailbox"]["outcome"], "existed");
+    EXPECT_EQ(set["mailbox"]["passwordChanged"], true);
+    EXPECT_EQ(set["notes"], nlohmann::json::array());
+    const std::string changed = install.ReadFile("userauth.cfg");
+    EXPECT_EQ(changed.find(SecretDigest), std::string::npos);
+    EXPECT_EQ(run({}, "An0ther-pw")["mailbox"]["passwordChanged"], false);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), changed);
+
+    EXPECT_EQ(Run({"--undo"}, "").ExitCode, 0);
+    EXPECT_EQ(install.ReadFile("userauth.cfg"), added);
+}
+
 TEST_F(EndToEndTest, DryRunShowsEachChangeAndMakesNone)
 {
     const std::string files[] = {install.ReadFile("domain.cfg"), install.ReadFile("userauth.cfg"),
