@@ -63,8 +63,8 @@ std::string RecordList(const std::vector<std::string>& records)
     return Joined(records, [](const std::string& record) { return "\"" + Shown(record) + "\""; });
 }
 
-template <typename Row>
-std::string_view JsonName(std::span<const Row> table, decltype(Row::Is) reason)
+template <typename Row, std::size_t Rows>
+std::string_view JsonName(std::span<const Row, Rows> table, decltype(Row::Is) reason)
 {
     return RowOf(table, reason).JsonName;
 }
@@ -175,6 +175,7 @@ std::string SpfAddressLine(const DisplayTexts& texts, const std::string& record,
     case SpfOutcome::Result::SoftFail:
     case SpfOutcome::Result::Neutral:
     case SpfOutcome::Result::None:
+    case SpfOutcome::Result::Count:
         break;
     }
     return texts.Format(TextId::SpfDoesNotAllow, {record, address, JsonName(SpfResultNames(), outcome.Is)});
@@ -538,6 +539,8 @@ std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFind
         case DnsAdvice::Kind::ReverseNames:
         case DnsAdvice::Kind::TagCase:
             lines.push_back(texts.Format(text, {Shown(advice.About), names}));
+            break;
+        case DnsAdvice::Kind::Count:
             break;
         }
     }

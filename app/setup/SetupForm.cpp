@@ -46,8 +46,9 @@ constexpr auto FormRuleRows = std::to_array<FormRuleRow>({
     {FormRule::Domain, {TextId::InvalidChars}, {TextId::None}},
     {FormRule::PasswordMismatch, {TextId::PasswordMismatch}, {TextId::None}},
 });
+static_assert(OneRowPerValue(FormRuleRows));
 
-std::span<const FormRuleRow> FormRules() { return FormRuleRows; }
+RowsByValue<FormRuleRow> FormRules() { return FormRuleRows; }
 
 std::string SayRuleText(const DisplayTexts& texts, const RuleText& words)
 {

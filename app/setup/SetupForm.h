@@ -46,6 +46,7 @@ enum class FormRule {
     MailboxCharacters,  // other than letters, digits, '.', '_' and '-' in ASCII
     Domain,             // a rule of DomainRule, named in FormFault::Domain
     PasswordMismatch,
+    Count,  // counts those above, for the tables that word them
 };
 
 // Why a form cannot be used: the rule it breaks and, when the domain is at

@@ -19,6 +19,7 @@
 //   400-449  bootwell --check, and what the command line and the dialog say of
 //            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
+//   600-619  why a change was not saved, continued
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
 BOOTWELL_TEXT(MailboxNameEmpty, 102, "Mailbox name can not be empty!")
@@ -691,3 +692,8 @@ BOOTWELL_TEXT(HeadlineMore, 466, "+%s more")
 // certificate's days.
 BOOTWELL_TEXT(CheckJudgedBy, 467, "Judged by --timeout %s, --warning %s, --critical %s, --cert-days %s.")
 BOOTWELL_TEXT(CheckNotGiven, 468, "not given")
+// Why a change was not saved, continued: a new file's name that was taken
+// (a save's temporary name, every one it tried), and a folder to remove
+// that holds something. The file first, as 153 to 162 have it.
+BOOTWELL_TEXT(NotSavedExists, 600, "%s: the name a new file needed was taken.")
+BOOTWELL_TEXT(NotSavedNotEmpty, 601, "%s: the folder is not empty.")
