@@ -697,3 +697,6 @@ BOOTWELL_TEXT(CheckNotGiven, 468, "not given")
 // that holds something. The file first, as 153 to 162 have it.
 BOOTWELL_TEXT(NotSavedExists, 600, "%s: the name a new file needed was taken.")
 BOOTWELL_TEXT(NotSavedNotEmpty, 601, "%s: the folder is not empty.")
+// The dialog's run stopped before its end, or could not start: what the
+// system or the library said. The report's last line.
+BOOTWELL_TEXT(SetupStopped, 602, "Setup stopped before its end: %s.")
