@@ -486,8 +486,6 @@ Json PublishJson(const PublishStep& step)
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict) { return JsonName(Verdicts(), verdict); }
-
 std::string DnsSectionHeading(const DnsFindings& findings) { return Heading(DnsHeading, findings.Domain); }
 
 std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const DnsFindings& findings)
