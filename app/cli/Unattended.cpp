@@ -151,8 +151,9 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
         SayFormFault(*fault, form, texts, err);
         return std::nullopt;
     }
-    std::optional<Passwords> passwords = ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
-                                                       [&interrupt] { return interrupt.Raised(); });
+    std::optional<Passwords> passwords =
+        ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
+                      texts.LoadText(TextId::ConfirmPasswordPrompt), [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
     if (interrupt.Raised()) {
         return std::nullopt;
@@ -177,7 +178,7 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
 std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, std::string_view question,
-                                       const std::function<bool()>& stop)
+                                       std::string_view again, const std::function<bool()>& stop)
 {
     const std::optional<PasswordLine> first = ReadPassword(in, prompt, question, stop);
     if (!first || first->Problem == PasswordLine::Fault::NoInput) {
@@ -190,7 +191,7 @@ std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, std::st
     if (!IsTerminal(in)) {
         return Passwords{first->Text, first->Text, PasswordLine::Fault::None};
     }
-    const std::optional<PasswordLine> second = AskPassword(in, prompt, "Confirm password: ", stop);
+    const std::optional<PasswordLine> second = AskPassword(in, prompt, again, stop);
     if (second && second->Problem != PasswordLine::Fault::None && second->Problem != PasswordLine::Fault::NoInput) {
         return Passwords{{}, {}, second->Problem};
     }

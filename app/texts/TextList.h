@@ -700,3 +700,5 @@ BOOTWELL_TEXT(NotSavedNotEmpty, 601, "%s: the folder is not empty.")
 // The dialog's run stopped before its end, or could not start: what the
 // system or the library said. The report's last line.
 BOOTWELL_TEXT(SetupStopped, 602, "Setup stopped before its end: %s.")
+// --unattended at a terminal: the password asked for again, after 425.
+BOOTWELL_TEXT(ConfirmPasswordPrompt, 603, "Confirm password: ")
