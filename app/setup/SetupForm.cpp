@@ -35,7 +35,7 @@ struct FormRuleRow {
 
 constexpr auto FormRuleRows = std::to_array<FormRuleRow>({
     {FormRule::MailboxTooLong, {TextId::InvalidChars}, {TextId::CheckMailboxTooLong, SetupForm::NameLimit}},
-    {FormRule::DomainTooLong, {TextId::InvalidChars}, {TextId::DomainOptionTooLong, SetupForm::NameLimit}},
+    {FormRule::DomainTooLong, {TextId::InvalidChars}, {TextId::DomainOptionTooLong, DomainName::MailDomainLimit}},
     {FormRule::PasswordNulByte, {TextId::CheckPasswordNulByte}, {TextId::CheckPasswordNulByte}},
     {FormRule::PasswordTooLong,
      {TextId::CheckPasswordTooLong, SetupForm::PasswordLimit},

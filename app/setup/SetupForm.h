@@ -2,6 +2,8 @@
 
 #include "app/host/PasswordInput.h"
 #include "domain/DomainName.h"
+#include "store/tables/DomainRecord.h"
+#include "store/tables/MailboxRecord.h"
 
 #include <optional>
 #include <string>
@@ -14,8 +16,10 @@ class DisplayTexts;
 
 // What the administrator typed into the dialog.
 struct SetupForm {
-    // The records' sizes: a name's bytes, a password's bytes.
-    static constexpr std::size_t NameLimit = 64;
+    // The records' sizes: a mailbox name's bytes as its record keeps them
+    // (a domain's: DomainName::MailDomainLimit, proven below to be its
+    // record's), a password's bytes.
+    static constexpr std::size_t NameLimit = decltype(MailboxRecord::name)::Capacity;
     static constexpr std::size_t PasswordLimit = PasswordLine::MostBytes;
 
     std::string MailboxName;
@@ -24,6 +28,11 @@ struct SetupForm {
     std::string ConfirmPassword;
     bool CloseOpenRelay = true;
 };
+
+// The domain layer cannot see the records: its limit is proven here to be
+// what both records that hold a domain keep.
+static_assert(DomainName::MailDomainLimit == decltype(DomainRecord::domain)::Capacity);
+static_assert(DomainName::MailDomainLimit == decltype(MailboxRecord::domain)::Capacity);
 
 // A form that keeps every rule, as a run takes it: the names as the
 // server's tables hold them (trimmed, in lower case, the domain in its
@@ -38,7 +47,7 @@ struct CheckedForm {
 // The rules of the form, in the order the check applies them.
 enum class FormRule {
     MailboxTooLong,     // more than NameLimit bytes as typed
-    DomainTooLong,      // typed in ASCII, more than NameLimit characters
+    DomainTooLong,      // typed in ASCII, more than DomainName::MailDomainLimit characters
     PasswordNulByte,    // the record would end the password at it
     PasswordTooLong,    // more than PasswordLimit bytes
     NameEmpty,          // the mailbox or the domain, once trimmed
