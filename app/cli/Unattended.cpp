@@ -131,9 +131,7 @@ void SayFormFault(const FormFault& fault, const SetupForm& typed, const DisplayT
     }
     WriteLine(err, FormFaultMessage(texts, fault));
     if (const std::optional<FieldRule> field = FormFaultFieldRule(texts, fault, typed, FormFace::CommandLine)) {
-        const bool mailbox = field->Field == FormField::Mailbox;
-        const std::string& value = mailbox ? typed.MailboxName : typed.DomainName;
-        Say(err, std::string(mailbox ? "--mailbox '" : "--domain '") + value + "': " + field->Rule);
+        Say(err, FieldRuleLine(*field, typed));
     }
 }
 

@@ -215,6 +215,14 @@ std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const For
     }
 }
 
+std::string FieldRuleLine(const FieldRule& field, const SetupForm& typed)
+{
+    const bool mailbox = field.Field == FormField::Mailbox;
+    std::string line = mailbox ? "--mailbox '" : "--domain '";
+    line.append(mailbox ? typed.MailboxName : typed.DomainName).append("': ").append(field.Rule);
+    return line;
+}
+
 std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault)
 {
     const RuleText& words = RowOf(FormRules(), fault.Rule).CommandLine;

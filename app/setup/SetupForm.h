@@ -109,6 +109,9 @@ struct FieldRule {
 // the form as the administrator typed it.
 std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const FormFault& fault, const SetupForm& typed,
                                             FormFace face);
+// The command line's words for it: "--domain 'example..com': <rule>", the
+// option at fault with the value as typed.
+std::string FieldRuleLine(const FieldRule& field, const SetupForm& typed);
 
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);
