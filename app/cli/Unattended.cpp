@@ -22,7 +22,7 @@
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
 #include "path/FilePath.h"
-#include "store/files/FileSteps.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/ServerFileNames.h"
 
 #include <cstdlib>
