@@ -4,6 +4,7 @@
 #include "path/FilePath.h"
 #include "probe/dns/DnsCheck.h"
 #include "text/DecimalNumber.h"
+#include "text/ListText.h"
 
 #include <algorithm>
 #include <array>
@@ -411,19 +412,6 @@ ParsedArguments RunArguments(const GivenOptions& given)
     return options;
 }
 
-// "A, B and C"
-std::string Listed(const std::vector<std::string_view>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text.append(i + 1 == names.size() ? " and " : ", ");
-        }
-        text.append(names[i]);
-    }
-    return text;
-}
-
 // Neither a run nor a check: the dialog.
 ParsedArguments DialogArguments(const GivenOptions& given)
 {
@@ -438,7 +426,7 @@ ParsedArguments DialogArguments(const GivenOptions& given)
                 runOnly.push_back(word.Name);
             }
         }
-        return WrongArguments{Listed(runOnly) + " need " + std::string(run.front().Name)};
+        return WrongArguments{AndListed(runOnly) + " need " + std::string(run.front().Name)};
     }
     DialogOptions options;
     options.InstallDir = Value(given, "--install-dir");

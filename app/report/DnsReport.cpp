@@ -5,6 +5,7 @@
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 #include "probe/dns/DmarcRecord.h"
+#include "text/ListText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,14 +44,12 @@ std::string Shown(std::string_view record)
 template <typename Item, typename Text>
 std::string Joined(const std::vector<Item>& items, Text text)
 {
-    std::string joined;
+    std::vector<std::string> shown;
+    shown.reserve(items.size());
     for (const Item& item : items) {
-        if (!joined.empty()) {
-            joined += ListSeparator;
-        }
-        joined += text(item);
+        shown.push_back(text(item));
     }
-    return joined;
+    return CommaListed(shown);
 }
 
 std::string AddressList(const std::vector<IpAddress>& addresses)

@@ -10,6 +10,7 @@
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
 #include "store/backups/RunUndo.h"
+#include "text/ListText.h"
 
 #include <string>
 #include <vector>
@@ -17,15 +18,6 @@
 namespace bootwell {
 
 namespace {
-
-std::string Listed(const std::vector<std::string>& files)
-{
-    std::string list;
-    for (const std::string& file : files) {
-        list += list.empty() ? file : ", " + file;
-    }
-    return list;
-}
 
 void Say(std::FILE* stream, const std::string& line) { WriteLine(stream, line); }
 
@@ -64,7 +56,7 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
         if (undo.Restored.empty()) {
             Say(out, texts.Format(TextId::UndoRunChangedNothing, {folder}));
         } else {
-            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            Say(out, texts.Format(TextId::UndoRestored, {folder, CommaListed(undo.Restored)}));
         }
         if (undo.Leftover) {
             tell(texts.Format(TextId::UndoFolderKept, {folder, reason(undo.Folder, undo.Leftover)}));
@@ -86,11 +78,11 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
         break;
     }
     case UndoResult::FilesChanged:
-        tell(texts.Format(TextId::UndoFilesChanged, {folder, Listed(undo.Files)}));
+        tell(texts.Format(TextId::UndoFilesChanged, {folder, CommaListed(undo.Files)}));
         break;
     case UndoResult::BackupDamaged:
         tell(undo.Files.empty() ? texts.Format(TextId::UndoManifestDamaged, {folder})
-                                : texts.Format(TextId::UndoNotAsKept, {folder, Listed(undo.Files)}));
+                                : texts.Format(TextId::UndoNotAsKept, {folder, CommaListed(undo.Files)}));
         break;
     case UndoResult::NotReplaceable:
     case UndoResult::Untrusted:
@@ -98,9 +90,9 @@ int SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displa
         break;
     case UndoResult::RestoreFailed: {
         if (!undo.Restored.empty()) {
-            Say(out, texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            Say(out, texts.Format(TextId::UndoRestored, {folder, CommaListed(undo.Restored)}));
         }
-        const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
+        const std::string files = undo.NotRestored.size() > 1 ? CommaListed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
         // A file another program wrote meanwhile is no longer what the run
         // wrote: the next undo refuses to touch it, and so goes no further.
