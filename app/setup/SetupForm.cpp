@@ -58,20 +58,7 @@ std::string SayRuleText(const DisplayTexts& texts, const RuleText& words)
     return texts.Format(words.Text, {std::to_string(words.Limit)});
 }
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-void Trim(std::string& text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    std::size_t begin = 0;
-    while (begin < end && IsWhiteSpace(text[begin])) {
-        ++begin;
-    }
-    text = text.substr(begin, end - begin);
-}
+void Trim(std::string& text) { text = std::string(TrimAscii(text, AsciiWhiteSpace)); }
 
 // A mailbox name has no ASCII form of its own, and is checked first; an
 // empty domain is one not given. The mailbox is in lower case already.
