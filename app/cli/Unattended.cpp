@@ -24,6 +24,7 @@
 #include "path/FilePath.h"
 #include "store/files/PlatformFile.h"
 #include "store/files/ServerFileNames.h"
+#include "text/ListText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -105,16 +106,13 @@ bool NoServerHere(const InstallContext& context, const DisplayTexts& texts, std:
             return false;
         }
     }
-    std::string folder = installDir;
-    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
-        folder.pop_back();
-    }
+    const std::string folder = WithoutTrailingSeparators(installDir);
     std::string line(Program);
     // How the folder was found says where to look: --install-dir, the
     // registry, or where bootwell was copied to.
     line.append(": no Bellwick server in ").append(folder).append(" (");
     line.append(texts.LoadText(RowOf(InstallFoundReasons(), context.Found).Text)).append("): ");
-    line.append(ServerFileNames[0]).append(", ").append(ServerFileNames[1]).append(" and ").append(ServerFileNames[2]);
+    line.append(AndListed(ServerFileNames));
     line.append(" are missing; nothing was changed");
     WriteLine(err, line);
     return true;
