@@ -42,7 +42,8 @@ enum class NameSyntax { MailDomain, DnsName, AliasTarget };
 // the syntaxes above.
 class DomainName {
 public:
-    // The server's domain record holds 64 bytes.
+    // The server's domain record holds 64 bytes (app/setup/SetupForm.h
+    // proves it against the record, which this layer does not see).
     static constexpr std::size_t MailDomainLimit = 64;
     static constexpr std::size_t DnsNameLimit = 253;
     static constexpr std::size_t LabelLimit = 63;

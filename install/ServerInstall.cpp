@@ -7,7 +7,7 @@
 #include "install/InstallPaths.h"
 #include "install/ServerRegistry.h"
 #include "net/HostResolver.h"
-#include "store/files/FileSteps.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/ServerFileNames.h"
 #include "store/tables/DomainTable.h"
 

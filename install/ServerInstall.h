@@ -13,7 +13,7 @@ namespace bootwell {
 // How the installation's folder was found: named on the command line
 // (--install-dir), the wizard's own folder where it holds the server's
 // files, the server's registry (ProgPath), or the default folder.
-enum class InstallFound { Named, Executable, Registry, Default };
+enum class InstallFound { Named, Executable, Registry, Default, Count };
 
 // The installation's folder and how it was found.
 struct InstallPlace {

@@ -13,6 +13,14 @@ bool EndsWithSeparator(std::string_view path)
     return !path.empty() && PathSeparators.find(path.back()) != std::string_view::npos;
 }
 
+// The root alone ("/"), or a drive's ("C:\\"): what FolderOf keeps its
+// separator for, and so what WithoutTrailingSeparators leaves whole.
+bool IsRoot(std::string_view path)
+{
+    const std::size_t rootLength = PathsBeginWithDrives && path.size() == 3 && path[1] == ':' ? 3 : 1;
+    return path.size() == rootLength && EndsWithSeparator(path);
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path)
@@ -57,7 +65,7 @@ std::string WithTrailingSeparator(std::string folder)
 
 std::string WithoutTrailingSeparators(std::string folder)
 {
-    while (folder.size() > 1 && EndsWithSeparator(folder)) {
+    while (folder.size() > 1 && EndsWithSeparator(folder) && !IsRoot(folder)) {
         folder.pop_back();
     }
     return folder;

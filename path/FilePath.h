@@ -29,7 +29,8 @@ std::vector<std::string> NamesIn(std::string_view path);
 // folder is kept.
 std::string WithTrailingSeparator(std::string folder);
 // The folder as a report names it: without separators at its end, but for
-// the root's own.
+// the root's own and a drive's ("C:\\", which "C:" is not: that is the
+// current folder on the drive), as FolderOf gives them.
 std::string WithoutTrailingSeparators(std::string folder);
 
 }  // namespace bootwell

@@ -3,6 +3,8 @@
 #include "probe/SocketWait.h"
 #include "probe/TlsSession.h"
 
+#include "SocketApi.h"
+
 #include <algorithm>
 
 namespace bootwell {

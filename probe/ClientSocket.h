@@ -3,12 +3,14 @@
 #include "probe/SocketFailure.h"
 #include "probe/SocketWait.h"
 
-#include "SocketApi.h"
+#include "SocketHandle.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+struct sockaddr_in;
 
 namespace bootwell {
 

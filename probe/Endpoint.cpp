@@ -2,6 +2,8 @@
 
 #include "net/HostResolver.h"
 
+#include "SocketApi.h"
+
 #include <cstdint>
 
 namespace bootwell {

@@ -4,10 +4,10 @@
 #include "probe/ProbeResult.h"
 #include "probe/SocketFailure.h"
 
-#include "SocketApi.h"
-
 #include <optional>
 #include <string_view>
+
+struct sockaddr_in;
 
 namespace bootwell {
 

@@ -21,10 +21,11 @@ enum class RoundTripOutcome {
     SignInRefused,  // POP3 refused the mailbox's sign-in; Answer holds the reply
     NoAnswer,       // Why holds the reason
     NotUnderstood,  // a reply that did not end as the protocol has it, or came out of turn
+    Count,          // counts those above, for the tables that word them
 };
 
 // The SMTP step that refused the message.
-enum class SendStage { Greeting, Hello, SignIn, Mail, Recipient, Data, Message };
+enum class SendStage { Greeting, Hello, SignIn, Mail, Recipient, Data, Message, Count };
 
 struct RoundTripRequest {
     std::string_view SmtpHost;

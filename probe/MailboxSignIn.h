@@ -21,6 +21,7 @@ enum class SignInOutcome {
     // answer was sent), or its reply did not end as the protocol has it:
     // no answer could be read as the answer to what was asked.
     NotUnderstood,
+    Count,  // counts those above, for the tables that word them
 };
 
 struct SignInResult {

@@ -24,6 +24,7 @@ enum class ProbeFailure {
     // Web mail asked for an HTTP answer (as monitoring asks it):
     NoHttpAnswer,  // connected, but no status line came before the time-out or the end
     NotHttp,       // answered, but not with HTTP; detail: the answer's first line
+    Count,         // counts those above, for the tables that word them
 };
 
 // What one probe found out.

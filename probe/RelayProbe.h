@@ -21,6 +21,7 @@ enum class RelayVerdict {
     CannotTell,
     NoAnswer,       // Why holds the reason
     NotUnderstood,  // the server spoke out of turn, or its reply did not end as SMTP has it
+    Count,          // counts those above, for the tables that word them
 };
 
 // Whether EHLO offers AUTH.
@@ -29,6 +30,7 @@ enum class AuthOffer {
     OnlyAfterTls,  // not before STARTTLS, but in the EHLO answer after it
     NotOffered,
     NotAsked,  // the conversation ended before it could be seen
+    Count,     // counts those above, for the tables that word them
 };
 
 struct RelayRequest {

@@ -1,5 +1,7 @@
 #include "probe/SocketWait.h"
 
+#include "SocketApi.h"
+
 #include <algorithm>
 #include <climits>
 

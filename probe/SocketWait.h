@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SocketApi.h"
+#include "SocketHandle.h"
 
 #include <chrono>
 #include <cstddef>

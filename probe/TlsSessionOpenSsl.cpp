@@ -1,5 +1,7 @@
 #include "probe/TlsSession.h"
 
+#include "SocketApi.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

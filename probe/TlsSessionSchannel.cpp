@@ -1,5 +1,7 @@
 #include "probe/TlsSession.h"
 
+#include "SocketApi.h"
+
 #define SECURITY_WIN32
 // schannel.h brings the certificate functions of wincrypt.h along.
 #include <schannel.h>

@@ -79,14 +79,15 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
-std::string_view TrimAsciiBlanks(std::string_view text)
+std::string_view TrimAscii(std::string_view text, std::string_view set)
 {
-    constexpr std::string_view Blanks = " \t";
-    const std::size_t first = text.find_first_not_of(Blanks);
+    const std::size_t first = text.find_first_not_of(set);
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+    return text.substr(first, text.find_last_not_of(set) - first + 1);
 }
+
+std::string_view TrimAsciiBlanks(std::string_view text) { return TrimAscii(text, AsciiBlanks); }
 
 }  // namespace bootwell

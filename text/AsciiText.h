@@ -27,6 +27,16 @@ constexpr bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAscii
 // At least one byte, each an ASCII digit.
 bool IsAsciiDigits(std::string_view text);
 
+// The sets of blanks the formats trim, each by its name: space and tab
+// between a line's fields; those and the line breaks around a record's
+// value; and C's white space (with vertical tab and form feed) around what
+// a person typed and before a number as the server reads it.
+inline constexpr std::string_view AsciiBlanks = " \t";
+inline constexpr std::string_view AsciiLineBlanks = " \t\r\n";
+inline constexpr std::string_view AsciiWhiteSpace = " \t\n\v\f\r";
+constexpr bool IsAsciiIn(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
+// Without the bytes of `set` at either end.
+std::string_view TrimAscii(std::string_view text, std::string_view set);
 // Without the blanks (space and tab) at either end.
 std::string_view TrimAsciiBlanks(std::string_view text);
 

@@ -161,9 +161,7 @@ std::string NameFault(const DisplayTexts& texts, const FormFault& fault, std::st
     typed.MailboxName = typedMailbox;
     typed.DomainName = typedDomain;
     if (const std::optional<FieldRule> field = FormFaultFieldRule(texts, fault, typed, FormFace::CommandLine)) {
-        const bool mailbox = field->Field == FormField::Mailbox;
-        message.append(mailbox ? " --mailbox '" : " --domain '").append(mailbox ? typedMailbox : typedDomain);
-        message.append("': ").append(field->Rule);
+        message.append(" ").append(FieldRuleLine(*field, typed));
     }
     return message;
 }

@@ -4,6 +4,7 @@
 #include "path/FilePath.h"
 #include "probe/dns/DnsCheck.h"
 #include "text/DecimalNumber.h"
+#include "text/ListText.h"
 
 #include <algorithm>
 #include <array>
@@ -469,7 +470,7 @@ ParsedArguments DialogArguments(const GivenOptions& given)
             }
         }
         const std::string_view verb = runOnly.size() == 1 ? " needs " : " need ";
-        return WrongArguments{Listed(runOnly) + std::string(verb) + std::string(run.front().Name)};
+        return WrongArguments{AndListed(runOnly) + std::string(verb) + std::string(run.front().Name)};
     }
     DialogOptions options;
     options.InstallDir = Value(given, "--install-dir");

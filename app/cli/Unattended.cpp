@@ -22,8 +22,9 @@
 #include "install/ServerInstall.h"
 #include "net/SocketLayer.h"
 #include "path/FilePath.h"
-#include "store/files/FileSteps.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/ServerFileNames.h"
+#include "text/ListText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -107,16 +108,13 @@ std::optional<std::string> NoServerLine(const InstallContext& context, const Dis
             return std::nullopt;
         }
     }
-    std::string folder = installDir;
-    while (folder.size() > 1 && PathSeparators.find(folder.back()) != std::string_view::npos) {
-        folder.pop_back();
-    }
+    const std::string folder = WithoutTrailingSeparators(installDir);
     std::string line(Program);
     // How the folder was found says where to look: --install-dir, the
     // registry, or where bootwell was copied to.
     line.append(": no Bellwick server in ").append(folder).append(" (");
     line.append(texts.LoadText(RowOf(InstallFoundReasons(), context.Found).Text)).append("): ");
-    line.append(ServerFileNames[0]).append(", ").append(ServerFileNames[1]).append(" and ").append(ServerFileNames[2]);
+    line.append(AndListed(ServerFileNames));
     line.append(" are missing; nothing was changed");
     return line;
 }
@@ -132,9 +130,7 @@ void SayFormFault(const FormFault& fault, const SetupForm& typed, const DisplayT
     }
     WriteLine(err, FormFaultMessage(texts, fault));
     if (const std::optional<FieldRule> field = FormFaultFieldRule(texts, fault, typed, FormFace::CommandLine)) {
-        const bool mailbox = field->Field == FormField::Mailbox;
-        const std::string& value = mailbox ? typed.MailboxName : typed.DomainName;
-        Say(err, std::string(mailbox ? "--mailbox '" : "--domain '") + value + "': " + field->Rule);
+        Say(err, FieldRuleLine(*field, typed));
     }
 }
 
@@ -152,8 +148,9 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
         SayFormFault(*fault, form, texts, err);
         return std::nullopt;
     }
-    std::optional<Passwords> passwords = ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
-                                                       [&interrupt] { return interrupt.Raised(); });
+    std::optional<Passwords> passwords =
+        ReadPasswords(in, err, texts.LoadText(TextId::CheckPasswordPrompt),
+                      texts.LoadText(TextId::ConfirmPasswordPrompt), [&interrupt] { return interrupt.Raised(); });
     // An interrupt at the prompt ends the input too; it is not the reason.
     if (interrupt.Raised()) {
         return std::nullopt;
@@ -180,7 +177,7 @@ std::optional<CheckedForm> TakeForm(const RunOptions& options, const DisplayText
 std::string_view VersionText() { return "bootwell " BOOTWELL_VERSION " (build " BOOTWELL_BUILD ")"; }
 
 std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, std::string_view question,
-                                       const std::function<bool()>& stop)
+                                       std::string_view again, const std::function<bool()>& stop)
 {
     const std::optional<PasswordLine> first = ReadPassword(in, prompt, question, stop);
     if (!first || first->Problem == PasswordLine::Fault::NoInput) {
@@ -193,7 +190,7 @@ std::optional<Passwords> ReadPasswords(std::FILE* in, std::FILE* prompt, std::st
     if (!IsTerminal(in)) {
         return Passwords{first->Text, first->Text, PasswordLine::Fault::None};
     }
-    const std::optional<PasswordLine> second = AskPassword(in, prompt, "Confirm password: ", stop);
+    const std::optional<PasswordLine> second = AskPassword(in, prompt, again, stop);
     if (second && second->Problem != PasswordLine::Fault::None && second->Problem != PasswordLine::Fault::NoInput) {
         return Passwords{{}, {}, second->Problem};
     }

@@ -26,17 +26,16 @@ std::string_view VersionText();
 
 // The password and its confirmation: one line of the stream used as both,
 // or, at a terminal, two answers asked for without echo (the first with
-// `question`), each read as ReadPassword reads it. Nothing when the input ends before the (first)
-// answer: no password was given at all, which an empty line is not; nor
-// when `stop` ends the wait for an answer. A line that cannot be a password
-// (too long, UTF-16) is refused with its Problem, and no other is asked for.
+// `question`, the second with `again`), each read as ReadPassword reads it. Nothing when the input ends before the
+// (first) answer: no password was given at all, which an empty line is not; nor when `stop` ends the wait for an
+// answer. A line that cannot be a password (too long, UTF-16) is refused with its Problem, and no other is asked for.
 struct Passwords {
     std::string Password;
     std::string Confirmation;
     PasswordLine::Fault Problem = PasswordLine::Fault::None;
 };
 std::optional<Passwords> ReadPasswords(
-    std::FILE* in, std::FILE* prompt, std::string_view question,
+    std::FILE* in, std::FILE* prompt, std::string_view question, std::string_view again,
     const std::function<bool()>& stop = [] { return false; });
 
 // Runs Setup without a display, or with --dry-run shows what it would do,

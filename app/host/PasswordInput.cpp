@@ -30,6 +30,7 @@ constexpr auto LineFaultRows = std::to_array<LineFaultRow>({
     {PasswordLine::Fault::TooLong, TextId::CheckPasswordTooLong, TextId::CheckPasswordTooLong},
     {PasswordLine::Fault::Utf16, TextId::CheckPasswordUtf16, TextId::CheckPasswordFileUtf16},
 });
+static_assert(OneRowPerValue(LineFaultRows));
 
 }  // namespace
 
@@ -115,7 +116,7 @@ std::optional<PasswordLine> ReadPassword(std::FILE* in, std::FILE* prompt, std::
 std::optional<std::string> PasswordLineFault(const DisplayTexts& texts, PasswordLine::Fault fault,
                                              const std::optional<std::string>& file)
 {
-    const LineFaultRow& row = RowOf(std::span<const LineFaultRow>(LineFaultRows), fault);
+    const LineFaultRow& row = RowOf(LineFaultRows, fault);
     if (row.FromInput == TextId::None) {
         return std::nullopt;
     }

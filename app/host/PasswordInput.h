@@ -30,6 +30,7 @@ struct PasswordLine {
         NoInput,  // the input ended before the line's first byte: no password at all, which an empty line is not
         TooLong,  // more than MostBytes before the line end
         Utf16,    // it begins with a UTF-16 byte-order mark (as PowerShell 5.1's '>' writes)
+        Count,    // counts those above, for the tables that word them
     };
 
     std::string Text;

@@ -16,15 +16,15 @@ struct StateRow {
     int Weight;
 };
 
-// The last row stands for any state not named.
 constexpr auto StateRows = std::to_array<StateRow>({
     {CheckState::Ok, "OK", 0, 0},
     {CheckState::Warning, "WARNING", 1, 2},
     {CheckState::Critical, "CRITICAL", 2, 3},
     {CheckState::Unknown, "UNKNOWN", 3, 1},
 });
+static_assert(OneRowPerValue(StateRows));
 
-const StateRow& RowOfState(CheckState state) { return RowOf(std::span<const StateRow>(StateRows), state); }
+const StateRow& RowOfState(CheckState state) { return RowOf(StateRows, state); }
 
 }  // namespace
 

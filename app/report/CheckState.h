@@ -8,7 +8,7 @@ namespace bootwell {
 // What bootwell --check found, as monitoring takes it: a state for each
 // check, and the worst of them for the whole, whose exit code the check
 // ends with. What each state is called and weighs is a row of its table.
-enum class CheckState { Ok, Warning, Critical, Unknown };
+enum class CheckState { Ok, Warning, Critical, Unknown, Count };
 
 // One line of the check: what it says and the state it gives.
 struct CheckLine {

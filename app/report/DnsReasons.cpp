@@ -13,33 +13,36 @@ using Problem = SpfOutcome::Problem;
 using Result = SpfOutcome::Result;
 using Kind = PublishStep::Kind;
 
-// The last row stands for any reason not named: a time-out, as no answer
-// at all is.
 constexpr auto FailureRows = std::to_array<ReasonRow<NoAnswerReason>>({
+    // A fallback: a failure without a reason reads as a time-out, as no
+    // answer at all is.
+    {NoAnswerReason::None, TextId::DnsTimedOut, "timeout"},
+    {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
     {NoAnswerReason::ServerFailure, TextId::DnsServerFailure, "servfail"},
     {NoAnswerReason::Refused, TextId::DnsRefused, "refused"},
     {NoAnswerReason::NotImplemented, TextId::DnsNotImplemented, "notimp"},
     {NoAnswerReason::Unreadable, TextId::DnsUnreadable, "unreadable", Detail},
     {NoAnswerReason::ConnectionRefused, TextId::DnsConnectionRefused, "connection-refused"},
     {NoAnswerReason::InvalidName, TextId::DnsInvalidName, "invalid-name"},
-    {NoAnswerReason::ResolverFailed, TextId::DnsResolverFailed, "resolver-failed", Detail},
     {NoAnswerReason::OtherName, TextId::DnsOtherName, "other-name", Detail},
     {NoAnswerReason::Truncated, TextId::DnsTruncated, "truncated"},
     {NoAnswerReason::TcpRefused, TextId::DnsTcpRefused, "tcp-refused"},
     {NoAnswerReason::TcpTimedOut, TextId::DnsTcpTimedOut, "tcp-timeout"},
-    {NoAnswerReason::TimedOut, TextId::DnsTimedOut, "timeout"},
+    {NoAnswerReason::ResolverFailed, TextId::DnsResolverFailed, "resolver-failed", Detail},
 });
+static_assert(OneRowPerValue(FailureRows));
 
 constexpr auto DestinationRows = std::to_array<ReasonRow<Destination>>({
     {Destination::Loopback, TextId::DnsLoopback, "loopback"},
     {Destination::Private, TextId::DnsPrivate, "private"},
     {Destination::OwnPrivate, TextId::DnsOwnPrivate, "this-machine-private"},
     {Destination::ThisMachine, TextId::DnsThisMachine, "this-machine"},
+    {Destination::OtherMachine, TextId::DnsOtherMachine, "other-machine"},
     {Destination::CannotTell, TextId::DnsCannotTellMachine, "cannot-tell"},
     {Destination::NoAddress, TextId::None, "no-address"},
     {Destination::NoAnswer, TextId::None, "no-answer"},
-    {Destination::OtherMachine, TextId::DnsOtherMachine, "other-machine"},
 });
+static_assert(OneRowPerValue(DestinationRows));
 
 constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
     {Problem::None, TextId::None, "none"},
@@ -50,12 +53,13 @@ constexpr auto ProblemRows = std::to_array<ReasonRow<Problem>>({
     {Problem::RedirectWithoutRecord, TextId::SpfRedirectWithoutRecord, "redirect-without-record", Detail},
     {Problem::Loop, TextId::SpfLoop, "loop", Detail},
     {Problem::TwoRecords, TextId::SpfTwoRecordsAt, "two-records"},
+    {Problem::BadRecord, TextId::SpfBadTerm, "bad-term", Detail},
     {Problem::DuplicateModifier, TextId::SpfDuplicateModifier, "duplicate-modifier", Detail},
     {Problem::NotEvaluated, TextId::None, "not-evaluated"},
     {Problem::PublicAddressUnknown, TextId::SpfAllowsEveryServerUnknown, "public-address-unknown", Detail},
     {Problem::NoAnswer, TextId::None, "no-answer"},
-    {Problem::BadRecord, TextId::SpfBadTerm, "bad-term", Detail},
 });
+static_assert(OneRowPerValue(ProblemRows));
 
 constexpr auto ResultRows = std::to_array<ReasonRow<Result>>({
     {Result::Pass, TextId::None, "pass"},
@@ -67,6 +71,7 @@ constexpr auto ResultRows = std::to_array<ReasonRow<Result>>({
     {Result::TempError, TextId::None, "temperror"},
     {Result::CannotTell, TextId::None, "cannot-tell"},
 });
+static_assert(OneRowPerValue(ResultRows));
 
 // A verdict that cannot be told for what this machine cannot see (its
 // public address, a private address's name, an SPF term it does not
@@ -78,6 +83,7 @@ constexpr auto VerdictRows = std::to_array<VerdictRow>({
     {Verdict::Wrong, "wrong", CheckState::Warning, CheckState::Warning},
     {Verdict::CannotTell, "cannot-tell", CheckState::Ok, CheckState::Unknown},
 });
+static_assert(OneRowPerValue(VerdictRows));
 
 constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::Add, "add", StepLine::Zone, TextId::None, TextId::PublishAddAtTarget},
@@ -90,6 +96,7 @@ constexpr auto ActionRows = std::to_array<PublishRow>({
     {Kind::AskOwnerAdd, "ask-owner-add", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerAdd},
     {Kind::AskOwnerRemove, "ask-owner-remove", StepLine::CommentedZone, TextId::None, TextId::PublishAskOwnerRemove},
 });
+static_assert(OneRowPerValue(ActionRows));
 
 constexpr auto AdviceRows = std::to_array<AdviceRow>({
     {DnsAdvice::Kind::SharedPreference, TextId::AdviceSharedPreference, "shared-preference"},
@@ -97,21 +104,22 @@ constexpr auto AdviceRows = std::to_array<AdviceRow>({
     {DnsAdvice::Kind::PastTenthLookup, TextId::AdvicePastTenthLookup, "past-tenth-lookup"},
     {DnsAdvice::Kind::TagCase, TextId::AdviceTagCase, "tag-case"},
 });
+static_assert(OneRowPerValue(AdviceRows));
 
 }  // namespace
 
-std::span<const AdviceRow> AdviceKinds() { return AdviceRows; }
+RowsByValue<AdviceRow> AdviceKinds() { return AdviceRows; }
 
-std::span<const ReasonRow<NoAnswerReason>> DnsFailureReasons() { return FailureRows; }
+RowsByValue<ReasonRow<NoAnswerReason>> DnsFailureReasons() { return FailureRows; }
 
-std::span<const ReasonRow<Destination>> DestinationReasons() { return DestinationRows; }
+RowsByValue<ReasonRow<Destination>> DestinationReasons() { return DestinationRows; }
 
-std::span<const ReasonRow<Problem>> SpfProblemReasons() { return ProblemRows; }
+RowsByValue<ReasonRow<Problem>> SpfProblemReasons() { return ProblemRows; }
 
-std::span<const ReasonRow<Result>> SpfResultNames() { return ResultRows; }
+RowsByValue<ReasonRow<Result>> SpfResultNames() { return ResultRows; }
 
-std::span<const VerdictRow> Verdicts() { return VerdictRows; }
+RowsByValue<VerdictRow> Verdicts() { return VerdictRows; }
 
-std::span<const PublishRow> PublishActions() { return ActionRows; }
+RowsByValue<PublishRow> PublishActions() { return ActionRows; }
 
 }  // namespace bootwell

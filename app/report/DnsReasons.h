@@ -15,15 +15,15 @@ namespace bootwell {
 // Why a question got no answer: "the server failed (SERVFAIL)" and
 // "servfail"; the resolver's own words where the reason alone says too
 // little.
-std::span<const ReasonRow<NoAnswerReason>> DnsFailureReasons();
+RowsByValue<ReasonRow<NoAnswerReason>> DnsFailureReasons();
 // Where a name's addresses lead: "this machine" and "this-machine".
-std::span<const ReasonRow<Destination>> DestinationReasons();
+RowsByValue<ReasonRow<Destination>> DestinationReasons();
 // Why SPF fails for every sender, given the domain whose record holds the
 // term and then the term: "the record at example.com needs more than 10
 // DNS look-ups (...)" and "too-many-lookups".
-std::span<const ReasonRow<SpfOutcome::Problem>> SpfProblemReasons();
+RowsByValue<ReasonRow<SpfOutcome::Problem>> SpfProblemReasons();
 // The JSON names of SPF's results ("softfail").
-std::span<const ReasonRow<SpfOutcome::Result>> SpfResultNames();
+RowsByValue<ReasonRow<SpfOutcome::Result>> SpfResultNames();
 
 // The line a step to publish is given: its zone line alone, or behind a
 // comment, or a comment alone in its place, which names the record (its
@@ -43,7 +43,7 @@ struct PublishRow {
     TextId Comment;
     TextId AtTarget = TextId::None;
 };
-std::span<const PublishRow> PublishActions();
+RowsByValue<PublishRow> PublishActions();
 
 // An advice: its line's text and its JSON name ("shared-preference").
 struct AdviceRow {
@@ -51,7 +51,7 @@ struct AdviceRow {
     TextId Text;
     std::string_view JsonName;
 };
-std::span<const AdviceRow> AdviceKinds();
+RowsByValue<AdviceRow> AdviceKinds();
 
 // A verdict: its JSON name ("cannot-tell"), and the state bootwell --check
 // gives its finding's lines where every question was answered, and where
@@ -62,6 +62,6 @@ struct VerdictRow {
     CheckState Answered;
     CheckState Unanswered;
 };
-std::span<const VerdictRow> Verdicts();
+RowsByValue<VerdictRow> Verdicts();
 
 }  // namespace bootwell

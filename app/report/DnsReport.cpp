@@ -5,6 +5,7 @@
 #include "app/texts/DisplayTexts.h"
 #include "app/texts/StringTable.h"
 #include "probe/dns/DmarcRecord.h"
+#include "text/ListText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,14 +44,12 @@ std::string Shown(std::string_view record)
 template <typename Item, typename Text>
 std::string Joined(const std::vector<Item>& items, Text text)
 {
-    std::string joined;
+    std::vector<std::string> shown;
+    shown.reserve(items.size());
     for (const Item& item : items) {
-        if (!joined.empty()) {
-            joined += ListSeparator;
-        }
-        joined += text(item);
+        shown.push_back(text(item));
     }
-    return joined;
+    return CommaListed(shown);
 }
 
 std::string AddressList(const std::vector<IpAddress>& addresses)
@@ -63,8 +62,8 @@ std::string RecordList(const std::vector<std::string>& records)
     return Joined(records, [](const std::string& record) { return "\"" + Shown(record) + "\""; });
 }
 
-template <typename Row>
-std::string_view JsonName(std::span<const Row> table, decltype(Row::Is) reason)
+template <typename Row, std::size_t Rows>
+std::string_view JsonName(std::span<const Row, Rows> table, decltype(Row::Is) reason)
 {
     return RowOf(table, reason).JsonName;
 }
@@ -175,6 +174,7 @@ std::string SpfAddressLine(const DisplayTexts& texts, const std::string& record,
     case SpfOutcome::Result::SoftFail:
     case SpfOutcome::Result::Neutral:
     case SpfOutcome::Result::None:
+    case SpfOutcome::Result::Count:
         break;
     }
     return texts.Format(TextId::SpfDoesNotAllow, {record, address, JsonName(SpfResultNames(), outcome.Is)});
@@ -485,8 +485,6 @@ Json PublishJson(const PublishStep& step)
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict) { return JsonName(Verdicts(), verdict); }
-
 std::string DnsSectionHeading(const DnsFindings& findings) { return Heading(DnsHeading, findings.Domain); }
 
 std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const DnsFindings& findings)
@@ -538,6 +536,8 @@ std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFind
         case DnsAdvice::Kind::ReverseNames:
         case DnsAdvice::Kind::TagCase:
             lines.push_back(texts.Format(text, {Shown(advice.About), names}));
+            break;
+        case DnsAdvice::Kind::Count:
             break;
         }
     }

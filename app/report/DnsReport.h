@@ -37,9 +37,6 @@ std::vector<DnsVerdictLines> DnsFindingLines(const DisplayTexts& texts, const Dn
 // not wrong, which changes no verdict and no check state.
 std::vector<std::string> DnsAdviceLines(const DisplayTexts& texts, const DnsFindings& findings);
 
-// "ok", "missing", "wrong" or "cannot-tell", as the JSON names a verdict.
-std::string_view VerdictName(Verdict verdict);
-
 // "Records to publish for <domain>:" and the zone lines, each removal and
 // request as a comment line; nothing when there is nothing to publish.
 std::vector<std::string> PublishSectionLines(const DisplayTexts& texts, const DnsFindings& findings);

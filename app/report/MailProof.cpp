@@ -23,9 +23,10 @@ constexpr auto RelayRows = std::to_array<ProofRow<RelayVerdict>>({
     {RelayVerdict::Closed, "closed", CheckState::Ok},
     {RelayVerdict::Relays, "relays", CheckState::Critical},
     {RelayVerdict::CannotTell, "cannot-tell", CheckState::Warning},
-    {RelayVerdict::NotUnderstood, "not-understood", CheckState::Warning},
     {RelayVerdict::NoAnswer, "no-answer", CheckState::Warning},
+    {RelayVerdict::NotUnderstood, "not-understood", CheckState::Warning},
 });
+static_assert(OneRowPerValue(RelayRows));
 
 constexpr auto RoundTripRows = std::to_array<ProofRow<RoundTripOutcome>>({
     {RoundTripOutcome::Delivered, "delivered", CheckState::Ok},
@@ -34,9 +35,10 @@ constexpr auto RoundTripRows = std::to_array<ProofRow<RoundTripOutcome>>({
     {RoundTripOutcome::NotDeleted, "not-deleted", CheckState::Warning},
     {RoundTripOutcome::MaildropBusy, "maildrop-busy", CheckState::Unknown},
     {RoundTripOutcome::SignInRefused, "sign-in-refused", CheckState::Critical},
-    {RoundTripOutcome::NotUnderstood, "not-understood", CheckState::Critical},
     {RoundTripOutcome::NoAnswer, "no-answer", CheckState::Critical},
+    {RoundTripOutcome::NotUnderstood, "not-understood", CheckState::Critical},
 });
+static_assert(OneRowPerValue(RoundTripRows));
 
 struct StageRow {
     SendStage Is;
@@ -53,6 +55,7 @@ constexpr auto StageRows = std::to_array<StageRow>({
     {SendStage::Data, "data", TextId::SendStageData},
     {SendStage::Message, "message", TextId::SendStageMessage},
 });
+static_assert(OneRowPerValue(StageRows));
 
 struct AuthRow {
     AuthOffer Is;
@@ -65,6 +68,7 @@ constexpr auto AuthRows = std::to_array<AuthRow>({
     {AuthOffer::NotOffered, "not-offered"},
     {AuthOffer::NotAsked, "not-asked"},
 });
+static_assert(OneRowPerValue(AuthRows));
 
 std::string SourceText(const DisplayTexts& texts, const RelayFinding& relay)
 {
@@ -76,9 +80,9 @@ std::string Seconds(std::chrono::microseconds took) { return SecondsText(took, L
 
 }  // namespace
 
-std::span<const ProofRow<RelayVerdict>> RelayVerdicts() { return RelayRows; }
+RowsByValue<ProofRow<RelayVerdict>> RelayVerdicts() { return RelayRows; }
 
-std::span<const ProofRow<RoundTripOutcome>> RoundTripOutcomes() { return RoundTripRows; }
+RowsByValue<ProofRow<RoundTripOutcome>> RoundTripOutcomes() { return RoundTripRows; }
 
 std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding& relay)
 {
@@ -107,6 +111,8 @@ std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding&
     case RelayVerdict::NoAnswer:
         lines.push_back({state, texts.Format(TextId::RelayNoAnswer,
                                              {ReasonLine(texts, "SMTP", relay.Host, relay.Port, result.Why)})});
+        break;
+    case RelayVerdict::Count:
         break;
     }
     if (result.Auth == AuthOffer::NotOffered) {
@@ -146,7 +152,7 @@ std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTrip
         break;
     }
     case RoundTripOutcome::SendRefused: {
-        const StageRow& stage = RowOf(std::span<const StageRow>(StageRows), result.Stage);
+        const StageRow& stage = RowOf(StageRows, result.Stage);
         lines.push_back(
             {state, texts.Format(TextId::RoundTripRefused, {roundTrip.SmtpHost, std::to_string(roundTrip.SmtpPort),
                                                             texts.LoadText(stage.Text), result.Answer})});
@@ -176,6 +182,8 @@ std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTrip
         lines.push_back({state, texts.Format(TextId::RoundTripNoAnswer, {reason})});
         break;
     }
+    case RoundTripOutcome::Count:
+        break;
     }
     if (result.EarlierRemoved > 0) {
         lines.push_back(
@@ -202,7 +210,7 @@ Json RelayJson(const RelayFinding& relay)
     if (!result.Answer.empty()) {
         json["answer"] = result.Answer;
     }
-    json["auth"] = RowOf(std::span<const AuthRow>(AuthRows), result.Auth).JsonName;
+    json["auth"] = RowOf(AuthRows, result.Auth).JsonName;
     if (result.Verdict == RelayVerdict::NoAnswer) {
         json["reason"] = RowOf(ProbeReasons(), result.Why.Failure).JsonName;
     }
@@ -221,7 +229,7 @@ Json RoundTripJson(const RoundTripFinding& roundTrip)
     const RoundTripResult& result = *roundTrip.Result;
     json["outcome"] = RowOf(RoundTripOutcomes(), result.Outcome).JsonName;
     if (result.Outcome == RoundTripOutcome::SendRefused) {
-        json["stage"] = RowOf(std::span<const StageRow>(StageRows), result.Stage).JsonName;
+        json["stage"] = RowOf(StageRows, result.Stage).JsonName;
     }
     if (!result.Answer.empty()) {
         json["answer"] = result.Answer;

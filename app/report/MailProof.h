@@ -2,6 +2,7 @@
 
 #include "app/report/CheckState.h"
 #include "app/setup/ServiceSweep.h"
+#include "app/texts/ReasonTable.h"
 #include "app/texts/StringTable.h"
 #include "probe/MailRoundTrip.h"
 #include "probe/RelayProbe.h"
@@ -29,8 +30,8 @@ struct ProofRow {
     std::string_view JsonName;
     CheckState State;
 };
-std::span<const ProofRow<RelayVerdict>> RelayVerdicts();
-std::span<const ProofRow<RoundTripOutcome>> RoundTripOutcomes();
+RowsByValue<ProofRow<RelayVerdict>> RelayVerdicts();
+RowsByValue<ProofRow<RoundTripOutcome>> RoundTripOutcomes();
 
 // The lines of a relay test, with the state of each for the check: the
 // verdict, where the run or the check tested it, then AUTH as EHLO offers

@@ -15,6 +15,10 @@ using enum ReasonAdds;
 // None and Malformed alike: a change that found nothing to write where it
 // had to has met a file that is not what the server's files are.
 constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
+    {FileError::None, TextId::NotSavedMalformed, "malformed"},
+    {FileError::Missing, TextId::NotSavedMissing, "missing"},
+    {FileError::TooLarge, TextId::NotSavedTooLarge, "too-large", Detail},
+    {FileError::NotRegular, TextId::NotSavedNotRegular, "not-regular"},
     {FileError::AccessDenied, TextId::NotSavedAccessDenied, "access-denied"},
     {FileError::ReadOnly, TextId::NotSavedReadOnly, "read-only", Detail},
     {FileError::ReadOnlyAttribute, TextId::NotSavedReadOnlyAttribute, "read-only", Detail},
@@ -22,23 +26,25 @@ constexpr auto FileRows = std::to_array<ReasonRow<FileError>>({
     {FileError::AppendOnly, TextId::NotSavedAppendOnly, "append-only", Detail},
     {FileError::DiskFull, TextId::NotSavedDiskFull, "disk-full"},
     {FileError::Locked, TextId::NotSavedLocked, "locked"},
-    {FileError::NotRegular, TextId::NotSavedNotRegular, "not-regular"},
-    {FileError::ChangedEveryRound, TextId::NotSavedChangedEveryRound, "changed-every-round"},
     {FileError::OwnerNotKept, TextId::NotSavedOwnerNotKept, "owner-not-kept", Detail},
     {FileError::AccessNotKept, TextId::NotSavedAccessNotKept, "access-not-kept", SystemMessage},
-    {FileError::Missing, TextId::NotSavedMissing, "missing"},
-    {FileError::TooLarge, TextId::NotSavedTooLarge, "too-large", Detail},
+    {FileError::Exists, TextId::NotSavedExists, "exists"},
+    {FileError::NotEmpty, TextId::NotSavedNotEmpty, "not-empty"},
+    {FileError::Malformed, TextId::NotSavedMalformed, "malformed"},
+    {FileError::ChangedEveryRound, TextId::NotSavedChangedEveryRound, "changed-every-round"},
     {FileError::BackupFailed, TextId::NotSavedBackupFailed, "backup-failed", SystemMessage},
     {FileError::ManifestFailed, TextId::NotSavedManifestFailed, "manifest-failed", SystemMessage},
     {FileError::Untrusted, TextId::NotSavedRefused, "untrusted", Refused},
     {FileError::DanglingLink, TextId::NotSavedRefused, "dangling-link", Refused},
     {FileError::ForeignLink, TextId::NotSavedRefused, "foreign-link", Refused},
-    {FileError::None, TextId::NotSavedMalformed, "malformed"},
-    {FileError::Malformed, TextId::NotSavedMalformed, "malformed"},
     {FileError::Other, TextId::NotSavedOther, "system-error", SystemMessage},
 });
+static_assert(OneRowPerValue(FileRows));
 
 constexpr auto ProbeRows = std::to_array<ReasonRow<ProbeFailure>>({
+    // A fallback: no line or name asks for a probe that did not fail, and
+    // should one, it reads as the system's error.
+    {ProbeFailure::None, TextId::WhySocketError, "socket-error", DetailHolder},
     {ProbeFailure::Refused, TextId::WhyRefused, "refused", Holder},
     {ProbeFailure::ConnectTimedOut, TextId::WhyConnectTimedOut, "connect-timeout", Holder},
     {ProbeFailure::GreetingTimedOut, TextId::WhyGreetingTimedOut, "greeting-timeout", Holder},
@@ -48,19 +54,21 @@ constexpr auto ProbeRows = std::to_array<ReasonRow<ProbeFailure>>({
     {ProbeFailure::HandshakeFailed, TextId::WhyHandshakeFailed, "handshake-failed", DetailHolder},
     {ProbeFailure::Unresolved, TextId::WhyUnresolved, "unresolved"},
     {ProbeFailure::InvalidPort, TextId::WhyInvalidPort, "invalid-port"},
+    {ProbeFailure::SocketError, TextId::WhySocketError, "socket-error", DetailHolder},
     {ProbeFailure::NoHttpAnswer, TextId::WhyNoHttpAnswer, "no-http-answer", Holder},
     {ProbeFailure::NotHttp, TextId::WhyNotHttp, "not-http", DetailHolder},
-    {ProbeFailure::SocketError, TextId::WhySocketError, "socket-error", DetailHolder},
 });
+static_assert(OneRowPerValue(ProbeRows));
 
 constexpr auto SignInRows = std::to_array<ReasonRow<SignInOutcome>>({
     {SignInOutcome::Accepted, TextId::SignInAccepted, "accepted"},
     {SignInOutcome::Refused, TextId::SignInRefused, "refused", Detail},
     {SignInOutcome::NotOffered, TextId::SignInNotOffered, "not-offered"},
-    {SignInOutcome::NotUnderstood, TextId::SignInNotUnderstood, "not-understood"},
     // Its line is the probe's reason for what went wrong (ProbeReasons).
     {SignInOutcome::NoAnswer, TextId::WhySocketError, "no-answer", DetailHolder},
+    {SignInOutcome::NotUnderstood, TextId::SignInNotUnderstood, "not-understood"},
 });
+static_assert(OneRowPerValue(SignInRows));
 
 constexpr auto InstallFoundRows = std::to_array<ReasonRow<InstallFound>>({
     {InstallFound::Named, TextId::InstallFoundNamed, "install-dir"},
@@ -68,15 +76,13 @@ constexpr auto InstallFoundRows = std::to_array<ReasonRow<InstallFound>>({
     {InstallFound::Registry, TextId::InstallFoundRegistry, "registry"},
     {InstallFound::Default, TextId::InstallFoundDefault, "default"},
 });
+static_assert(OneRowPerValue(InstallFoundRows));
 
 // A run taken back, now or before, is what a script asked for; one that
 // no such run was made or kept of, its own code, since trying again or
 // taking back another run would not help it.
 constexpr auto UndoRows = std::to_array<UndoResultRow>({
     {UndoResult::Restored, "restored", ExitSucceeded},
-    {UndoResult::AlreadyUndone, "already-undone", ExitSucceeded},
-    {UndoResult::NoSuchRun, "no-such-run", ExitNoSuchRun},
-    {UndoResult::NotNewest, "not-newest", ExitRunFailed},
     {UndoResult::NothingKept, "nothing-kept", ExitRunFailed},
     {UndoResult::Unreadable, "unreadable", ExitRunFailed},
     {UndoResult::FilesChanged, "files-changed", ExitRunFailed},
@@ -85,38 +91,43 @@ constexpr auto UndoRows = std::to_array<UndoResultRow>({
     {UndoResult::Untrusted, "untrusted", ExitRunFailed},
     {UndoResult::RestoreFailed, "restore-failed", ExitRunFailed},
     {UndoResult::Held, "held", ExitRunFailed},
+    {UndoResult::AlreadyUndone, "already-undone", ExitSucceeded},
+    {UndoResult::NoSuchRun, "no-such-run", ExitNoSuchRun},
+    {UndoResult::NotNewest, "not-newest", ExitRunFailed},
 });
+static_assert(OneRowPerValue(UndoRows));
 
-// The last row, a failure, stands for any outcome not named.
 constexpr auto DomainRows = std::to_array<OutcomeRow<DomainOutcome>>({
     {DomainOutcome::Existed, "existed", TextId::DomainExisted, TextId::None, TextId::PreviewDomainExisted},
     {DomainOutcome::Added, "added", TextId::DomainAddSuccess, TextId::None, TextId::PreviewDomainAdded},
     {DomainOutcome::AddFailed, "failed", TextId::DomainAddFailure, TextId::None, TextId::PreviewDomainFailed},
 });
+static_assert(OneRowPerValue(DomainRows));
 
 constexpr auto MailboxRows = std::to_array<OutcomeRow<MailboxOutcome>>({
     {MailboxOutcome::Existed, "existed", TextId::MailboxExisted, TextId::None, TextId::PreviewMailboxExisted},
     {MailboxOutcome::Added, "added", TextId::MailboxAddSuccess, TextId::None, TextId::PreviewMailboxAdded},
+    {MailboxOutcome::AddFailed, "failed", TextId::MailboxAddFailure, TextId::None, TextId::PreviewMailboxFailed},
     {MailboxOutcome::LimitReached, "limit-reached", TextId::MailboxAddFailure, TextId::LimitReached,
      TextId::PreviewMailboxLimitReached},
-    {MailboxOutcome::AddFailed, "failed", TextId::MailboxAddFailure, TextId::None, TextId::PreviewMailboxFailed},
 });
+static_assert(OneRowPerValue(MailboxRows));
 
 }  // namespace
 
-std::span<const ReasonRow<FileError>> FileReasons() { return FileRows; }
+RowsByValue<ReasonRow<FileError>> FileReasons() { return FileRows; }
 
-std::span<const ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
+RowsByValue<ReasonRow<ProbeFailure>> ProbeReasons() { return ProbeRows; }
 
-std::span<const ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
+RowsByValue<ReasonRow<SignInOutcome>> SignInReasons() { return SignInRows; }
 
-std::span<const UndoResultRow> UndoResults() { return UndoRows; }
+RowsByValue<UndoResultRow> UndoResults() { return UndoRows; }
 
-std::span<const ReasonRow<InstallFound>> InstallFoundReasons() { return InstallFoundRows; }
+RowsByValue<ReasonRow<InstallFound>> InstallFoundReasons() { return InstallFoundRows; }
 
-std::span<const OutcomeRow<DomainOutcome>> DomainOutcomes() { return DomainRows; }
+RowsByValue<OutcomeRow<DomainOutcome>> DomainOutcomes() { return DomainRows; }
 
-std::span<const OutcomeRow<MailboxOutcome>> MailboxOutcomes() { return MailboxRows; }
+RowsByValue<OutcomeRow<MailboxOutcome>> MailboxOutcomes() { return MailboxRows; }
 
 std::string FormatReason(const DisplayTexts& texts, TextId text, ReasonAdds adds, std::vector<std::string_view> place,
                          const ReasonParts& parts)

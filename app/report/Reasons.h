@@ -18,17 +18,17 @@ class DisplayTexts;
 
 // Why a change was not saved: "domain.cfg: permission denied." and
 // "access-denied".
-std::span<const ReasonRow<FileError>> FileReasons();
+RowsByValue<ReasonRow<FileError>> FileReasons();
 // Why a service did not answer: "... nothing listens there (connection
 // refused)." and "refused".
-std::span<const ReasonRow<ProbeFailure>> ProbeReasons();
+RowsByValue<ReasonRow<ProbeFailure>> ProbeReasons();
 // How a sign-in went: "... signed in." and "accepted". A refusal whose
 // answer repeated the password, a POP3 password that cannot be sent and a
 // sign-in without an answer have lines of their own (ProbeLines.h).
-std::span<const ReasonRow<SignInOutcome>> SignInReasons();
+RowsByValue<ReasonRow<SignInOutcome>> SignInReasons();
 // How the installation's folder was found: "as --install-dir names it" and
 // "install-dir".
-std::span<const ReasonRow<InstallFound>> InstallFoundReasons();
+RowsByValue<ReasonRow<InstallFound>> InstallFoundReasons();
 
 // What an undo came to: its JSON name ("already-undone") and the exit
 // code it ends with.
@@ -37,7 +37,7 @@ struct UndoResultRow {
     std::string_view JsonName;
     int ExitCode;
 };
-std::span<const UndoResultRow> UndoResults();
+RowsByValue<UndoResultRow> UndoResults();
 
 // What a run came to for the domain or the mailbox: its JSON name
 // ("limit-reached"), its line in the report, the line after it where it
@@ -50,8 +50,8 @@ struct OutcomeRow {
     TextId ReportAfter;
     TextId Preview;
 };
-std::span<const OutcomeRow<DomainOutcome>> DomainOutcomes();
-std::span<const OutcomeRow<MailboxOutcome>> MailboxOutcomes();
+RowsByValue<OutcomeRow<DomainOutcome>> DomainOutcomes();
+RowsByValue<OutcomeRow<MailboxOutcome>> MailboxOutcomes();
 
 // What a row's line may add to its place.
 struct ReasonParts {

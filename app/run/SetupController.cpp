@@ -4,12 +4,16 @@
 #include "app/texts/ControlIds.h"
 #include "app/texts/StringTable.h"
 
+#include <exception>
+#include <system_error>
 #include <utility>
 #include <variant>
 
 namespace bootwell {
 
 namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
 
 SetupController::MessageSink& FormMessageSink()
 {
@@ -79,17 +83,27 @@ void SetupController::RunSetup()
     running_ = true;
     face_.ShowBusy(true);
     face_.SetButtonsEnabled(false);
-    // The run works on copies: nothing it reads changes under it.
-    worker_ = std::thread(
-        [this, environment = environment_, texts = texts_, form = std::get<CheckedForm>(std::move(checked))] {
-            RunView view(*this);
-            const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
-            // The next press starts from the primary domain this run made.
-            Post([this, primary = outcome.Primary] {
-                environment_.Primary = primary;
-                Finish();
+    // The run works on copies: nothing it reads changes under it. What
+    // stops it, or keeps it from starting, ends in the report as a line,
+    // and the buttons come back.
+    try {
+        worker_ = std::thread(
+            [this, environment = environment_, texts = texts_, form = std::get<CheckedForm>(std::move(checked))] {
+                try {
+                    RunView view(*this);
+                    const SetupOutcome outcome = SetupRun(environment, texts, view).Run(form);
+                    // The next press starts from the primary domain this run made.
+                    Post([this, primary = outcome.Primary] {
+                        environment_.Primary = primary;
+                        Finish();
+                    });
+                } catch (const std::exception& failure) {
+                    Post([this, why = std::string(failure.what())] { Stopped(why); });
+                }
             });
-        });
+    } catch (const std::system_error& failure) {
+        Stopped(failure.what());
+    }
 }
 
 void SetupController::ShowResult(std::string_view report, bool repaint)
@@ -150,9 +164,23 @@ void SetupController::ShowProgress(std::string_view text)
     face_.SetResultLabel(text, true);
 }
 
+void SetupController::Stopped(std::string_view why)
+{
+    std::string report = resultText_;
+    if (!report.empty() && !report.ends_with(LineEnd)) {
+        report += LineEnd;
+    }
+    report += texts_.Format(TextId::SetupStopped, {why});
+    report += LineEnd;
+    ShowResult(report, true);
+    Finish();
+}
+
 void SetupController::Finish()
 {
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
     ShowProgress({});
     // However the run ended, its report's end is in view and the buttons
     // are back.

@@ -100,6 +100,9 @@ private:
     SetupForm ReadForm() const;
     void ShowFormMessage(const std::string& caption, const std::string& text);
     void ShowProgress(std::string_view text);
+    // The run ended before its end, or never began: why, as the report's
+    // last line.
+    void Stopped(std::string_view why);
     void Finish();
     // From the run's thread.
     void Post(std::function<void()> call);

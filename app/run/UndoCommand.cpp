@@ -13,6 +13,7 @@
 #include "store/backups/BackupHistory.h"
 #include "store/backups/BackupManifest.h"
 #include "store/backups/RunUndo.h"
+#include "text/ListText.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,15 +24,6 @@
 namespace bootwell {
 
 namespace {
-
-std::string Listed(const std::vector<std::string>& files)
-{
-    std::string list;
-    for (const std::string& file : files) {
-        list += list.empty() ? file : ", " + file;
-    }
-    return list;
-}
 
 // A line of what undo said: on standard output where it says what was
 // restored, else on standard error after the program's name.
@@ -104,7 +96,7 @@ Said SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displ
         if (undo.Restored.empty()) {
             say(texts.Format(TextId::UndoRunChangedNothing, {folder}));
         } else {
-            say(texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            say(texts.Format(TextId::UndoRestored, {folder, CommaListed(undo.Restored)}));
         }
         if (undo.Leftover) {
             tell(texts.Format(TextId::UndoFolderKept, {folder, reason(undo.Folder, undo.Leftover)}));
@@ -135,11 +127,11 @@ Said SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displ
         break;
     }
     case UndoResult::FilesChanged:
-        tell(texts.Format(TextId::UndoFilesChanged, {folder, Listed(undo.Files)}));
+        tell(texts.Format(TextId::UndoFilesChanged, {folder, CommaListed(undo.Files)}));
         break;
     case UndoResult::BackupDamaged:
         tell(undo.Files.empty() ? texts.Format(TextId::UndoManifestDamaged, {folder})
-                                : texts.Format(TextId::UndoNotAsKept, {folder, Listed(undo.Files)}));
+                                : texts.Format(TextId::UndoNotAsKept, {folder, CommaListed(undo.Files)}));
         break;
     case UndoResult::NotReplaceable:
     case UndoResult::Untrusted:
@@ -147,9 +139,9 @@ Said SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displ
         break;
     case UndoResult::RestoreFailed: {
         if (!undo.Restored.empty()) {
-            say(texts.Format(TextId::UndoRestored, {folder, Listed(undo.Restored)}));
+            say(texts.Format(TextId::UndoRestored, {folder, CommaListed(undo.Restored)}));
         }
-        const std::string files = undo.NotRestored.size() > 1 ? Listed(undo.NotRestored) + "; " : std::string();
+        const std::string files = undo.NotRestored.size() > 1 ? CommaListed(undo.NotRestored) + "; " : std::string();
         tell(texts.Format(TextId::UndoNotRestored, {files, why(undo.Failed)}));
         // A file another program wrote meanwhile is no longer what the run
         // wrote: the next undo refuses to touch it, and so goes no further.
@@ -160,6 +152,8 @@ Said SayUndone(const UndoOutcome& undo, std::string_view installDir, const Displ
         }
         break;
     }
+    case UndoResult::Count:
+        break;
     }
     if (KeepsFilesToCompare(undo)) {
         tell(KeptFilesLine(texts, undo, installDir));

@@ -4,7 +4,6 @@
 #include "app/texts/DisplayTexts.h"
 #include "path/FilePath.h"
 #include "store/backups/BackupHistory.h"
-#include "store/files/FileSteps.h"
 #include "store/files/PlatformFile.h"
 
 namespace bootwell {

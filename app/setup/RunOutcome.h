@@ -19,8 +19,8 @@ namespace bootwell {
 
 // What a run (or a dry run) came to, for its report, --json and the faces.
 
-enum class DomainOutcome { Existed, Added, AddFailed };
-enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached };
+enum class DomainOutcome { Existed, Added, AddFailed, Count };
+enum class MailboxOutcome { Existed, Added, AddFailed, LimitReached, Count };
 
 // A file the run could not change, and why.
 struct NotSavedFile {

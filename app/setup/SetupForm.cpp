@@ -35,7 +35,7 @@ struct FormRuleRow {
 
 constexpr auto FormRuleRows = std::to_array<FormRuleRow>({
     {FormRule::MailboxTooLong, {TextId::InvalidChars}, {TextId::CheckMailboxTooLong, SetupForm::NameLimit}},
-    {FormRule::DomainTooLong, {TextId::InvalidChars}, {TextId::DomainOptionTooLong, SetupForm::NameLimit}},
+    {FormRule::DomainTooLong, {TextId::InvalidChars}, {TextId::DomainOptionTooLong, DomainName::MailDomainLimit}},
     {FormRule::PasswordNulByte, {TextId::CheckPasswordNulByte}, {TextId::CheckPasswordNulByte}},
     {FormRule::PasswordTooLong,
      {TextId::CheckPasswordTooLong, SetupForm::PasswordLimit},
@@ -46,8 +46,9 @@ constexpr auto FormRuleRows = std::to_array<FormRuleRow>({
     {FormRule::Domain, {TextId::InvalidChars}, {TextId::None}},
     {FormRule::PasswordMismatch, {TextId::PasswordMismatch}, {TextId::None}},
 });
+static_assert(OneRowPerValue(FormRuleRows));
 
-std::span<const FormRuleRow> FormRules() { return FormRuleRows; }
+RowsByValue<FormRuleRow> FormRules() { return FormRuleRows; }
 
 std::string SayRuleText(const DisplayTexts& texts, const RuleText& words)
 {
@@ -57,20 +58,7 @@ std::string SayRuleText(const DisplayTexts& texts, const RuleText& words)
     return texts.Format(words.Text, {std::to_string(words.Limit)});
 }
 
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-void Trim(std::string& text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    std::size_t begin = 0;
-    while (begin < end && IsWhiteSpace(text[begin])) {
-        ++begin;
-    }
-    text = text.substr(begin, end - begin);
-}
+void Trim(std::string& text) { text = std::string(TrimAscii(text, AsciiWhiteSpace)); }
 
 // A mailbox name has no ASCII form of its own, and is checked first; an
 // empty domain is one not given. The mailbox is in lower case already.
@@ -213,6 +201,14 @@ std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const For
     default:
         return std::nullopt;
     }
+}
+
+std::string FieldRuleLine(const FieldRule& field, const SetupForm& typed)
+{
+    const bool mailbox = field.Field == FormField::Mailbox;
+    std::string line = mailbox ? "--mailbox '" : "--domain '";
+    line.append(mailbox ? typed.MailboxName : typed.DomainName).append("': ").append(field.Rule);
+    return line;
 }
 
 std::optional<std::string> FormFaultOptionMessage(const DisplayTexts& texts, const FormFault& fault)

@@ -2,6 +2,8 @@
 
 #include "app/host/PasswordInput.h"
 #include "domain/DomainName.h"
+#include "store/tables/DomainRecord.h"
+#include "store/tables/MailboxRecord.h"
 
 #include <optional>
 #include <string>
@@ -14,8 +16,10 @@ class DisplayTexts;
 
 // What the administrator typed into the dialog.
 struct SetupForm {
-    // The records' sizes: a name's bytes, a password's bytes.
-    static constexpr std::size_t NameLimit = 64;
+    // The records' sizes: a mailbox name's bytes as its record keeps them
+    // (a domain's: DomainName::MailDomainLimit, proven below to be its
+    // record's), a password's bytes.
+    static constexpr std::size_t NameLimit = decltype(MailboxRecord::name)::Capacity;
     static constexpr std::size_t PasswordLimit = PasswordLine::MostBytes;
 
     std::string MailboxName;
@@ -24,6 +28,11 @@ struct SetupForm {
     std::string ConfirmPassword;
     bool CloseOpenRelay = true;
 };
+
+// The domain layer cannot see the records: its limit is proven here to be
+// what both records that hold a domain keep.
+static_assert(DomainName::MailDomainLimit == decltype(DomainRecord::domain)::Capacity);
+static_assert(DomainName::MailDomainLimit == decltype(MailboxRecord::domain)::Capacity);
 
 // A form that keeps every rule, as a run takes it: the names as the
 // server's tables hold them (trimmed, in lower case, the domain in its
@@ -41,7 +50,7 @@ struct CheckedForm {
 // The rules of the form, in the order the check applies them.
 enum class FormRule {
     MailboxTooLong,     // more than NameLimit bytes as typed
-    DomainTooLong,      // typed in ASCII, more than NameLimit characters
+    DomainTooLong,      // typed in ASCII, more than DomainName::MailDomainLimit characters
     PasswordNulByte,    // the record would end the password at it
     PasswordTooLong,    // more than PasswordLimit bytes
     NameEmpty,          // the mailbox or the domain, once trimmed
@@ -49,6 +58,7 @@ enum class FormRule {
     MailboxCharacters,  // other than letters, digits, '.', '_' and '-' in ASCII
     Domain,             // a rule of DomainRule, named in FormFault::Domain
     PasswordMismatch,
+    Count,  // counts those above, for the tables that word them
 };
 
 // Why a form cannot be used: the rule it breaks and, when the domain is at
@@ -102,6 +112,9 @@ struct FieldRule {
 // the form as the administrator typed it.
 std::optional<FieldRule> FormFaultFieldRule(const DisplayTexts& texts, const FormFault& fault, const SetupForm& typed,
                                             FormFace face);
+// The command line's words for it: "--domain 'example..com': <rule>", the
+// option at fault with the value as typed.
+std::string FieldRuleLine(const FieldRule& field, const SetupForm& typed);
 
 // Letters, digits, '.', '_' and '-' in ASCII, anywhere.
 bool IsValidMailboxName(std::string_view name);

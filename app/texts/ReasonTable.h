@@ -2,6 +2,8 @@
 
 #include "app/texts/StringTable.h"
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -28,18 +30,42 @@ struct ReasonRow {
     ReasonAdds Adds = ReasonAdds::Nothing;
 };
 
-// The row of the reason in any table of rows that each name theirs in
-// `Is`; the table's last row stands for any reason it does not name (the
-// system's error).
-template <typename Row>
-const Row& RowOf(std::span<const Row> table, decltype(Row::Is) reason)
+// A table keyed by an enum has one row for each of its values, in the
+// enum's order, so that a value's row is found by its number and none can
+// be missing. The enum ends in `Count`, which counts the values before it,
+// and `OneRowPerValue` beside the table proves it whole at compile time.
+template <typename Enum>
+inline constexpr std::size_t ValueCount = static_cast<std::size_t>(Enum::Count);
+
+template <typename Row, std::size_t Rows>
+consteval bool OneRowPerValue(const std::array<Row, Rows>& table)
 {
-    for (const Row& row : table) {
-        if (row.Is == reason) {
-            return row;
+    if (Rows != ValueCount<decltype(Row::Is)>) {
+        return false;
+    }
+    for (std::size_t i = 0; i < Rows; ++i) {
+        if (static_cast<std::size_t>(table[i].Is) != i) {
+            return false;
         }
     }
-    return table.back();
+    return true;
+}
+
+// A whole table as its file hands it out: a span only as long as the enum.
+template <typename Row>
+using RowsByValue = std::span<const Row, ValueCount<decltype(Row::Is)>>;
+
+template <typename Row, std::size_t Rows>
+const Row& RowOf(std::span<const Row, Rows> table, decltype(Row::Is) value)
+{
+    static_assert(Rows == ValueCount<decltype(Row::Is)>, "a table has one row per value of its enum");
+    return table[static_cast<std::size_t>(value)];
+}
+
+template <typename Row, std::size_t Rows>
+const Row& RowOf(const std::array<Row, Rows>& table, decltype(Row::Is) value)
+{
+    return RowOf(std::span<const Row, Rows>(table), value);
 }
 
 }  // namespace bootwell

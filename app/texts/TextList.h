@@ -19,7 +19,9 @@
 //   400-449  bootwell --check, and what the command line and the dialog say of
 //            the form's values
 //   450-499  the check's first line, counted, and what the check says of itself
-//   500-599  what the administrator reads of settings changed, the folder worked on, undo for scripts, and progress
+//   500-599  what the administrator reads of settings changed, the folder worked
+//            on, undo for scripts, and progress
+//   600-619  why a change was not saved, continued
 //   700-749  the check's parts, and a mailbox's password set again
 
 BOOTWELL_TEXT(About, 101, "About(&A)...")
@@ -724,6 +726,16 @@ BOOTWELL_TEXT(
     "%s belongs to %s and its access list lets %s write it, but bootwell trusts only what SYSTEM, Administrators "
     "or %s, the installation's owner, owns and nobody else may write. It keeps earlier runs' files: do not remove "
     "it; check what it holds, then give it to %s and let nobody else write it.")
+// Why a change was not saved, continued: a new file's name that was taken
+// (a save's temporary name, every one it tried), and a folder to remove
+// that holds something. The file first, as 153 to 162 have it.
+BOOTWELL_TEXT(NotSavedExists, 600, "%s: the name a new file needed was taken.")
+BOOTWELL_TEXT(NotSavedNotEmpty, 601, "%s: the folder is not empty.")
+// The dialog's run stopped before its end, or could not start: what the
+// system or the library said. The report's last line.
+BOOTWELL_TEXT(SetupStopped, 602, "Setup stopped before its end: %s.")
+// --unattended at a terminal: the password asked for again, after 425.
+BOOTWELL_TEXT(ConfirmPasswordPrompt, 603, "Confirm password: ")
 // A part that --only asked for and the check could not judge, for what it
 // needed was not given or not there; 700 and 701 the label, host and port
 // of the service it needed.

@@ -4,6 +4,8 @@
 // spells them. Its Windows twin is win32/SocketApi.h; CMake puts the
 // platform's folder on the include path.
 
+#include "SocketHandle.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,9 +19,6 @@
 #include <system_error>
 
 namespace bootwell {
-
-using SocketHandle = int;
-inline constexpr SocketHandle NoSocket = -1;
 
 // A non-blocking socket (IPv4 unless told otherwise) that no child process
 // inherits; NoSocket on failure.

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "SocketHandle.h"
 #include "wide/win32/WideText.h"
 
 #include <algorithm>
@@ -17,11 +18,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace bootwell {
 
-using SocketHandle = SOCKET;
-inline constexpr SocketHandle NoSocket = INVALID_SOCKET;
+static_assert(std::is_same_v<SocketHandle, SOCKET> && NoSocket == INVALID_SOCKET);
 
 // A non-blocking socket (IPv4 unless told otherwise) that no child process
 // inherits; NoSocket on failure.

@@ -40,6 +40,7 @@ enum class NoAnswerReason {
     TcpRefused,         // cut short over UDP, and the connection refused over TCP
     TcpTimedOut,        // cut short over UDP, and no answer over TCP within the deadline
     ResolverFailed,     // the resolver itself could not start or ask; detail says why
+    Count,              // counts those above, for the tables that word them
 };
 
 // Why, and in the resolver's own words where the reason alone says too little.

@@ -13,7 +13,7 @@ namespace bootwell {
 
 // What a finding comes to for the administrator. No answer is never
 // Missing: it is CannotTell.
-enum class Verdict { Ok, Missing, Wrong, CannotTell };
+enum class Verdict { Ok, Missing, Wrong, CannotTell, Count };
 
 // Where a name's addresses lead, seen from this machine; the first of
 // these that any of them comes to.
@@ -26,6 +26,7 @@ enum class Destination {
     CannotTell,  // a public address, and this machine has none to compare
     NoAddress,   // the name has no A or AAAA record
     NoAnswer,    // see the failure beside it
+    Count,       // counts those above, for the tables that word them
 };
 
 struct MxExchange {
@@ -74,7 +75,7 @@ struct MxFinding {
 // What RFC 7208's check_host() comes to for one address, or why it cannot
 // be told.
 struct SpfOutcome {
-    enum class Result { Pass, Fail, SoftFail, Neutral, None, PermError, TempError, CannotTell };
+    enum class Result { Pass, Fail, SoftFail, Neutral, None, PermError, TempError, CannotTell, Count };
     // Why: Detail is the term of the record at Domain that went wrong.
     enum class Problem {
         None,
@@ -90,6 +91,7 @@ struct SpfOutcome {
         NotEvaluated,           // a macro, exists or ptr
         PublicAddressUnknown,   // a term that names public addresses, ours unknown
         NoAnswer,               // Detail: the name asked for; see Failure
+        Count,                  // counts those above, for the tables that word them
     };
 
     Result Is = Result::Neutral;
@@ -211,6 +213,7 @@ struct PublishStep {
         NoMailHost,          // no MX is suggested: each name of the domain tried (Detail) is another's
         AskOwnerAdd,         // Add at the end of Alias's chain, another domain's name: for whoever runs it
         AskOwnerRemove,      // Remove there, likewise
+        Count,               // counts those above, for the tables that word them
     };
     Kind Step = Kind::Add;
     ZoneRecord Record;  // NeedsPublicAddress and FixByHand: name and type only
@@ -237,6 +240,7 @@ struct DnsAdvice {
         PastTenthLookup,   // About: the eleventh look-up's term, Value: whose record holds it; this
                            // machine passes before it, senders after it fail
         TagCase,           // About: the DMARC record; Names: its tags not in lower case
+        Count,             // counts those above, for the tables that word them
     };
     Kind Is = Kind::ReverseNames;
     std::string About;

@@ -257,6 +257,7 @@ Step Evaluation::Include(std::string_view target, const Directive& directive, st
     case Result::PermError:
     case Result::TempError:
     case Result::CannotTell:
+    case Result::Count:
         break;
     }
     return Step::Ending(*result);

@@ -4,6 +4,7 @@
 #include "store/digest/Digest.h"
 #include "store/files/FileSteps.h"
 #include "store/files/PhaseTrace.h"
+#include "store/files/PlatformFile.h"
 #include "store/files/PlatformFolder.h"
 
 #include <algorithm>

@@ -23,6 +23,7 @@ enum class UndoResult {
     AlreadyUndone,  // undo took it back before (UndoneRuns): nothing to do
     NoSuchRun,      // none of that name is kept, nor was one taken back
     NotNewest,      // a newer run stands (Newest): nothing restored
+    Count,          // counts those above, for the tables that word them
 };
 
 // A file, and why it could not be restored.

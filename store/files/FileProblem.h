@@ -35,6 +35,7 @@ enum class FileError {
     DanglingLink,  // a configuration file that is a link to nothing: no file is made through it
     ForeignLink,   // a link whose owner could not have changed the file it names
     Other,         // the system's message says why
+    Count,         // counts those above, for the tables that word them
 };
 
 // What the trust rule refused, with what the line that says so names.

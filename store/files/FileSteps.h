@@ -31,9 +31,6 @@ struct KeptFile {
 ReplaceOutcome PutInPlace(std::string_view replacement, const TargetFile& target, const FileSnapshot* checked,
                           FileSnapshot* written, FileProblem& problem, const KeptFile* kept = nullptr);
 
-// Whether anything, a link too, has that name.
-bool FileExists(const std::string& path);
-
 // Keeps the target, which a save is about to replace, under the kept name,
 // right after the save's check that it is still the file read and under
 // its lock; `current` is the target, open since that check. Where

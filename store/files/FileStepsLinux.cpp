@@ -195,10 +195,4 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
     return ReplaceOutcome::Replaced;
 }
 
-bool FileExists(const std::string& path)
-{
-    struct stat status {};
-    return Files().Lstat(path.c_str(), status) == 0;
-}
-
 }  // namespace bootwell

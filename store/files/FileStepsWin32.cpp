@@ -166,6 +166,4 @@ ReplaceOutcome MoveInPlace(const PlatformFolder& folder, std::string_view name, 
     return outcome;
 }
 
-bool FileExists(const std::string& path) { return Files().Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 }  // namespace bootwell

@@ -64,6 +64,9 @@ private:
 FileProblem FileProblemOf(int systemCode);
 FileProblem LastFileProblem();
 
+// Whether anything, a link too, has that name.
+bool FileExists(const std::string& path);
+
 // What a file's text is read in: each read takes one chunk.
 inline constexpr std::size_t ReadChunkSize = 64 * 1024;
 

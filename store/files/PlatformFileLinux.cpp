@@ -151,4 +151,10 @@ bool PlatformFile::Close(FileProblem& problem)
     return true;
 }
 
+bool FileExists(const std::string& path)
+{
+    struct stat status {};
+    return Files().Lstat(path.c_str(), status) == 0;
+}
+
 }  // namespace bootwell

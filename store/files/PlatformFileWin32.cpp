@@ -153,4 +153,6 @@ bool PlatformFile::Close(FileProblem& problem)
     return true;
 }
 
+bool FileExists(const std::string& path) { return Files().Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace bootwell

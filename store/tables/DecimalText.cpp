@@ -4,14 +4,10 @@
 
 namespace bootwell {
 
-namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-}  // namespace
-
 uint32_t ReadDecimal(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
+    while (i < text.size() && IsAsciiIn(AsciiWhiteSpace, text[i])) {
         ++i;
     }
     bool negative = false;

@@ -23,7 +23,6 @@ constexpr std::string_view AliasNameField = "aliasname";
 constexpr std::string_view DomainFieldName = "domain";
 constexpr std::string_view PasswordField = "password";
 constexpr std::string_view DigestPrefix = "{md5}";
-constexpr std::string_view Blanks = " \t\r\n";
 constexpr std::size_t npos = std::string_view::npos;
 
 // An empty domain, stored or asked for, means the primary domain.
@@ -76,11 +75,11 @@ std::optional<std::string> StoredPassword(std::string_view password)
 // text masked so are the lines of the text.
 std::string MaskedValue(std::string_view value, std::string_view mask)
 {
-    const std::size_t first = value.find_first_not_of(Blanks);
+    const std::size_t first = value.find_first_not_of(AsciiLineBlanks);
     if (first == npos) {
         return std::string(value);
     }
-    const std::size_t last = value.find_last_not_of(Blanks) + 1;
+    const std::size_t last = value.find_last_not_of(AsciiLineBlanks) + 1;
     const std::string_view held = value.substr(first, last - first);
     std::string masked(value.substr(0, first));
     if (StartsWithIgnoringAsciiCase(held, DigestPrefix)) {

@@ -9,18 +9,7 @@ namespace bootwell {
 
 namespace {
 
-constexpr std::string_view Blanks = " \t";
 constexpr char CommentStart = ';';
-
-std::string_view Trim(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(Blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view Unquote(std::string_view value)
 {
@@ -40,7 +29,7 @@ std::optional<std::string_view> SectionName(std::string_view line)
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
-    return Trim(line.substr(1, close - 1));
+    return TrimAsciiBlanks(line.substr(1, close - 1));
 }
 
 // Walks the file's lines; the first section of the name is the only one
@@ -59,7 +48,7 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        line = Trim(line);
+        line = TrimAsciiBlanks(line);
 
         if (const auto name = SectionName(line)) {
             if (inSection) {
@@ -75,8 +64,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
         if (equals == std::string_view::npos) {
             continue;
         }
-        if (EqualsIgnoringAsciiCase(Trim(line.substr(0, equals)), key)) {
-            return Unquote(Trim(line.substr(equals + 1)));
+        if (EqualsIgnoringAsciiCase(TrimAsciiBlanks(line.substr(0, equals)), key)) {
+            return Unquote(TrimAsciiBlanks(line.substr(equals + 1)));
         }
     }
     return std::nullopt;

@@ -36,4 +36,24 @@ TEST(PrintableAscii, KeepsOnlyPrintableAsciiUpToTheLimit)
 }
 
 }  // namespace
+// Each set trims its own blanks and keeps the others': a record's value
+// keeps a form feed, a field keeps a line break, typed text loses both.
+TEST(AsciiText, TrimTakesOffOnlyTheNamedSetAtEitherEnd)
+{
+    const struct {
+        std::string_view set;
+        const char* trimmed;
+    } cases[] = {
+        {AsciiBlanks, "\f\r\n a b\n\r"},
+        {AsciiLineBlanks, "\f\r\n a b"},
+        {AsciiWhiteSpace, "a b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimAscii(" \t\f\r\n a b\n\r\t ", c.set), c.trimmed);
+        EXPECT_EQ(TrimAscii(" \t ", c.set).size(), 0U);
+    }
+    EXPECT_EQ(TrimAscii("\f", AsciiLineBlanks), "\f");
+    EXPECT_EQ(TrimAsciiBlanks("\t key = value "), "key = value");
+}
+
 }  // namespace bootwell

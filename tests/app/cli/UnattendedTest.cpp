@@ -18,7 +18,7 @@ std::optional<Passwords> ReadFrom(std::string_view input, long* taken = nullptr)
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::tmpfile(), &std::fclose);
     std::fwrite(input.data(), 1, input.size(), in.get());
     std::rewind(in.get());
-    std::optional<Passwords> passwords = ReadPasswords(in.get(), stderr, "Password: ");
+    std::optional<Passwords> passwords = ReadPasswords(in.get(), stderr, "Password: ", "Confirm password: ");
     if (taken != nullptr) {
         *taken = std::ftell(in.get());
     }

@@ -134,6 +134,8 @@ TEST(OutcomeJson, NamesEveryOutcomeAndReason)
         {ProbeFailure::Unresolved, "unresolved"},
         {ProbeFailure::InvalidPort, "invalid-port"},
         {ProbeFailure::SocketError, "socket-error"},
+        {ProbeFailure::NoHttpAnswer, "no-http-answer"},
+        {ProbeFailure::NotHttp, "not-http"},
     };
     for (const auto& r : reasons) {
         SetupOutcome outcome;
@@ -197,7 +199,10 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
                         {"domain.cfg", {FileError::AppendOnly, 1, "/opt/b/domain.cfg"}},
                         {"system.cfg", {FileError::ManifestFailed, DiskFull}},
                         // Where reading stopped.
-                        {"domain.cfg", {FileError::Malformed, 0, "line 3, column 3: expected </domain>"}}};
+                        {"domain.cfg", {FileError::Malformed, 0, "line 3, column 3: expected </domain>"}},
+                        // Every temporary name taken; a folder that would not go.
+                        {"system.cfg", {FileError::Exists}},
+                        {"bootwell-backup", {FileError::NotEmpty}}};
 
     const Json json = Json::parse(OutcomeJson(Form(), outcome));
 
@@ -217,7 +222,9 @@ TEST(OutcomeJson, NamesEachFileThatWasNotSavedAndWhy)
         {"file": "system.cfg", "reason": "immutable", "detail": "/opt/b/system.cfg"},
         {"file": "domain.cfg", "reason": "append-only", "detail": "/opt/b/domain.cfg"},
         {"file": "system.cfg", "reason": "manifest-failed"},
-        {"file": "domain.cfg", "reason": "malformed", "detail": "line 3, column 3: expected </domain>"}
+        {"file": "domain.cfg", "reason": "malformed", "detail": "line 3, column 3: expected </domain>"},
+        {"file": "system.cfg", "reason": "exists"},
+        {"file": "bootwell-backup", "reason": "not-empty"}
     ])");
     expected[14]["detail"] = FileProblem(FileError::ManifestFailed, DiskFull).SystemMessage();
     expected[3]["detail"] = FileProblem(FileError::BackupFailed, DiskFull).SystemMessage();

@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,18 +226,30 @@ TEST_F(SetupControllerTest, RunWorksOffTheInterfaceThreadAndShowsEverythingThere
 }
 
 // The buttons are the controller's, not the run's: however a run ends, its
-// report's end is in view and the buttons are back.
+// report's end is in view and the buttons are back. A run that throws says
+// so as the report's last line.
 TEST_F(SetupControllerTest, RunThatFailsOrIsInterruptedGivesTheButtonsBack)
 {
     RunInterrupt interrupt;
+    const std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    // What the run's own thread calls first, before any save, that throws.
+    const std::function<std::time_t()> throwing = []() -> std::time_t { throw std::runtime_error("no clock"); };
     const struct {
         const char* what;
+        std::function<std::time_t()> now;
         bool interrupted;
-    } cases[] = {{"every service silent", false}, {"interrupted before its first save", true}};
+        const char* lastLine;
+    } cases[] = {
+        {"every service silent", clock, false, nullptr},
+        {"interrupted before its first save", clock, true, nullptr},
+        {"a run that throws", throwing, false, "Setup stopped before its end: no clock.\r\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         face.calls.clear();
         environment.Probe = [](Service, std::string_view, int) { return ProbeResult::Failed(ProbeFailure::Refused); };
+        environment.Now = c.now;
+        environment.Interrupt = nullptr;
         if (c.interrupted) {
             interrupt.Raise(RunInterrupt::InterruptedExit);
             environment.Interrupt = &interrupt;
@@ -249,6 +264,11 @@ TEST_F(SetupControllerTest, RunThatFailsOrIsInterruptedGivesTheButtonsBack)
         EXPECT_EQ(std::count(face.calls.begin(), face.calls.end(), "buttons on"), 1);
         const std::vector<std::string> last(face.calls.end() - 4, face.calls.end());
         EXPECT_EQ(last, (std::vector<std::string>{"scroll", "buttons on", "idle", "ended"}));
+        EXPECT_TRUE(controller.MayClose());
+        if (c.lastLine) {
+            EXPECT_TRUE(controller.ResultText().ends_with(c.lastLine)) << controller.ResultText();
+            EXPECT_EQ(face.report, controller.ResultText());
+        }
     }
 }
 

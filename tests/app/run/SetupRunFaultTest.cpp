@@ -84,6 +84,8 @@ std::string NotSavedLine(const ScratchFolder& install, std::string_view file, co
         return name + ": the disk is full.";
     case FileError::Locked:
         return name + ": locked by another program.";
+    case FileError::Exists:
+        return name + ": the name a new file needed was taken.";
     default:
         return name + ": " + problem.SystemMessage() + ".";
     }
