@@ -65,17 +65,20 @@ options:
     type: int
     default: 10
   warning:
-    description: Seconds above which a service's answer is slow (WARNING), with at most six decimals.
-    type: float
+    description: Seconds above which a service's answer is slow (WARNING), with at most six decimals, or a
+      range as monitoring plugins take them where it bounds a time from above - C(2), C(0:2) and C(~:2) alert
+      above 2 seconds, C(@2:) at 2 seconds and more (man bootwell). A range is a string.
+    type: raw
   critical:
-    description: Seconds above which a service's answer is too slow (CRITICAL); more than I(warning).
-    type: float
+    description: As I(warning), for a service's answer that is too slow (CRITICAL); it must alert after
+      I(warning).
+    type: raw
   delivery_warning:
-    description: Seconds above which the round trip is slow (WARNING).
-    type: float
+    description: As I(warning), for the round trip (WARNING).
+    type: raw
   delivery_critical:
-    description: Seconds above which the round trip is too slow (CRITICAL); more than I(delivery_warning).
-    type: float
+    description: As I(critical), for the round trip (CRITICAL).
+    type: raw
   cert_days:
     description: Days the admin service's certificate must still have before it is a WARNING.
     type: int
@@ -142,9 +145,14 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.bellwick.server.plugins.module_utils.bootwell import DEFAULT_WIZARD, command, run_json
 
 
-def seconds(value):
-    """Seconds as bootwell takes them: digits, and at most six after a point."""
-    return ("%.6f" % value).rstrip("0").rstrip(".")
+def limit(value):
+    """A threshold as bootwell takes it: a number as seconds (digits, and at most six after a point), a
+    string as it is, so that a range such as "@2:" reaches bootwell, which says what it refuses."""
+    if isinstance(value, bool):
+        return str(value)
+    if isinstance(value, (int, float)):
+        return ("%.6f" % value).rstrip("0").rstrip(".")
+    return str(value)
 
 
 def check_arguments(module):
@@ -157,9 +165,9 @@ def check_arguments(module):
     for option in ("warning", "critical"):
         limits = []
         if params[option] is not None:
-            limits.append(seconds(params[option]))
+            limits.append(limit(params[option]))
         if params["delivery_" + option] is not None:
-            limits.append("delivery=" + seconds(params["delivery_" + option]))
+            limits.append("delivery=" + limit(params["delivery_" + option]))
         if limits:
             arguments += ["--" + option, ",".join(limits)]
     # The round trip delivers a message: check mode changes nothing.
@@ -185,10 +193,11 @@ def main():
             dns=dict(type="bool", default=True),
             dns_server=dict(type="str"),
             timeout=dict(type="int", default=10),
-            warning=dict(type="float"),
-            critical=dict(type="float"),
-            delivery_warning=dict(type="float"),
-            delivery_critical=dict(type="float"),
+            # Seconds or a range: a number or a string, which bootwell reads.
+            warning=dict(type="raw"),
+            critical=dict(type="raw"),
+            delivery_warning=dict(type="raw"),
+            delivery_critical=dict(type="raw"),
             round_trip=dict(type="bool", default=False),
             cert_days=dict(type="int", default=14),
         ),

@@ -224,6 +224,35 @@ TEST_F(CheckCommand, CertificateNearItsEndWarnsAndOneThatEndedIsCritical)
     }
 }
 
+// Clients refuse a certificate before its start as after its end: its
+// start is what the line names, however many days it has left.
+TEST_F(CheckCommand, ACertificateNotValidYetIsCriticalWithItsStart)
+{
+    Serve(Services().AdminCertificateStartsIn(2 * Day));
+    options.Format = CheckFormat::Plugin;
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    EXPECT_TRUE(checked.Out.starts_with("BELLWICK CRITICAL - cert not yet valid |")) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 6u);
+    const std::string& line = checked.Reading.Lines[5];
+    EXPECT_TRUE(line.starts_with("[CRITICAL] " + Where("ADMIN", "admin") + ": the certificate is not valid before "))
+        << line;
+    // Its start, the same on every machine: in two days, at the moment the
+    // server made it.
+    const std::time_t start = std::time(nullptr) + 2 * Day.count();
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&start));
+    EXPECT_NE(line.find(day), std::string::npos) << line;
+    EXPECT_TRUE(checked.Reading.Lines[2].starts_with("[OK] ")) << checked.Reading.Lines[2];
+
+    options.Format = CheckFormat::Prometheus;
+    EXPECT_NE(
+        Check().Out.find("bellwick_finding_state{part=\"certificate\",name=\"admin\",reason=\"not-yet-valid\"} 2"),
+        std::string::npos);
+}
+
 TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
 {
     WithMailbox();
