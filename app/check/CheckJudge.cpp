@@ -53,8 +53,17 @@ void JudgeSignIn(const DisplayTexts& texts, SignInCheck& signIn)
             texts.Format(TextId::CheckSignInNotTried, {signIn.Label, signIn.Host, std::to_string(signIn.Port)});
         return;
     }
-    signIn.State = signIn.Result->Outcome == SignInOutcome::Accepted ? CheckState::Ok : CheckState::Critical;
-    signIn.Line = SignInLine(texts, signIn);
+    const bool accepted = signIn.Result->Outcome == SignInOutcome::Accepted;
+    signIn.State = accepted ? CheckState::Ok : CheckState::Critical;
+    // A failure names the sign-in, not the service alone: beside the
+    // service's own line, which says it answered, "POP3 ...: no answer
+    // within the time-out" would read as the service's.
+    const std::string label = texts.Format(TextId::CheckSignInLabel, {std::string(signIn.Label)});
+    SignInFinding named = signIn;
+    if (!accepted) {
+        named.Label = label;
+    }
+    signIn.Line = SignInLine(texts, named);
 }
 
 // "2027-12-14 09:30:15 UTC": the same on every machine and platform.

@@ -700,3 +700,6 @@ BOOTWELL_TEXT(CheckDeliveryAtLimit, 470, "A message to %s went through in %s s, 
 // the moment it begins to be valid and the moment it ends, as 403 gives them.
 BOOTWELL_TEXT(CheckCertificateNotYetValid, 471, "%s %s:%s: the certificate is not valid before %s (it ends %s).")
 BOOTWELL_TEXT(HeadlineCertificateNotYetValid, 472, "cert not yet valid")
+// What a failed sign-in's line names in the check in the place of the
+// service's label ("POP3"), so that it is not read as the service's.
+BOOTWELL_TEXT(CheckSignInLabel, 473, "%s sign-in")

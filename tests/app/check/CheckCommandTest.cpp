@@ -283,11 +283,13 @@ TEST_F(CheckCommand, ARefusedASilentOrAnUntriedSignInIsCritical)
         std::string line;
     } cases[] = {
         {"refused", Services().Pop3(Pop3Service("-ERR [AUTH] invalid | login\r\n")),
-         "[CRITICAL] POP3 127.0.0.1:{pop3}: refused the sign-in: \"-ERR [AUTH] invalid / login\""},
+         "[CRITICAL] POP3 sign-in 127.0.0.1:{pop3}: refused the sign-in: \"-ERR [AUTH] invalid / login\""},
+        // The service answered its probe: the time-out is the sign-in's.
         {"silent", Services().Pop3(Pop3Service("")),
-         "[CRITICAL] POP3 127.0.0.1:{pop3}: no answer within the time-out."},
+         "[CRITICAL] POP3 sign-in 127.0.0.1:{pop3}: no answer within the time-out."},
         {"refused at SMTP", Services().Smtp(SmtpService("535 5.7.8 Authentication credentials invalid\r\n")),
-         "[CRITICAL] SMTP 127.0.0.1:{smtp}: refused the sign-in: \"535 5.7.8 Authentication credentials invalid\""},
+         "[CRITICAL] SMTP sign-in 127.0.0.1:{smtp}: refused the sign-in: \"535 5.7.8 Authentication credentials "
+         "invalid\""},
         {"not tried", Services().Without("pop3"),
          "[CRITICAL] POP3 127.0.0.1:{pop3}: no sign-in tried, since the service did not answer."},
     };
@@ -542,7 +544,8 @@ TEST_F(CheckCommand, TheWholeCheckEndsASecondBeforeTheTimeOut)
     EXPECT_LT(took, std::chrono::milliseconds(1900));
     ASSERT_EQ(checked.Reading.Lines.size(), 8u) << checked.Out;
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
-    EXPECT_EQ(checked.Reading.Lines[5], "[CRITICAL] " + Where("SMTP", "smtp") + ": no answer within the time-out.");
+    EXPECT_EQ(checked.Reading.Lines[5],
+              "[CRITICAL] " + Where("SMTP sign-in", "smtp") + ": no answer within the time-out.");
     // The relay test follows the sign-in, with what is left of the same
     // deadline: closed, or no answer where nothing was left.
     EXPECT_NE(checked.Reading.Lines[6].find(" relay"), std::string::npos) << checked.Out;
