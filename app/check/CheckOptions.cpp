@@ -18,21 +18,23 @@ constexpr long long MostSeconds = ServiceProbe::LongestTimeoutSeconds;
 constexpr std::size_t MostWholeDigits = 3;
 constexpr std::size_t MostDayDigits = 4;
 
-// Why --warning or --critical cannot be read.
+// Why --warning or --critical cannot be read. The plugin's first line
+// shows '~' as '-' (Nagios drops it from notifications), so the examples
+// give none: "-:2" would be no range at all.
 std::string NotARange()
 {
     return "seconds above 0 and at most " + std::to_string(MostSeconds) +
-           ", with at most six decimals (0.5), or a range of them (~:2, @2:), for the services, a service's own "
+           ", with at most six decimals (0.5), or a range of them (0:2, @2:), for the services, a service's own "
            "(smtp=0.5), or delivery=RANGE for the round trip, apart by commas (1,admin=@2:,delivery=30)";
 }
 constexpr std::string_view LowerBound =
     "a range with a start above 0 alerts on answers faster than it, which says nothing of a service; give the "
-    "time it may take (2, 0:2 or ~:2 alert above 2 s), or @2: for 2 s and more";
+    "time it may take (2 or 0:2 alert above 2 s), or @2: for 2 s and more";
 constexpr std::string_view InvertedWithEnd =
     "an inverted range with an end alerts on answers up to its end, fast ones; give @2: for 2 s and more, or 2 "
     "for more than 2 s";
 constexpr std::string_view AlertsOnAllOrNone =
-    "the range alerts on every answer or on none; give the time an answer may take (2, ~:2), or @2: for 2 s and "
+    "the range alerts on every answer or on none; give the time an answer may take (2, 0:2), or @2: for 2 s and "
     "more";
 
 // "0", "0.000": a range's start at 0, which "2" leaves out.

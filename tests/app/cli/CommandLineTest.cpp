@@ -232,6 +232,20 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     EXPECT_TRUE(Parse({"--check", "-w", "@2:,delivery=~:30", "-c", "0:2"}) == ParsedArguments(ranges));
 }
 
+// The plugin's first line shows '~' as '-' (Nagios drops it from
+// notifications): the ranges a refusal offers must still be ranges there.
+TEST(CommandLine, ARefusedThresholdsAdviceHoldsNoTilde)
+{
+    for (const std::string_view value : {"soon", "10:", "@0:2", "~:", "1,1"}) {
+        const ParsedArguments parsed = Parse({"--check", "-w", value});
+        const RefusedCheck* refused = std::get_if<RefusedCheck>(&parsed);
+        ASSERT_NE(refused, nullptr) << value;
+        const std::size_t advice = refused->Error.find("': ");
+        ASSERT_NE(advice, std::string::npos) << refused->Error;
+        EXPECT_EQ(refused->Error.find('~', advice), std::string::npos) << refused->Error;
+    }
+}
+
 // bootwell.exe refuses these where standard input is no pipe or file.
 TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
 {
@@ -262,7 +276,7 @@ TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
 // refused as a check that cannot tell, in the form asked for.
 // What --warning and --critical take, as a refusal says it.
 const std::string LimitsHelp =
-    "seconds above 0 and at most 120, with at most six decimals (0.5), or a range of them (~:2, @2:), for the "
+    "seconds above 0 and at most 120, with at most six decimals (0.5), or a range of them (0:2, @2:), for the "
     "services, a service's own (smtp=0.5), or delivery=RANGE for the round trip, apart by commas "
     "(1,admin=@2:,delivery=30)";
 
@@ -345,7 +359,7 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         // A range with a lower bound would alert on fast answers.
         {{"--check", "-w", "10:"},
          "--warning '10:': a range with a start above 0 alerts on answers faster than it, which says nothing of a "
-         "service; give the time it may take (2, 0:2 or ~:2 alert above 2 s), or @2: for 2 s and more",
+         "service; give the time it may take (2 or 0:2 alert above 2 s), or @2: for 2 s and more",
          CheckFormat::Plugin},
         {{"--check", "-c", "delivery=@0:2", "--json"},
          "--critical 'delivery=@0:2': an inverted range with an end alerts on answers up to its end, fast ones; give "
