@@ -230,12 +230,12 @@ bool ClientSocket::Readable() const
     return WaitFor(handle_, false, SocketClock::now()) == Wait::Ready;
 }
 
-std::optional<std::int64_t> ClientSocket::PeerCertificateExpiry() const
+std::optional<PeerCertificate> ClientSocket::PeerCertificateShown() const
 {
     if (!sslMode_ || !ssl_) {
         return std::nullopt;
     }
-    return ssl_->PeerCertificateExpiry();
+    return ssl_->PeerCertificateShown();
 }
 
 void ClientSocket::Close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "probe/PeerCertificate.h"
 #include "probe/SocketFailure.h"
 #include "probe/SocketWait.h"
 
@@ -53,9 +54,9 @@ public:
     // Whether a Receive would find something at once: data, the peer's
     // close or an error. Looks without waiting.
     bool Readable() const;
-    // Once connected over SSL/TLS: when the peer's certificate stops being
-    // valid (TlsSession::PeerCertificateExpiry); nothing without TLS.
-    std::optional<std::int64_t> PeerCertificateExpiry() const;
+    // Once connected over SSL/TLS: the peer's certificate
+    // (TlsSession::PeerCertificateShown); nothing without TLS.
+    std::optional<PeerCertificate> PeerCertificateShown() const;
     void Close();
     void Abort() noexcept;
     void ReleaseSsl() noexcept;

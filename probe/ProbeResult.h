@@ -1,5 +1,6 @@
 #pragma once
 
+#include "probe/PeerCertificate.h"
 #include "probe/PortHolder.h"
 
 #include <cstdint>
@@ -37,9 +38,9 @@ struct ProbeResult {
     // The local process that listens on the probed port, when the service
     // failed and one could be seen.
     std::optional<PortHolder> HeldBy;
-    // A service probed over SSL/TLS: when the certificate it showed stops
-    // being valid, in seconds since 1970 (UTC); nothing when it showed none.
-    std::optional<std::int64_t> CertificateExpires;
+    // A service probed over SSL/TLS: the certificate it showed; nothing when
+    // it showed none.
+    std::optional<PeerCertificate> Certificate;
 
     static ProbeResult Success() { return {true, ProbeFailure::None, {}, std::nullopt, std::nullopt}; }
     static ProbeResult Failed(ProbeFailure failure, std::string detail = {})

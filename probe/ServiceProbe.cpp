@@ -172,7 +172,7 @@ ProbeResult ServiceProbe::Converse(Service service, std::string_view host, const
         ProbeResult result = Answer(socket, service, host, address);
         // Read while the connection stands: whoever monitors the service
         // asks how long its certificate has left.
-        result.CertificateExpires = socket.PeerCertificateExpiry();
+        result.Certificate = socket.PeerCertificateShown();
         socket.Close();
         return result;
     } catch (const SocketFailure& failure) {

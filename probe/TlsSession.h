@@ -1,5 +1,6 @@
 #pragma once
 
+#include "probe/PeerCertificate.h"
 #include "probe/SocketWait.h"
 
 #include <cstddef>
@@ -80,10 +81,10 @@ public:
     TlsResult Read(char* buffer, std::size_t capacity, SocketClock::time_point deadline);
     // Data already received that a wait on the socket would never announce.
     bool HasBuffered() const;
-    // After the handshake: when the certificate the peer showed stops being
-    // valid, in seconds since 1970 (UTC). Nothing when it showed none. The
-    // certificate is read, never judged: monitoring asks how long it has.
-    std::optional<std::int64_t> PeerCertificateExpiry() const;
+    // After the handshake: the certificate the peer showed, when it is valid
+    // and for which names. Nothing when it showed none. It is read, never
+    // judged: monitoring asks how long it has and whom it is for.
+    std::optional<PeerCertificate> PeerCertificateShown() const;
 
 private:
     struct State;

@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <string_view>
 
 namespace bootwell {
 
@@ -124,6 +126,49 @@ TlsResult RunTls(SSL* ssl, SocketHandle handle, SocketClock::time_point deadline
 
 int TlsLength(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, INT_MAX)); }
 
+std::optional<std::int64_t> UnixTime(const ASN1_TIME* time)
+{
+    std::tm broken{};
+    if (ASN1_TIME_to_tm(time, &broken) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(timegm(&broken));
+}
+
+std::string_view TextOf(const ASN1_STRING* text)
+{
+    return {reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+            static_cast<std::size_t>(std::max(ASN1_STRING_length(text), 0))};
+}
+
+struct GeneralNamesFree {
+    void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
+};
+
+// The DNS names of its subject alternative names; where it has none, the
+// common name of its subject.
+void AddNames(X509* certificate, PeerCertificate& shown)
+{
+    const std::unique_ptr<GENERAL_NAMES, GeneralNamesFree> names(
+        static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names.get()); ++i) {
+        const GENERAL_NAME* name = sk_GENERAL_NAME_value(names.get(), i);
+        if (name->type == GEN_DNS) {
+            shown.AddName(TextOf(name->d.dNSName));
+        }
+    }
+    ERR_clear_error();
+    if (!shown.Names.empty()) {
+        return;
+    }
+    const X509_NAME* subject = X509_get_subject_name(certificate);
+    const int at = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    if (at >= 0) {
+        shown.AddName(TextOf(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at))));
+    }
+}
+
 }  // namespace
 
 struct TlsContext::State {
@@ -218,18 +263,22 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
 
 bool TlsSession::HasBuffered() const { return SSL_has_pending(state_->ssl) == 1; }
 
-std::optional<std::int64_t> TlsSession::PeerCertificateExpiry() const
+std::optional<PeerCertificate> TlsSession::PeerCertificateShown() const
 {
-    const X509* certificate = SSL_get0_peer_certificate(state_->ssl);
+    X509* certificate = SSL_get0_peer_certificate(state_->ssl);
     if (certificate == nullptr) {
         return std::nullopt;
     }
-    std::tm notAfter{};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &notAfter) != 1) {
-        ERR_clear_error();
+    const std::optional<std::int64_t> from = UnixTime(X509_get0_notBefore(certificate));
+    const std::optional<std::int64_t> until = UnixTime(X509_get0_notAfter(certificate));
+    if (!from || !until) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(timegm(&notAfter));
+    PeerCertificate shown;
+    shown.ValidFrom = *from;
+    shown.ValidUntil = *until;
+    AddNames(certificate, shown);
+    return shown;
 }
 
 }  // namespace bootwell

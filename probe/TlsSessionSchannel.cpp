@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,72 @@ constexpr ULONG RequestFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
 // seconds from 1970.
 constexpr std::int64_t TicksPerSecond = 10'000'000;
 constexpr std::int64_t TicksBefore1970 = 116'444'736'000'000'000;
+
+std::int64_t UnixTime(const FILETIME& time)
+{
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    return (static_cast<std::int64_t>(ticks.QuadPart) - TicksBefore1970) / TicksPerSecond;
+}
+
+// The certificate Schannel gave us, freed when it goes.
+class CertificateContext {
+public:
+    explicit CertificateContext(PCCERT_CONTEXT context) : context_(context) {}
+    ~CertificateContext() { CertFreeCertificateContext(context_); }
+    CertificateContext(const CertificateContext&) = delete;
+    CertificateContext& operator=(const CertificateContext&) = delete;
+
+private:
+    PCCERT_CONTEXT context_;
+};
+
+// What CryptDecodeObjectEx allocated.
+struct DecodedFree {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+// A DNS name as the certificate holds it, in UTF-16: only ASCII is a name
+// a client could have asked for, so anything else is kept as a byte that
+// AddName refuses.
+std::string AsciiOf(const wchar_t* name)
+{
+    std::string text;
+    for (; name != nullptr && *name != L'\0'; ++name) {
+        text += *name < 0x80 ? static_cast<char>(*name) : '\x7f';
+    }
+    return text;
+}
+
+// The DNS names of its subject alternative names; where it has none, the
+// common name of its subject.
+void AddNames(PCCERT_CONTEXT certificate, PeerCertificate& shown)
+{
+    const CERT_INFO& info = *certificate->pCertInfo;
+    const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (extension != nullptr &&
+        CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                            CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+        const std::unique_ptr<CERT_ALT_NAME_INFO, DecodedFree> held(names);
+        for (DWORD i = 0; i < names->cAltEntry; ++i) {
+            if (names->rgAltEntry[i].dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
+                shown.AddName(AsciiOf(names->rgAltEntry[i].pwszDNSName));
+            }
+        }
+    }
+    if (!shown.Names.empty()) {
+        return;
+    }
+    std::array<char, PeerCertificate::LongestName + 2> common{};
+    const DWORD length = CertGetNameStringA(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME),
+                                            common.data(), static_cast<DWORD>(common.size()));
+    if (length > 1) {
+        shown.AddName(std::string_view(common.data(), length - 1));
+    }
+}
 
 // One record with its framing.
 constexpr std::size_t ReceiveChunk = 16 * 1024 + 512;
@@ -360,7 +427,7 @@ TlsResult TlsSession::Read(char* buffer, std::size_t capacity, SocketClock::time
 
 bool TlsSession::HasBuffered() const { return !state_->plain.empty() || !state_->incoming.empty(); }
 
-std::optional<std::int64_t> TlsSession::PeerCertificateExpiry() const
+std::optional<PeerCertificate> TlsSession::PeerCertificateShown() const
 {
     PCCERT_CONTEXT certificate = nullptr;
     if (!state_->contextMade ||
@@ -368,12 +435,12 @@ std::optional<std::int64_t> TlsSession::PeerCertificateExpiry() const
         certificate == nullptr) {
         return std::nullopt;
     }
-    const FILETIME notAfter = certificate->pCertInfo->NotAfter;
-    CertFreeCertificateContext(certificate);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = notAfter.dwLowDateTime;
-    ticks.HighPart = notAfter.dwHighDateTime;
-    return (static_cast<std::int64_t>(ticks.QuadPart) - TicksBefore1970) / TicksPerSecond;
+    const CertificateContext held(certificate);
+    PeerCertificate shown;
+    shown.ValidFrom = UnixTime(certificate->pCertInfo->NotBefore);
+    shown.ValidUntil = UnixTime(certificate->pCertInfo->NotAfter);
+    AddNames(certificate, shown);
+    return shown;
 }
 
 }  // namespace bootwell

@@ -64,20 +64,11 @@ int Deliver(const CheckOptions& options, const CheckOutcome& outcome, const Disp
 }
 
 // A limit of --warning or --critical as it would be given.
-std::string LimitsText(const DisplayTexts& texts, const std::optional<std::chrono::microseconds>& services,
-                       const std::array<std::optional<std::chrono::microseconds>, ServerServices.size()>& perService,
-                       const std::optional<std::chrono::microseconds>& delivery)
+std::string LimitsText(const DisplayTexts& texts, const std::optional<TimeRange>& services,
+                       const std::array<std::optional<TimeRange>, ServerServices.size()>& perService,
+                       const std::optional<TimeRange>& delivery)
 {
-    std::string text = services ? SecondsText(*services, -1) : std::string();
-    const auto add = [&text](std::string_view name, const std::optional<std::chrono::microseconds>& limit) {
-        if (limit) {
-            text += (text.empty() ? "" : ",") + std::string(name) + "=" + SecondsText(*limit, -1);
-        }
-    };
-    for (const ServerService& service : ServerServices) {
-        add(service.Name, perService[static_cast<std::size_t>(service.Id)]);
-    }
-    add("delivery", delivery);
+    const std::string text = CheckLimitsText(services, perService, delivery);
     return text.empty() ? texts.LoadText(TextId::CheckNotGiven) : text;
 }
 

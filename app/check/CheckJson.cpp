@@ -1,6 +1,7 @@
 #include "app/check/CheckJson.h"
 
 #include "app/check/CheckJudge.h"
+#include "app/check/CheckOptions.h"
 #include "app/report/DnsReport.h"
 #include "app/report/MailProof.h"
 #include "app/report/ProbeJson.h"
@@ -20,6 +21,15 @@ Json Seconds(const std::optional<std::chrono::microseconds>& duration)
 {
     return duration ? Json(static_cast<double>(duration->count()) / MicrosecondsPerSecond) : Json(nullptr);
 }
+
+// A range's limit in seconds: whether it alerts at the limit too, the
+// range as written ("warning") says.
+Json Seconds(const std::optional<TimeRange>& range)
+{
+    return Seconds(range ? std::optional(range->Limit) : std::nullopt);
+}
+
+Json RangesText(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 
 void AddState(Json& json, CheckState state, const std::string& line)
 {
@@ -62,6 +72,8 @@ Json CertificateJson(const std::optional<CertificateCheck>& certificate)
     Json json = {{"host", certificate->Host}, {"port", certificate->Port}};
     json["expires"] = certificate->Expires ? Json(*certificate->Expires) : Json(nullptr);
     json["daysLeft"] = certificate->Expires ? Json(certificate->DaysLeft) : Json(nullptr);
+    json["validFrom"] = certificate->ValidFrom ? Json(*certificate->ValidFrom) : Json(nullptr);
+    json["names"] = certificate->Names;
     AddState(json, certificate->State, certificate->Line);
     return json;
 }
@@ -134,6 +146,12 @@ std::string CheckJson(const CheckOutcome& outcome)
                               {"certificateCriticalDays", outcome.Thresholds.CertificateCriticalDays},
                               {"deliveryWarningSeconds", Seconds(outcome.Thresholds.DeliveryWarning)},
                               {"deliveryCriticalSeconds", Seconds(outcome.Thresholds.DeliveryCritical)}};
+        // As --warning and --critical would give them, ranges and all.
+        const CheckThresholds& given = outcome.Thresholds;
+        json["thresholds"]["warning"] =
+            RangesText(CheckLimitsText(given.Warning, given.ServiceWarning, given.DeliveryWarning));
+        json["thresholds"]["critical"] =
+            RangesText(CheckLimitsText(given.Critical, given.ServiceCritical, given.DeliveryCritical));
         // A service's own, where given: {"smtp": 0.5}.
         for (const auto& [key, limits] : {std::pair{"serviceWarningSeconds", &outcome.Thresholds.ServiceWarning},
                                           {"serviceCriticalSeconds", &outcome.Thresholds.ServiceCritical}}) {

@@ -13,14 +13,15 @@ namespace bootwell {
 //                  "seconds", "state", "line"}],
 //    "signIn": [{"service", "host", "port", "outcome", "answer", "answerWithheld",
 //                "reason", "detail", "state", "line"}],
-//    "certificate": {"host", "port", "expires", "daysLeft", "state", "line"},
+//    "certificate": {"host", "port", "expires", "daysLeft", "validFrom", "names", "state", "line"},
 //    "dns": {<as a run's "dns">, "everyQuestionAnswered", "state", "lines": [{"state", "line"}]},
-//    "thresholds": {"warningSeconds", "criticalSeconds", "certificateDays"}}
+//    "thresholds": {"warningSeconds", "criticalSeconds", "certificateDays", ..., "warning", "critical"}}
 // A sign-in not tried, since its service did not answer, has the outcome
 // "not-tried"; "seconds" is null for a service that did not answer;
-// "certificate" and "dns" are null where there is none; "expires" is a
-// Unix time (null, as "daysLeft", where the handshake showed no
-// certificate). An UNKNOWN that kept the checks from starting has the
+// "certificate" and "dns" are null where there is none; "expires" and
+// "validFrom" are Unix times (null, as "daysLeft", where the handshake
+// showed no certificate); "warning" and "critical" are the options as they
+// judged ("1,smtp=@0.5:"), null where not given. An UNKNOWN that kept the checks from starting has the
 // first three and no checks.
 std::string CheckJson(const CheckOutcome& outcome);
 

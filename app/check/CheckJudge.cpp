@@ -34,10 +34,10 @@ void JudgeService(const DisplayTexts& texts, const CheckThresholds& thresholds, 
     const std::string took = SecondsText(service.Took, LineDecimals);
     for (const auto& [limit, state] : {std::pair{thresholds.CriticalFor(service.Id), CheckState::Critical},
                                        {thresholds.WarningFor(service.Id), CheckState::Warning}}) {
-        if (limit && service.Took > *limit) {
+        if (limit && limit->Alerts(service.Took)) {
             service.State = state;
-            service.Line = texts.Format(TextId::CheckServiceSlow,
-                                        {service.Label, service.Host, port, took, SecondsText(*limit, -1)});
+            service.Line = texts.Format(limit->AtLimitToo ? TextId::CheckServiceAtLimit : TextId::CheckServiceSlow,
+                                        {service.Label, service.Host, port, took, SecondsText(limit->Limit, -1)});
             return;
         }
     }
@@ -53,8 +53,17 @@ void JudgeSignIn(const DisplayTexts& texts, SignInCheck& signIn)
             texts.Format(TextId::CheckSignInNotTried, {signIn.Label, signIn.Host, std::to_string(signIn.Port)});
         return;
     }
-    signIn.State = signIn.Result->Outcome == SignInOutcome::Accepted ? CheckState::Ok : CheckState::Critical;
-    signIn.Line = SignInLine(texts, signIn);
+    const bool accepted = signIn.Result->Outcome == SignInOutcome::Accepted;
+    signIn.State = accepted ? CheckState::Ok : CheckState::Critical;
+    // A failure names the sign-in, not the service alone: beside the
+    // service's own line, which says it answered, "POP3 ...: no answer
+    // within the time-out" would read as the service's.
+    const std::string label = texts.Format(TextId::CheckSignInLabel, {std::string(signIn.Label)});
+    SignInFinding named = signIn;
+    if (!accepted) {
+        named.Label = label;
+    }
+    signIn.Line = SignInLine(texts, named);
 }
 
 // "2027-12-14 09:30:15 UTC": the same on every machine and platform.
@@ -71,25 +80,35 @@ void JudgeCertificate(const DisplayTexts& texts, const CheckThresholds& threshol
                       CertificateCheck& certificate)
 {
     const std::string port = std::to_string(certificate.Port);
-    if (!certificate.Expires) {
+    const std::string_view label = certificate.Label;
+    const std::string_view host = certificate.Host;
+    const CertificateCheck::Standing standing = certificate.StandingAt(checkedAt);
+    if (standing == CertificateCheck::Standing::NoneShown) {
         certificate.State = CheckState::Warning;
-        certificate.Line = texts.Format(TextId::CheckCertificateNone, {certificate.Label, certificate.Host, port});
+        certificate.Line = texts.Format(TextId::CheckCertificateNone, {label, host, port});
         return;
     }
     certificate.DaysLeft = DaysUntil(*certificate.Expires, checkedAt);
     const std::string end = UtcText(*certificate.Expires);
-    // Its end is the last moment it is valid.
-    if (*certificate.Expires < checkedAt) {
+    switch (standing) {
+    case CertificateCheck::Standing::Expired:
         certificate.State = CheckState::Critical;
-        certificate.Line =
-            texts.Format(TextId::CheckCertificateExpired, {certificate.Label, certificate.Host, port, end});
+        certificate.Line = texts.Format(TextId::CheckCertificateExpired, {label, host, port, end});
         return;
+    case CertificateCheck::Standing::NotYetValid:
+        certificate.State = CheckState::Critical;
+        certificate.Line = texts.Format(TextId::CheckCertificateNotYetValid,
+                                        {label, host, port, UtcText(*certificate.ValidFrom), end});
+        return;
+    case CertificateCheck::Standing::NoneShown:
+    case CertificateCheck::Standing::Valid:
+        break;
     }
     certificate.State = certificate.DaysLeft < thresholds.CertificateCriticalDays ? CheckState::Critical
                         : certificate.DaysLeft < thresholds.CertificateDays       ? CheckState::Warning
                                                                                   : CheckState::Ok;
-    certificate.Line = texts.Format(TextId::CheckCertificateValid, {certificate.Label, certificate.Host, port, end,
-                                                                    std::to_string(certificate.DaysLeft)});
+    certificate.Line =
+        texts.Format(TextId::CheckCertificateValid, {label, host, port, end, std::to_string(certificate.DaysLeft)});
 }
 
 // Whether a finding's question, or one it led to, went without an answer:
@@ -264,6 +283,21 @@ void AddCounted(const DisplayTexts& texts, TextId id, const std::vector<Item>& i
     }
 }
 
+std::string CertificateHeadline(const DisplayTexts& texts, const CertificateCheck& certificate, std::int64_t now)
+{
+    switch (certificate.StandingAt(now)) {
+    case CertificateCheck::Standing::NoneShown:
+        return texts.LoadText(TextId::HeadlineCertificateNone);
+    case CertificateCheck::Standing::Expired:
+        return texts.LoadText(TextId::HeadlineCertificateExpired);
+    case CertificateCheck::Standing::NotYetValid:
+        return texts.LoadText(TextId::HeadlineCertificateNotYetValid);
+    case CertificateCheck::Standing::Valid:
+        break;
+    }
+    return texts.Format(TextId::HeadlineCertificateEnding, {std::to_string(certificate.DaysLeft)});
+}
+
 std::vector<HeadlinePart> ProblemParts(const DisplayTexts& texts, const CheckOutcome& outcome)
 {
     std::vector<HeadlinePart> parts;
@@ -286,12 +320,7 @@ std::vector<HeadlinePart> ProblemParts(const DisplayTexts& texts, const CheckOut
         parts.push_back({outcome.RoundTrip->State, texts.LoadText(TextId::HeadlineRoundTripFailed)});
     }
     if (const auto& certificate = outcome.Certificate; certificate && certificate->State != CheckState::Ok) {
-        std::string text =
-            !certificate->Expires ? texts.LoadText(TextId::HeadlineCertificateNone)
-            : *certificate->Expires < outcome.CheckedAt
-                ? texts.LoadText(TextId::HeadlineCertificateExpired)
-                : texts.Format(TextId::HeadlineCertificateEnding, {std::to_string(certificate->DaysLeft)});
-        parts.push_back({certificate->State, std::move(text)});
+        parts.push_back({certificate->State, CertificateHeadline(texts, *certificate, outcome.CheckedAt)});
     }
     for (const UntoldPart& untold : outcome.Untold) {
         parts.push_back({untold.Line.State, texts.Format(TextId::HeadlinePartUntold, {PartName(untold.Part)})});

@@ -15,11 +15,11 @@ class DisplayTexts;
 // Gives each finding of a check its state and line, and the whole its
 // state and summary, by the thresholds given:
 //   a service that did not answer, a sign-in refused, not understood,
-//   unanswered or not tried, a certificate that has ended, a service
-//   slower than the critical threshold: CRITICAL;
-//   a service slower than the warning threshold, a certificate with fewer
-//   days left than the threshold or none at all, a DNS record missing or
-//   wrong: WARNING;
+//   unanswered or not tried, a certificate that has ended or is not valid
+//   yet, a service whose time the critical range alerts on: CRITICAL;
+//   a service whose time the warning range alerts on, a certificate with
+//   fewer days left than the threshold or none at all, a DNS record missing
+//   or wrong: WARNING;
 //   a DNS question without an answer: UNKNOWN, which the whole takes only
 //   where nothing is WARNING or CRITICAL;
 //   everything else: OK, a DNS finding among it that cannot be told for

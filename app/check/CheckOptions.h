@@ -68,16 +68,35 @@ std::chrono::milliseconds WholeCheckTime(int timeoutSeconds);
 // reads every process's descriptors, and writing the output.
 std::chrono::milliseconds NetworkTime(int timeoutSeconds);
 
-// --warning and --critical: seconds above 0 and at most the longest
-// time-out, in digits with at most six after a '.' ("0.5", "2").
+// A value of --warning and --critical: seconds above 0 and at most the
+// longest time-out, in digits with at most six after a '.' ("0.5", "2").
 std::optional<std::chrono::microseconds> ParseCheckSeconds(std::string_view text);
+// One range of --warning and --critical, in the Monitoring Plugins' form
+// as a response time has use for it: an upper bound ("2", "0:2", "~:2":
+// slower than 2 s alerts), or one inverted with no end ("@2:": 2 s and
+// slower alert, the limit belonging to the range). Every other range would
+// alert on fast answers ("2:", "1:2", "@0:2"), on none or on all ("~:",
+// "@0:"): nothing, and why, in `why`.
+std::optional<TimeRange> ParseTimeRange(std::string_view text, std::string& why);
+// The limits of --warning or --critical, each part once.
+struct CheckLimits {
+    // Every service's.
+    std::optional<TimeRange> Services;
+    // A service's own ("smtp=0.5"), by its place in ServerServices.
+    std::array<std::optional<TimeRange>, ServerServices.size()> PerService{};
+    // The round trip's ("delivery=30").
+    std::optional<TimeRange> Delivery;
+};
 // --warning and --critical as a whole, parts apart by commas, each once:
-// the services' seconds, a service's own ("smtp=0.5", by its name in
-// ServerServices), "delivery=SECONDS" for the round trip. False, with
-// nothing set, where the text is anything else.
-bool ParseCheckLimits(std::string_view text, std::optional<std::chrono::microseconds>& services,
-                      std::array<std::optional<std::chrono::microseconds>, ServerServices.size()>& perService,
-                      std::optional<std::chrono::microseconds>& delivery);
+// the services' range, a service's own ("smtp=0.5", by its name in
+// ServerServices), "delivery=RANGE" for the round trip. Nothing, with why
+// in `why`, where the text is anything else.
+std::optional<CheckLimits> ParseCheckLimits(std::string_view text, std::string& why);
+// The limits as --warning or --critical would give them ("1,smtp=@0.5:");
+// "" for none.
+std::string CheckLimitsText(const std::optional<TimeRange>& services,
+                            const std::array<std::optional<TimeRange>, ServerServices.size()>& perService,
+                            const std::optional<TimeRange>& delivery);
 // One day count of --cert-days: whole days from 0 to MaxCertificateDays.
 std::optional<int> ParseCertificateDays(std::string_view text);
 // --cert-days as a whole: the warning's days, or the warning's and the

@@ -2,16 +2,41 @@
 
 namespace bootwell {
 
-std::optional<std::chrono::microseconds> CheckThresholds::WarningFor(Service service) const
+std::optional<TimeRange> CheckThresholds::WarningFor(Service service) const
 {
-    const std::optional<std::chrono::microseconds>& own = ServiceWarning[static_cast<std::size_t>(service)];
+    const std::optional<TimeRange>& own = ServiceWarning[static_cast<std::size_t>(service)];
     return own ? own : Warning;
 }
 
-std::optional<std::chrono::microseconds> CheckThresholds::CriticalFor(Service service) const
+std::optional<TimeRange> CheckThresholds::CriticalFor(Service service) const
 {
-    const std::optional<std::chrono::microseconds>& own = ServiceCritical[static_cast<std::size_t>(service)];
+    const std::optional<TimeRange>& own = ServiceCritical[static_cast<std::size_t>(service)];
     return own ? own : Critical;
+}
+
+CertificateCheck::Standing CertificateCheck::StandingAt(std::int64_t now) const
+{
+    if (!Expires) {
+        return Standing::NoneShown;
+    }
+    if (*Expires < now) {
+        return Standing::Expired;
+    }
+    return ValidFrom && now < *ValidFrom ? Standing::NotYetValid : Standing::Valid;
+}
+
+CertificateCheck CertificateCheck::Of(const ServiceFinding& service, const std::optional<PeerCertificate>& shown)
+{
+    CertificateCheck certificate;
+    certificate.Label = service.Label;
+    certificate.Host = service.Host;
+    certificate.Port = service.Port;
+    if (shown) {
+        certificate.Expires = shown->ValidUntil;
+        certificate.ValidFrom = shown->ValidFrom;
+        certificate.Names = shown->Names;
+    }
+    return certificate;
 }
 
 std::vector<CheckLine> CheckOutcome::Lines() const

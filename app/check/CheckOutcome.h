@@ -2,9 +2,11 @@
 
 #include "app/check/CheckParts.h"
 #include "app/report/CheckState.h"
+#include "app/report/TimeRange.h"
 #include "app/setup/ServiceSweep.h"
 #include "app/texts/StringTable.h"
 #include "net/Service.h"
+#include "probe/PeerCertificate.h"
 #include "probe/dns/DnsFindings.h"
 
 #include <array>
@@ -21,24 +23,24 @@ namespace bootwell {
 struct CheckThresholds {
     static constexpr int DefaultCertificateDays = 14;
 
-    // A service slower than these is a warning, or critical.
-    std::optional<std::chrono::microseconds> Warning;
-    std::optional<std::chrono::microseconds> Critical;
+    // A service whose time these alert on is a warning, or critical.
+    std::optional<TimeRange> Warning;
+    std::optional<TimeRange> Critical;
     // A certificate with fewer days left than this is a warning; with
     // fewer than CertificateCriticalDays, critical (0: once it has ended).
     int CertificateDays = DefaultCertificateDays;
     int CertificateCriticalDays = 0;
-    // A round trip that took longer than these is a warning, or critical.
-    std::optional<std::chrono::microseconds> DeliveryWarning;
-    std::optional<std::chrono::microseconds> DeliveryCritical;
+    // A round trip whose time these alert on is a warning, or critical.
+    std::optional<TimeRange> DeliveryWarning;
+    std::optional<TimeRange> DeliveryCritical;
     // A service's own (--warning smtp=0.5), by its place in ServerServices:
     // for that service, in the place of Warning and Critical.
-    std::array<std::optional<std::chrono::microseconds>, ServerServices.size()> ServiceWarning{};
-    std::array<std::optional<std::chrono::microseconds>, ServerServices.size()> ServiceCritical{};
+    std::array<std::optional<TimeRange>, ServerServices.size()> ServiceWarning{};
+    std::array<std::optional<TimeRange>, ServerServices.size()> ServiceCritical{};
 
     // The limits that judge this service.
-    std::optional<std::chrono::microseconds> WarningFor(Service service) const;
-    std::optional<std::chrono::microseconds> CriticalFor(Service service) const;
+    std::optional<TimeRange> WarningFor(Service service) const;
+    std::optional<TimeRange> CriticalFor(Service service) const;
 
     bool operator==(const CheckThresholds&) const = default;
 };
@@ -69,6 +71,20 @@ struct CertificateCheck {
 
     CheckState State = CheckState::Ok;
     std::string Line;
+
+    // When it begins to be valid, where one was shown: a certificate that
+    // is not valid yet is refused by clients as one that has ended.
+    std::optional<std::int64_t> ValidFrom;
+    // The names it is for (PeerCertificate::Names).
+    std::vector<std::string> Names;
+
+    // Where it stands at a moment, by its dates alone: none shown, ended (its
+    // end is the last moment it is valid), not valid yet, or valid.
+    enum class Standing { NoneShown, Expired, NotYetValid, Valid };
+    Standing StandingAt(std::int64_t now) const;
+
+    // The certificate as the handshake showed it, where it showed one.
+    static CertificateCheck Of(const ServiceFinding& service, const std::optional<PeerCertificate>& shown);
 };
 
 // The relay test, and the round trip, as the sweep found them, judged:

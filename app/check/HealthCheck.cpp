@@ -67,8 +67,7 @@ std::optional<CheckOutcome> GatherHealth(const SetupEnvironment& environment, co
     for (const ServiceFinding& service : sweep.Services()) {
         outcome.Services.push_back({service, {}, {}});
         if (ServerServiceOf(service.Id).Ssl && service.Result.Answered) {
-            outcome.Certificate = CertificateCheck{
-                service.Label, service.Host, service.Port, service.Result.CertificateExpires, 0, {}, {}};
+            outcome.Certificate = CertificateCheck::Of(service, service.Result.Certificate);
         }
     }
     if (!sweep.AwaitSignIns()) {

@@ -54,10 +54,7 @@ std::string Fit(std::string_view text, bool firstLine)
     return fitted;
 }
 
-std::string Threshold(const std::optional<std::chrono::microseconds>& limit)
-{
-    return limit ? SecondsText(*limit, -1) : std::string();
-}
+std::string Threshold(const std::optional<TimeRange>& limit) { return limit ? limit->Text() : std::string(); }
 
 std::string PerformanceData(const CheckOutcome& outcome)
 {

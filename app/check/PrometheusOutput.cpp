@@ -33,6 +33,22 @@ constexpr std::string_view CertificateExpired = "expired";
 constexpr std::string_view CertificateEnding = "ending";
 constexpr std::string_view CertificateNone = "no-certificate";
 constexpr std::string_view UntoldReason = "not-judged";
+constexpr std::string_view CertificateNotYetValid = "not-yet-valid";
+
+std::string_view CertificateReason(CertificateCheck::Standing standing)
+{
+    switch (standing) {
+    case CertificateCheck::Standing::NoneShown:
+        return CertificateNone;
+    case CertificateCheck::Standing::Expired:
+        return CertificateExpired;
+    case CertificateCheck::Standing::NotYetValid:
+        return CertificateNotYetValid;
+    case CertificateCheck::Standing::Valid:
+        break;
+    }
+    return CertificateEnding;
+}
 
 Sample FindingSample(std::string_view part, std::string_view name, std::string_view reason, CheckState state)
 {
@@ -75,9 +91,7 @@ std::vector<Sample> Findings(const CheckOutcome& outcome)
         findings.push_back(FindingSample("delivery", "pop3", reason, outcome.RoundTrip->State));
     }
     if (const auto& certificate = outcome.Certificate; certificate && certificate->State != CheckState::Ok) {
-        const std::string_view reason = !certificate->Expires                       ? CertificateNone
-                                        : *certificate->Expires < outcome.CheckedAt ? CertificateExpired
-                                                                                    : CertificateEnding;
+        const std::string_view reason = CertificateReason(certificate->StandingAt(outcome.CheckedAt));
         findings.push_back(FindingSample("certificate", LowerAscii(certificate->Label), reason, certificate->State));
     }
     // What a part asked for needed and did not have: UNKNOWN by itself, so

@@ -392,12 +392,14 @@ std::variant<CheckOptions, std::string> CheckArguments(const GivenOptions& given
          {std::tuple{"--warning", &thresholds.Warning, &thresholds.ServiceWarning, &thresholds.DeliveryWarning},
           std::tuple{"--critical", &thresholds.Critical, &thresholds.ServiceCritical, &thresholds.DeliveryCritical}}) {
         if (const std::optional<std::string> text = Value(given, name)) {
-            if (!ParseCheckLimits(*text, *services, *each, *delivery)) {
-                return std::string(name) + " '" + *text + "': seconds above 0 and at most " +
-                       std::to_string(ServiceProbe::LongestTimeoutSeconds) +
-                       ", with at most six decimals (0.5), for the services, a service's own (smtp=0.5), or "
-                       "delivery=SECONDS for the round trip, apart by commas (1,admin=2,delivery=30)";
+            std::string why;
+            const std::optional<CheckLimits> limits = ParseCheckLimits(*text, why);
+            if (!limits) {
+                return std::string(name) + " '" + *text + "': " + why;
             }
+            *services = limits->Services;
+            *each = limits->PerService;
+            *delivery = limits->Delivery;
         }
     }
     if (const std::optional<std::string> text = Value(given, "--cert-days")) {
@@ -585,7 +587,11 @@ std::string CheckExplained()
            " seconds).\n"
            "--warning (-w) and --critical (-c) take the services' seconds (0.5), a\n"
            "service's own (smtp=0.5, pop3, admin, http), delivery=SECONDS for\n"
-           "--round-trip, apart by commas: 1,admin=2,delivery=30.\n"
+           "--round-trip, apart by commas: 1,admin=2,delivery=30. Each may be a range\n"
+           "as monitoring plugins take them, where it bounds a time from above: 2, 0:2\n"
+           "and ~:2 alert above 2 s, @2: at 2 s and above; a start above 0 (2:, 1:2)\n"
+           "or an inverted range with an end (@0:2) would alert on fast answers and\n"
+           "is refused.\n"
            "--only limits the check to parts, each then a service of its own in\n"
            "monitoring: services, sign-ins (needs --mailbox), certificate, dns (needs\n"
            "--domain), relay, delivery (needs --round-trip), apart by commas.\n"

@@ -124,8 +124,7 @@ std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding&
 }
 
 std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTripFinding& roundTrip,
-                                      std::optional<std::chrono::microseconds> warning,
-                                      std::optional<std::chrono::microseconds> critical)
+                                      std::optional<TimeRange> warning, std::optional<TimeRange> critical)
 {
     if (!roundTrip.Result) {
         return {{CheckState::Unknown, texts.LoadText(TextId::RoundTripNotTried)}};
@@ -139,9 +138,10 @@ std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTrip
         std::string line = texts.Format(TextId::RoundTripDelivered, {roundTrip.Address, took});
         for (const auto& [limit, limitState] :
              {std::pair{critical, CheckState::Critical}, std::pair{warning, CheckState::Warning}}) {
-            if (limit && result.Took > *limit) {
+            if (limit && limit->Alerts(result.Took)) {
                 state = limitState;
-                line = texts.Format(TextId::CheckDeliverySlow, {roundTrip.Address, took, SecondsText(*limit, -1)});
+                line = texts.Format(limit->AtLimitToo ? TextId::CheckDeliveryAtLimit : TextId::CheckDeliverySlow,
+                                    {roundTrip.Address, took, SecondsText(limit->Limit, -1)});
                 break;
             }
         }

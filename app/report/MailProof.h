@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/report/CheckState.h"
+#include "app/report/TimeRange.h"
 #include "app/setup/ServiceSweep.h"
 #include "app/texts/ReasonTable.h"
 #include "app/texts/StringTable.h"
@@ -37,11 +38,11 @@ RowsByValue<ProofRow<RoundTripOutcome>> RoundTripOutcomes();
 // verdict, where the run or the check tested it, then AUTH as EHLO offers
 // it; none where SMTP did not answer (its own line says so).
 std::vector<CheckLine> RelayLines(const DisplayTexts& texts, const RelayFinding& relay);
-// The lines of a round trip; `limit`, where given, makes a delivery that
-// took longer a warning or, for `critical`, critical.
+// The lines of a round trip; `warning`, where given, makes a delivery whose
+// time it alerts on a warning, `critical` critical.
 std::vector<CheckLine> RoundTripLines(const DisplayTexts& texts, const RoundTripFinding& roundTrip,
-                                      std::optional<std::chrono::microseconds> warning = std::nullopt,
-                                      std::optional<std::chrono::microseconds> critical = std::nullopt);
+                                      std::optional<TimeRange> warning = std::nullopt,
+                                      std::optional<TimeRange> critical = std::nullopt);
 
 // {"tested": true, "host", "port", "source", "verdict", "sender", "answer",
 // "auth", "reason"} as far as they are known; {"tested": false, "verdict":

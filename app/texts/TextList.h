@@ -18,7 +18,8 @@
 //   350-399  the relay test and the mail round trip, in the run and the check
 //   400-449  bootwell --check, and what the command line and the dialog say of
 //            the form's values
-//   450-499  the check's first line, counted, and what the check says of itself
+//   450-499  the check's first line, counted, and what the check says of itself,
+//            its ranges of time and the certificates it judges
 //   500-599  what the administrator reads of settings changed, the folder worked
 //            on, undo for scripts, and progress
 //   600-619  why a change was not saved, continued
@@ -695,6 +696,17 @@ BOOTWELL_TEXT(HeadlineMore, 466, "+%s more")
 // certificate's days.
 BOOTWELL_TEXT(CheckJudgedBy, 467, "Judged by --timeout %s, --warning %s, --critical %s, --cert-days %s.")
 BOOTWELL_TEXT(CheckNotGiven, 468, "not given")
+// A time the range of --warning or --critical alerts on at its limit too
+// ("@2:"): as 401 and 383 say it for a time above the limit.
+BOOTWELL_TEXT(CheckServiceAtLimit, 469, "%s %s:%s: answered in %s s, at or above %s s.")
+BOOTWELL_TEXT(CheckDeliveryAtLimit, 470, "A message to %s went through in %s s, at or above %s s.")
+// A certificate whose start is still to come: label, host and port, then
+// the moment it begins to be valid and the moment it ends, as 403 gives them.
+BOOTWELL_TEXT(CheckCertificateNotYetValid, 471, "%s %s:%s: the certificate is not valid before %s (it ends %s).")
+BOOTWELL_TEXT(HeadlineCertificateNotYetValid, 472, "cert not yet valid")
+// What a failed sign-in's line names in the check in the place of the
+// service's label ("POP3"), so that it is not read as the service's.
+BOOTWELL_TEXT(CheckSignInLabel, 473, "%s sign-in")
 // Progress: the labels of the services whose probes have not ended,
 // apart by ", ", the seconds waited and the limit. One service alone is
 // named with its place (151).

@@ -203,12 +203,39 @@ TEST(ServiceProbe, AdminServiceTellsWhenItsCertificateStopsBeingValid)
         const ProbeResult result = ShortProbe().Probe(Service::Admin, Loopback, server.Port());
 
         EXPECT_TRUE(result.Answered);
-        ASSERT_TRUE(result.CertificateExpires) << endsIn.count();
-        EXPECT_GE(*result.CertificateExpires, before + endsIn.count());
-        EXPECT_LE(*result.CertificateExpires, after + endsIn.count());
+        ASSERT_TRUE(result.Certificate) << endsIn.count();
+        EXPECT_GE(result.Certificate->ValidUntil, before + endsIn.count());
+        EXPECT_LE(result.Certificate->ValidUntil, after + endsIn.count());
     }
     LoopbackServer plain(LoopbackHandlers::Greeting({"220 Bellwick Server ready\r\n"}));
-    EXPECT_EQ(ShortProbe().Probe(Service::Smtp, Loopback, plain.Port()).CertificateExpires, std::nullopt);
+    EXPECT_EQ(ShortProbe().Probe(Service::Smtp, Loopback, plain.Port()).Certificate, std::nullopt);
+}
+
+// Its start, for one not valid yet, and the names it is for: those of its
+// alternative names, else its common name.
+TEST(ServiceProbe, AdminServiceTellsWhenItsCertificateBeginsAndWhomItIsFor)
+{
+    constexpr std::chrono::seconds Day{24 * 60 * 60};
+    ServerOptions options = ServerOptions::UsingTls();
+    options.CertificateStartsIn = 2 * Day;
+    options.CertificateNames = {"mail.example.com", "*.example.net"};
+    const std::int64_t before = std::time(nullptr);
+    LoopbackServer server(LoopbackHandlers::Silent(), options);
+    const std::int64_t after = std::time(nullptr);
+    ASSERT_TRUE(server.Listening()) << server.Error();
+
+    const ProbeResult result = ShortProbe().Probe(Service::Admin, Loopback, server.Port());
+
+    ASSERT_TRUE(result.Certificate);
+    EXPECT_GE(result.Certificate->ValidFrom, before + 2 * Day.count());
+    EXPECT_LE(result.Certificate->ValidFrom, after + 2 * Day.count());
+    EXPECT_EQ(result.Certificate->Names, (std::vector<std::string>{"mail.example.com", "*.example.net"}));
+
+    LoopbackServer common(LoopbackHandlers::Silent(), ServerOptions::UsingTls());
+    const ProbeResult plain = ShortProbe().Probe(Service::Admin, Loopback, common.Port());
+    ASSERT_TRUE(plain.Certificate);
+    EXPECT_EQ(plain.Certificate->Names, std::vector<std::string>{"localhost"});
+    EXPECT_LE(plain.Certificate->ValidFrom, before);
 }
 
 TEST(ServiceProbe, WebServiceAnswersWhenTheConnectSucceeds)

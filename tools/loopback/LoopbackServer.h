@@ -41,6 +41,11 @@ struct ServerOptions {
     // Show a certificate that stops being valid this long after the server
     // starts (before it, when negative) instead of one valid for years.
     std::optional<std::chrono::seconds> CertificateExpiresIn;
+    // Show one that begins to be valid this long after the server starts.
+    std::optional<std::chrono::seconds> CertificateStartsIn;
+    // Show one for these DNS names (its common name the first) instead of
+    // one for localhost alone.
+    std::vector<std::string> CertificateNames;
     // Called on the server's thread as each connection ends.
     std::function<void(const ConnectionRecord&)> OnConnection;
 

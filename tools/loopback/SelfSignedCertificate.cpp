@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +42,9 @@ std::string ToPem(Write write)
 }  // namespace
 
 SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view commonName,
-                                             std::chrono::seconds validFor)
+                                             std::chrono::seconds validFor,
+                                             std::optional<std::chrono::seconds> startsIn,
+                                             const std::vector<std::string>& altNames)
     : key_(MakeKey(keyType)), certificate_(X509_new())
 {
     if (!key_ || !certificate_) {
@@ -53,13 +56,26 @@ SelfSignedCertificate::SelfSignedCertificate(KeyType keyType, std::string_view c
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
     const long end = static_cast<long>(validFor.count());
-    X509_gmtime_adj(X509_getm_notBefore(certificate), std::min(0L, end) - OneDay);
+    X509_gmtime_adj(X509_getm_notBefore(certificate),
+                    startsIn ? static_cast<long>(startsIn->count()) : std::min(0L, end) - OneDay);
     X509_gmtime_adj(X509_getm_notAfter(certificate), end);
     X509_set_pubkey(certificate, key);
     X509_NAME* subject = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
                                -1, 0);
     X509_set_issuer_name(certificate, subject);
+    if (!altNames.empty()) {
+        std::string names;
+        for (const std::string& altName : altNames) {
+            names += (names.empty() ? "DNS:" : ",DNS:") + altName;
+        }
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, names.c_str());
+        if (extension == nullptr || X509_add_ext(certificate, extension, -1) != 1) {
+            X509_EXTENSION_free(extension);
+            throw std::runtime_error("cannot name the test certificate's alternative names");
+        }
+        X509_EXTENSION_free(extension);
+    }
     if (X509_sign(certificate, key, EVP_sha256()) <= 0) {
         throw std::runtime_error("cannot sign the test certificate");
     }

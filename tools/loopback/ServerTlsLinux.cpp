@@ -97,8 +97,11 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
     // A certificate near its end, or past it, is this server's own; the
     // context holds its own references to it.
     std::optional<SelfSignedCertificate> own;
-    if (options.CertificateExpiresIn) {
-        own.emplace(SelfSignedCertificate::KeyType::Ec, "localhost", *options.CertificateExpiresIn);
+    if (options.CertificateExpiresIn || options.CertificateStartsIn || !options.CertificateNames.empty()) {
+        const std::vector<std::string>& names = options.CertificateNames;
+        own.emplace(SelfSignedCertificate::KeyType::Ec, names.empty() ? "localhost" : names.front(),
+                    options.CertificateExpiresIn.value_or(SelfSignedCertificate::TenYears), options.CertificateStartsIn,
+                    names);
     }
     const SelfSignedCertificate& certificate = own ? *own : SharedCertificate();
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());

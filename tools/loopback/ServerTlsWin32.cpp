@@ -138,6 +138,12 @@ std::unique_ptr<ServerTls> ServerTls::Start(const ServerOptions& options, uint16
     if (options.CertificateExpiresIn) {
         commandLine += " --expires-in " + std::to_string(options.CertificateExpiresIn->count());
     }
+    if (options.CertificateStartsIn) {
+        commandLine += " --starts-in " + std::to_string(options.CertificateStartsIn->count());
+    }
+    for (const std::string& name : options.CertificateNames) {
+        commandLine += " --name " + name;
+    }
     if (!StartRelay(commandLine)) {
         error = "cannot start " + relay + ": error " + std::to_string(GetLastError());
         return nullptr;

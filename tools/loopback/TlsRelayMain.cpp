@@ -1,4 +1,5 @@
-// bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS]: the TLS end of a
+// bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS] [--starts-in SECONDS]
+// [--name NAME]...: the TLS end of a
 // LoopbackServer in the Windows tests, which run under Wine, whose Schannel
 // serves no TLS. It listens for TLS on a loopback port of its own and
 // passes each connection's plain bytes, both ways, to the server at
@@ -7,7 +8,8 @@
 // connection, which it opens to 127.0.0.1:CONTROL_PORT, and ends when the
 // tests close that connection. With --legacy it speaks only TLS 1.0; with
 // --expires-in its certificate stops being valid that many seconds after it
-// starts (before, when negative).
+// starts (before, when negative), with --starts-in it begins to be valid
+// that many seconds after, and with --name it is for those names.
 #include "tools/loopback/LoopbackConnection.h"
 #include "tools/loopback/LoopbackServer.h"
 
@@ -89,7 +91,9 @@ void Relay(LoopbackConnection& client, uint16_t serverPort)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS]\n");
+        std::fprintf(stderr,
+                     "usage: bootwell-tls-relay CONTROL_PORT SERVER_PORT [--legacy] [--expires-in SECONDS] "
+                     "[--starts-in SECONDS] [--name NAME]...\n");
         return 2;
     }
     const auto controlPort = static_cast<uint16_t>(std::stoul(argv[1]));
@@ -105,6 +109,10 @@ int main(int argc, char** argv)
             options.LegacyTlsOnly = true;
         } else if (std::strcmp(argv[i], "--expires-in") == 0 && i + 1 < argc) {
             options.CertificateExpiresIn = std::chrono::seconds(std::stol(argv[++i]));
+        } else if (std::strcmp(argv[i], "--starts-in") == 0 && i + 1 < argc) {
+            options.CertificateStartsIn = std::chrono::seconds(std::stol(argv[++i]));
+        } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+            options.CertificateNames.emplace_back(argv[++i]);
         }
     }
     LoopbackServer relay([serverPort](LoopbackConnection& client) { Relay(client, serverPort); }, options);

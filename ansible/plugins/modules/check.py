@@ -65,19 +65,19 @@ options:
     type: int
     default: 10
   warning:
-    description:
-      - Seconds above which a service's answer is slow (WARNING), with at most six decimals, as C(--warning)
-        takes them - a number, or a string with a service's own (C(1,smtp=0.5,admin=2)) - which goes to
-        C(bootwell) as it is given, so that whatever form C(bootwell) takes passes through.
+    description: Seconds above which a service's answer is slow (WARNING), with at most six decimals, or a
+      range as monitoring plugins take them where it bounds a time from above - C(2), C(0:2) and C(~:2) alert
+      above 2 seconds, C(@2:) at 2 seconds and more (man bootwell). A range is a string.
     type: raw
   critical:
-    description: Seconds above which a service's answer is too slow (CRITICAL), as for I(warning); more than it.
+    description: As I(warning), for a service's answer that is too slow (CRITICAL); it must alert after
+      I(warning).
     type: raw
   delivery_warning:
-    description: Seconds above which the round trip is slow (WARNING), a number or a string as for I(warning).
+    description: As I(warning), for the round trip (WARNING).
     type: raw
   delivery_critical:
-    description: Seconds above which the round trip is too slow (CRITICAL); more than I(delivery_warning).
+    description: As I(critical), for the round trip (CRITICAL).
     type: raw
   cert_days:
     description: Days the admin service's certificate must still have before it is a WARNING, or a warning's
@@ -155,18 +155,20 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.bellwick.server.plugins.module_utils.bootwell import DEFAULT_WIZARD, command, run_json
 
 
-def seconds(value):
-    """A limit as bootwell takes it: a number in digits, and at most six
-    after a point; a string as it is, for bootwell to judge."""
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
+def limit(value):
+    """A threshold as bootwell takes it: a number as seconds (digits, and at most six after a point), a
+    string as it is, so that a range such as "@2:" reaches bootwell, which says what it refuses."""
+    if isinstance(value, bool):
         return str(value)
-    return ("%.6f" % value).rstrip("0").rstrip(".")
+    if isinstance(value, (int, float)):
+        return ("%.6f" % value).rstrip("0").rstrip(".")
+    return str(value)
 
 
 def check_arguments(module):
     params = module.params
     arguments = ["--check", "--json", "--timeout", str(params["timeout"]),
-                 "--cert-days", seconds(params["cert_days"])]
+                 "--cert-days", limit(params["cert_days"])]
     if params["parts"]:
         arguments += ["--only", ",".join(params["parts"])]
     for option in ("mailbox", "domain", "password_file"):
@@ -175,9 +177,9 @@ def check_arguments(module):
     for option in ("warning", "critical"):
         limits = []
         if params[option] is not None:
-            limits.append(seconds(params[option]))
+            limits.append(limit(params[option]))
         if params["delivery_" + option] is not None:
-            limits.append("delivery=" + seconds(params["delivery_" + option]))
+            limits.append("delivery=" + limit(params["delivery_" + option]))
         if limits:
             arguments += ["--" + option, ",".join(limits)]
     # The round trip delivers a message: check mode changes nothing. Beside
@@ -204,8 +206,7 @@ def main():
             dns=dict(type="bool", default=True),
             dns_server=dict(type="str"),
             timeout=dict(type="int", default=10),
-            # As bootwell takes them, number or text, never converted with
-            # a warning: bootwell judges them and the task fails on its reason.
+            # Seconds or a range: a number or a string, which bootwell reads.
             warning=dict(type="raw"),
             critical=dict(type="raw"),
             delivery_warning=dict(type="raw"),

@@ -224,6 +224,35 @@ TEST_F(CheckCommand, CertificateNearItsEndWarnsAndOneThatEndedIsCritical)
     }
 }
 
+// Clients refuse a certificate before its start as after its end: its
+// start is what the line names, however many days it has left.
+TEST_F(CheckCommand, ACertificateNotValidYetIsCriticalWithItsStart)
+{
+    Serve(Services().AdminCertificateStartsIn(2 * Day));
+    options.Format = CheckFormat::Plugin;
+
+    const Checked checked = Check();
+
+    EXPECT_EQ(checked.ExitCode, 2) << checked.Out;
+    EXPECT_TRUE(checked.Out.starts_with("BELLWICK CRITICAL - cert not yet valid |")) << checked.Out;
+    ASSERT_EQ(checked.Reading.Lines.size(), 6u);
+    const std::string& line = checked.Reading.Lines[5];
+    EXPECT_TRUE(line.starts_with("[CRITICAL] " + Where("ADMIN", "admin") + ": the certificate is not valid before "))
+        << line;
+    // Its start, the same on every machine: in two days, at the moment the
+    // server made it.
+    const std::time_t start = std::time(nullptr) + 2 * Day.count();
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&start));
+    EXPECT_NE(line.find(day), std::string::npos) << line;
+    EXPECT_TRUE(checked.Reading.Lines[2].starts_with("[OK] ")) << checked.Reading.Lines[2];
+
+    options.Format = CheckFormat::Prometheus;
+    EXPECT_NE(
+        Check().Out.find("bellwick_finding_state{part=\"certificate\",name=\"admin\",reason=\"not-yet-valid\"} 2"),
+        std::string::npos);
+}
+
 TEST_F(CheckCommand, SignsInAtPop3AndAtSmtpWhereSystemCfgRequiresIt)
 {
     WithMailbox();
@@ -254,11 +283,13 @@ TEST_F(CheckCommand, ARefusedASilentOrAnUntriedSignInIsCritical)
         std::string line;
     } cases[] = {
         {"refused", Services().Pop3(Pop3Service("-ERR [AUTH] invalid | login\r\n")),
-         "[CRITICAL] POP3 127.0.0.1:{pop3}: refused the sign-in: \"-ERR [AUTH] invalid / login\""},
+         "[CRITICAL] POP3 sign-in 127.0.0.1:{pop3}: refused the sign-in: \"-ERR [AUTH] invalid / login\""},
+        // The service answered its probe: the time-out is the sign-in's.
         {"silent", Services().Pop3(Pop3Service("")),
-         "[CRITICAL] POP3 127.0.0.1:{pop3}: no answer within the time-out."},
+         "[CRITICAL] POP3 sign-in 127.0.0.1:{pop3}: no answer within the time-out."},
         {"refused at SMTP", Services().Smtp(SmtpService("535 5.7.8 Authentication credentials invalid\r\n")),
-         "[CRITICAL] SMTP 127.0.0.1:{smtp}: refused the sign-in: \"535 5.7.8 Authentication credentials invalid\""},
+         "[CRITICAL] SMTP sign-in 127.0.0.1:{smtp}: refused the sign-in: \"535 5.7.8 Authentication credentials "
+         "invalid\""},
         {"not tried", Services().Without("pop3"),
          "[CRITICAL] POP3 127.0.0.1:{pop3}: no sign-in tried, since the service did not answer."},
     };
@@ -513,7 +544,8 @@ TEST_F(CheckCommand, TheWholeCheckEndsASecondBeforeTheTimeOut)
     EXPECT_LT(took, std::chrono::milliseconds(1900));
     ASSERT_EQ(checked.Reading.Lines.size(), 8u) << checked.Out;
     EXPECT_EQ(checked.Reading.Lines[4], "[OK] " + Where("POP3", "pop3") + ": signed in.");
-    EXPECT_EQ(checked.Reading.Lines[5], "[CRITICAL] " + Where("SMTP", "smtp") + ": no answer within the time-out.");
+    EXPECT_EQ(checked.Reading.Lines[5],
+              "[CRITICAL] " + Where("SMTP sign-in", "smtp") + ": no answer within the time-out.");
     // The relay test follows the sign-in, with what is left of the same
     // deadline: closed, or no answer where nothing was left.
     EXPECT_NE(checked.Reading.Lines[6].find(" relay"), std::string::npos) << checked.Out;

@@ -126,6 +126,11 @@ protected:
             AdminOptions.CertificateExpiresIn = endsIn;
             return *this;
         }
+        Services& AdminCertificateStartsIn(std::chrono::seconds startsIn)
+        {
+            AdminOptions.CertificateStartsIn = startsIn;
+            return *this;
+        }
         Services& WithoutSmtpAuthentication()
         {
             SmtpAuthentication = false;

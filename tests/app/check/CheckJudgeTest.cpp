@@ -37,7 +37,7 @@ CheckOutcome Found()
                                     {},
                                     {}});
     }
-    outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 2502, Now + 365 * Day, 0, {}, {}};
+    outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 2502, Now + 365 * Day, 0, {}, {}, {}, {}};
     return outcome;
 }
 
@@ -103,6 +103,26 @@ TEST(CheckJudge, TheWorstFindingIsTheStateAndTheSummaryNamesTheCriticalFirst)
               "POP3 127.0.0.1:2501: nothing listens there (connection refused); "
               "HTTP 127.0.0.1:2503: answered in 2.500 s, more than 2 s; "
               "ADMIN 127.0.0.1:2502: the certificate is valid until 2027-01-18 08:00:00 UTC, 3 more days");
+}
+
+// Its start belongs to it, as its end does; a moment before, clients
+// refuse it, however many days it has.
+TEST(CheckJudge, ACertificateNotValidYetIsCriticalWithItsStart)
+{
+    CheckOutcome outcome = Found();
+    outcome.Certificate->ValidFrom = Now + 1;
+
+    JudgeCheck(Texts, {}, outcome);
+
+    EXPECT_EQ(outcome.State, CheckState::Critical);
+    EXPECT_EQ(outcome.Certificate->Line,
+              "ADMIN 127.0.0.1:2502: the certificate is not valid before 2027-01-15 08:00:01 "
+              "UTC (it ends 2028-01-15 08:00:00 UTC).");
+    EXPECT_EQ(outcome.Headline, "cert not yet valid");
+
+    outcome.Certificate->ValidFrom = Now;
+    JudgeCheck(Texts, {}, outcome);
+    EXPECT_EQ(outcome.Certificate->State, CheckState::Ok);
 }
 
 TEST(CheckJudge, ACertificateEndsCriticalAndNoneShownWarns)
@@ -361,6 +381,30 @@ TEST(CheckJudge, AServicesOwnLimitsJudgeIt)
         EXPECT_EQ(value->Warning, figure.warning) << figure.label;
         EXPECT_EQ(value->Critical, figure.critical) << figure.label;
     }
+}
+
+// An inverted range alerts on its limit itself, a plain one only above it;
+// the line and the performance data say which was meant.
+TEST(CheckJudge, AnInvertedRangeAlertsAtItsLimit)
+{
+    CheckOutcome outcome = Found();  // 1, 2, 3 and 4 ms
+    CheckThresholds thresholds;
+    thresholds.Warning = TimeRange(3ms, true);
+    thresholds.Critical = 4ms;
+
+    JudgeCheck(Texts, thresholds, outcome);
+
+    const CheckState states[] = {CheckState::Ok, CheckState::Ok, CheckState::Warning, CheckState::Warning};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(outcome.Services[i].State, states[i]) << outcome.Services[i].Name;
+    }
+    EXPECT_EQ(outcome.Services[3].Line, "HTTP 127.0.0.1:2503: answered in 0.004 s, at or above 0.003 s.");
+    const test::PluginReading reading = test::ReadPluginOutput(PluginOutput(outcome));
+    ASSERT_EQ(reading.Error, "");
+    const test::PerformanceValue* http = reading.Find("http");
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->Warning, "@0.003:");
+    EXPECT_EQ(http->Critical, "0.004");
 }
 
 // The first line counts what is wrong, the worst first, and stays within

@@ -26,6 +26,72 @@ TEST(CheckOptions, SecondsAreDigitsWithAtMostSixDecimalsUpToTwoMinutes)
     }
 }
 
+// The Monitoring Plugins' ranges, as a response time has use for them: an
+// upper bound, or one inverted from its limit on. The others would alert
+// on fast answers, or on all or none, and are refused with their reason.
+TEST(CheckOptions, TimeRangesAreUpperBoundsOrInvertedFromTheirLimitOn)
+{
+    enum Why { Read, NotARange, LowerBound, InvertedEnd, AllOrNone };
+    const struct {
+        const char* text;
+        Why why;
+        TimeRange range = {};
+    } cases[] = {
+        {"2", Read, 2s},       {"0:2", Read, 2s},         {"0.000:2", Read, 2s},
+        {"~:2", Read, 2s},     {"@2:", Read, {2s, true}}, {"@0.5:", Read, {500ms, true}},
+        {"2:", LowerBound},    {"1:2", LowerBound},       {"2:2", LowerBound},
+        {"@0:2", InvertedEnd}, {"@~:2", InvertedEnd},     {"@2", InvertedEnd},
+        {"@1:2", InvertedEnd}, {":", AllOrNone},          {"~:", AllOrNone},
+        {"@0:", AllOrNone},    {"@", AllOrNone},          {"", NotARange},
+        {"0", NotARange},      {"~:0", NotARange},        {"2:1", NotARange},
+        {"@2:1", NotARange},   {"~2", NotARange},         {"2:~", NotARange},
+        {"@@2:", NotARange},   {"1::2", NotARange},       {"-1:2", NotARange},
+        {"0:121", NotARange},  {"@121:", NotARange},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const std::optional<TimeRange> range = ParseTimeRange(c.text, why);
+        EXPECT_EQ(range.has_value(), c.why == Read) << c.text;
+        if (range) {
+            EXPECT_EQ(*range, c.range) << c.text;
+            EXPECT_EQ(why, "") << c.text;
+            continue;
+        }
+        const std::string_view expected = c.why == LowerBound    ? "faster than"
+                                          : c.why == InvertedEnd ? "up to its end"
+                                          : c.why == AllOrNone   ? "every answer or on none"
+                                                                 : "or a range of them";
+        EXPECT_NE(why.find(expected), std::string::npos) << c.text << ": " << why;
+    }
+}
+
+// Inclusive ends, as the guidelines have them: "2" lets 2 s pass, "@2:"
+// alerts on it.
+TEST(CheckOptions, ARangeAlertsOutsideItsBoundOrInsideItsInversion)
+{
+    EXPECT_FALSE(TimeRange(2s).Alerts(2s));
+    EXPECT_TRUE(TimeRange(2s).Alerts(2s + 1us));
+    EXPECT_FALSE(TimeRange(2s, true).Alerts(2s - 1us));
+    EXPECT_TRUE(TimeRange(2s, true).Alerts(2s));
+    EXPECT_EQ(TimeRange(500ms).Text(), "0.5");
+    EXPECT_EQ(TimeRange(2s, true).Text(), "@2:");
+}
+
+TEST(CheckOptions, EachPartOfTheLimitsTakesARangeAndIsGivenBackAsWritten)
+{
+    std::string why;
+    const std::optional<CheckLimits> limits = ParseCheckLimits("~:1,smtp=@0.5:,delivery=0:30", why);
+    ASSERT_TRUE(limits) << why;
+    EXPECT_EQ(limits->Services, TimeRange(1s));
+    EXPECT_EQ(limits->PerService[static_cast<std::size_t>(Service::Smtp)], TimeRange(500ms, true));
+    EXPECT_EQ(limits->Delivery, TimeRange(30s));
+    EXPECT_EQ(CheckLimitsText(limits->Services, limits->PerService, limits->Delivery), "1,smtp=@0.5:,delivery=30");
+    EXPECT_FALSE(ParseCheckLimits("1,smtp=10:", why));
+    EXPECT_NE(why.find("faster than"), std::string::npos) << why;
+    EXPECT_FALSE(ParseCheckLimits("1,2", why));
+    EXPECT_FALSE(ParseCheckLimits("imap=1", why));
+}
+
 TEST(CheckOptions, CertificateDaysAreWholeDaysUpToTenYears)
 {
     const struct {

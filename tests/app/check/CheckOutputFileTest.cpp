@@ -154,8 +154,8 @@ TEST_F(CheckOutputFile, RefusedArgumentsAreWrittenWhereTheResultGoes)
     } cases[] = {
         {{"--check", "--prometheus", "--output", output, "--warning", "soon"},
          "# BELLWICK UNKNOWN - --warning 'soon': seconds above 0 and at most 120, with at most six decimals (0.5), "
-         "for the services, a service's own (smtp=0.5), or delivery=SECONDS for the round trip, apart by commas "
-         "(1,admin=2,delivery=30)\n",
+         "or a range of them (0:2, @2:), for the services, a service's own (smtp=0.5), or delivery=RANGE for the "
+         "round trip, apart by commas (1,admin=@2:,delivery=30)\n",
          true},
         {{"--check", assigned, "--prometheus", "--bogus"}, "# BELLWICK UNKNOWN - unknown argument '--bogus'\n", true},
         // Without one file named, it is said where it always is.

@@ -44,7 +44,7 @@ CheckOutcome Judged(CheckThresholds thresholds = {})
         {{Service::Pop3, "pop3", "POP3", "127.0.0.1", 110, Accepted()}, {}, {}},
         {{Service::Smtp, "smtp", "SMTP", "127.0.0.1", 25, std::nullopt}, {}, {}},
     };
-    outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 6000, Now + 20 * Day, 0, {}, {}};
+    outcome.Certificate = CertificateCheck{"ADMIN", "127.0.0.1", 6000, Now + 20 * Day, 0, {}, {}, {}, {}};
     JudgeCheck(Texts, thresholds, outcome);
     return outcome;
 }
@@ -147,8 +147,11 @@ TEST(CheckJson, GivesTheSameChecksStatesAndFigures)
     EXPECT_EQ(json["certificate"]["expires"], Now + 20 * Day);
     EXPECT_EQ(json["certificate"]["daysLeft"], 20);
     EXPECT_EQ(json["certificate"]["state"], "OK");
+    EXPECT_TRUE(json["certificate"]["validFrom"].is_null());
+    EXPECT_EQ(json["certificate"]["names"], nlohmann::json::array());
     EXPECT_TRUE(json["dns"].is_null());
     EXPECT_DOUBLE_EQ(json["thresholds"]["warningSeconds"].get<double>(), 1.5);
+    EXPECT_EQ(json["thresholds"]["warning"], "1.5");
     EXPECT_TRUE(json["thresholds"]["criticalSeconds"].is_null());
     EXPECT_EQ(json["thresholds"]["certificateDays"], 14);
 }

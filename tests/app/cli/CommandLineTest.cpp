@@ -238,6 +238,28 @@ TEST(CommandLine, CheckTakesItsOwnOptions)
     parts.Domain = "example.com";
     EXPECT_TRUE(Parse({"--check", "--only", "delivery", "--round-trip", "--mailbox", "monitor", "--domain",
                        "example.com"}) == ParsedArguments(parts));
+
+    // Ranges as the guidelines write them: "@2:" alerts at 2 s already,
+    // before "2" does.
+    CheckOptions ranges;
+    ranges.Thresholds.Warning = TimeRange(std::chrono::seconds(2), true);
+    ranges.Thresholds.Critical = std::chrono::seconds(2);
+    ranges.Thresholds.DeliveryWarning = std::chrono::seconds(30);
+    EXPECT_TRUE(Parse({"--check", "-w", "@2:,delivery=~:30", "-c", "0:2"}) == ParsedArguments(ranges));
+}
+
+// The plugin's first line shows '~' as '-' (Nagios drops it from
+// notifications): the ranges a refusal offers must still be ranges there.
+TEST(CommandLine, ARefusedThresholdsAdviceHoldsNoTilde)
+{
+    for (const std::string_view value : {"soon", "10:", "@0:2", "~:", "1,1"}) {
+        const ParsedArguments parsed = Parse({"--check", "-w", value});
+        const RefusedCheck* refused = std::get_if<RefusedCheck>(&parsed);
+        ASSERT_NE(refused, nullptr) << value;
+        const std::size_t advice = refused->Error.find("': ");
+        ASSERT_NE(advice, std::string::npos) << refused->Error;
+        EXPECT_EQ(refused->Error.find('~', advice), std::string::npos) << refused->Error;
+    }
 }
 
 // bootwell.exe refuses these where standard input is no pipe or file.
@@ -273,9 +295,9 @@ TEST(CommandLine, TellsWhichCommandsReadAPasswordFromStandardInput)
 // refused as a check that cannot tell, in the form asked for.
 // What --warning and --critical take, as a refusal says it.
 const std::string LimitsHelp =
-    "seconds above 0 and at most 120, with at most six decimals (0.5), for the services, a "
-    "service's own (smtp=0.5), or delivery=SECONDS for the round trip, apart by commas "
-    "(1,admin=2,delivery=30)";
+    "seconds above 0 and at most 120, with at most six decimals (0.5), or a range of them (0:2, @2:), for the "
+    "services, a service's own (smtp=0.5), or delivery=RANGE for the round trip, apart by commas "
+    "(1,admin=@2:,delivery=30)";
 
 const std::string PartsHelp =
     "one or more of services, sign-ins, certificate, dns, relay and delivery, apart by commas, each once";
@@ -366,6 +388,19 @@ TEST(CommandLine, WrongCheckArgumentsAreRefusedInTheFormAskedFor)
         // The one part that changes something is never left out silently.
         {{"--check", "--mailbox", "m", "--domain", "example.com", "--round-trip", "--only", "sign-ins"},
          "--round-trip needs delivery among the parts of --only",
+         CheckFormat::Plugin},
+        // A range with a lower bound would alert on fast answers.
+        {{"--check", "-w", "10:"},
+         "--warning '10:': a range with a start above 0 alerts on answers faster than it, which says nothing of a "
+         "service; give the time it may take (2 or 0:2 alert above 2 s), or @2: for 2 s and more",
+         CheckFormat::Plugin},
+        {{"--check", "-c", "delivery=@0:2", "--json"},
+         "--critical 'delivery=@0:2': an inverted range with an end alerts on answers up to its end, fast ones; give "
+         "@2: "
+         "for 2 s and more, or 2 for more than 2 s",
+         CheckFormat::Json},
+        {{"--check", "-w", "2", "-c", "@2:"},
+         "--warning 2 is not below --critical @2:: a service is slow (WARNING) before it is too slow (CRITICAL)",
          CheckFormat::Plugin},
     };
     for (const auto& c : cases) {
