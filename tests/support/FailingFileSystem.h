@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,26 +98,26 @@ public:
     void OnCall(Call call, std::string_view path, std::function<void()> action);
 
     // How many calls were made to fail so far.
-    int FailureCount() const { return failures_; }
+    int FailureCount() const;
     // How often a save paused before trying a held file or lock again; no
     // time passes while this file system is active.
-    int Pauses() const { return pauses_; }
+    int Pauses() const;
 
     // For the platform's side: true, with the reason set as the platform
     // sets it, when a rule makes this call on this path fail.
     bool Fails(Call call, std::string_view path);
     // Open files are known by their descriptor or handle, and the calls on
     // them matched by the path they were opened with.
-    void Opened(std::intptr_t file, std::string_view path) { openPaths_[file] = path; }
+    void Opened(std::intptr_t file, std::string_view path);
     // The path of a name in a folder held open ("" for one not known); ""
     // or "." for the folder itself.
     std::string PathIn(std::intptr_t folder, std::string_view name) const;
-    void Closed(std::intptr_t file) { openPaths_.erase(file); }
+    void Closed(std::intptr_t file);
     bool FailsOn(Call call, std::intptr_t file);
     // How many of `count` bytes a write on the file may take; 0 with the
     // full disk's reason set when none.
     std::size_t WritableBytes(std::intptr_t file, std::size_t count);
-    void CountPause() { ++pauses_; }
+    void CountPause();
 
 private:
     struct Rule {
@@ -136,6 +137,9 @@ private:
         std::function<void()> Action;
     };
 
+    // Undo digests a file on a thread of its own while it reads another:
+    // the seam is called from two threads at once.
+    mutable std::mutex mutex_;
     std::vector<Rule> rules_;
     std::vector<Hook> hooks_;
     std::map<std::intptr_t, std::string> openPaths_;
