@@ -168,8 +168,8 @@ TEST_F(UndoCommandTest, AfterTheServerWroteAFileRefusesAndChangesNothing)
     EXPECT_EQ(undo.Err, "bootwell: nothing restored: changed since the run of " + folder +
                             ": domain.cfg\n"
                             "bootwell: the files as they were before that run are kept in " +
-                            folder + "; compare: diff -u " + folder + "/domain.cfg " + install.PathOf("domain.cfg") +
-                            "\n");
+                            folder + "; compare: diff -u " + PathIn(folder, "domain.cfg") + " " +
+                            install.PathOf("domain.cfg") + "\n");
     EXPECT_EQ(Files(), written);
     EXPECT_EQ(test::KeptRuns(install.Dir()).size(), 1U);
 }

@@ -1357,13 +1357,27 @@ std::string PlainLineEnds(std::string text)
 std::string WithKeptFoldersNamed(std::string text, const std::string& root)
 {
     for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
-        std::size_t end = at + root.size() + 1;
+        // A run's folder after its separator, which JSON spells doubled.
+        std::size_t end = at + root.size();
+        while (end < text.size() && (text[end] == '/' || text[end] == '\\')) {
+            ++end;
+        }
         while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
             ++end;
         }
         text.replace(at, end - at, "<kept>");
     }
     return text;
+}
+
+// A Windows folder as a JSON string spells it: each backslash doubled.
+std::string AsJsonSpells(const std::string& folder)
+{
+    std::string spelt;
+    for (const char c : folder) {
+        spelt += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return spelt;
 }
 
 // The text with the installation's folder named "<install>": each build
@@ -1487,9 +1501,11 @@ TEST_F(WindowsConsoleForm, SaysAndWritesWhatTheLinuxBuildDoes)
 
         EXPECT_EQ(onWindows.ExitCode, onLinux.ExitCode);
         EXPECT_EQ(
-            WithInstallNamed(
-                WithVisitTimesBlanked(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept), windowsEnd),
-                windowsInstall),
+            WithInstallNamed(WithVisitTimesBlanked(
+                                 WithKeptFoldersNamed(WithKeptFoldersNamed(PlainLineEnds(onWindows.Out), windowsKept),
+                                                      AsJsonSpells(windowsKept)),
+                                 windowsEnd),
+                             windowsInstall),
             WithInstallNamed(WithVisitTimesBlanked(WithKeptFoldersNamed(onLinux.Out, linuxKept), after), linuxInstall));
         EXPECT_EQ(PlainLineEnds(onWindows.Err), onLinux.Err);
         ExpectSameFiles(windowsEnd);
