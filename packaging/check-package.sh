@@ -93,8 +93,8 @@ expect_completion "--domain --open-relay --update-password --timeout --dns-serve
 --install-dir" --unattended --mailbox=admin ""
 expect_completion "--mailbox --domain --password-file --round-trip --dns-server --no-dns --timeout --warning --critical --cert-days \
 --only --verbose --json --prometheus --output --install-dir" --check ""
-expect_completion "--install-dir" --undo ""
-expect_completion "" --undo --install-dir=/srv/mail ""
+expect_completion "--json --install-dir" --undo ""
+expect_completion "--json" --undo --install-dir=/srv/mail ""
 expect_completion "" --unattended --mailbox ""
 expect_completion "" --unattended --timeout ""
 for alone in --help -h --version; do
@@ -216,7 +216,8 @@ grep -q '^Total Warnings: 0$' <<<"$checked" || fail "nagios4 -v warns: $checked"
 grep -q 'Checked 2 services\.' <<<"$checked" || fail "nagios4 -v: $checked"
 
 # Icinga 2 with the example included, where the checks' plugins lie on
-# Debian, and a host that names its mailbox: the example's service applies.
+# Debian, a host that names its mailbox, where the example's service
+# applies, and one that names two parts, where a service per part does.
 icinga=$work/icinga2
 cat >"$icinga/icinga2.conf" <<CONFIG
 const PluginDir = "${plugin%/*}"
@@ -229,11 +230,18 @@ object Host "mail1" {
   vars.bellwick_mailbox = "monitor"
   vars.bellwick_domain = "example.com"
 }
+object Host "mail2" {
+  check_command = "dummy"
+  address = "127.0.0.1"
+  vars.bellwick_mailbox = "monitor"
+  vars.bellwick_domain = "example.com"
+  vars.bellwick_parts = [ "services", "dns" ]
+}
 CONFIG
 checked=$(icinga2 daemon -C -c "$icinga/icinga2.conf" -DRunAsUser="$(id -un)" -DRunAsGroup="$(id -gn)" \
           -DCacheDir="$icinga/cache" -DDataDir="$icinga/data" -DLogDir="$icinga/log" -DSpoolDir="$icinga/spool" 2>&1) ||
     fail "icinga2 daemon -C: $checked"
-grep -q 'Instantiated 1 Service\.' <<<"$checked" || fail "icinga2 applied no service: $checked"
+grep -q 'Instantiated 3 Services\.' <<<"$checked" || fail "icinga2 applied not 1 + 2 services: $checked"
 if grep -qE ' (warning|critical)/' <<<"$checked"; then
     fail "icinga2 daemon -C warns: $checked"
 fi
