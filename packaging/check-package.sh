@@ -138,31 +138,7 @@ while read -r program; do
     [ "$program" = "$plugin" ] || fail "a Nagios command starts $program, not $plugin"
 done < <(awk '$1 == "command_line" {print $2}' "$nagiosConfig")
 # A host whose services use each command as its comments say.
-cat >"$work/nagios/objects.cfg" <<'OBJECTS'
-define timeperiod {
-	timeperiod_name	always
-	alias		Always
-	sunday		00:00-24:00
-	monday		00:00-24:00
-	tuesday		00:00-24:00
-	wednesday	00:00-24:00
-	thursday	00:00-24:00
-	friday		00:00-24:00
-	saturday	00:00-24:00
-}
-define command {
-	command_name	notify_nobody
-	command_line	/bin/true
-}
-define contact {
-	contact_name			postmaster
-	host_notification_period	always
-	service_notification_period	always
-	host_notification_options	n
-	service_notification_options	n
-	host_notification_commands	notify_nobody
-	service_notification_commands	notify_nobody
-}
+cat "$here/../tests/packaging/nagios-always.cfg" - >"$work/nagios/objects.cfg" <<'OBJECTS'
 define host {
 	host_name		mail1
 	address			127.0.0.1

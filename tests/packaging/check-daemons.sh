@@ -126,31 +126,8 @@ sed -e "s|/usr/lib/nagios/plugins/check_bellwick|$plugin|g" -e "s|/etc/bootwell/
     "$nagiosDefinitions" >"$nagios/bellwick.cfg"
 grep -q "$plugin" "$nagios/bellwick.cfg" || fail "no command of $nagiosDefinitions starts the plugin"
 {
+    cat "$here/nagios-always.cfg"
     cat <<'OBJECTS'
-define timeperiod {
-	timeperiod_name	always
-	alias		Always
-	sunday		00:00-24:00
-	monday		00:00-24:00
-	tuesday		00:00-24:00
-	wednesday	00:00-24:00
-	thursday	00:00-24:00
-	friday		00:00-24:00
-	saturday	00:00-24:00
-}
-define command {
-	command_name	notify_nobody
-	command_line	/bin/true
-}
-define contact {
-	contact_name			postmaster
-	host_notification_period	always
-	service_notification_period	always
-	host_notification_options	n
-	service_notification_options	n
-	host_notification_commands	notify_nobody
-	service_notification_commands	notify_nobody
-}
 define host {
 	host_name		mail1
 	address			127.0.0.1
